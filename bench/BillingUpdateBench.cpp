@@ -80,9 +80,10 @@ void prepare(int n)
             picked << column;
     }
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    db::SqlStatement& copy = sql.cached(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE IISITEM = '%4' LIMIT 1")
-                                            .arg(table, bench::StoreColumns(sql, table).join(QLatin1Char(',')),
-                                                picked.join(QLatin1Char(',')), kItem));
+    db::SqlStatement& copy
+        = sql.cached(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE IISITEM = '%4' LIMIT 1")
+                         .arg(table, bench::StoreColumns(sql, table).join(QLatin1Char(',')),
+                             picked.join(QLatin1Char(',')), kItem));
     for (int k = 0; k < n; ++k) {
         db::StatementScope added(copy);
         added->bindInt(1, 1000 + k);
@@ -97,18 +98,24 @@ QString endState(const QString& dataFolder)
         + bench::StoreRows(billedFolder(), { kLinesFile });
 }
 
-void updateLayer(benchmark::State& state, const QString&)
+// The update as the window runs it, the bench's lines given MAIN; the
+// lines booked.
+[[gnu::noinline]] int layerUpdate()
 {
-    const int lines = int(state.range(0));
-    state.ResumeTiming();
     hostexchange::BillingSalesUpdate update(*QZDM, *KQBLDM, KQ->Session());
     update.Load();
     for (hostexchange::BillingLine& line : update.Lines)
         if (line.customer.trimmed() == kCustomer)
             line.location = kLocation;
-    const int booked = int(update.PostSales(kAccounting).size());
+    return int(update.PostSales(kAccounting).size());
+}
+
+void updateLayer(benchmark::State& state, const QString&)
+{
+    state.ResumeTiming();
+    const int booked = layerUpdate();
     state.PauseTiming();
-    if (booked != lines)
+    if (booked != state.range(0))
         state.SkipWithError("the update booked another number of lines");
 }
 
@@ -127,20 +134,21 @@ QString textOf(db::StatementScope& statement, int column)
                   locationRows = tableOf(sql, "itemlocs"), lineRows = tableOf(billed, kLinesFile);
     const QString unsent = inventory::UnsentFlag();
     const qint64 today = QDate::currentDate().toJulianDay();
-    db::SqlStatement& insert = sql.cached(
-        QStringLiteral("INSERT INTO %1 (counter, location, itemcode, description, quantity, cost, markup, date, "
-                       "accountingdate, issuevalue, transactiontype, debitac, creditac, datestamp, operator, "
-                       "kqupdate, ictrannote) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, %2, ?9, %3, ?10, ?11, %4, "
-                       "?12, ?13, ?14)")
-            .arg(stockRows)
-            .arg(kAccounting.toJulianDay())
-            .arg(int(inventory::StockTransactionType::BillingSale))
-            .arg(today));
+    db::SqlStatement& insert = sql.cached(QStringLiteral(
+        "INSERT INTO %1 (counter, location, itemcode, description, quantity, cost, markup, date, "
+        "accountingdate, issuevalue, transactiontype, debitac, creditac, datestamp, operator, "
+        "kqupdate, ictrannote) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, %2, ?9, %3, ?10, ?11, %4, "
+        "?12, ?13, ?14)")
+                                              .arg(stockRows)
+                                              .arg(kAccounting.toJulianDay())
+                                              .arg(int(inventory::StockTransactionType::BillingSale))
+                                              .arg(today));
 
     // The items by their interface codes, and the settings.
     QHash<QString, QString> itemByReference;
     {
-        db::StatementScope items(sql.cached(QStringLiteral("SELECT itemcode, reference FROM %1").arg(itemRows)));
+        db::StatementScope items(
+            sql.cached(QStringLiteral("SELECT itemcode, reference FROM %1").arg(itemRows)));
         while (items->step())
             if (const QString reference = textOf(items, 1).trimmed(); !reference.isEmpty())
                 itemByReference.insert(reference.toUpper(), textOf(items, 0).trimmed());
@@ -161,10 +169,10 @@ QString textOf(db::StatementScope& statement, int column)
     };
     std::vector<Line> taken;
     {
-        db::StatementScope read(billed.cached(
-            QStringLiteral("SELECT IISITEM, IIJOB, IIMISC, IICUST, IICONT, IIGDATE, IIGSEQ, IISEQ, IIUNITS, IIAMT, "
-                           "IIUOM FROM %1")
-                .arg(lineRows)));
+        db::StatementScope read(billed.cached(QStringLiteral(
+            "SELECT IISITEM, IIJOB, IIMISC, IICUST, IICONT, IIGDATE, IIGSEQ, IISEQ, IIUNITS, IIAMT, "
+            "IIUOM FROM %1")
+                                                  .arg(lineRows)));
         while (read->step()) {
             const QString standardItem = textOf(read, 0).trimmed();
             if (standardItem.isEmpty() || read->columnInt(2) != 0 || !textOf(read, 1).trimmed().isEmpty())
@@ -189,13 +197,14 @@ QString textOf(db::StatementScope& statement, int column)
     // The rows a line booked before would have left, of the item at its
     // locations under both billing types on the lines' day: none here.
     {
-        db::StatementScope booked(sql.cached(
-            QStringLiteral("SELECT t.ictrannote FROM %1 l JOIN %2 t ON t.itemcode = l.itemcode COLLATE NOCASE AND "
-                           "t.location = l.location COLLATE NOCASE AND t.transactiontype IN (%3, %4) AND t.date = ?2 "
-                           "WHERE l.itemcode = ?1 COLLATE NOCASE")
-                .arg(locationRows, stockRows)
-                .arg(int(inventory::StockTransactionType::BillingSale))
-                .arg(int(inventory::StockTransactionType::BillingJobIssue))));
+        db::StatementScope booked(
+            sql.cached(QStringLiteral(
+                "SELECT t.ictrannote FROM %1 l JOIN %2 t ON t.itemcode = l.itemcode COLLATE NOCASE AND "
+                "t.location = l.location COLLATE NOCASE AND t.transactiontype IN (%3, %4) AND t.date = ?2 "
+                "WHERE l.itemcode = ?1 COLLATE NOCASE")
+                           .arg(locationRows, stockRows)
+                           .arg(int(inventory::StockTransactionType::BillingSale))
+                           .arg(int(inventory::StockTransactionType::BillingJobIssue))));
         booked->bindString(1, kItem);
         booked->bindInt(2, taken.front().key.generated.toJulianDay());
         while (booked->step())
@@ -206,10 +215,10 @@ QString textOf(db::StatementScope& statement, int column)
     hostexchange::BillingStockFigures figures;
     QString itemClass;
     {
-        db::StatementScope item(sql.cached(
-            QStringLiteral("SELECT costingmethod, quantityonhand, valueonhand, mostrecentcost, standardcost, class "
-                           "FROM %1 WHERE itemcode = ?1 COLLATE NOCASE")
-                .arg(itemRows)));
+        db::StatementScope item(sql.cached(QStringLiteral(
+            "SELECT costingmethod, quantityonhand, valueonhand, mostrecentcost, standardcost, class "
+            "FROM %1 WHERE itemcode = ?1 COLLATE NOCASE")
+                                               .arg(itemRows)));
         item->bindString(1, kItem);
         item->step();
         figures.costingMethod = int(item->columnInt(0));
@@ -218,10 +227,10 @@ QString textOf(db::StatementScope& statement, int column)
         figures.mostRecentCost = item->columnDouble(3);
         figures.standardCost = item->columnDouble(4);
         itemClass = textOf(item, 5).trimmed();
-        db::StatementScope location(sql.cached(
-            QStringLiteral("SELECT qtyonhand, valueonhand FROM %1 WHERE itemcode = ?1 COLLATE NOCASE AND location = "
-                           "?2 COLLATE NOCASE")
-                .arg(locationRows)));
+        db::StatementScope location(sql.cached(QStringLiteral(
+            "SELECT qtyonhand, valueonhand FROM %1 WHERE itemcode = ?1 COLLATE NOCASE AND location = "
+            "?2 COLLATE NOCASE")
+                                                   .arg(locationRows)));
         location->bindString(1, kItem);
         location->bindString(2, kLocation);
         location->step();
@@ -230,8 +239,9 @@ QString textOf(db::StatementScope& statement, int column)
     }
     QString prefix;
     {
-        db::StatementScope location(sql.cached(
-            QStringLiteral("SELECT prefix FROM %1 WHERE location = ?1 COLLATE NOCASE").arg(tableOf(sql, "location"))));
+        db::StatementScope location(
+            sql.cached(QStringLiteral("SELECT prefix FROM %1 WHERE location = ?1 COLLATE NOCASE")
+                           .arg(tableOf(sql, "location"))));
         location->bindString(1, kLocation);
         if (location->step())
             prefix = textOf(location, 0).trimmed();
@@ -248,10 +258,10 @@ QString textOf(db::StatementScope& statement, int column)
     }
     double factor = 1;
     {
-        db::StatementScope unit(sql.cached(
-            QStringLiteral("SELECT conversionfactor FROM %1 WHERE itemcode = ?1 COLLATE NOCASE AND alternativeuom = ?2 "
-                           "COLLATE NOCASE")
-                .arg(tableOf(sql, "unitsofm"))));
+        db::StatementScope unit(sql.cached(QStringLiteral(
+            "SELECT conversionfactor FROM %1 WHERE itemcode = ?1 COLLATE NOCASE AND alternativeuom = ?2 "
+            "COLLATE NOCASE")
+                                               .arg(tableOf(sql, "unitsofm"))));
         unit->bindString(1, kItem);
         unit->bindString(2, taken.front().key.unit);
         if (unit->step())
@@ -261,7 +271,8 @@ QString textOf(db::StatementScope& statement, int column)
     const QString credit = FormatGLAccount(PrefixBalanceSheetAccount(prefix + stockAccount));
     const QString operatorName = UserID;
 
-    bench::RawCounter counter(sql, QStringLiteral("SELECT coalesce(max(counter), 0) + 1 FROM %1").arg(stockRows));
+    bench::RawCounter counter(
+        sql, QStringLiteral("SELECT coalesce(max(counter), 0) + 1 FROM %1").arg(stockRows));
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     for (const Line& line : taken) {
         const double quantity = line.units * factor;
@@ -271,7 +282,8 @@ QString textOf(db::StatementScope& statement, int column)
         row->bindInt(1, counter.take());
         row->bindString(2, kLocation);
         row->bindString(3, line.item);
-        row->bindString(4, QString(QStringLiteral("Sales Invoice to ") + line.key.customer.trimmed()).left(30));
+        row->bindString(
+            4, QString(QStringLiteral("Sales Invoice to ") + line.key.customer.trimmed()).left(30));
         row->bindDouble(5, -quantity);
         row->bindDouble(6, cost);
         // The file keeps the markup in single precision.
@@ -290,17 +302,17 @@ QString textOf(db::StatementScope& statement, int column)
         figures.itemValue += cost;
     }
     {
-        db::StatementScope item(sql.cached(
-            QStringLiteral("UPDATE %1 SET quantityonhand = ?2, valueonhand = ?3 WHERE itemcode = ?1 COLLATE NOCASE")
-                .arg(itemRows)));
+        db::StatementScope item(sql.cached(QStringLiteral(
+            "UPDATE %1 SET quantityonhand = ?2, valueonhand = ?3 WHERE itemcode = ?1 COLLATE NOCASE")
+                                               .arg(itemRows)));
         item->bindString(1, kItem);
         item->bindDouble(2, figures.itemQuantity);
         item->bindDouble(3, figures.itemValue);
         item->step();
-        db::StatementScope location(sql.cached(
-            QStringLiteral("UPDATE %1 SET qtyonhand = ?3, valueonhand = ?4 WHERE itemcode = ?1 COLLATE NOCASE AND "
-                           "location = ?2 COLLATE NOCASE")
-                .arg(locationRows)));
+        db::StatementScope location(sql.cached(QStringLiteral(
+            "UPDATE %1 SET qtyonhand = ?3, valueonhand = ?4 WHERE itemcode = ?1 COLLATE NOCASE AND "
+            "location = ?2 COLLATE NOCASE")
+                                                   .arg(locationRows)));
         location->bindString(1, kItem);
         location->bindString(2, kLocation);
         location->bindDouble(3, figures.locationQuantity);
@@ -308,8 +320,10 @@ QString textOf(db::StatementScope& statement, int column)
         location->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
-    billed.exec(QStringLiteral("UPDATE %1 SET IIMISC = 1 WHERE IICUST = '%2' AND IIMISC = 0").arg(lineRows, kCustomer));
-    return int(taken.size()) == lines ? std::string() : std::string("the raw side read another number of lines");
+    billed.exec(QStringLiteral("UPDATE %1 SET IIMISC = 1 WHERE IICUST = '%2' AND IIMISC = 0")
+                    .arg(lineRows, kCustomer));
+    return int(taken.size()) == lines ? std::string()
+                                      : std::string("the raw side read another number of lines");
 }
 
 void updateRaw(benchmark::State& state, const QString& dataFolder)
@@ -323,8 +337,8 @@ void updateRaw(benchmark::State& state, const QString& dataFolder)
         state.SkipWithError(failure.c_str());
 }
 
-const bool registered = bench::registerPair({ "UpdateFromBilling", bench::freshCompanies(prepare), updateLayer,
-    updateRaw, endState, bench::sizes({ 1000, 10000 }), bench::discardCompany });
+const bool registered = bench::registerPair({ "UpdateFromBilling", bench::freshCompanies(prepare),
+    updateLayer, updateRaw, endState, bench::sizes({ 1000, 10000 }), bench::discardCompany });
 
 }
 

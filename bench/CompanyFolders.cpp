@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "bench/OrderFolders.h"
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "platform/db/Alias.h"
@@ -14,6 +15,23 @@ SampleCompany& sampleCompany()
     static SampleCompany shared;
     return shared;
 }
+
+PreparedFolders::PreparedFolders(std::function<void(const QString& folder, int size)> prepare)
+    : prepare_(std::move(prepare))
+{
+}
+
+const QString& PreparedFolders::folder(int size)
+{
+    auto [known, added] = folders_.emplace(size, QString());
+    if (added) {
+        known->second = freshCopyOf(sampleCompany().company.dataFolder);
+        prepare_(known->second, size);
+    }
+    return known->second;
+}
+
+QString PreparedFolders::fresh(int size) { return freshCopyOf(folder(size)); }
 
 CompanyDataOn::CompanyDataOn(const QString& folder)
     : companyFolder_(DataFolder)

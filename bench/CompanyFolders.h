@@ -11,6 +11,7 @@
 //   alone would share the host's files between runs.
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <QString>
@@ -32,6 +33,20 @@ struct SampleCompany {
 
 // Made on first use, for the whole run.
 SampleCompany& sampleCompany();
+
+// The data folders of a work prepared from the company's, once per size: a
+// copy of the company's data folder given to prepare(folder, size) on first
+// use. fresh(size) is the FreshFolder of a pair: a fresh copy of it.
+class PreparedFolders final {
+public:
+    explicit PreparedFolders(std::function<void(const QString& folder, int size)> prepare);
+    const QString& folder(int size);
+    QString fresh(int size);
+
+private:
+    std::function<void(const QString& folder, int size)> prepare_;
+    std::map<int, QString> folders_;
+};
 
 // While it lives, the program's data are those of folder, as they are when
 // the program opens that data folder: the alias and DataFolder name it and

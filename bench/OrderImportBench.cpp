@@ -59,19 +59,13 @@ const QString kXmlFile = QStringLiteral("orders.xml");
 
 QString fileIn(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
 
-// The company's data folder with a file of `count` (lines or orders) beside
-// its store, written by write; made once per size.
-const QString& importFolder(
-    std::map<int, QString>& folders, int count, const QString& name, QByteArray (*write)(int count))
+// The file of `count` (lines or orders) that write gives, beside the store
+// of folder.
+void writeFile(const QString& folder, const QString& name, const QByteArray& text)
 {
-    auto [known, added] = folders.emplace(count, QString());
-    if (!added)
-        return known->second;
-    known->second = bench::freshCopyOf(bench::sampleCompany().company.dataFolder);
-    QFile file(fileIn(known->second, name));
+    QFile file(fileIn(folder, name));
     file.open(QIODevice::WriteOnly);
-    file.write(write(count));
-    return known->second;
+    file.write(text);
 }
 
 QByteArray csvOrders(int lines)
@@ -101,17 +95,10 @@ QByteArray xmlOrders(int orders)
     return text + "</QzExport>\n";
 }
 
-QString freshCsvCopy(int lines)
-{
-    static std::map<int, QString> folders;
-    return bench::freshCopyOf(importFolder(folders, lines, kCsvFile, csvOrders));
-}
-
-QString freshXmlCopy(int orders)
-{
-    static std::map<int, QString> folders;
-    return bench::freshCopyOf(importFolder(folders, orders, kXmlFile, xmlOrders));
-}
+bench::PreparedFolders csvFolders(
+    [](const QString& folder, int lines) { writeFile(folder, kCsvFile, csvOrders(lines)); });
+bench::PreparedFolders xmlFolders(
+    [](const QString& folder, int orders) { writeFile(folder, kXmlFile, xmlOrders(orders)); });
 
 // The orders, their lines and the counters, and what is left of the file.
 QString endState(const QString& folder, const QString& file)
@@ -122,13 +109,19 @@ QString endState(const QString& folder, const QString& file)
         + QStringLiteral(": ") + QString::fromUtf8(left.readAll());
 }
 
+// The CSV import as the dialog runs it: the check, then the writes.
+[[gnu::noinline]] QStringList layerCsvImport(CsvOrderImport& import, const QString& path)
+{
+    import.Check(path);
+    return import.Write();
+}
+
 void csvLayer(benchmark::State& state, const QString& folder)
 {
     const bench::CompanyDataOn data(folder);
     CsvOrderImport import(*QZDM);
     state.ResumeTiming();
-    import.Check(fileIn(folder, kCsvFile));
-    const QStringList written = import.Write();
+    const QStringList written = layerCsvImport(import, fileIn(folder, kCsvFile));
     state.PauseTiming();
     if (written.size() != state.range(0) / kLinesPerOrder)
         state.SkipWithError("the import wrote another number of orders");
@@ -136,15 +129,21 @@ void csvLayer(benchmark::State& state, const QString& folder)
 
 // The XML import as the dialog runs it: the check, one transaction per
 // order, the orders' totals, the written orders taken out of the file.
+[[gnu::noinline]] QStringList layerXmlImport(XmlOrderImport& import, const QString& path)
+{
+    import.Check(path);
+    const QStringList written = import.Write();
+    RecalcImportedOrderTotals(QZDM->KQDATA, written);
+    import.RemoveWrittenOrders();
+    return written;
+}
+
 void xmlLayer(benchmark::State& state, const QString& folder)
 {
     const bench::CompanyDataOn data(folder);
     XmlOrderImport import(*QZDM);
     state.ResumeTiming();
-    import.Check(fileIn(folder, kXmlFile));
-    const QStringList written = import.Write();
-    RecalcImportedOrderTotals(QZDM->KQDATA, written);
-    import.RemoveWrittenOrders();
+    const QStringList written = layerXmlImport(import, fileIn(folder, kXmlFile));
     state.PauseTiming();
     if (written.size() != state.range(0))
         state.SkipWithError("the import wrote another number of orders");
@@ -186,7 +185,8 @@ RawFacts rawFacts(const QString& vendor, bool xml)
     }
     facts.account = DefaultGLAccount({}, {}, {}, {}, {}, {}, {}, {}, vendor);
     if (TaxInUse) {
-        facts.taxGroup = xml ? CtlDefaultTaxGroup : DefaultTaxGroup({}, {}, {}, {}, {}, {}, vendor, CtlDefaultLocation);
+        facts.taxGroup
+            = xml ? CtlDefaultTaxGroup : DefaultTaxGroup({}, {}, {}, {}, {}, {}, vendor, CtlDefaultLocation);
         facts.taxRate = facts.taxGroup.trimmed().isEmpty() ? 0 : HostTaxGroupRate(facts.taxGroup).value_or(0);
     }
     return facts;
@@ -200,27 +200,28 @@ class RawOrderWriter final {
 public:
     explicit RawOrderWriter(db::SqlConnection& sql)
         : sql_(sql)
-        , csvHeader_(sql.cached(
-              QStringLiteral("INSERT INTO %1 (ponumber, committed, postatus, potype, stocklocation, srcecurrratedate, "
-                             "srcecurrrate, datestamp, operator, podesc, supplier, podate, supname, supadd1, supadd2, "
-                             "supadd3, poorigamount, porevisedamt, taxgroup, taxtotal) VALUES (?1, 0, 1, '1', ?2, ?3, "
-                             "1, ?3, ?4, ?5, ?6, ?3, ?7, ?8, ?9, ?10, ?11, ?11, ?12, ?13)")
-                  .arg(tableOf(sql, "poheader"))))
-        , xmlHeader_(sql.cached(
-              QStringLiteral("INSERT INTO %1 (ponumber, committed, postatus, potype, stocklocation, podesc, supplier, "
-                             "podate, deliverydate, supname, supadd1, supadd2, supadd3, poorigamount, porevisedamt, "
-                             "taxgroup, taxtotal) VALUES (?1, 0, 1, '1', ?2, ?5, ?6, ?3, ?3, ?7, ?8, ?9, ?10, ?11, "
-                             "?11, ?12, ?13)")
-                  .arg(tableOf(sql, "poheader"))))
-        , line_(sql.cached(
-              QStringLiteral("INSERT INTO %1 (polineno, ponumber, description, shortdescription, origqtyordered, "
-                             "revqtyordered, unitrate, unitofmeasure, conversionfactor, unitsinsum, glaccount, "
-                             "origextendedvalue, revextendedvalue, completed, taxgroup, taxamount, revtaxamount, "
-                             "taxrate) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, 1, ?5, ?8, ?9, ?9, 0, ?10, ?11, ?11, ?12)")
-                  .arg(tableOf(sql, "podetail"))))
-        , taken_(sql.cached(QStringLiteral("SELECT 1 FROM %1 WHERE ponumber = ?1 COLLATE NOCASE UNION ALL SELECT 1 FROM "
-                                           "%2 WHERE ponumber = ?1 COLLATE NOCASE")
-                                .arg(tableOf(sql, "poheader"), tableOf(sql, "HistPOH"))))
+        , csvHeader_(sql.cached(QStringLiteral(
+              "INSERT INTO %1 (ponumber, committed, postatus, potype, stocklocation, srcecurrratedate, "
+              "srcecurrrate, datestamp, operator, podesc, supplier, podate, supname, supadd1, supadd2, "
+              "supadd3, poorigamount, porevisedamt, taxgroup, taxtotal) VALUES (?1, 0, 1, '1', ?2, ?3, "
+              "1, ?3, ?4, ?5, ?6, ?3, ?7, ?8, ?9, ?10, ?11, ?11, ?12, ?13)")
+                                    .arg(tableOf(sql, "poheader"))))
+        , xmlHeader_(sql.cached(QStringLiteral(
+              "INSERT INTO %1 (ponumber, committed, postatus, potype, stocklocation, podesc, supplier, "
+              "podate, deliverydate, supname, supadd1, supadd2, supadd3, poorigamount, porevisedamt, "
+              "taxgroup, taxtotal) VALUES (?1, 0, 1, '1', ?2, ?5, ?6, ?3, ?3, ?7, ?8, ?9, ?10, ?11, "
+              "?11, ?12, ?13)")
+                                    .arg(tableOf(sql, "poheader"))))
+        , line_(sql.cached(QStringLiteral(
+              "INSERT INTO %1 (polineno, ponumber, description, shortdescription, origqtyordered, "
+              "revqtyordered, unitrate, unitofmeasure, conversionfactor, unitsinsum, glaccount, "
+              "origextendedvalue, revextendedvalue, completed, taxgroup, taxamount, revtaxamount, "
+              "taxrate) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, 1, ?5, ?8, ?9, ?9, 0, ?10, ?11, ?11, ?12)")
+                               .arg(tableOf(sql, "podetail"))))
+        , taken_(sql.cached(
+              QStringLiteral("SELECT 1 FROM %1 WHERE ponumber = ?1 COLLATE NOCASE UNION ALL SELECT 1 FROM "
+                             "%2 WHERE ponumber = ?1 COLLATE NOCASE")
+                  .arg(tableOf(sql, "poheader"), tableOf(sql, "HistPOH"))))
     {
     }
 
@@ -228,8 +229,8 @@ public:
     // numbers of every line the run writes taken from it at once.
     void readCounters(qint64 lines)
     {
-        db::StatementScope read(
-            sql_.cached(QStringLiteral("SELECT ponextno, ponextlineno FROM %1").arg(tableOf(sql_, "poctrl"))));
+        db::StatementScope read(sql_.cached(
+            QStringLiteral("SELECT ponextno, ponextlineno FROM %1").arg(tableOf(sql_, "poctrl"))));
         read->step();
         lastOrder_ = std::max<qint64>(read->columnInt(0), 1) - 1;
         nextLine_ = read->columnInt(1) + 1;
@@ -260,7 +261,8 @@ public:
         double value = 0, tax = 0;
         for (const RawOrder::Line& line : order.lines) {
             const double extended = line.quantity * line.rate;
-            const double lineTax = facts.taxGroup.trimmed().isEmpty() ? 0 : RoundCurrency(extended * facts.taxRate / 100);
+            const double lineTax
+                = facts.taxGroup.trimmed().isEmpty() ? 0 : RoundCurrency(extended * facts.taxRate / 100);
             const double storedTax = asStored(lineTax);
             db::StatementScope insert(line_);
             insert->bindInt(1, nextLine_++);
@@ -415,10 +417,12 @@ void xmlRaw(benchmark::State& state, const QString& folder)
 }
 
 const bool registered = [] {
-    bench::registerPair({ "Import", bench::bySize(freshCsvCopy), csvLayer, csvRaw,
-        [](const QString& folder) { return endState(folder, kCsvFile); }, bench::sizes({ 1000, 10000 }) });
-    bench::registerPair({ "XmlImport", bench::bySize(freshXmlCopy), xmlLayer, xmlRaw,
-        [](const QString& folder) { return endState(folder, kXmlFile); }, bench::sizes({ 100, 1000 }) });
+    bench::registerPair({ "Import", bench::bySize([](int lines) { return csvFolders.fresh(lines); }),
+        csvLayer, csvRaw, [](const QString& folder) { return endState(folder, kCsvFile); },
+        bench::sizes({ 1000, 10000 }) });
+    bench::registerPair(
+        { "XmlImport", bench::bySize([](int orders) { return xmlFolders.fresh(orders); }), xmlLayer, xmlRaw,
+            [](const QString& folder) { return endState(folder, kXmlFile); }, bench::sizes({ 100, 1000 }) });
     return true;
 }();
 

@@ -52,16 +52,10 @@ int polineOf(int line) { return line % kLinesPerReceipt + 1; }
 QString importFile(const QString& folder) { return QDir(folder).filePath(kFileName); }
 
 // The company's data folder with the bench's orders and items and no
-// receipt on file, and the import file of `lines` lines beside the store;
-// made once per size.
-const QString& importFolder(int lines)
+// receipt on file, and the import file of `lines` lines beside the store.
+void prepareImport(const QString& folder, int lines)
 {
-    static std::map<int, QString> folders;
-    auto [known, added] = folders.emplace(lines, QString());
-    if (!added)
-        return known->second;
-    known->second = bench::freshCopyOf(bench::sampleCompany().company.dataFolder);
-    db::SqlConnection sql(storeOf(known->second), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     const auto table = [&sql](const char* file) { return tableOf(sql, file); };
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     for (const char* file : { "recheader", "recdetail", "rectrans" })
@@ -115,13 +109,12 @@ const QString& importFolder(int lines)
             + QByteArray::number(polineOf(i)) + ",10,2.5,,,\r\n";
     }
     sql.exec(QStringLiteral("COMMIT"));
-    QFile out(importFile(known->second));
+    QFile out(importFile(folder));
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     out.write(text);
-    return known->second;
 }
 
-QString freshCopy(int lines) { return bench::freshCopyOf(importFolder(lines)); }
+bench::PreparedFolders importFolders(prepareImport);
 
 // What the import writes, every column of every row of the files it
 // touches, and what it leaves of the file.
@@ -130,8 +123,8 @@ QString endState(const QString& folder)
     QFile file(importFile(folder));
     file.open(QIODevice::ReadOnly);
     return bench::StoreRows(folder,
-               { "recheader", "rectrans", "poheader", "podetail", "itmmastr", "itemlocs", "ictrans", "icvtrans",
-                   "recdetail", "icsuppitms", "control", "apctl", "implines" })
+               { "recheader", "rectrans", "poheader", "podetail", "itmmastr", "itemlocs", "ictrans",
+                   "icvtrans", "recdetail", "icsuppitms", "control", "apctl", "implines" })
         + QStringLiteral("\nfile: ") + QString::fromUtf8(file.readAll());
 }
 
@@ -175,7 +168,8 @@ void writeReceiptRaw(
             QStringLiteral("SELECT 1 FROM %1 WHERE recnumber = ? COLLATE NOCASE").arg(table("recheader"))));
         taken->bindText(1, QStringLiteral("%1").arg(next, 6, 10, QLatin1Char('0')).toUtf8());
         taken->step();
-        db::StatementScope update(run(QStringLiteral("UPDATE %1 SET nextreceiptno = ?").arg(table("control"))));
+        db::StatementScope update(
+            run(QStringLiteral("UPDATE %1 SET nextreceiptno = ?").arg(table("control"))));
         update->bindInt(1, next + 1);
         update->step();
     }
@@ -204,7 +198,8 @@ void writeReceiptRaw(
         double units, value, rate;
     };
     std::vector<Received> received;
-    bench::RawCounter lineNumbers(sql, QStringLiteral("SELECT max(nextreclineno, 1) FROM %1").arg(table("apctl")),
+    bench::RawCounter lineNumbers(sql,
+        QStringLiteral("SELECT max(nextreclineno, 1) FROM %1").arg(table("apctl")),
         QStringLiteral("UPDATE %1 SET nextreclineno = ?").arg(table("apctl")));
     // The import takes a receipt's lines in the order of their order line
     // numbers as the file writes them (text: 1, 10, 2, ...).
@@ -212,11 +207,11 @@ void writeReceiptRaw(
         return QByteArray::number(a.poline) < QByteArray::number(b.poline);
     });
     for (const FileLine& fileLine : lines) {
-        db::StatementScope line(
-            run(QStringLiteral("SELECT _qz_rid, polineno, itemcode, glaccount, revqtyordered, revextendedvalue, "
-                               "unitofmeasure, conversionfactor FROM %1 WHERE ponumber = ? COLLATE NOCASE AND "
-                               "poline = ?")
-                    .arg(table("podetail"))));
+        db::StatementScope line(run(
+            QStringLiteral("SELECT _qz_rid, polineno, itemcode, glaccount, revqtyordered, revextendedvalue, "
+                           "unitofmeasure, conversionfactor FROM %1 WHERE ponumber = ? COLLATE NOCASE AND "
+                           "poline = ?")
+                .arg(table("podetail"))));
         line->bindText(1, order);
         line->bindInt(2, fileLine.poline);
         line->step();
@@ -260,7 +255,8 @@ void writeReceiptRaw(
         insert->bindText(13, unit);
         insert->bindDouble(14, factor);
         insert->step();
-        received.push_back({ sql.lastInsertRowId(), item, account, fileLine.units, lineValue, fileLine.rate });
+        received.push_back(
+            { sql.lastInsertRowId(), item, account, fileLine.units, lineValue, fileLine.rate });
         value += lineValue;
     }
     {
@@ -293,10 +289,10 @@ void writeReceiptRaw(
     std::sort(received.begin(), received.end(), [](const auto& a, const auto& b) { return a.item < b.item; });
     const qint64 today = QDate::currentDate().toJulianDay();
     for (const Received& line : received) {
-        const qint64 counter = stock.Post({ line.item, QByteArrayLiteral("MAIN"), receipt, vendor, day, order,
-                                              reference, QByteArray(), line.account, line.units,
-                                              line.value, line.rate },
-            { true, today });
+        const qint64 counter
+            = stock.Post({ line.item, QByteArrayLiteral("MAIN"), receipt, vendor, day, order, reference,
+                             QByteArray(), line.account, line.units, line.value, line.rate },
+                { true, today });
         db::StatementScope update(
             run(QStringLiteral("UPDATE %1 SET ictranid = ? WHERE _qz_rid = ?").arg(table("rectrans"))));
         update->bindInt(1, counter);
@@ -304,7 +300,8 @@ void writeReceiptRaw(
         update->step();
     }
     db::StatementScope posted(
-        run(QStringLiteral("UPDATE %1 SET posted = 1 WHERE recnumber = ? COLLATE NOCASE").arg(table("recheader"))));
+        run(QStringLiteral("UPDATE %1 SET posted = 1 WHERE recnumber = ? COLLATE NOCASE")
+                .arg(table("recheader"))));
     posted->bindText(1, receipt);
     posted->step();
     lineNumbers.store();
@@ -356,8 +353,9 @@ void importRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-const bool registered = bench::registerPair(
-    { "Import", bench::bySize(freshCopy), importLayer, importRaw, endState, bench::sizes({ 1000, 10000, 100000 }) });
+const bool registered
+    = bench::registerPair({ "Import", bench::bySize([](int lines) { return importFolders.fresh(lines); }),
+        importLayer, importRaw, endState, bench::sizes({ 1000, 10000, 100000 }) });
 
 }
 

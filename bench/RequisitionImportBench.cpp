@@ -51,14 +51,9 @@ namespace {
 QString takeoffOf(const QString& folder) { return QDir(folder).filePath(QStringLiteral("takeoff.xls")); }
 
 // The company's data folder with a take-off of `rows` rows beside its
-// store; made once per size.
-const QString& takeoffFolder(int rows)
+// store.
+void writeTakeoff(const QString& folder, int rows)
 {
-    static std::map<int, QString> folders;
-    auto [known, added] = folders.emplace(rows, QString());
-    if (!added)
-        return known->second;
-    known->second = bench::freshCopyOf(bench::sampleCompany().company.dataFolder);
     sheet::Workbook book;
     sheet::Worksheet& sheet = book.addSheet(QStringLiteral("Takeoff"));
     sheet.setText(1, 1, QStringLiteral("ITEM_DESC"));
@@ -69,11 +64,12 @@ const QString& takeoffFolder(int rows)
         sheet.setNumber(r, 2, 3);
         sheet.setNumber(r, 3, 10);
     }
-    book.saveAs(takeoffOf(known->second));
-    return known->second;
+    book.saveAs(takeoffOf(folder));
 }
 
-QString freshCopy(int rows) { return bench::freshCopyOf(takeoffFolder(rows)); }
+bench::PreparedFolders takeoffFolders(writeTakeoff);
+
+QString freshCopy(int rows) { return takeoffFolders.fresh(rows); }
 
 // What of an import a run times.
 enum class ImportTimed { Whole, Stores };
@@ -93,7 +89,8 @@ QString endState(const QString& folder)
     QString state = bench::StoreRows(folder, { "reqheader", "reqdetail", "reqctrl" });
     const QString path = takeoffOf(folder);
     for (const QString& file : { path, sibling(path, "backup") })
-        state += QStringLiteral("\nworkbook: %1 rows").arg(sheet::Workbook::open(file).activeSheet().lastRow());
+        state
+            += QStringLiteral("\nworkbook: %1 rows").arg(sheet::Workbook::open(file).activeSheet().lastRow());
     return state;
 }
 
@@ -101,6 +98,18 @@ QString endState(const QString& folder)
 // window does: timed is the whole import (the workbook read, the lines
 // stored, the reduced workbook written, every line re-checked) or all of it
 // but the workbook's read.
+[[gnu::noinline]] void layerStoreTakeoff(TRequDM& dm, RequisitionWorkbook& book)
+{
+    ReqImportOptions options;
+    const ReqImportResult result = ImportRequisitionWorkbook(dm, book, options);
+    dm.ValidateAllLines(result.checkedLines);
+}
+
+[[gnu::noinline]] RequisitionWorkbook layerReadTakeoff(const QString& path)
+{
+    return ReadRequisitionWorkbook(path);
+}
+
 void importLayer(benchmark::State& state, const QString& folder, ImportTimed timed)
 {
     const bench::CompanyDataOn data(folder);
@@ -109,12 +118,10 @@ void importLayer(benchmark::State& state, const QString& folder, ImportTimed tim
     dm.Open();
     if (timed == ImportTimed::Whole)
         state.ResumeTiming();
-    RequisitionWorkbook book = ReadRequisitionWorkbook(takeoffOf(folder));
+    RequisitionWorkbook book = layerReadTakeoff(takeoffOf(folder));
     if (timed == ImportTimed::Stores)
         state.ResumeTiming();
-    ReqImportOptions options;
-    const ReqImportResult result = ImportRequisitionWorkbook(dm, book, options);
-    dm.ValidateAllLines(result.checkedLines);
+    layerStoreTakeoff(dm, book);
     state.PauseTiming();
 }
 
@@ -145,30 +152,32 @@ struct RawImport {
         , headers(bench::tableOf(sql, "reqheader"))
         , details(bench::tableOf(sql, "reqdetail"))
         , control(bench::tableOf(sql, "reqctrl"))
-        , readCounters(sql.cached(
-              QStringLiteral("SELECT NextReqNumber, NextLineNo, (SELECT IFNULL(MAX(Reqlineno), 0) FROM %1) FROM %2")
-                  .arg(details, control)))
-        , numberTaken(
-              sql.cached(QStringLiteral("SELECT 1 FROM %1 WHERE requisitionno = ? COLLATE NOCASE").arg(headers)))
-        , readCompany(sql.cached(
-              QStringLiteral("SELECT homecurrency, defaultratetype FROM %1").arg(bench::tableOf(sql, "control"))))
-        , readApprover(workstation.cached(QStringLiteral("SELECT approvalID FROM %1 WHERE userid = ? COLLATE NOCASE")
-                                              .arg(bench::tableOf(sql, "users"))))
-        , insertLine(sql.cached(
-              QStringLiteral("INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, LineError, origqtyordered, "
-                             "conversionfactor, unitrate, origextendedvalue, glaccount, deliverydate, "
-                             "shortdescription, linestatus, taxgroup, taxrate, Estimate, Source, taxamount, "
-                             "description) VALUES (?1, ?2, ?3, 1, ?4, 1, ?5, ?6, ?7, ?8, ?9, 1, ?10, ?11, ?6, 3, "
-                             "?12, ?13)")
-                  .arg(details)))
-        , insertHeader(sql.cached(
-              QStringLiteral("INSERT INTO %1 (requisitionno, requestedby, reqdate, deliverydate, postatus, "
-                             "poorigamount, poreceivedamount, porevisedamt, stocklocation, srcecurrency, "
-                             "srcecurrratetype, srcecurrratedate, srcecurrrate, taxgroup, taxtotal, operator, "
-                             "datestamp, potype, approvalID) VALUES (?1, ?2, ?3, ?3, 1, ?4, ?5, ?6, ?7, ?8, ?9, "
-                             "?3, 1, ?10, ?11, ?2, ?3, '1', ?12)")
-                  .arg(headers)))
-        , storeCounters(sql.cached(QStringLiteral("UPDATE %1 SET NextReqNumber = ?, NextLineNo = ?").arg(control)))
+        , readCounters(sql.cached(QStringLiteral(
+              "SELECT NextReqNumber, NextLineNo, (SELECT IFNULL(MAX(Reqlineno), 0) FROM %1) FROM %2")
+                                      .arg(details, control)))
+        , numberTaken(sql.cached(
+              QStringLiteral("SELECT 1 FROM %1 WHERE requisitionno = ? COLLATE NOCASE").arg(headers)))
+        , readCompany(sql.cached(QStringLiteral("SELECT homecurrency, defaultratetype FROM %1")
+                                     .arg(bench::tableOf(sql, "control"))))
+        , readApprover(
+              workstation.cached(QStringLiteral("SELECT approvalID FROM %1 WHERE userid = ? COLLATE NOCASE")
+                                     .arg(bench::tableOf(sql, "users"))))
+        , insertLine(sql.cached(QStringLiteral(
+              "INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, LineError, origqtyordered, "
+              "conversionfactor, unitrate, origextendedvalue, glaccount, deliverydate, "
+              "shortdescription, linestatus, taxgroup, taxrate, Estimate, Source, taxamount, "
+              "description) VALUES (?1, ?2, ?3, 1, ?4, 1, ?5, ?6, ?7, ?8, ?9, 1, ?10, ?11, ?6, 3, "
+              "?12, ?13)")
+                                    .arg(details)))
+        , insertHeader(sql.cached(QStringLiteral(
+              "INSERT INTO %1 (requisitionno, requestedby, reqdate, deliverydate, postatus, "
+              "poorigamount, poreceivedamount, porevisedamt, stocklocation, srcecurrency, "
+              "srcecurrratetype, srcecurrratedate, srcecurrrate, taxgroup, taxtotal, operator, "
+              "datestamp, potype, approvalID) VALUES (?1, ?2, ?3, ?3, 1, ?4, ?5, ?6, ?7, ?8, ?9, "
+              "?3, 1, ?10, ?11, ?2, ?3, '1', ?12)")
+                                      .arg(headers)))
+        , storeCounters(
+              sql.cached(QStringLiteral("UPDATE %1 SET NextReqNumber = ?, NextLineNo = ?").arg(control)))
     {
     }
 
@@ -321,15 +330,17 @@ void importRaw(benchmark::State& state, const QString& folder, ImportTimed timed
     state.PauseTiming();
 }
 
-
-
 const bool registered = [] {
     bench::registerPair({ "Import", bench::bySize(freshCopy),
-        [](benchmark::State& state, const QString& folder) { importLayer(state, folder, ImportTimed::Whole); },
+        [](benchmark::State& state, const QString& folder) {
+            importLayer(state, folder, ImportTimed::Whole);
+        },
         [](benchmark::State& state, const QString& folder) { importRaw(state, folder, ImportTimed::Whole); },
         endState, bench::sizes({ 500, 1000, 5000, 10000 }) });
     bench::registerPair({ "ImportStores", bench::bySize(freshCopy),
-        [](benchmark::State& state, const QString& folder) { importLayer(state, folder, ImportTimed::Stores); },
+        [](benchmark::State& state, const QString& folder) {
+            importLayer(state, folder, ImportTimed::Stores);
+        },
         [](benchmark::State& state, const QString& folder) { importRaw(state, folder, ImportTimed::Stores); },
         endState, bench::sizes({ 500, 1000, 5000, 10000 }) });
     return true;

@@ -130,16 +130,17 @@ QByteArray vendorOf(int line, int lines)
 // The company's data folder with requisition B1 alone, of `lines` lines, and
 // no order or issue. issue: the lines are flagged for issue instead of
 // ordering.
-QString requisitionFolder(int lines, bool issue)
+void prepareRequisition(const QString& folder, int lines, bool issue)
 {
-    const QString folder = bench::freshCopyOf(bench::sampleCompany().company.dataFolder);
     const RawStore store(folder);
     execute(QStringLiteral("BEGIN IMMEDIATE"));
     for (const char* file :
         { "reqheader", "reqdetail", "poheader", "pohmisc", "podetnt", "podtatch", "icissue", "icissuesbtch" })
         execute(QStringLiteral("DELETE FROM ") + tableOf(file));
     execute(QStringLiteral("DELETE FROM ") + tableOf("podetail"));
-    execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000, ponextno = %2").arg(tableOf("poctrl")).arg(kFirstOrder));
+    execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000, ponextno = %2")
+                .arg(tableOf("poctrl"))
+                .arg(kFirstOrder));
     execute(QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) "
                            "VALUES ('B1', 'Bench', 1, 'MAIN')")
                 .arg(tableOf("reqheader")));
@@ -162,7 +163,6 @@ QString requisitionFolder(int lines, bool issue)
         row->step();
     }
     execute(QStringLiteral("COMMIT"));
-    return folder;
 }
 
 // The requisition data module on the data of a fresh folder, showing B1, as
@@ -216,7 +216,8 @@ void ordersThroughLayer(benchmark::State& state, const QString& folder)
         QStringLiteral(
             "INSERT INTO %1 (ponumber, polineno, itemcode, description, shortdescription, "
             "origqtyordered, revqtyordered, unitrate, origextendedvalue, revextendedvalue, location, "
-            "unitsinsum, glaccount, conversionfactor, requisitionno) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "unitsinsum, glaccount, conversionfactor, requisitionno) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, "
             "?, ?, 1, 'B1')"),
         "podetail");
     db::SqlStatement& mark = prepared(
@@ -224,11 +225,13 @@ void ordersThroughLayer(benchmark::State& state, const QString& folder)
             "UPDATE %1 SET ponumber = ?, linestatus = 2, Source = 5, completed = 1 WHERE _qz_rid = ?"),
         "reqdetail");
     execute(QStringLiteral("BEGIN IMMEDIATE"));
-    bench::RawCounter lineNumbers(sql(), QStringLiteral("SELECT ponextlineno + 1 FROM %1").arg(tableOf("poctrl")),
+    bench::RawCounter lineNumbers(sql(),
+        QStringLiteral("SELECT ponextlineno + 1 FROM %1").arg(tableOf("poctrl")),
         QStringLiteral("UPDATE %1 SET ponextlineno = ? - 1").arg(tableOf("poctrl")));
     // The counter holds the last number drawn (none drawn: the first is 1);
     // the bench's orders are all gone, so each number is free.
-    bench::RawCounter orderNumbers(sql(), QStringLiteral("SELECT max(ponextno, 1) FROM %1").arg(tableOf("poctrl")),
+    bench::RawCounter orderNumbers(sql(),
+        QStringLiteral("SELECT max(ponextno, 1) FROM %1").arg(tableOf("poctrl")),
         QStringLiteral("UPDATE %1 SET ponextno = ? - 1").arg(tableOf("poctrl")));
     QByteArray currency, rateType, description, stockLocation;
     {
@@ -344,7 +347,8 @@ void issuesThroughLayer(benchmark::State& state, const QString& folder)
 
 // The stock account an issue of the item at the location credits, through
 // the same rule as the run, once for each of the run.
-const QByteArray& stockAccount(QHash<QByteArray, QByteArray>& known, const QByteArray& item, const QByteArray& location)
+const QByteArray& stockAccount(
+    QHash<QByteArray, QByteArray>& known, const QByteArray& item, const QByteArray& location)
 {
     const QByteArray key = item + '\x1f' + location;
     if (const auto found = known.constFind(key); found != known.constEnd())
@@ -380,7 +384,8 @@ const QByteArray& stockAccount(QHash<QByteArray, QByteArray>& known, const QByte
     db::SqlStatement& issue = prepared(
         QStringLiteral(
             "INSERT INTO %1 (batch, itemcode, location, quantity, uom, conversionfactor, unitcost, "
-            "extendedcost, issuevalue, description, requisitionno, debitac, creditac, counter) VALUES (?, ?, ?, "
+            "extendedcost, issuevalue, description, requisitionno, debitac, creditac, counter) VALUES (?, ?, "
+            "?, "
             "?, ?, ?, ?, ?, ?, ?, 'B1', ?, ?, ?)"),
         "icissue");
     db::SqlStatement& mark = prepared(
@@ -487,9 +492,8 @@ QString reorderLocation(int locations) { return QStringLiteral("R%1").arg(locati
 // R<n>, and items RI<n>-<i> there, each with 5 open order lines of 2
 // outstanding units there; every fifth below its minimum; each with one
 // vendor item of a host vendor.
-QString reorderFolder(int locations)
+void prepareReorder(const QString& folder, int locations)
 {
-    const QString folder = bench::freshCopyOf(bench::sampleCompany().company.dataFolder);
     const RawStore store(folder);
     const QByteArray location = reorderLocation(locations).toUtf8();
     execute(QStringLiteral("BEGIN IMMEDIATE"));
@@ -547,7 +551,6 @@ QString reorderFolder(int locations)
         }
     }
     execute(QStringLiteral("COMMIT"));
-    return folder;
 }
 
 void reorderThroughLayer(benchmark::State& state, const QString& folder)
@@ -570,8 +573,9 @@ struct ReorderLineFacts {
     double taxRate = 0;
 };
 
-const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& known, const QByteArray& itemClass,
-    const QByteArray& itemTaxGroup, const QString& item, const QString& location, const QString& vendor)
+const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& known,
+    const QByteArray& itemClass, const QByteArray& itemTaxGroup, const QString& item, const QString& location,
+    const QString& vendor)
 {
     const QByteArray key = itemClass + '\x1e' + itemTaxGroup + '\x1e' + vendor.toUtf8();
     if (const auto found = known.constFind(key); found != known.constEnd())
@@ -743,8 +747,8 @@ const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& kn
         insert->bindText(14, lineFacts.account);
         insert->bindText(15, lineFacts.taxGroup);
         insert->bindDouble(16, lineFacts.taxRate);
-        insert->bindDouble(
-            17, lineFacts.taxGroup.trimmed().isEmpty() ? 0.0 : RoundCurrency(value * lineFacts.taxRate / 100));
+        insert->bindDouble(17,
+            lineFacts.taxGroup.trimmed().isEmpty() ? 0.0 : RoundCurrency(value * lineFacts.taxRate / 100));
         insert->bindDouble(18, lineUnit == stockingUnit || unitFactor == 0 ? 1.0 : unitFactor);
         insert->step();
     }
@@ -779,16 +783,24 @@ bench::EndStateOf rowsOf(std::initializer_list<const char*> files)
     };
 }
 
+bench::PreparedFolders orderFolders(
+    [](const QString& folder, int lines) { prepareRequisition(folder, lines, false); });
+bench::PreparedFolders issueFolders(
+    [](const QString& folder, int lines) { prepareRequisition(folder, lines, true); });
+bench::PreparedFolders reorderFolders(prepareReorder);
+
 const bool registered = [] {
-    bench::registerPair({ "Orders", bench::bySize([](int lines) { return requisitionFolder(lines, false); }),
+    bench::registerPair({ "Orders", bench::bySize([](int lines) { return orderFolders.fresh(lines); }),
         ordersThroughLayer, ordersRaw,
         rowsOf({ "poheader", "pohmisc", "podetail", "podetnt", "podtatch", "poctrl", "reqdetail" }),
         bench::sizes({ 1000, 10000 }) });
-    bench::registerPair({ "Issues", bench::bySize([](int lines) { return requisitionFolder(lines, true); }),
-        issuesThroughLayer, issuesRaw, rowsOf({ "icissuesbtch", "icissue", "reqdetail", "itemlocs", "itmmastr" }),
-        bench::sizes({ 1000, 10000 }) });
-    bench::registerPair({ "Reorder", bench::bySize(reorderFolder), reorderThroughLayer, reorderRaw,
-        rowsOf({ "reqheader", "reqdetail", "reqctrl" }), bench::sizes({ 1000, 10000 }) });
+    bench::registerPair(
+        { "Issues", bench::bySize([](int lines) { return issueFolders.fresh(lines); }), issuesThroughLayer,
+            issuesRaw, rowsOf({ "icissuesbtch", "icissue", "reqdetail", "itemlocs", "itmmastr" }),
+            bench::sizes({ 1000, 10000 }) });
+    bench::registerPair({ "Reorder",
+        bench::bySize([](int locations) { return reorderFolders.fresh(locations); }), reorderThroughLayer,
+        reorderRaw, rowsOf({ "reqheader", "reqdetail", "reqctrl" }), bench::sizes({ 1000, 10000 }) });
     return true;
 }();
 

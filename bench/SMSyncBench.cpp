@@ -72,22 +72,24 @@ void prepare(int n)
     {
         db::SqlConnection sql(storeOf(DataFolder), db::SqlConnection::Mode::OpenExisting, 3000);
         sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        sql.exec(QStringLiteral("UPDATE %1 SET syncsmlocs = 1, smclearing = '%2'").arg(tableOf(sql, "control"), kClearing));
+        sql.exec(QStringLiteral("UPDATE %1 SET syncsmlocs = 1, smclearing = '%2'")
+                     .arg(tableOf(sql, "control"), kClearing));
         const QString classes = tableOf(sql, "icclass");
         sql.exec(QStringLiteral("UPDATE %1 SET syncsm = 0").arg(classes));
-        sql.exec(QStringLiteral("INSERT INTO %1 (class, description, syncsm) VALUES ('%2', 'Service parts', 1)")
-                     .arg(classes, kClass));
+        sql.exec(
+            QStringLiteral("INSERT INTO %1 (class, description, syncsm) VALUES ('%2', 'Service parts', 1)")
+                .arg(classes, kClass));
         sql.exec(QStringLiteral("INSERT INTO %1 (location, description, prefix, smsync, smlocation) "
                                 "SELECT '%2', 'Service van', prefix, 1, 2 FROM %1 WHERE location = '%3'")
                      .arg(tableOf(sql, "location"), kVan, kMain));
-        db::SqlStatement& item = sql.cached(
-            QStringLiteral("INSERT INTO %1 (itemcode, itemdescription, class, costingmethod, mostrecentcost, "
-                           "standardcost, quantityonhand, valueonhand) VALUES (?1, ?2, '%2', 1, 9.0, 4.0, 20.0, 100.0)")
-                .arg(tableOf(sql, "itmmastr"), kClass));
-        db::SqlStatement& row = sql.cached(
-            QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonhand, valueonhand, qtyonorder, lastsmqoh) "
-                           "VALUES (?1, ?2, 10.0, 50.0, 3.0, ?3)")
-                .arg(tableOf(sql, "itemlocs")));
+        db::SqlStatement& item = sql.cached(QStringLiteral(
+            "INSERT INTO %1 (itemcode, itemdescription, class, costingmethod, mostrecentcost, "
+            "standardcost, quantityonhand, valueonhand) VALUES (?1, ?2, '%2', 1, 9.0, 4.0, 20.0, 100.0)")
+                                                .arg(tableOf(sql, "itmmastr"), kClass));
+        db::SqlStatement& row = sql.cached(QStringLiteral(
+            "INSERT INTO %1 (itemcode, location, qtyonhand, valueonhand, qtyonorder, lastsmqoh) "
+            "VALUES (?1, ?2, 10.0, 50.0, 3.0, ?3)")
+                                               .arg(tableOf(sql, "itemlocs")));
         for (int k = 0; k < n; ++k) {
             db::StatementScope added(item);
             added->bindString(1, itemCode(k));
@@ -233,12 +235,12 @@ struct RawSync {
     const UsageAccounts accounts = usageAccounts(itemCode(0));
     std::vector<ItemRead> items;
     {
-        db::StatementScope read(sql.cached(
-            QStringLiteral("SELECT i.itemcode, i.itemdescription, i.mostrecentcost, i.standardcost, i.quantityonhand, "
-                           "i.valueonhand, l.location, l.qtyonhand, l.valueonhand, l.qtyonorder, l.lastsmqoh "
-                           "FROM %1 i JOIN %2 l ON l.itemcode = i.itemcode COLLATE NOCASE WHERE i.class = ?1 "
-                           "COLLATE NOCASE ORDER BY i.itemcode COLLATE NOCASE, l.location COLLATE NOCASE")
-                .arg(itemRows, locationRows)));
+        db::StatementScope read(sql.cached(QStringLiteral(
+            "SELECT i.itemcode, i.itemdescription, i.mostrecentcost, i.standardcost, i.quantityonhand, "
+            "i.valueonhand, l.location, l.qtyonhand, l.valueonhand, l.qtyonorder, l.lastsmqoh "
+            "FROM %1 i JOIN %2 l ON l.itemcode = i.itemcode COLLATE NOCASE WHERE i.class = ?1 "
+            "COLLATE NOCASE ORDER BY i.itemcode COLLATE NOCASE, l.location COLLATE NOCASE")
+                                               .arg(itemRows, locationRows)));
         read->bindString(1, kClass);
         while (read->step()) {
             const QString code = textOf(read, 0);
@@ -254,8 +256,8 @@ struct RawSync {
                 items.push_back(item);
             }
             RowRead& row = textOf(read, 6) == kVan ? items.back().van : items.back().main;
-            row = { read->columnDouble(7), read->columnDouble(8), read->columnDouble(9), read->columnDouble(10),
-                read->columnDouble(10) };
+            row = { read->columnDouble(7), read->columnDouble(8), read->columnDouble(9),
+                read->columnDouble(10), read->columnDouble(10) };
         }
     }
     QHash<QString, PartRead> partsByNumber;
@@ -275,7 +277,8 @@ struct RawSync {
     }
 
     // The program's transaction: the usages and the last service quantities.
-    bench::RawCounter counter(sql, QStringLiteral("SELECT coalesce(max(counter), 0) + 1 FROM %1").arg(stockRows));
+    bench::RawCounter counter(
+        sql, QStringLiteral("SELECT coalesce(max(counter), 0) + 1 FROM %1").arg(stockRows));
     const QDateTime now = QDateTime::currentDateTime();
     const QString logPrefix = now.date().toString(FormatSettings::ShortDateFormat()) + QStringLiteral("  ")
         + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("   ") + SessionUserName
@@ -320,13 +323,14 @@ struct RawSync {
                 row->bindDouble(3, item.value);
                 row->step();
             }
-            log += (logPrefix + QStringLiteral("IV updated for %1 at %2 for %3 units at a cost of %4\n")
-                                    .arg(item.code, kVan, QString::number(change, 'f', 2),
-                                        QString::number(cost, 'f', 2)))
+            log += (logPrefix
+                + QStringLiteral("IV updated for %1 at %2 for %3 units at a cost of %4\n")
+                      .arg(item.code, kVan, QString::number(change, 'f', 2), QString::number(cost, 'f', 2)))
                        .toUtf8();
         }
         // Each row holds its quantity as the last one the host was given.
-        for (const auto& [location, row] : { std::pair { &kMain, &item.main }, std::pair { &kVan, &item.van } }) {
+        for (const auto& [location, row] :
+            { std::pair { &kMain, &item.main }, std::pair { &kVan, &item.van } }) {
             if (row->last == row->quantity)
                 continue;
             db::StatementScope write(raw.lastService);
@@ -375,38 +379,38 @@ void synchroniseRaw(benchmark::State& state, const QString& dataFolder)
                   locationRows = tableOf(sql, "itemlocs"), parts = tableOf(service, "PARTS"),
                   serviceRows = tableOf(service, "LOCITEMS");
     const qint64 today = QDate::currentDate().toJulianDay();
-    db::SqlStatement& insert = sql.cached(
-        QStringLiteral("INSERT INTO %1 (counter, itemcode, location, quantity, cost, issuevalue, transactiontype, "
-                       "debitac, creditac, description, date, accountingdate, datestamp, operator, kqupdate) "
-                       "VALUES (?1, ?2, '%2', ?3, ?4, ?4, %3, ?5, ?6, ?7, %4, %5, %6, ?8, ?9)")
-            .arg(stockRows, kVan)
-            .arg(int(inventory::StockTransactionType::ServiceUsage))
-            .arg(kDate.toJulianDay())
-            .arg(kAccounting.toJulianDay())
-            .arg(today));
-    db::SqlStatement& used = sql.cached(
-        QStringLiteral("UPDATE %1 SET qtyonhand = ?2, valueonhand = ?3, lastsmqoh = ?4 WHERE itemcode = ?1 COLLATE "
-                       "NOCASE AND location = '%2' COLLATE NOCASE")
-            .arg(locationRows, kVan));
-    db::SqlStatement& usedItem = sql.cached(
-        QStringLiteral("UPDATE %1 SET quantityonhand = ?2, valueonhand = ?3 WHERE itemcode = ?1 COLLATE NOCASE")
-            .arg(itemRows));
-    db::SqlStatement& lastService = sql.cached(
-        QStringLiteral("UPDATE %1 SET lastsmqoh = ?3 WHERE itemcode = ?1 COLLATE NOCASE AND location = ?2 COLLATE "
-                       "NOCASE")
-            .arg(locationRows));
-    db::SqlStatement& partWrite = service.cached(
-        QStringLiteral("UPDATE %1 SET DESCRIPTION = ?2, LEVEL1PRICE = ?3, AVERAGECOST = ?4, STANDARDCOST = ?5, "
-                       "LASTPRICE = ?6, TOTALQTY = ?7 WHERE SYSPARTNBR = ?1")
-            .arg(parts));
-    db::SqlStatement& serviceWrite = service.cached(
-        QStringLiteral("UPDATE %1 SET QTYONHAND = ?3, QTYONORDER = ?4 WHERE SYSPARTNBR = ?1 AND STOCKLOC = ?2")
-            .arg(serviceRows));
-    db::SqlStatement& serviceWriteDated = service.cached(
-        QStringLiteral("UPDATE %1 SET QTYONHAND = ?3, QTYONORDER = ?4, LASTACTDATE = %2 WHERE SYSPARTNBR = ?1 AND "
-                       "STOCKLOC = ?2")
-            .arg(serviceRows)
-            .arg(kDate.toJulianDay()));
+    db::SqlStatement& insert = sql.cached(QStringLiteral(
+        "INSERT INTO %1 (counter, itemcode, location, quantity, cost, issuevalue, transactiontype, "
+        "debitac, creditac, description, date, accountingdate, datestamp, operator, kqupdate) "
+        "VALUES (?1, ?2, '%2', ?3, ?4, ?4, %3, ?5, ?6, ?7, %4, %5, %6, ?8, ?9)")
+                                              .arg(stockRows, kVan)
+                                              .arg(int(inventory::StockTransactionType::ServiceUsage))
+                                              .arg(kDate.toJulianDay())
+                                              .arg(kAccounting.toJulianDay())
+                                              .arg(today));
+    db::SqlStatement& used = sql.cached(QStringLiteral(
+        "UPDATE %1 SET qtyonhand = ?2, valueonhand = ?3, lastsmqoh = ?4 WHERE itemcode = ?1 COLLATE "
+        "NOCASE AND location = '%2' COLLATE NOCASE")
+                                            .arg(locationRows, kVan));
+    db::SqlStatement& usedItem = sql.cached(QStringLiteral(
+        "UPDATE %1 SET quantityonhand = ?2, valueonhand = ?3 WHERE itemcode = ?1 COLLATE NOCASE")
+                                                .arg(itemRows));
+    db::SqlStatement& lastService = sql.cached(QStringLiteral(
+        "UPDATE %1 SET lastsmqoh = ?3 WHERE itemcode = ?1 COLLATE NOCASE AND location = ?2 COLLATE "
+        "NOCASE")
+                                                   .arg(locationRows));
+    db::SqlStatement& partWrite = service.cached(QStringLiteral(
+        "UPDATE %1 SET DESCRIPTION = ?2, LEVEL1PRICE = ?3, AVERAGECOST = ?4, STANDARDCOST = ?5, "
+        "LASTPRICE = ?6, TOTALQTY = ?7 WHERE SYSPARTNBR = ?1")
+                                                     .arg(parts));
+    db::SqlStatement& serviceWrite = service.cached(QStringLiteral(
+        "UPDATE %1 SET QTYONHAND = ?3, QTYONORDER = ?4 WHERE SYSPARTNBR = ?1 AND STOCKLOC = ?2")
+                                                        .arg(serviceRows));
+    db::SqlStatement& serviceWriteDated = service.cached(QStringLiteral(
+        "UPDATE %1 SET QTYONHAND = ?3, QTYONORDER = ?4, LASTACTDATE = %2 WHERE SYSPARTNBR = ?1 AND "
+        "STOCKLOC = ?2")
+                                                             .arg(serviceRows)
+                                                             .arg(kDate.toJulianDay()));
     const QString operatorName = UserID;
     const QString unsent = inventory::UnsentFlag();
     RawSync raw { sql, service, stockRows, itemRows, locationRows, parts, serviceRows, insert, used, usedItem,
