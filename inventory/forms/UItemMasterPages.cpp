@@ -18,6 +18,7 @@
 #include "data/host/forms/UVendorLookup.h"
 #include "platform/core/ScopedFlag.h"
 #include "inventory/ItemCompanionRules.h"
+#include "inventory/StockFigures.h"
 #include "inventory/forms/UItemMaster.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBGrid.h"
@@ -142,8 +143,8 @@ void TItemMaster::AttachDetailCalculations()
                                       QStringLiteral("description"))
                     .toString()
                     .trimmed());
-        const double quantity = number(row, "qtyonhand");
-        row.FieldByName(QStringLiteral("AvgCost")).SetAsFloat(quantity != 0 ? number(row, "valueonhand") / quantity : 0.0);
+        if (const auto average = inventory::AverageCost(number(row, "qtyonhand"), number(row, "valueonhand")))
+            row.FieldByName(QStringLiteral("AvgCost")).SetAsFloat(*average);
     };
     POLines.AddCalculatedField(QStringLiteral("Vendor"), TFieldType::ftString, 10);
     POLines.AddCalculatedField(QStringLiteral("PODate"), TFieldType::ftDate);
@@ -268,6 +269,8 @@ void TItemMaster::CreateDetailGrids()
     for (const char* field : { "qtyonhand", "valueonhand", "reservedqty", "qtyonorder", "lastissueddate",
              "lastreceiveddate", "laststocktakedate" })
         ICItmLocs.FieldByName(QLatin1String(field)).SetReadOnly(true);
+    ICItmLocs.FieldByName(QStringLiteral("AvgCost")).SetDisplayFormat(QStringLiteral("0.0000"));
+    ICItmLocs.FieldByName(QStringLiteral("valueonhand")).SetDisplayFormat(QStringLiteral("#,##0.00"));
     for (TDBGrid* grid : { ContractGrid, LocationGrid, ReorderGrid }) {
         auto* menu = new QMenu(grid);
         TDataSet* rows = grid->DataSet();
