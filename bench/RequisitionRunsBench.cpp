@@ -17,8 +17,8 @@
 // every fifth location below its minimum, through TRequDM::MinMaxReorder;
 // Raw reads the same ranges (the location's items, each candidate's order
 // lines, item, vendor items and purchase unit, the items with a contract
-// once) and writes the same requisition lines, line counter and header
-// text. The account, tax group and rate of a class of items, which the run
+// once) and writes the same requisition lines, line counter, and header
+// text and totals. The account, tax group and rate of a class of items, which the run
 // works out once through its rules, Raw takes from the same rules once per
 // class.
 //
@@ -645,10 +645,6 @@ const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& kn
         while (contracts->step())
             contractItems.insert(text(contracts, 0).toLower());
     }
-    execute(QStringLiteral("UPDATE %1 SET podesc = '%2' WHERE requisitionno = 'B1'")
-                .arg(tableOf("reqheader"),
-                    QStringLiteral("Min_Max Reorder Requisition ")
-                        + QDate::currentDate().toString(FormatSettings::ShortDateFormat())));
     // The requisition's line numbers go on from the counter (no line is on file).
     qint64 lineNo = 0;
     {
@@ -657,6 +653,8 @@ const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& kn
             lineNo = counter->columnInt(0);
     }
     int added = 0;
+    // The header's totals, summed as the lines are written.
+    double valueTotal = 0, taxTotal = 0;
     db::StatementScope rows(stock);
     rows->bindText(1, location);
     while (rows->step()) {
@@ -730,6 +728,10 @@ const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& kn
         const ReorderLineFacts& lineFacts = reorderLineFacts(facts, itemClass, itemTaxGroup,
             QString::fromUtf8(code), QString::fromUtf8(location), QString::fromUtf8(vendor));
         const double value = quantity * rate;
+        const double tax
+            = lineFacts.taxGroup.trimmed().isEmpty() ? 0.0 : RoundCurrency(value * lineFacts.taxRate / 100);
+        valueTotal += value;
+        taxTotal += tax;
         db::StatementScope insert(line);
         insert->bindInt(1, ++lineNo);
         insert->bindInt(2, ++added);
@@ -747,8 +749,7 @@ const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& kn
         insert->bindText(14, lineFacts.account);
         insert->bindText(15, lineFacts.taxGroup);
         insert->bindDouble(16, lineFacts.taxRate);
-        insert->bindDouble(17,
-            lineFacts.taxGroup.trimmed().isEmpty() ? 0.0 : RoundCurrency(value * lineFacts.taxRate / 100));
+        insert->bindDouble(17, tax);
         insert->bindDouble(18, lineUnit == stockingUnit || unitFactor == 0 ? 1.0 : unitFactor);
         insert->step();
     }
@@ -756,6 +757,20 @@ const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& kn
         db::StatementScope counter(prepared(QStringLiteral("UPDATE %1 SET NextLineNo = ?"), "reqctrl"));
         counter->bindInt(1, lineNo);
         counter->step();
+    }
+    {
+        // The lines carry no estimate: the variance is minus their value.
+        db::StatementScope header(prepared(
+            QStringLiteral("UPDATE %1 SET podesc = ?, poorigamount = ?, taxtotal = ?, porevisedamt = ? "
+                           "WHERE requisitionno = 'B1'"),
+            "reqheader"));
+        header->bindString(1,
+            QStringLiteral("Min_Max Reorder Requisition ")
+                + QDate::currentDate().toString(FormatSettings::ShortDateFormat()));
+        header->bindDouble(2, RoundCurrency(valueTotal));
+        header->bindDouble(3, RoundCurrency(taxTotal));
+        header->bindDouble(4, RoundCurrency(-valueTotal));
+        header->step();
     }
     execute(QStringLiteral("COMMIT"));
 }
