@@ -30,7 +30,7 @@ Sizes postingSizes() { return sizes({ 10, 100, 1000, 10000 }); }
 Sizes receiptSizes() { return sizes({ 1000, 10000 }); }
 
 void runSide(benchmark::State& state, std::map<int, QString>& expected, const FreshFolder& fresh,
-    const Side& side, const EndStateOf& endState)
+    const Side& side, const EndStateOf& endState, const Discard& discard)
 {
     const int size = int(state.range(0));
     for (auto _ : state) {
@@ -40,7 +40,10 @@ void runSide(benchmark::State& state, std::map<int, QString>& expected, const Fr
             break;
         side(state, folder);
         const QString reached = endState(folder);
-        QDir(folder).removeRecursively();
+        if (discard)
+            discard(folder);
+        else
+            QDir(folder).removeRecursively();
         // A side that failed has said why; timing on would stop the run.
         if (state.error_occurred())
             break;
@@ -57,7 +60,7 @@ bool registerPair(PostingPair pair)
     auto expected = std::make_shared<std::map<int, QString>>();
     const auto side = [shared, expected](Side PostingPair::*which) {
         return [shared, expected, which](benchmark::State& state) {
-            runSide(state, *expected, shared->fresh, (*shared).*which, shared->endState);
+            runSide(state, *expected, shared->fresh, (*shared).*which, shared->endState, shared->discard);
         };
     };
     for (const auto& [name, which] :

@@ -41,6 +41,9 @@ using FreshFolder = std::function<QString(benchmark::State& state, int size)>;
 using Side = std::function<void(benchmark::State& state, const QString& folder)>;
 // The end state of a folder after a side ran, as one text.
 using EndStateOf = std::function<QString(const QString& folder)>;
+// Does away with a folder once its end state is read; unset, the folder
+// goes with all it holds.
+using Discard = std::function<void(const QString& folder)>;
 // The argument lists a pair runs with (state.range(0) the size), each in
 // one iteration, in milliseconds.
 using Sizes = std::vector<std::vector<std::int64_t>>;
@@ -57,7 +60,7 @@ Sizes receiptSizes();
 // Runs a side: each repetition on a fresh folder, the end state compared
 // with the one kept in expected for the size (state.range(0)).
 void runSide(benchmark::State& state, std::map<int, QString>& expected, const FreshFolder& fresh,
-    const Side& side, const EndStateOf& endState);
+    const Side& side, const EndStateOf& endState, const Discard& discard = {});
 
 struct PostingPair {
     std::string work;
@@ -66,6 +69,7 @@ struct PostingPair {
     Side raw;
     EndStateOf endState;
     Sizes sizes;
+    Discard discard = {};
 };
 
 // Registers work_Layer and work_Raw, sharing the end state of each size.

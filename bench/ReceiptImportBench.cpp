@@ -2,75 +2,45 @@
 // implies, on the same store: a file of N lines (1,000 to 100,000), four per
 // delivery reference, each reference one committed order of four FIFO stock
 // lines received in full, imported and posted as delivery dockets through
-// ReceiptImport (Layer); Raw reads the same order lines and writes the same
-// receipts, receipt lines, order lines and orders, counters and the stock
-// step of each line (bench/ReceiptStockRaw, shared with the posting
-// benchmark), one transaction per receipt. The layer's time includes
-// reading and sorting the file, recording each receipt's lines in its
-// transaction and rewriting the file once at the end. Each repetition
-// starts from the same orders; both end states are compared, the record of
-// the lines taken (left empty by the layer) among them.
+// ReceiptImport (Layer); Raw reads the file, then reads the same order lines
+// and writes the same receipts, receipt lines, order lines and orders,
+// counters and the stock step of each line (bench/ReceiptStockRaw, shared
+// with the posting benchmark), one transaction per receipt as the import's
+// rules make each receipt, and empties the file as the import leaves it.
+// The layer's time includes reading and sorting the file, recording each
+// receipt's lines in its transaction and rewriting the file once at the
+// end. Each run starts from a fresh copy of the same prepared data folder;
+// both end states are compared, the file and the record of the lines taken
+// (left empty by the layer) among them.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
 #include <map>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
+#include "bench/CompanyFolders.h"
 #include "bench/EndState.h"
-#include "bench/RatioReporter.h"
-#include "bench/ReceiptFolders.h"
+#include "bench/OrderFolders.h"
+#include "bench/PostingBench.h"
 #include "bench/ReceiptStockRaw.h"
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
-#include "platform/db/DatabaseFolder.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
-#include "platform/ui/ScriptedDialogService.h"
 #include "receiving/ReceiptImport.h"
-#include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
+using bench::storeOf;
+using bench::tableOf;
+
 constexpr int kLinesPerReceipt = 4;
-const QByteArray kImportVendor = QByteArrayLiteral("ACME");
-const qint64 kImportDay = QDate(2026, 3, 2).toJulianDay();
-
-struct ImportCompany {
-    ScriptedDialogService script;
-    DialogServiceInstallation installation { script };
-    OrderEntryCompany company;
-    QString file = testsupport::freshDir(QStringLiteral("import-bench")) + QStringLiteral("/receipts.csv");
-};
-
-ImportCompany& importCompany()
-{
-    static ImportCompany shared;
-    return shared;
-}
-
-db::SqlConnection& importSql()
-{
-    static db::SqlConnection connection(
-        QDir(importCompany().company.dataFolder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
-        db::SqlConnection::Mode::OpenExisting, 30000);
-    return connection;
-}
-
-QString table(const char* file)
-{
-    static std::map<std::string, QString> tables;
-    QString& found = tables[file];
-    if (found.isEmpty())
-        found = bench::tableOf(importSql(), file);
-    return found;
-}
+const QString kFileName = QStringLiteral("receipts.csv");
 
 QByteArray orderOf(int line)
 {
@@ -79,25 +49,18 @@ QByteArray orderOf(int line)
 QByteArray itemOf(int line) { return QStringLiteral("BX%1").arg(line, 5, 10, QLatin1Char('0')).toUtf8(); }
 int polineOf(int line) { return line % kLinesPerReceipt + 1; }
 
-// The bench's orders and items as they were before any import, no receipt on
-// file, and the import file of `lines` lines.
-void freshImport(int lines)
+QString importFile(const QString& folder) { return QDir(folder).filePath(kFileName); }
+
+// The company's data folder with the bench's orders and items and no
+// receipt on file, and the import file of `lines` lines beside the store.
+void prepareImport(const QString& folder, int lines)
 {
-    db::SqlConnection& sql = importSql();
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const auto table = [&sql](const char* file) { return tableOf(sql, file); };
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     for (const char* file : { "recheader", "recdetail", "rectrans" })
         sql.exec(QStringLiteral("DELETE FROM ") + table(file));
-    sql.exec(QStringLiteral("DELETE FROM %1 WHERE ponumber LIKE 'B%'").arg(table("poheader")));
-    sql.exec(QStringLiteral("DELETE FROM %1 WHERE ponumber LIKE 'B%'").arg(table("podetail")));
-    for (const char* file : { "itmmastr", "itemlocs", "icsuppitms", "ictrans", "icvtrans" })
-        sql.exec(QStringLiteral("DELETE FROM %1 WHERE itemcode LIKE 'BX%'").arg(table(file)));
-    // The company's counters as the sample leaves them, so that each run numbers alike.
-    static const qint64 costSequence = [&sql] {
-        db::StatementScope read(sql.cached(QStringLiteral("SELECT iccostseq FROM %1").arg(table("control"))));
-        read->step();
-        return read->columnInt(0);
-    }();
-    sql.exec(QStringLiteral("UPDATE %1 SET nextreceiptno = 1, iccostseq = %2").arg(table("control")).arg(costSequence));
+    sql.exec(QStringLiteral("UPDATE %1 SET nextreceiptno = 1").arg(table("control")));
     // The sample company has no line counters yet: the first number drawn makes them.
     sql.exec(QStringLiteral("INSERT INTO %1 (nextreclineno) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)")
                  .arg(table("apctl")));
@@ -146,38 +109,56 @@ void freshImport(int lines)
             + QByteArray::number(polineOf(i)) + ",10,2.5,,,\r\n";
     }
     sql.exec(QStringLiteral("COMMIT"));
-    QFile out(importCompany().file);
+    QFile out(importFile(folder));
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     out.write(text);
 }
 
-// What the import writes, every column of every row of the files it touches.
-QString importEndState()
+bench::PreparedFolders importFolders(prepareImport);
+
+// What the import writes, every column of every row of the files it
+// touches, and what it leaves of the file.
+QString endState(const QString& folder)
 {
-    return bench::StoreRows(importCompany().company.dataFolder,
-        { "recheader", "rectrans", "poheader", "podetail", "itmmastr", "itemlocs", "ictrans", "icvtrans",
-            "recdetail", "icsuppitms", "control", "apctl", "implines" });
+    QFile file(importFile(folder));
+    file.open(QIODevice::ReadOnly);
+    return bench::StoreRows(folder,
+               { "recheader", "rectrans", "poheader", "podetail", "itmmastr", "itemlocs", "ictrans",
+                   "icvtrans", "recdetail", "icsuppitms", "control", "apctl", "implines" })
+        + QStringLiteral("\nfile: ") + QString::fromUtf8(file.readAll());
 }
 
-void importThroughLayer(benchmark::State& state, int lines)
+void importLayer(benchmark::State& state, const QString& folder)
 {
+    const bench::CompanyDataOn data(folder);
     ReceiptImportOptions options;
-    options.fileName = importCompany().file;
+    options.fileName = importFile(folder);
     ReceiptImport import(*QZDM);
     state.ResumeTiming();
     const ReceiptImportResult result = import.Run(options);
     state.PauseTiming();
-    if (result.rejected != 0 || result.receipts.size() != lines / kLinesPerReceipt)
+    if (result.rejected != 0 || result.receipts.size() != state.range(0) / kLinesPerReceipt)
         state.SkipWithError("the import did not take every line");
 }
 
-// The raw writes of one receipt (the lines `first` to `first` + 10).
-[[gnu::noinline]] void writeReceiptRaw(db::SqlConnection& sql, bench::RawStockStep& stock, int first)
+// A line of the file as the raw side reads it.
+struct FileLine {
+    QByteArray reference, vendor, order;
+    int poline = 0;
+    double units = 0, rate = 0;
+};
+
+// The raw writes of one receipt, its lines as the file gives them.
+void writeReceiptRaw(
+    db::SqlConnection& sql, bench::RawStockStep& stock, std::vector<FileLine>& lines, qint64 day)
 {
     const auto run = [&sql](const QString& text) -> db::SqlStatement& { return sql.cached(text); };
+    const auto table = [&sql](const char* file) { return tableOf(sql, file); };
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     stock.Begin();
-    const QByteArray order = orderOf(first);
+    const QByteArray order = lines.front().order;
+    const QByteArray reference = lines.front().reference;
+    const QByteArray vendor = lines.front().vendor;
     qint64 next = 0;
     {
         db::StatementScope read(run(QStringLiteral("SELECT nextreceiptno FROM %1").arg(table("control"))));
@@ -193,15 +174,15 @@ void importThroughLayer(benchmark::State& state, int lines)
         update->step();
     }
     const QByteArray receipt = QStringLiteral("%1").arg(next, 6, 10, QLatin1Char('0')).toUtf8();
-    const QByteArray reference = "R" + order.mid(1);
     {
         db::StatementScope insert(run(QStringLiteral(
             "INSERT INTO %1 (recnumber, supplier, vendorname, reference, recdate, type, posted) "
-            "VALUES (?, 'ACME', 'Acme Lumber & Supply', ?, ?, 1, 0)")
+            "VALUES (?, ?, 'Acme Lumber & Supply', ?, ?, 1, 0)")
                                           .arg(table("recheader"))));
         insert->bindText(1, receipt);
-        insert->bindText(2, reference);
-        insert->bindInt(3, kImportDay);
+        insert->bindText(2, vendor);
+        insert->bindText(3, reference);
+        insert->bindInt(4, day);
         insert->step();
         db::StatementScope document(
             run(QStringLiteral("INSERT INTO %1 (recnumber, ponumber, potype) VALUES (?, ?, 1)")
@@ -211,49 +192,72 @@ void importThroughLayer(benchmark::State& state, int lines)
         document->step();
     }
     double value = 0;
-    std::vector<std::pair<qint64, QByteArray>> received;
-    bench::RawCounter lineNumbers(sql, QStringLiteral("SELECT max(nextreclineno, 1) FROM %1").arg(table("apctl")),
+    struct Received {
+        qint64 rowId;
+        QByteArray item, account;
+        double units, value, rate;
+    };
+    std::vector<Received> received;
+    bench::RawCounter lineNumbers(sql,
+        QStringLiteral("SELECT max(nextreclineno, 1) FROM %1").arg(table("apctl")),
         QStringLiteral("UPDATE %1 SET nextreclineno = ?").arg(table("apctl")));
     // The import takes a receipt's lines in the order of their order line
     // numbers as the file writes them (text: 1, 10, 2, ...).
-    std::vector<int> lineOrder;
-    for (int i = first; i < first + kLinesPerReceipt; ++i)
-        lineOrder.push_back(i);
-    std::sort(lineOrder.begin(), lineOrder.end(),
-        [](int a, int b) { return QByteArray::number(polineOf(a)) < QByteArray::number(polineOf(b)); });
-    for (const int i : lineOrder) {
-        db::StatementScope line(
-            run(QStringLiteral("SELECT _qz_rid, polineno, revextendedvalue, valuereceived, "
-                               "unitsinsum FROM %1 WHERE ponumber = ? COLLATE NOCASE AND poline = ?")
-                    .arg(table("podetail"))));
+    std::sort(lines.begin(), lines.end(), [](const FileLine& a, const FileLine& b) {
+        return QByteArray::number(a.poline) < QByteArray::number(b.poline);
+    });
+    for (const FileLine& fileLine : lines) {
+        db::StatementScope line(run(
+            QStringLiteral("SELECT _qz_rid, polineno, itemcode, glaccount, revqtyordered, revextendedvalue, "
+                           "unitofmeasure, conversionfactor FROM %1 WHERE ponumber = ? COLLATE NOCASE AND "
+                           "poline = ?")
+                .arg(table("podetail"))));
         line->bindText(1, order);
-        line->bindInt(2, polineOf(i));
+        line->bindInt(2, fileLine.poline);
         line->step();
         const qint64 rowId = line->columnInt(0);
         const qint64 polineno = line->columnInt(1);
+        const QByteArray item = bench::ColumnBytes(*line, 2);
+        const QByteArray account = bench::ColumnBytes(*line, 3);
+        const double ordered = line->columnDouble(4), orderedValue = line->columnDouble(5);
+        const QByteArray unit = bench::ColumnBytes(*line, 6);
+        const double factor = line->columnDouble(7);
+        const double lineValue = fileLine.units * fileLine.rate;
         const qint64 lineNumber = lineNumbers.take();
         db::StatementScope update(run(QStringLiteral(
-            "UPDATE %1 SET qtyrecd = qtyrecd + 10, qtythistran = 10, thistranunitrate = 2.5, "
-            "unitsrecinsum = unitsrecinsum + 10, valuethistran = 25, valuereceived = valuereceived + "
-            "25, retheldthistran = 0, completed = 1, completedthistran = 1 WHERE _qz_rid = ?")
+            "UPDATE %1 SET qtyrecd = qtyrecd + ?2, qtythistran = ?2, thistranunitrate = ?3, "
+            "unitsrecinsum = unitsrecinsum + ?2, valuethistran = ?4, valuereceived = valuereceived + "
+            "?4, retheldthistran = 0, completed = 1, completedthistran = 1 WHERE _qz_rid = ?1")
                                           .arg(table("podetail"))));
         update->bindInt(1, rowId);
+        update->bindDouble(2, fileLine.units);
+        update->bindDouble(3, fileLine.rate);
+        update->bindDouble(4, lineValue);
         update->step();
         db::StatementScope insert(run(QStringLiteral(
             "INSERT INTO %1 (receiptlineno, recnumber, ponumber, polineno, poline, itemcode, location, "
             "glaccount, origpoqty, origpovalue, qtyreceived, recrate, valuereceived, recuom, "
-            "recconvfact, recqtyinsum, complete, notrecqty) VALUES (?, ?, ?, ?, ?, ?, 'MAIN', "
-            "'14000', 10, 25, 10, 2.5, 25, 'EA', 1, 10, 1, 0)")
+            "recconvfact, recqtyinsum, complete, notrecqty) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'MAIN', "
+            "?7, ?11, ?12, ?8, ?9, ?10, ?13, ?14, ?8, 1, 0)")
                                           .arg(table("rectrans"))));
         insert->bindInt(1, lineNumber);
         insert->bindText(2, receipt);
         insert->bindText(3, order);
         insert->bindInt(4, polineno);
-        insert->bindInt(5, polineOf(i));
-        insert->bindText(6, itemOf(i));
+        insert->bindInt(5, fileLine.poline);
+        insert->bindText(6, item);
+        insert->bindText(7, account);
+        insert->bindDouble(8, fileLine.units);
+        insert->bindDouble(9, fileLine.rate);
+        insert->bindDouble(10, lineValue);
+        insert->bindDouble(11, ordered);
+        insert->bindDouble(12, orderedValue);
+        insert->bindText(13, unit);
+        insert->bindDouble(14, factor);
         insert->step();
-        received.emplace_back(sql.lastInsertRowId(), itemOf(i));
-        value += 25;
+        received.push_back(
+            { sql.lastInsertRowId(), item, account, fileLine.units, lineValue, fileLine.rate });
+        value += lineValue;
     }
     {
         db::StatementScope lines(
@@ -282,15 +286,17 @@ void importThroughLayer(benchmark::State& state, int lines)
         totals->step();
     }
     // Posting takes the stock lines in the order's line order.
-    std::sort(received.begin(), received.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    for (const auto& [rowId, item] : received) {
-        const qint64 counter = stock.Post({ item, QByteArrayLiteral("MAIN"), receipt, kImportVendor,
-                                              kImportDay, order, reference, QByteArray(), QByteArrayLiteral("14000"), 10, 25, 2.5 },
-            { true, QDate::currentDate().toJulianDay() });
+    std::sort(received.begin(), received.end(), [](const auto& a, const auto& b) { return a.item < b.item; });
+    const qint64 today = QDate::currentDate().toJulianDay();
+    for (const Received& line : received) {
+        const qint64 counter
+            = stock.Post({ line.item, QByteArrayLiteral("MAIN"), receipt, vendor, day, order, reference,
+                             QByteArray(), line.account, line.units, line.value, line.rate },
+                { true, today });
         db::StatementScope update(
             run(QStringLiteral("UPDATE %1 SET ictranid = ? WHERE _qz_rid = ?").arg(table("rectrans"))));
         update->bindInt(1, counter);
-        update->bindInt(2, rowId);
+        update->bindInt(2, line.rowId);
         update->step();
     }
     db::StatementScope posted(
@@ -303,60 +309,62 @@ void importThroughLayer(benchmark::State& state, int lines)
     sql.exec(QStringLiteral("COMMIT"));
 }
 
-void importRaw(benchmark::State& state, int lines)
+// The least work giving the import's end state (see the top).
+[[gnu::noinline]] void rawImport(db::SqlConnection& sql, bench::RawStockStep& stock, const QString& folder)
 {
-    db::SqlConnection& sql = importSql();
+    QFile file(importFile(folder));
+    file.open(QIODevice::ReadOnly);
+    const QList<QByteArray> text = file.readAll().split('\n');
+    file.close();
+    // The file gives every receipt's lines together; each field as typed.
+    std::vector<FileLine> receipt;
+    qint64 day = 0;
+    for (QByteArray line : text) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(',');
+        FileLine read { fields.value(0), fields.value(1), fields.value(3), fields.value(4).toInt(),
+            fields.value(5).toDouble(), fields.value(6).toDouble() };
+        if (!receipt.empty() && read.reference != receipt.front().reference) {
+            writeReceiptRaw(sql, stock, receipt, day);
+            receipt.clear();
+        }
+        if (receipt.empty())
+            day = QDate::fromString(QString::fromLatin1(fields.value(2)), FormatSettings::ShortDateFormat())
+                      .toJulianDay();
+        receipt.push_back(read);
+    }
+    if (!receipt.empty())
+        writeReceiptRaw(sql, stock, receipt, day);
+    // Every line taken: the file is left empty.
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.close();
+}
+
+void importRaw(benchmark::State& state, const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     bench::RawStockStep stock(sql);
+    stock.OperatorName = UserID.toUtf8();
     state.ResumeTiming();
-    for (int first = 0; first < lines; first += kLinesPerReceipt)
-        writeReceiptRaw(sql, stock, first);
+    rawImport(sql, stock, folder);
     state.PauseTiming();
 }
 
-std::map<int, QString>& importStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
+const bool registered
+    = bench::registerPair({ "Import", bench::bySize([](int lines) { return importFolders.fresh(lines); }),
+        importLayer, importRaw, endState, bench::sizes({ 1000, 10000, 100000 }) });
 
-template <void (*Import)(benchmark::State&, int)> void importFile(benchmark::State& state)
-{
-    const int lines = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        freshImport(lines);
-        Import(state, lines);
-        const QString reached = importEndState();
-        if (!bench::SameEndState(state, importStates(), lines, reached))
-            break;
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = lines;
-}
-
-void Import_Layer(benchmark::State& state) { importFile<importThroughLayer>(state); }
-void Import_Raw(benchmark::State& state) { importFile<importRaw>(state); }
-
-// Linear from 1,000 to 100,000 lines.
-void ImportSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 10000, 100000 })
-        benchmark->Arg(lines);
-}
-
-BENCHMARK(Import_Layer)->Apply(ImportSizes);
-BENCHMARK(Import_Raw)->Apply(ImportSizes);
 }
 
 int main(int argc, char** argv)
 {
-    testsupport::pinEnvironment();
-    QCoreApplication app(argc, argv);
-    importCompany();
-    FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
-    TaxInUse = false;
-    // The raw side writes no operator on the stock transactions.
-    UserID.clear();
-    return bench::runWithRatios(argc, argv);
+    testsupport::isolateSettings();
+    return bench::runPostings(argc, argv, [] {
+        bench::sampleCompany();
+        FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+        TaxInUse = false;
+    });
 }

@@ -33,8 +33,8 @@ RawStockStep::RawStockStep(db::SqlConnection& sql)
                                       .arg(t("itemlocs")));
     stockTran_ = &sql.cached(QStringLiteral(
         "INSERT INTO %1 (counter, referenceno, vendor, date, accountingdate, datestamp, transactiontype, "
-        "invoiceno, itemcode, quantity, cost, description, debitac, location, porderno, kqupdate, kqpostseq) "
-        "VALUES (?13, ?1, ?2, ?3, ?3, ?12, 1, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 'T', 0)")
+        "invoiceno, itemcode, quantity, cost, description, debitac, location, porderno, operator, kqupdate, "
+        "kqpostseq) VALUES (?13, ?1, ?2, ?3, ?3, ?12, 1, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?14, 'T', 0)")
                                  .arg(t("ictrans")));
     layer_ = &sql.cached(QStringLiteral(
         "INSERT INTO %1 (itemcode, location, trantype, trandate, id, origqty, currqty, origvalue, "
@@ -118,6 +118,7 @@ qint64 RawStockStep::Post(const RawStockLine& line, const RawStockOrigin& origin
         insert->bindText(11, line.order);
         insert->bindInt(12, origin.stamp != 0 ? origin.stamp : line.date);
         insert->bindInt(13, counter);
+        insert->bindText(14, OperatorName);
         insert->step();
     }
     {

@@ -50,6 +50,9 @@ public:
     qint64 Post(const RawStockLine& line, const RawStockOrigin& origin = {});
     // Stores the company's cost sequence: the last thing before the commit.
     void Finish();
+    // The user the stock transactions name, as the posting's UserID does
+    // (none unless set).
+    QByteArray OperatorName;
 
 private:
     db::SqlConnection& sql_;

@@ -3,29 +3,29 @@
 //
 // Orders/N: a requisition of N lines for N / 100 vendors becomes one pending
 // order per vendor through TRequDM::GenerateOrders (Layer); Raw reads the
-// same lines and writes the same order headers (dates, currency of the
-// company record), order lines, order and line counters (each stepped in
-// memory and stored once) and requisition marks with prepared statements in
-// one transaction.
+// same requisition and lines and writes the same order headers (dates,
+// currency of the company record), order lines, order and line counters
+// (each stepped in memory and stored once) and requisition marks with
+// prepared statements in one transaction.
 // Issues/N: N lines flagged for issue become one batch through
 // TRequDM::GenerateIssues; Raw reads each item and item location once and
 // writes the same batch (dated today, described and signed as the
 // requisition), issue lines (crediting the stock account of their item and
 // location, worked out once for each through the run's rule) and marks in
 // one transaction.
-// Each pair's end states are compared column by column (bench/EndState).
 // Reorder/N: N item locations at one location, 5 open order lines each,
 // every fifth location below its minimum, through TRequDM::MinMaxReorder;
 // Raw reads the same ranges (the location's items, each candidate's order
 // lines, item, vendor items and purchase unit, the items with a contract
-// once) and writes the same requisition lines, line counter and header
-// text; each side's end state must equal the other's. The account, tax
-// group and rate of a class of items, which the run works out once through
-// its rules, Raw takes from the same rules once per class.
+// once) and writes the same requisition lines, line counter, and header
+// text and totals. The account, tax group and rate of a class of items, which the run
+// works out once through its rules, Raw takes from the same rules once per
+// class.
 //
-// Each repetition starts from the same requisition, the reorder's reset
-// through the running side's own connection; the time shown is the layer's,
-// and the table at the end gives the ratios.
+// Each run starts from a fresh copy of the data folder prepared for the
+// size, the central data module opened on it for the layer (and for the
+// rules Raw asks); both sides' end states are compared column by column
+// (bench/EndState).
 
 #include <benchmark/benchmark.h>
 
@@ -42,26 +42,23 @@
 #include <QSet>
 #include <QStringList>
 
+#include "bench/CompanyFolders.h"
 #include "bench/EndState.h"
-#include "bench/RatioReporter.h"
+#include "bench/OrderFolders.h"
+#include "bench/PostingBench.h"
 #include "data/ItemPricing.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
-#include "maintenance/StoreTables.h"
 #include "orders/LineHostCodes.h"
-#include "platform/db/Database.h"
-#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Sqlite.h"
-#include "platform/ui/ScriptedDialogService.h"
 #include "requisitions/ReqOrderOptions.h"
 #include "requisitions/URequDM.h"
-#include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -74,30 +71,30 @@ const QByteArray kRequisition = QByteArrayLiteral("B1");
 const QString kReorderOrder = QStringLiteral("BENCH");
 // The order counter each run starts from: the first order's number.
 constexpr int kFirstOrder = 1000;
-constexpr int kLineSizes[] = { 1000, 10000 };
 
-struct Company {
-    ScriptedDialogService script;
-    DialogServiceInstallation installation { script };
-    OrderEntryCompany company;
-    RequisitionView view;
-    TRequDM dm { QZDM->KQDATA, view };
-    Company() { dm.Open(); }
+// The store the raw side (or a preparation) works on while it lives.
+class RawStore final {
+public:
+    explicit RawStore(const QString& folder)
+        : connection_(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 30000)
+    {
+        current() = &connection_;
+    }
+    ~RawStore() { current() = nullptr; }
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
+
+    static db::SqlConnection*& current()
+    {
+        static db::SqlConnection* connection = nullptr;
+        return connection;
+    }
+
+private:
+    db::SqlConnection connection_;
 };
 
-Company& company()
-{
-    static Company shared;
-    return shared;
-}
-
-db::SqlConnection& sql()
-{
-    static db::SqlConnection connection(
-        QDir(company().company.dataFolder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
-        db::SqlConnection::Mode::OpenExisting, 30000);
-    return connection;
-}
+db::SqlConnection& sql() { return *RawStore::current(); }
 
 // The store table of a file.
 QString tableOf(const char* file)
@@ -130,17 +127,20 @@ QByteArray vendorOf(int line, int lines)
     return QStringLiteral("V%1").arg(line % (lines / kLinesPerVendor), 3, 10, QLatin1Char('0')).toUtf8();
 }
 
-// Requisition B1 alone, with `lines` lines: every order, issue and mark of an
-// earlier run gone. issue: the lines are flagged for issue instead of ordering.
-void freshRequisition(int lines, bool issue)
+// The company's data folder with requisition B1 alone, of `lines` lines, and
+// no order or issue. issue: the lines are flagged for issue instead of
+// ordering.
+void prepareRequisition(const QString& folder, int lines, bool issue)
 {
+    const RawStore store(folder);
     execute(QStringLiteral("BEGIN IMMEDIATE"));
     for (const char* file :
         { "reqheader", "reqdetail", "poheader", "pohmisc", "podetnt", "podtatch", "icissue", "icissuesbtch" })
         execute(QStringLiteral("DELETE FROM ") + tableOf(file));
-    // The reorder's open order lines stay.
-    execute(QStringLiteral("DELETE FROM %1 WHERE ponumber <> '%2'").arg(tableOf("podetail"), kReorderOrder));
-    execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000, ponextno = %2").arg(tableOf("poctrl")).arg(kFirstOrder));
+    execute(QStringLiteral("DELETE FROM ") + tableOf("podetail"));
+    execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000, ponextno = %2")
+                .arg(tableOf("poctrl"))
+                .arg(kFirstOrder));
     execute(QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) "
                            "VALUES ('B1', 'Bench', 1, 'MAIN')")
                 .arg(tableOf("reqheader")));
@@ -165,26 +165,37 @@ void freshRequisition(int lines, bool issue)
     execute(QStringLiteral("COMMIT"));
 }
 
-void showRequisition()
-{
-    TRequDM& dm = company().dm;
-    dm.ReqHeader.Refresh();
-    dm.ReqHeader.Locate(QStringLiteral("requisitionno"), QString::fromLatin1(kRequisition));
-    dm.ReqDetail.Refresh();
-}
+// The requisition data module on the data of a fresh folder, showing B1, as
+// requisition entry shows it before a run.
+struct RequisitionOn {
+    explicit RequisitionOn(const QString& folder)
+        : data(folder)
+    {
+        dm.Open();
+        dm.ReqHeader.Locate(QStringLiteral("requisitionno"), QString::fromLatin1(kRequisition));
+        dm.ReqDetail.Refresh();
+    }
+    bench::CompanyDataOn data;
+    RequisitionView view;
+    TRequDM dm { QZDM->KQDATA, view };
+};
 
 // --- orders ------------------------------------------------------------------------
 
-void ordersThroughLayer(int)
+void ordersThroughLayer(benchmark::State& state, const QString& folder)
 {
+    RequisitionOn requisition(folder);
     ReqOrderOptions options;
     options.GenerateOrderType = 1;
     options.SeparateByCostCode = false;
-    if (company().dm.GenerateOrders(options) == 0)
-        throw std::runtime_error("no order was generated");
+    state.ResumeTiming();
+    const int orders = requisition.dm.GenerateOrders(options);
+    state.PauseTiming();
+    if (orders == 0)
+        state.SkipWithError("no order was generated");
 }
 
-void ordersRaw(int lines)
+[[gnu::noinline]] void rawOrders()
 {
     db::SqlStatement& read = prepared(
         QStringLiteral(
@@ -197,7 +208,7 @@ void ordersRaw(int lines)
     db::SqlStatement& header = prepared(
         QStringLiteral("INSERT INTO %1 (ponumber, supplier, potype, postatus, requisitionno, podesc, "
                        "stocklocation, podate, datestamp, srcecurrratedate, srcecurrrate, srcecurrency, "
-                       "srcecurrratetype) VALUES (?1, ?2, '1', 1, 'B1', 'Bench', 'MAIN', ?3, ?3, ?3, 1, ?4, ?5)"),
+                       "srcecurrratetype) VALUES (?1, ?2, '1', 1, 'B1', ?6, ?7, ?3, ?3, ?3, 1, ?4, ?5)"),
         "poheader");
     db::SqlStatement& totals = prepared(
         QStringLiteral("UPDATE %1 SET poorigamount = ?, porevisedamt = ? WHERE ponumber = ?"), "poheader");
@@ -205,7 +216,8 @@ void ordersRaw(int lines)
         QStringLiteral(
             "INSERT INTO %1 (ponumber, polineno, itemcode, description, shortdescription, "
             "origqtyordered, revqtyordered, unitrate, origextendedvalue, revextendedvalue, location, "
-            "unitsinsum, glaccount, conversionfactor, requisitionno) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "unitsinsum, glaccount, conversionfactor, requisitionno) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, "
             "?, ?, 1, 'B1')"),
         "podetail");
     db::SqlStatement& mark = prepared(
@@ -213,19 +225,28 @@ void ordersRaw(int lines)
             "UPDATE %1 SET ponumber = ?, linestatus = 2, Source = 5, completed = 1 WHERE _qz_rid = ?"),
         "reqdetail");
     execute(QStringLiteral("BEGIN IMMEDIATE"));
-    bench::RawCounter lineNumbers(sql(), QStringLiteral("SELECT ponextlineno + 1 FROM %1").arg(tableOf("poctrl")),
+    bench::RawCounter lineNumbers(sql(),
+        QStringLiteral("SELECT ponextlineno + 1 FROM %1").arg(tableOf("poctrl")),
         QStringLiteral("UPDATE %1 SET ponextlineno = ? - 1").arg(tableOf("poctrl")));
     // The counter holds the last number drawn (none drawn: the first is 1);
     // the bench's orders are all gone, so each number is free.
-    bench::RawCounter orderNumbers(sql(), QStringLiteral("SELECT max(ponextno, 1) FROM %1").arg(tableOf("poctrl")),
+    bench::RawCounter orderNumbers(sql(),
+        QStringLiteral("SELECT max(ponextno, 1) FROM %1").arg(tableOf("poctrl")),
         QStringLiteral("UPDATE %1 SET ponextno = ? - 1").arg(tableOf("poctrl")));
-    QByteArray currency, rateType;
+    QByteArray currency, rateType, description, stockLocation;
     {
         db::StatementScope control(
             prepared(QStringLiteral("SELECT homecurrency, defaultratetype FROM %1"), "control"));
         if (control->step()) {
             currency = bench::ColumnBytes(*control, 0);
             rateType = bench::ColumnBytes(*control, 1);
+        }
+        db::StatementScope requisition(prepared(
+            QStringLiteral("SELECT podesc, stocklocation FROM %1 WHERE requisitionno = 'B1' COLLATE NOCASE"),
+            "reqheader"));
+        if (requisition->step()) {
+            description = bench::ColumnBytes(*requisition, 0);
+            stockLocation = bench::ColumnBytes(*requisition, 1);
         }
     }
     const qint64 today = QDate::currentDate().toJulianDay();
@@ -263,6 +284,8 @@ void ordersRaw(int lines)
             insert->bindInt(3, today);
             insert->bindText(4, currency);
             insert->bindText(5, rateType);
+            insert->bindText(6, description);
+            insert->bindText(7, stockLocation);
             insert->step();
         }
         double value = 0;
@@ -300,22 +323,33 @@ void ordersRaw(int lines)
     lineNumbers.store();
     orderNumbers.store();
     execute(QStringLiteral("COMMIT"));
-    (void)lines;
+}
+
+void ordersRaw(benchmark::State& state, const QString& folder)
+{
+    const RawStore store(folder);
+    state.ResumeTiming();
+    rawOrders();
+    state.PauseTiming();
 }
 
 // --- issues ------------------------------------------------------------------------
 
-void issuesThroughLayer(int)
+void issuesThroughLayer(benchmark::State& state, const QString& folder)
 {
-    if (company().dm.GenerateIssues() == 0)
-        throw std::runtime_error("no issue was written");
+    RequisitionOn requisition(folder);
+    state.ResumeTiming();
+    const int issued = requisition.dm.GenerateIssues();
+    state.PauseTiming();
+    if (issued == 0)
+        state.SkipWithError("no issue was written");
 }
 
 // The stock account an issue of the item at the location credits, through
-// the same rule as the run, once for each.
-const QByteArray& stockAccount(const QByteArray& item, const QByteArray& location)
+// the same rule as the run, once for each of the run.
+const QByteArray& stockAccount(
+    QHash<QByteArray, QByteArray>& known, const QByteArray& item, const QByteArray& location)
 {
-    static QHash<QByteArray, QByteArray> known;
     const QByteArray key = item + '\x1f' + location;
     if (const auto found = known.constFind(key); found != known.constEnd())
         return *found;
@@ -323,8 +357,9 @@ const QByteArray& stockAccount(const QByteArray& item, const QByteArray& locatio
         FormatGLAccount(ItemStockAccount(QString::fromUtf8(item), QString::fromUtf8(location))).toUtf8());
 }
 
-void issuesRaw(int)
+[[gnu::noinline]] void rawIssues()
 {
+    QHash<QByteArray, QByteArray> accounts;
     db::SqlStatement& read = prepared(
         QStringLiteral(
             "SELECT _qz_rid, itemcode, description, origqtyordered, location, glaccount, unitofmeasure, "
@@ -349,7 +384,8 @@ void issuesRaw(int)
     db::SqlStatement& issue = prepared(
         QStringLiteral(
             "INSERT INTO %1 (batch, itemcode, location, quantity, uom, conversionfactor, unitcost, "
-            "extendedcost, issuevalue, description, requisitionno, debitac, creditac, counter) VALUES (?, ?, ?, "
+            "extendedcost, issuevalue, description, requisitionno, debitac, creditac, counter) VALUES (?, ?, "
+            "?, "
             "?, ?, ?, ?, ?, ?, ?, 'B1', ?, ?, ?)"),
         "icissue");
     db::SqlStatement& mark = prepared(
@@ -418,7 +454,7 @@ void issuesRaw(int)
                 insert->bindDouble(9, value);
                 insert->bindText(10, text(rows, 2).left(30));
                 insert->bindText(11, text(rows, 5));
-                insert->bindText(12, stockAccount(itemCode, location));
+                insert->bindText(12, stockAccount(accounts, itemCode, location));
                 insert->bindInt(13, counters.take());
                 insert->step();
             }
@@ -438,20 +474,35 @@ void issuesRaw(int)
     execute(QStringLiteral("COMMIT"));
 }
 
+void issuesRaw(benchmark::State& state, const QString& folder)
+{
+    // The rules are asked of the folder's own data.
+    const bench::CompanyDataOn data(folder);
+    const RawStore store(folder);
+    state.ResumeTiming();
+    rawIssues();
+    state.PauseTiming();
+}
+
 // --- reorder -----------------------------------------------------------------------
 
 QString reorderLocation(int locations) { return QStringLiteral("R%1").arg(locations); }
 
-// Items RI<n>-<i> at location R<n>, each with 5 open order lines of 2
+// The company's data folder with requisition B1 alone, empty, at location
+// R<n>, and items RI<n>-<i> there, each with 5 open order lines of 2
 // outstanding units there; every fifth below its minimum; each with one
-// vendor item of a host vendor. Made once per size, before any run.
-void prepareReorder(int locations)
+// vendor item of a host vendor.
+void prepareReorder(const QString& folder, int locations)
 {
-    static std::set<int> made;
-    if (!made.insert(locations).second)
-        return;
+    const RawStore store(folder);
     const QByteArray location = reorderLocation(locations).toUtf8();
     execute(QStringLiteral("BEGIN IMMEDIATE"));
+    for (const char* file : { "reqheader", "reqdetail" })
+        execute(QStringLiteral("DELETE FROM ") + tableOf(file));
+    execute(QStringLiteral("UPDATE %1 SET NextLineNo = 4000").arg(tableOf("reqctrl")));
+    execute(QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) VALUES ('B1', "
+                           "'Bench', 1, '%2')")
+                .arg(tableOf("reqheader"), reorderLocation(locations)));
     execute(QStringLiteral("INSERT INTO %1 (location, description) VALUES ('%2', 'Bench yard')")
                 .arg(tableOf("location"), reorderLocation(locations)));
     db::SqlStatement& item = prepared(
@@ -473,7 +524,7 @@ void prepareReorder(int locations)
                        "VALUES ('%2', ?, ?, ?, 5, 3)")
             .arg(QStringLiteral("%1"), kReorderOrder),
         "podetail");
-    static qint64 lineNo = 10000000;
+    qint64 lineNo = 10000000;
     for (int i = 0; i < locations; ++i) {
         const QByteArray code
             = QStringLiteral("RI%1-%2").arg(locations).arg(i, 6, 10, QLatin1Char('0')).toUtf8();
@@ -502,83 +553,30 @@ void prepareReorder(int locations)
     execute(QStringLiteral("COMMIT"));
 }
 
-// Requisition B1 alone, empty, at the location of the size. Reset through
-// the connection of the side about to run (layer: the company's own): a
-// reset through the other side's connection makes this one drop its page
-// cache, and its run would read the location's items, order lines and item
-// records from the file again, a cost the run has in neither form of use.
-void freshReorderRequisition(int locations, bool layer)
+void reorderThroughLayer(benchmark::State& state, const QString& folder)
 {
-    const QStringList statements {
-        QStringLiteral("DELETE FROM ") + tableOf("reqheader"),
-        QStringLiteral("DELETE FROM ") + tableOf("reqdetail"),
-        QStringLiteral("UPDATE %1 SET NextLineNo = 4000").arg(tableOf("reqctrl")),
-        QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) VALUES ('B1', "
-                       "'Bench', 1, '%2')")
-            .arg(tableOf("reqheader"), reorderLocation(locations)),
-    };
-    if (!layer) {
-        execute(QStringLiteral("BEGIN IMMEDIATE"));
-        for (const QString& statement : statements)
-            execute(statement);
-        execute(QStringLiteral("COMMIT"));
-        return;
-    }
-    TtbDatabase& database = QZDM->KQDATA;
-    std::vector<StoreTable> tables;
-    for (const char* file : { "reqheader", "reqdetail", "reqctrl" })
-        tables.push_back(FindStoreTable(database, QLatin1String(file)));
-    database.StartTransaction();
-    try {
-        for (const StoreTable& table : tables)
-            table.beginWrite();
-        for (const QString& statement : statements)
-            tables.front().sql().exec(statement);
-        // The company's open data sets read the three files afresh.
-        for (const StoreTable& table : tables)
-            table.endWrite();
-        database.Commit();
-    } catch (...) {
-        database.Rollback();
-        throw;
-    }
-}
-
-// The files a run writes, every column of every row, for the two sides to
-// compare: the first side to run a size keeps its end state, the other must
-// reach the same.
-template <const char* const* Files, std::size_t Count> bool sameEndState(benchmark::State& state, int size)
-{
-    static std::map<int, QString> reached;
-    QStringList rows;
-    for (std::size_t file = 0; file < Count; ++file)
-        rows << bench::StoreRows(company().company.dataFolder, { Files[file] });
-    return bench::SameEndState(state, reached, size, rows.join(QLatin1Char('\n')));
-}
-
-constexpr const char* kReorderFiles[] = { "reqheader", "reqdetail", "reqctrl" };
-
-void reorderThroughLayer(int)
-{
-    company().dm.MinMaxReorder();
-    if (company().dm.ReqDetail.IsEmpty())
-        throw std::runtime_error("no reorder line");
+    RequisitionOn requisition(folder);
+    state.ResumeTiming();
+    requisition.dm.MinMaxReorder();
+    state.PauseTiming();
+    if (requisition.dm.ReqDetail.IsEmpty())
+        state.SkipWithError("no reorder line");
 }
 
 // What the rules give a line for the items of one class and tax group
 // bought from one vendor: its account, tax group and rate. Worked out once
-// for each, as the run's own memo does, through the same rules: with one
-// class in the bench, once per run.
+// for each of a run, as the run's own memo does, through the same rules:
+// with one class in the bench, once per run.
 struct ReorderLineFacts {
     QByteArray account;
     QByteArray taxGroup;
     double taxRate = 0;
 };
 
-const ReorderLineFacts& reorderLineFacts(const QByteArray& itemClass, const QByteArray& itemTaxGroup,
-    const QString& item, const QString& location, const QString& vendor)
+const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& known,
+    const QByteArray& itemClass, const QByteArray& itemTaxGroup, const QString& item, const QString& location,
+    const QString& vendor)
 {
-    static QHash<QByteArray, ReorderLineFacts> known;
     const QByteArray key = itemClass + '\x1e' + itemTaxGroup + '\x1e' + vendor.toUtf8();
     if (const auto found = known.constFind(key); found != known.constEnd())
         return *found;
@@ -597,8 +595,9 @@ const ReorderLineFacts& reorderLineFacts(const QByteArray& itemClass, const QByt
     return *known.insert(key, facts);
 }
 
-void reorderRaw(int locations)
+[[gnu::noinline]] void rawReorder(int locations)
 {
+    QHash<QByteArray, ReorderLineFacts> facts;
     db::SqlStatement& stock = prepared(
         QStringLiteral(
             "SELECT itemcode, qtyonhand, minquantity, reorderquantity, unitrate FROM %1 WHERE location "
@@ -646,10 +645,6 @@ void reorderRaw(int locations)
         while (contracts->step())
             contractItems.insert(text(contracts, 0).toLower());
     }
-    execute(QStringLiteral("UPDATE %1 SET podesc = '%2' WHERE requisitionno = 'B1'")
-                .arg(tableOf("reqheader"),
-                    QStringLiteral("Min_Max Reorder Requisition ")
-                        + QDate::currentDate().toString(FormatSettings::ShortDateFormat())));
     // The requisition's line numbers go on from the counter (no line is on file).
     qint64 lineNo = 0;
     {
@@ -658,6 +653,8 @@ void reorderRaw(int locations)
             lineNo = counter->columnInt(0);
     }
     int added = 0;
+    // The header's totals, summed as the lines are written.
+    double valueTotal = 0, taxTotal = 0;
     db::StatementScope rows(stock);
     rows->bindText(1, location);
     while (rows->step()) {
@@ -728,9 +725,13 @@ void reorderRaw(int locations)
         if (lineUnit != orderUnit)
             throw std::runtime_error("the raw reorder prices in the purchase unit only");
         const double rate = (vendorPrice != 0 ? vendorPrice : cost) * (unitFactor != 0 ? unitFactor : 1);
-        const ReorderLineFacts& facts = reorderLineFacts(itemClass, itemTaxGroup, QString::fromUtf8(code),
-            QString::fromUtf8(location), QString::fromUtf8(vendor));
+        const ReorderLineFacts& lineFacts = reorderLineFacts(facts, itemClass, itemTaxGroup,
+            QString::fromUtf8(code), QString::fromUtf8(location), QString::fromUtf8(vendor));
         const double value = quantity * rate;
+        const double tax
+            = lineFacts.taxGroup.trimmed().isEmpty() ? 0.0 : RoundCurrency(value * lineFacts.taxRate / 100);
+        valueTotal += value;
+        taxTotal += tax;
         db::StatementScope insert(line);
         insert->bindInt(1, ++lineNo);
         insert->bindInt(2, ++added);
@@ -745,11 +746,10 @@ void reorderRaw(int locations)
         insert->bindText(11, vendor);
         insert->bindText(12, vendorCode);
         insert->bindText(13, location);
-        insert->bindText(14, facts.account);
-        insert->bindText(15, facts.taxGroup);
-        insert->bindDouble(16, facts.taxRate);
-        insert->bindDouble(
-            17, facts.taxGroup.trimmed().isEmpty() ? 0.0 : RoundCurrency(value * facts.taxRate / 100));
+        insert->bindText(14, lineFacts.account);
+        insert->bindText(15, lineFacts.taxGroup);
+        insert->bindDouble(16, lineFacts.taxRate);
+        insert->bindDouble(17, tax);
         insert->bindDouble(18, lineUnit == stockingUnit || unitFactor == 0 ? 1.0 : unitFactor);
         insert->step();
     }
@@ -758,93 +758,71 @@ void reorderRaw(int locations)
         counter->bindInt(1, lineNo);
         counter->step();
     }
+    {
+        // The lines carry no estimate: the variance is minus their value.
+        db::StatementScope header(prepared(
+            QStringLiteral("UPDATE %1 SET podesc = ?, poorigamount = ?, taxtotal = ?, porevisedamt = ? "
+                           "WHERE requisitionno = 'B1'"),
+            "reqheader"));
+        header->bindString(1,
+            QStringLiteral("Min_Max Reorder Requisition ")
+                + QDate::currentDate().toString(FormatSettings::ShortDateFormat()));
+        header->bindDouble(2, RoundCurrency(valueTotal));
+        header->bindDouble(3, RoundCurrency(taxTotal));
+        header->bindDouble(4, RoundCurrency(-valueTotal));
+        header->step();
+    }
     execute(QStringLiteral("COMMIT"));
+}
+
+void reorderRaw(benchmark::State& state, const QString& folder)
+{
+    // The rules are asked of the folder's own data.
+    const bench::CompanyDataOn data(folder);
+    const RawStore store(folder);
+    state.ResumeTiming();
+    rawReorder(int(state.range(0)));
+    state.PauseTiming();
 }
 
 // --- the pairs ---------------------------------------------------------------------
 
-// Same: the end-state check of the pair, where its raw side reaches the
-// layer's end state.
-template <void (*Prepare)(int), void (*Run)(int), bool Layer, bool (*Same)(benchmark::State&, int) = nullptr>
-void measure(benchmark::State& state)
+// The files a run writes, every column of every row.
+bench::EndStateOf rowsOf(std::initializer_list<const char*> files)
 {
-    const int size = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Prepare(size);
-        if (Layer)
-            showRequisition();
-        state.ResumeTiming();
-        Run(size);
-        if constexpr (Same != nullptr) {
-            state.PauseTiming();
-            if (!Same(state, size))
-                break;
-            state.ResumeTiming();
-        }
-    }
-    state.counters["lines"] = size;
+    return [files = std::vector<const char*>(files)](const QString& folder) {
+        QStringList rows;
+        for (const char* file : files)
+            rows << bench::StoreRows(folder, { file });
+        return rows.join(QLatin1Char('\n'));
+    };
 }
 
-void prepareOrders(int lines) { freshRequisition(lines, false); }
-void prepareIssues(int lines) { freshRequisition(lines, true); }
-template <bool Layer> void prepareReorderRun(int locations)
-{
-    prepareReorder(locations);
-    freshReorderRequisition(locations, Layer);
-}
+bench::PreparedFolders orderFolders(
+    [](const QString& folder, int lines) { prepareRequisition(folder, lines, false); });
+bench::PreparedFolders issueFolders(
+    [](const QString& folder, int lines) { prepareRequisition(folder, lines, true); });
+bench::PreparedFolders reorderFolders(prepareReorder);
 
-constexpr const char* kOrderFiles[]
-    = { "poheader", "pohmisc", "podetail", "podetnt", "podtatch", "poctrl", "reqdetail" };
-constexpr const char* kIssueFiles[] = { "icissuesbtch", "icissue", "reqdetail", "itemlocs", "itmmastr" };
-
-constexpr auto reorderEndState = sameEndState<kReorderFiles, std::size(kReorderFiles)>;
-constexpr auto orderEndState = sameEndState<kOrderFiles, std::size(kOrderFiles)>;
-constexpr auto issueEndState = sameEndState<kIssueFiles, std::size(kIssueFiles)>;
-
-void Orders_Layer(benchmark::State& state)
-{
-    measure<prepareOrders, ordersThroughLayer, true, orderEndState>(state);
-}
-void Orders_Raw(benchmark::State& state) { measure<prepareOrders, ordersRaw, false, orderEndState>(state); }
-void Issues_Layer(benchmark::State& state)
-{
-    measure<prepareIssues, issuesThroughLayer, true, issueEndState>(state);
-}
-void Issues_Raw(benchmark::State& state) { measure<prepareIssues, issuesRaw, false, issueEndState>(state); }
-void Reorder_Layer(benchmark::State& state)
-{
-    measure<prepareReorderRun<true>, reorderThroughLayer, true, reorderEndState>(state);
-}
-void Reorder_Raw(benchmark::State& state)
-{
-    measure<prepareReorderRun<false>, reorderRaw, false, reorderEndState>(state);
-}
-
-void lineSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int size : kLineSizes)
-        benchmark->Arg(size);
-}
-
-BENCHMARK(Orders_Layer)->Apply(lineSizes);
-BENCHMARK(Orders_Raw)->Apply(lineSizes);
-BENCHMARK(Issues_Layer)->Apply(lineSizes);
-BENCHMARK(Issues_Raw)->Apply(lineSizes);
-BENCHMARK(Reorder_Layer)->Apply(lineSizes);
-BENCHMARK(Reorder_Raw)->Apply(lineSizes);
+const bool registered = [] {
+    bench::registerPair({ "Orders", bench::bySize([](int lines) { return orderFolders.fresh(lines); }),
+        ordersThroughLayer, ordersRaw,
+        rowsOf({ "poheader", "pohmisc", "podetail", "podetnt", "podtatch", "poctrl", "reqdetail" }),
+        bench::sizes({ 1000, 10000 }) });
+    bench::registerPair(
+        { "Issues", bench::bySize([](int lines) { return issueFolders.fresh(lines); }), issuesThroughLayer,
+            issuesRaw, rowsOf({ "icissuesbtch", "icissue", "reqdetail", "itemlocs", "itmmastr" }),
+            bench::sizes({ 1000, 10000 }) });
+    bench::registerPair({ "Reorder",
+        bench::bySize([](int locations) { return reorderFolders.fresh(locations); }), reorderThroughLayer,
+        reorderRaw, rowsOf({ "reqheader", "reqdetail", "reqctrl" }), bench::sizes({ 1000, 10000 }) });
+    return true;
+}();
 
 }
 
 int main(int argc, char** argv)
 {
     testsupport::isolateSettings();
-    QCoreApplication app(argc, argv);
-    company();
-    // The reorder's items are made before any side runs, so that the item
-    // files the issues' end states hold are the same for both sides.
-    for (const int locations : kLineSizes)
-        prepareReorder(locations);
-    return bench::runWithRatios(argc, argv);
+    return bench::runPostings(argc, argv, [] { bench::sampleCompany(); });
 }

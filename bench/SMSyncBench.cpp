@@ -3,36 +3,33 @@
 // (service location 1) and SMVAN (service location 2), each with its service
 // part and both service rows; every hundredth item's van used 2 on the service
 // side, and at every hundredth item between them MAIN gained 2 in inventory
-// since the last run (the service quantity the sync writes there is owed to
-// the host inside the batch's transaction, and cleared after the host's
-// commit). The layer runs TSMSyncDm::Synchronise with location synchronisation
-// and a sell price marked up on the most recent cost: every part's
-// description, price and costs, each usage booked as a type-13 stock
-// transaction behind a mark in its batch's transaction, every service row set to
-// inventory's quantities, the last service quantities and TOTALQTY. The raw
-// side reads the items with their rows and the parts with theirs in one query
-// per store, books the usages in one transaction with prepared statements,
-// then writes the parts and service rows in one transaction of the host's
-// store and the last service quantities with one statement. Each repetition
-// builds a fresh company; both sides must end with the same rows of the stock
-// files and the host's service files, column by column.
+// since the last run. The layer runs TSMSyncDm::Synchronise with location
+// synchronisation and a sell price marked up on the most recent cost: every
+// part's description, price and costs, each usage booked as a type-13 stock
+// transaction behind a mark, every service row set to inventory's
+// quantities, the last service quantities and TOTALQTY, in batches of items
+// each one transaction of the program's database and one of the host's
+// store. The raw side reads the items with their rows and the parts with
+// theirs in one query per store, then makes one transaction per store: the
+// program's books the usages and sets the last service quantities, each row
+// found by its key; the host's writes the parts and their service rows. Each
+// run has a company made anew (the host's files are written); both sides
+// must end with the same rows of the stock files and the host's service
+// files, column by column.
 
 #include <benchmark/benchmark.h>
 
-#include <map>
-
-#include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QTextStream>
 
+#include "bench/CompanyFolders.h"
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "data/FolderSettings.h"
 #include "data/Money.h"
-#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
@@ -40,20 +37,16 @@
 #include "data/host/UKQSMDM.h"
 #include "inventory/SMSync.h"
 #include "inventory/StockTransactions.h"
-#include "platform/db/Database.h"
-#include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
-#include "platform/ui/ScriptedDialogService.h"
-#include "tests/orders/OrderEntryCompany.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using bench::storeOf;
 using bench::tableOf;
-using fieldaccess::fieldOf;
-using fieldaccess::text;
 
 const QString kClass = QStringLiteral("SMBENCH");
 const QString kMain = QStringLiteral("MAIN");
@@ -72,28 +65,31 @@ QString itemCode(int k) { return QStringLiteral("SMB%1").arg(k, 6, 10, QLatin1Ch
 QString serviceFolder() { return KQSMDM->SMItems.Database()->Directory(); }
 
 // The settings and n items with their rows, parts and service rows, written
-// straight into the stores: only the bench's class takes part.
-void prepare(const QString& dataFolder, int n)
+// straight into the stores of the company just made: only the bench's class
+// takes part.
+void prepare(int n)
 {
     {
-        db::SqlConnection sql(storeOf(dataFolder), db::SqlConnection::Mode::OpenExisting, 3000);
+        db::SqlConnection sql(storeOf(DataFolder), db::SqlConnection::Mode::OpenExisting, 3000);
         sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        sql.exec(QStringLiteral("UPDATE %1 SET syncsmlocs = 1, smclearing = '%2'").arg(tableOf(sql, "control"), kClearing));
+        sql.exec(QStringLiteral("UPDATE %1 SET syncsmlocs = 1, smclearing = '%2'")
+                     .arg(tableOf(sql, "control"), kClearing));
         const QString classes = tableOf(sql, "icclass");
         sql.exec(QStringLiteral("UPDATE %1 SET syncsm = 0").arg(classes));
-        sql.exec(QStringLiteral("INSERT INTO %1 (class, description, syncsm) VALUES ('%2', 'Service parts', 1)")
-                     .arg(classes, kClass));
+        sql.exec(
+            QStringLiteral("INSERT INTO %1 (class, description, syncsm) VALUES ('%2', 'Service parts', 1)")
+                .arg(classes, kClass));
         sql.exec(QStringLiteral("INSERT INTO %1 (location, description, prefix, smsync, smlocation) "
                                 "SELECT '%2', 'Service van', prefix, 1, 2 FROM %1 WHERE location = '%3'")
                      .arg(tableOf(sql, "location"), kVan, kMain));
-        db::SqlStatement& item = sql.cached(
-            QStringLiteral("INSERT INTO %1 (itemcode, itemdescription, class, costingmethod, mostrecentcost, "
-                           "standardcost, quantityonhand, valueonhand) VALUES (?1, ?2, '%2', 1, 9.0, 4.0, 20.0, 100.0)")
-                .arg(tableOf(sql, "itmmastr"), kClass));
-        db::SqlStatement& row = sql.cached(
-            QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonhand, valueonhand, qtyonorder, lastsmqoh) "
-                           "VALUES (?1, ?2, 10.0, 50.0, 3.0, ?3)")
-                .arg(tableOf(sql, "itemlocs")));
+        db::SqlStatement& item = sql.cached(QStringLiteral(
+            "INSERT INTO %1 (itemcode, itemdescription, class, costingmethod, mostrecentcost, "
+            "standardcost, quantityonhand, valueonhand) VALUES (?1, ?2, '%2', 1, 9.0, 4.0, 20.0, 100.0)")
+                                                .arg(tableOf(sql, "itmmastr"), kClass));
+        db::SqlStatement& row = sql.cached(QStringLiteral(
+            "INSERT INTO %1 (itemcode, location, qtyonhand, valueonhand, qtyonorder, lastsmqoh) "
+            "VALUES (?1, ?2, 10.0, 50.0, 3.0, ?3)")
+                                               .arg(tableOf(sql, "itemlocs")));
         for (int k = 0; k < n; ++k) {
             db::StatementScope added(item);
             added->bindString(1, itemCode(k));
@@ -136,18 +132,8 @@ void prepare(const QString& dataFolder, int n)
         }
     }
     sql.exec(QStringLiteral("COMMIT"));
+    QFile::remove(inventory::TSMSyncDm::LogFile());
 }
-
-struct Company {
-    explicit Company(int items)
-    {
-        prepare(company.dataFolder, items);
-        QFile::remove(inventory::TSMSyncDm::LogFile());
-    }
-    ScriptedDialogService script;
-    DialogServiceInstallation installation { script };
-    OrderEntryCompany company;
-};
 
 QString endState(const QString& dataFolder)
 {
@@ -156,60 +142,52 @@ QString endState(const QString& dataFolder)
         + bench::StoreRows(serviceFolder(), { "PARTS", "LOCITEMS" });
 }
 
-std::map<int, QString>& expectedStates()
+void synchroniseLayer(benchmark::State& state, const QString&)
 {
-    static std::map<int, QString> states;
-    return states;
+    inventory::TSMSyncDm sync(*QZDM, *KQSMDM);
+    int failures = 0;
+    sync.postingFailed = [&failures](const QString&) { ++failures; };
+    inventory::SMSyncChoice choice;
+    choice.sellPrice = inventory::SMSellPrice::MarkupOnRecentCost;
+    choice.markup = kMarkup;
+    choice.transactionDate = kDate;
+    choice.accountingDate = kAccounting;
+    state.ResumeTiming();
+    sync.Synchronise(choice);
+    state.PauseTiming();
+    if (failures != 0)
+        state.SkipWithError("a usage posting failed");
 }
 
-void Synchronise_Layer(benchmark::State& state)
+QString textOf(db::StatementScope& statement, int column)
 {
-    const int items = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto made = std::make_unique<Company>(items);
-        state.ResumeTiming();
-        inventory::TSMSyncDm sync(*QZDM, *KQSMDM);
-        int failures = 0;
-        sync.postingFailed = [&failures](const QString&) { ++failures; };
-        inventory::SMSyncChoice choice;
-        choice.sellPrice = inventory::SMSellPrice::MarkupOnRecentCost;
-        choice.markup = kMarkup;
-        choice.transactionDate = kDate;
-        choice.accountingDate = kAccounting;
-        sync.Synchronise(choice);
-        state.PauseTiming();
-        if (failures != 0) {
-            state.SkipWithError("a usage posting failed");
-            return;
-        }
-        if (!bench::SameEndState(state, expectedStates(), items, endState(made->company.dataFolder)))
-            return;
-        made.reset();
-        state.ResumeTiming();
-    }
+    int bytes = 0;
+    const char* text = statement->columnText(column, &bytes);
+    return QString::fromUtf8(text, bytes);
 }
 
-// What the raw side reads of one item and of its part.
+// What the raw side reads of one item location.
+struct RowRead {
+    double quantity = 0, value = 0, onOrder = 0, last = 0, lastRead = 0;
+};
+
+// What the raw side reads of one item and its rows at the two locations.
 struct ItemRead {
-    QString description;
+    QString code, description;
     double mostRecentCost = 0, standardCost = 0, quantity = 0, value = 0;
     // The part's average cost is the item's before the usage is booked.
     double averageCost = 0;
-    struct Row {
-        double quantity = 0, value = 0, onOrder = 0, last = 0, lastRead = 0;
-    };
-    Row main, van;
+    RowRead main, van;
 };
 
 struct PartRead {
     qint64 number = 0;
     double quantity = 0;
     double service[3] = { 0, 0, 0 };
-    QVariant lastActivity[3];
 };
 
-// The usage row's constant columns, worked out as the sync works them.
+// The usage row's accounts as the sync works them: the van's prefix before
+// the clearing account, and the stock account of the class at the van.
 struct UsageAccounts {
     QString debit, credit;
 };
@@ -217,172 +195,169 @@ struct UsageAccounts {
 UsageAccounts usageAccounts(const QString& item)
 {
     TtbTable locations(&QZDM->KQDATA);
-    OpenTableOn(locations, "location", "location");
+    locations.SetTableName(QStringLiteral("location"));
+    locations.SetIndexFieldNames(QStringLiteral("location"));
+    locations.Open();
     locations.FindKey({ kVan });
-    const QString clearing = GLPresent ? text(locations, "prefix").trimmed() + kClearing : kClearing;
+    const QString prefix = locations.FieldByName(QStringLiteral("prefix")).AsString().trimmed();
+    const QString clearing = GLPresent ? prefix + kClearing : kClearing;
     return { FormatGLAccount(PrefixBalanceSheetAccount(clearing)),
         FormatGLAccount(PrefixBalanceSheetAccount(ItemStockAccount(item, kVan))) };
 }
 
-void appendLog(const QStringList& lines)
-{
-    QFile file(inventory::TSMSyncDm::LogFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    QTextStream out(&file);
-    for (const QString& line : lines)
-        out << line << '\n';
-}
+// The raw side's connections and statements, prepared before the clock
+// starts.
+struct RawSync {
+    db::SqlConnection& sql;
+    db::SqlConnection& service;
+    QString stockRows, itemRows, locationRows, parts, serviceRows;
+    db::SqlStatement &insert, &used, &usedItem, &lastService, &partWrite, &serviceWrite, &serviceWriteDated;
+    QString operatorName, unsent;
+};
 
-void synchroniseRaw(benchmark::State& state, const QString& dataFolder)
+// The least work giving the sync's end state: the items with their rows and
+// the parts with theirs read in one query per store; the usages booked and
+// the last service quantities set, each row by its key, in one transaction
+// of the program's database; the parts and service rows written in one of
+// the host's store; the log's lines appended. Returns why the log could not
+// be written, or nothing.
+[[gnu::noinline]] QString rawSynchronise(RawSync& raw)
 {
+    db::SqlConnection& sql = raw.sql;
+    db::SqlConnection& service = raw.service;
+    const QString &stockRows = raw.stockRows, &itemRows = raw.itemRows, &locationRows = raw.locationRows,
+                  &parts = raw.parts, &serviceRows = raw.serviceRows;
+    const QString& operatorName = raw.operatorName;
+    const QString& unsent = raw.unsent;
+
     // Every item of the class shares its stock account, as the sample's
     // classes do: the accounts are worked out once.
     const UsageAccounts accounts = usageAccounts(itemCode(0));
-    db::SqlConnection sql(storeOf(dataFolder), db::SqlConnection::Mode::OpenExisting, 3000);
-    db::SqlConnection service(storeOf(serviceFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString stockRows = tableOf(sql, "ictrans"), itemRows = tableOf(sql, "itmmastr"),
-                  locationRows = tableOf(sql, "itemlocs"), parts = tableOf(service, "PARTS"),
-                  serviceRows = tableOf(service, "LOCITEMS");
-    db::SqlStatement& insert = sql.cached(
-        QStringLiteral("INSERT INTO %1 (counter, itemcode, location, quantity, cost, issuevalue, transactiontype, "
-                       "debitac, creditac, description, date, accountingdate, datestamp, operator, kqupdate) "
-                       "VALUES (?1, ?2, '%2', ?3, ?4, ?4, %3, ?5, ?6, ?7, %4, %5, %6, ?8, ?9)")
-            .arg(stockRows, kVan)
-            .arg(int(inventory::StockTransactionType::ServiceUsage))
-            .arg(kDate.toJulianDay())
-            .arg(kAccounting.toJulianDay())
-            .arg(QDate::currentDate().toJulianDay()));
-    db::SqlStatement& used = sql.cached(
-        QStringLiteral("UPDATE %1 SET qtyonhand = ?2, valueonhand = ?3, lastsmqoh = ?4 WHERE itemcode = ?1 COLLATE "
-                       "NOCASE AND location = '%2' COLLATE NOCASE")
-            .arg(locationRows, kVan));
-    db::SqlStatement& usedItem = sql.cached(
-        QStringLiteral("UPDATE %1 SET quantityonhand = ?2, valueonhand = ?3 WHERE itemcode = ?1 COLLATE NOCASE")
-            .arg(itemRows));
-    db::SqlStatement& partWrite = service.cached(
-        QStringLiteral("UPDATE %1 SET DESCRIPTION = ?2, LEVEL1PRICE = ?3, AVERAGECOST = ?4, STANDARDCOST = ?5, "
-                       "LASTPRICE = ?6, TOTALQTY = ?7 WHERE SYSPARTNBR = ?1")
-            .arg(parts));
-    db::SqlStatement& serviceWrite = service.cached(
-        QStringLiteral("UPDATE %1 SET QTYONHAND = ?3, QTYONORDER = ?4, LASTACTDATE = ?5 WHERE SYSPARTNBR = ?1 AND "
-                       "STOCKLOC = ?2")
-            .arg(serviceRows));
-    const QString operatorName = UserID;
-    const QString unsent = inventory::UnsentFlag();
-    state.ResumeTiming();
-
-    std::vector<std::pair<QString, ItemRead>> items;
+    std::vector<ItemRead> items;
     {
-        db::StatementScope read(sql.cached(
-            QStringLiteral("SELECT i.itemcode, i.itemdescription, i.mostrecentcost, i.standardcost, i.quantityonhand, "
-                           "i.valueonhand, l.location, l.qtyonhand, l.valueonhand, l.qtyonorder, l.lastsmqoh "
-                           "FROM %1 i JOIN %2 l ON l.itemcode = i.itemcode COLLATE NOCASE WHERE i.class = ?1 "
-                           "COLLATE NOCASE ORDER BY i.itemcode COLLATE NOCASE, l.location COLLATE NOCASE")
-                .arg(itemRows, locationRows)));
+        db::StatementScope read(sql.cached(QStringLiteral(
+            "SELECT i.itemcode, i.itemdescription, i.mostrecentcost, i.standardcost, i.quantityonhand, "
+            "i.valueonhand, l.location, l.qtyonhand, l.valueonhand, l.qtyonorder, l.lastsmqoh "
+            "FROM %1 i JOIN %2 l ON l.itemcode = i.itemcode COLLATE NOCASE WHERE i.class = ?1 "
+            "COLLATE NOCASE ORDER BY i.itemcode COLLATE NOCASE, l.location COLLATE NOCASE")
+                                               .arg(itemRows, locationRows)));
         read->bindString(1, kClass);
         while (read->step()) {
-            const QString code = read->column(0).toString();
-            if (items.empty() || items.back().first != code) {
+            const QString code = textOf(read, 0);
+            if (items.empty() || items.back().code != code) {
                 ItemRead item;
-                item.description = read->column(1).toString();
+                item.code = code;
+                item.description = textOf(read, 1);
                 item.mostRecentCost = read->columnDouble(2);
                 item.standardCost = read->columnDouble(3);
                 item.quantity = read->columnDouble(4);
                 item.value = read->columnDouble(5);
                 item.averageCost = item.quantity != 0 ? item.value / item.quantity : item.mostRecentCost;
-                items.emplace_back(code, item);
+                items.push_back(item);
             }
-            ItemRead::Row& row = read->column(6).toString() == kVan ? items.back().second.van : items.back().second.main;
-            row = { read->columnDouble(7), read->columnDouble(8), read->columnDouble(9), read->columnDouble(10),
-                read->columnDouble(10) };
+            RowRead& row = textOf(read, 6) == kVan ? items.back().van : items.back().main;
+            row = { read->columnDouble(7), read->columnDouble(8), read->columnDouble(9),
+                read->columnDouble(10), read->columnDouble(10) };
         }
     }
     QHash<QString, PartRead> partsByNumber;
     {
         db::StatementScope read(service.cached(
-            QStringLiteral("SELECT p.PARTNBR, p.SYSPARTNBR, p.QTYONHAND, r.STOCKLOC, r.QTYONHAND, r.LASTACTDATE "
+            QStringLiteral("SELECT p.PARTNBR, p.SYSPARTNBR, p.QTYONHAND, r.STOCKLOC, r.QTYONHAND "
                            "FROM %1 p JOIN %2 r ON r.SYSPARTNBR = p.SYSPARTNBR")
                 .arg(parts, serviceRows)));
         while (read->step()) {
-            PartRead& part = partsByNumber[read->column(0).toString()];
+            PartRead& part = partsByNumber[textOf(read, 0)];
             part.number = read->columnInt(1);
             part.quantity = read->columnDouble(2);
             const int stockLocation = int(read->columnInt(3));
-            if (stockLocation == 1 || stockLocation == 2) {
+            if (stockLocation == 1 || stockLocation == 2)
                 part.service[stockLocation] = read->columnDouble(4);
-                part.lastActivity[stockLocation] = read->column(5);
-            }
         }
     }
 
-    // The usages, booked in one transaction.
-    bench::RawCounter counter(sql, QStringLiteral("SELECT coalesce(max(counter), 0) + 1 FROM %1").arg(stockRows));
-    QStringList log;
+    // The program's transaction: the usages and the last service quantities.
+    bench::RawCounter counter(
+        sql, QStringLiteral("SELECT coalesce(max(counter), 0) + 1 FROM %1").arg(stockRows));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString logPrefix = now.date().toString(FormatSettings::ShortDateFormat()) + QStringLiteral("  ")
+        + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("   ") + SessionUserName
+        + QStringLiteral("   ");
+    QByteArray log;
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    for (auto& [code, item] : items) {
-        const PartRead& part = partsByNumber[code];
+    for (ItemRead& item : items) {
+        const PartRead& part = partsByNumber[item.code];
         const double change = part.service[2] - item.van.last;
-        if (change == 0)
-            continue;
-        const double cost = RoundCurrency(item.van.value / item.van.quantity * change);
-        {
-            db::StatementScope row(insert);
-            row->bindInt(1, counter.take());
-            row->bindString(2, code);
-            row->bindDouble(3, change);
-            row->bindDouble(4, cost);
-            row->bindString(5, accounts.debit);
-            row->bindString(6, accounts.credit);
-            row->bindString(7, QString(QStringLiteral("SM Issue - ") + code).left(30));
-            row->bindString(8, operatorName);
-            row->bindString(9, unsent);
-            row->step();
+        if (change != 0) {
+            const double cost = RoundCurrency(item.van.value / item.van.quantity * change);
+            {
+                db::StatementScope row(raw.insert);
+                row->bindInt(1, counter.take());
+                row->bindString(2, item.code);
+                row->bindDouble(3, change);
+                row->bindDouble(4, cost);
+                row->bindString(5, accounts.debit);
+                row->bindString(6, accounts.credit);
+                row->bindString(7, QString(QStringLiteral("SM Issue - ") + item.code).left(30));
+                row->bindString(8, operatorName);
+                row->bindString(9, unsent);
+                row->step();
+            }
+            item.van.quantity += change;
+            item.van.value += cost;
+            item.van.last = part.service[2];
+            {
+                db::StatementScope row(raw.used);
+                row->bindString(1, item.code);
+                row->bindDouble(2, item.van.quantity);
+                row->bindDouble(3, item.van.value);
+                row->bindDouble(4, item.van.last);
+                row->step();
+            }
+            item.quantity += change;
+            item.value += cost;
+            {
+                db::StatementScope row(raw.usedItem);
+                row->bindString(1, item.code);
+                row->bindDouble(2, item.quantity);
+                row->bindDouble(3, item.value);
+                row->step();
+            }
+            log += (logPrefix
+                + QStringLiteral("IV updated for %1 at %2 for %3 units at a cost of %4\n")
+                      .arg(item.code, kVan, QString::number(change, 'f', 2), QString::number(cost, 'f', 2)))
+                       .toUtf8();
         }
-        item.van.quantity += change;
-        item.van.value += cost;
-        item.van.last = part.service[2];
-        {
-            db::StatementScope row(used);
-            row->bindString(1, code);
-            row->bindDouble(2, item.van.quantity);
-            row->bindDouble(3, item.van.value);
-            row->bindDouble(4, item.van.last);
-            row->step();
+        // Each row holds its quantity as the last one the host was given.
+        for (const auto& [location, row] :
+            { std::pair { &kMain, &item.main }, std::pair { &kVan, &item.van } }) {
+            if (row->last == row->quantity)
+                continue;
+            db::StatementScope write(raw.lastService);
+            write->bindString(1, item.code);
+            write->bindString(2, *location);
+            write->bindDouble(3, row->quantity);
+            write->step();
         }
-        item.quantity += change;
-        item.value += cost;
-        {
-            db::StatementScope row(usedItem);
-            row->bindString(1, code);
-            row->bindDouble(2, item.quantity);
-            row->bindDouble(3, item.value);
-            row->step();
-        }
-        log << QStringLiteral("IV updated for %1 at %2 for %3 units at a cost of %4")
-                   .arg(code, kVan, QString::number(change, 'f', 2), QString::number(cost, 'f', 2));
     }
     sql.exec(QStringLiteral("COMMIT"));
 
-    // The parts and their service rows, then the last service quantities.
+    // The host's transaction: the parts and their service rows.
     service.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    for (const auto& [code, item] : items) {
-        const PartRead& part = partsByNumber[code];
-        for (const auto& [stockLocation, row] : { std::pair { 1, item.main }, std::pair { 2, item.van } }) {
-            db::StatementScope write(serviceWrite);
+    for (const ItemRead& item : items) {
+        const PartRead& part = partsByNumber[item.code];
+        for (const auto& [stockLocation, row] : { std::pair { 1, &item.main }, std::pair { 2, &item.van } }) {
+            // A service row whose quantity moved, on either side, is dated.
+            const double serviceQuantity = part.service[stockLocation];
+            const bool dated = serviceQuantity != row->lastRead || serviceQuantity != row->quantity;
+            db::StatementScope write(dated ? raw.serviceWriteDated : raw.serviceWrite);
             write->bindInt(1, part.number);
             write->bindInt(2, stockLocation);
-            write->bindDouble(3, row.quantity);
-            write->bindDouble(4, row.onOrder);
-            // A service row whose quantity moved, on either side, is dated.
-            const double service = part.service[stockLocation];
-            if (service != row.lastRead || service != row.quantity)
-                write->bindInt(5, kDate.toJulianDay());
-            else
-                write->bind(5, part.lastActivity[stockLocation]);
+            write->bindDouble(3, row->quantity);
+            write->bindDouble(4, row->onOrder);
             write->step();
         }
-        db::StatementScope write(partWrite);
+        db::StatementScope write(raw.partWrite);
         write->bindInt(1, part.number);
         write->bindString(2, item.description.left(40));
         write->bindDouble(3, item.mostRecentCost * (1 + kMarkup / 100));
@@ -393,40 +368,67 @@ void synchroniseRaw(benchmark::State& state, const QString& dataFolder)
         write->step();
     }
     service.exec(QStringLiteral("COMMIT"));
-    sql.exec(QStringLiteral("UPDATE %1 SET lastsmqoh = qtyonhand WHERE lastsmqoh <> qtyonhand AND location IN "
-                            "('%2', '%3') AND itemcode IN (SELECT itemcode FROM %4 WHERE class = '%5')")
-                 .arg(locationRows, kMain, kVan, itemRows, kClass));
-    appendLog(log);
+    return log.isEmpty() ? QString() : AppendToFile(inventory::TSMSyncDm::LogFile(), log);
+}
+
+void synchroniseRaw(benchmark::State& state, const QString& dataFolder)
+{
+    db::SqlConnection sql(storeOf(dataFolder), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlConnection service(storeOf(serviceFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString stockRows = tableOf(sql, "ictrans"), itemRows = tableOf(sql, "itmmastr"),
+                  locationRows = tableOf(sql, "itemlocs"), parts = tableOf(service, "PARTS"),
+                  serviceRows = tableOf(service, "LOCITEMS");
+    const qint64 today = QDate::currentDate().toJulianDay();
+    db::SqlStatement& insert = sql.cached(QStringLiteral(
+        "INSERT INTO %1 (counter, itemcode, location, quantity, cost, issuevalue, transactiontype, "
+        "debitac, creditac, description, date, accountingdate, datestamp, operator, kqupdate) "
+        "VALUES (?1, ?2, '%2', ?3, ?4, ?4, %3, ?5, ?6, ?7, %4, %5, %6, ?8, ?9)")
+                                              .arg(stockRows, kVan)
+                                              .arg(int(inventory::StockTransactionType::ServiceUsage))
+                                              .arg(kDate.toJulianDay())
+                                              .arg(kAccounting.toJulianDay())
+                                              .arg(today));
+    db::SqlStatement& used = sql.cached(QStringLiteral(
+        "UPDATE %1 SET qtyonhand = ?2, valueonhand = ?3, lastsmqoh = ?4 WHERE itemcode = ?1 COLLATE "
+        "NOCASE AND location = '%2' COLLATE NOCASE")
+                                            .arg(locationRows, kVan));
+    db::SqlStatement& usedItem = sql.cached(QStringLiteral(
+        "UPDATE %1 SET quantityonhand = ?2, valueonhand = ?3 WHERE itemcode = ?1 COLLATE NOCASE")
+                                                .arg(itemRows));
+    db::SqlStatement& lastService = sql.cached(QStringLiteral(
+        "UPDATE %1 SET lastsmqoh = ?3 WHERE itemcode = ?1 COLLATE NOCASE AND location = ?2 COLLATE "
+        "NOCASE")
+                                                   .arg(locationRows));
+    db::SqlStatement& partWrite = service.cached(QStringLiteral(
+        "UPDATE %1 SET DESCRIPTION = ?2, LEVEL1PRICE = ?3, AVERAGECOST = ?4, STANDARDCOST = ?5, "
+        "LASTPRICE = ?6, TOTALQTY = ?7 WHERE SYSPARTNBR = ?1")
+                                                     .arg(parts));
+    db::SqlStatement& serviceWrite = service.cached(QStringLiteral(
+        "UPDATE %1 SET QTYONHAND = ?3, QTYONORDER = ?4 WHERE SYSPARTNBR = ?1 AND STOCKLOC = ?2")
+                                                        .arg(serviceRows));
+    db::SqlStatement& serviceWriteDated = service.cached(QStringLiteral(
+        "UPDATE %1 SET QTYONHAND = ?3, QTYONORDER = ?4, LASTACTDATE = %2 WHERE SYSPARTNBR = ?1 AND "
+        "STOCKLOC = ?2")
+                                                             .arg(serviceRows)
+                                                             .arg(kDate.toJulianDay()));
+    const QString operatorName = UserID;
+    const QString unsent = inventory::UnsentFlag();
+    RawSync raw { sql, service, stockRows, itemRows, locationRows, parts, serviceRows, insert, used, usedItem,
+        lastService, partWrite, serviceWrite, serviceWriteDated, operatorName, unsent };
+    state.ResumeTiming();
+    const QString logFailure = rawSynchronise(raw);
     state.PauseTiming();
+    if (!logFailure.isEmpty())
+        state.SkipWithError(logFailure.toStdString().c_str());
 }
 
-void Synchronise_Raw(benchmark::State& state)
-{
-    const int items = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto made = std::make_unique<Company>(items);
-        synchroniseRaw(state, made->company.dataFolder);
-        if (!bench::SameEndState(state, expectedStates(), items, endState(made->company.dataFolder)))
-            return;
-        made.reset();
-        state.ResumeTiming();
-    }
-}
-
-void syncSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(10000);
-}
-
-BENCHMARK(Synchronise_Layer)->Apply(syncSizes);
-BENCHMARK(Synchronise_Raw)->Apply(syncSizes);
+const bool registered = bench::registerPair({ "Synchronise", bench::freshCompanies(prepare), synchroniseLayer,
+    synchroniseRaw, endState, bench::sizes({ 1000, 10000 }), bench::discardCompany });
 
 }
 
 int main(int argc, char** argv)
 {
     testsupport::isolateSettings();
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
+    return bench::runPostings(argc, argv);
 }

@@ -415,7 +415,7 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
             trans.Post();
             if (inventory::CostedByLayers(method)) {
                 inventory::ConsumeCostLayers(module_, layers, trans, inventory::LayerOrderOf(method),
-                    inventory::CostLayerOptions::BillingSale());
+                    inventory::CostLayerOptions::BillingSale(), today);
                 if (fieldaccess::editing(trans))
                     trans.Post();
             }

@@ -250,8 +250,8 @@ CostLayerStep PlanCostLayerStep(const LayeredTransaction& transaction, LayerOrde
     return step;
 }
 
-CostLayerResult ConsumeCostLayers(
-    TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order, const CostLayerOptions& options)
+CostLayerResult ConsumeCostLayers(TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order,
+    const CostLayerOptions& options, const QDate& today)
 {
     const QString item = fieldOf(stockTran, "itemcode").AsString();
     const QString location = fieldOf(stockTran, "location").AsString();
@@ -302,7 +302,6 @@ CostLayerResult ConsumeCostLayers(
     }
     const qint64 counter = storedCounter();
     storeDraws(layers, item, location, open, step.draws, {});
-    const QDate today = QDate::currentDate();
     // The draw rows follow the layers' changes, so that none lands in the range a change reads.
     for (const LayerDraw& draw : step.draws) {
         AppendLayerRecord(layers, LayerKind::Draw, item, location, draw.layer, counter, today, -draw.quantity,
@@ -316,6 +315,7 @@ CostLayerResult ConsumeCostLayers(
 
 LayerPreview::LayerPreview(TtbDatabase& database)
     : layers_(&database)
+    , today_(QDate::currentDate())
 {
     OpenLayerTable(layers_);
 }
@@ -359,7 +359,7 @@ CostLayerStep LayerPreview::Consume(const QString& item, const QString& location
     std::erase_if(layers, [](const OpenLayer& layer) { return layer.quantity <= 0; });
     if (!options.receivingLocation.trimmed().isEmpty())
         for (const LayerDraw& draw : step.draws)
-            open(item, options.receivingLocation, QDate::currentDate(), draw.quantity, draw.roundedValue);
+            open(item, options.receivingLocation, today_, draw.quantity, draw.roundedValue);
     return step;
 }
 

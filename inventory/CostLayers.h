@@ -189,11 +189,12 @@ CostLayerStep PlanCostLayerStep(const LayeredTransaction& transaction, LayerOrde
 // accountingdate, markuprate), saved or still being appended (the step then
 // stores it, costed, before writing the rows that carry its counter). Stock coming in (quantity >= 0) opens a
 // layer dated the accounting date; stock going out is drawn from the layers
-// in order with one draw row per layer, dated today, and the transaction's
-// cost becomes minus the value drawn, four decimals, ties to even. layers is
-// open as OpenLayerTable leaves it.
-CostLayerResult ConsumeCostLayers(
-    TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order, const CostLayerOptions& options);
+// in order with one draw row per layer, dated today (the posting's day, read
+// once at its start: each read of the clock's date looks the time zone up
+// again), and the transaction's cost becomes minus the value drawn, four
+// decimals, ties to even. layers is open as OpenLayerTable leaves it.
+CostLayerResult ConsumeCostLayers(TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order,
+    const CostLayerOptions& options, const QDate& today);
 
 // The cost-layer steps of a run of postings played on a copy of the layers
 // that the first step at each item and location reads from the file, so that
@@ -213,6 +214,9 @@ private:
     void open(const QString& item, const QString& location, const QDate& date, double quantity, double value);
 
     TtbTable layers_;
+    // The day the layers a transfer opens at its receiving location carry,
+    // read once for the preview as a posting reads it once.
+    const QDate today_;
     std::map<std::pair<QString, QString>, std::vector<OpenLayer>> copies_;
     // Layers the preview opens are numbered after every stored one
     // (CONTROL.iccostseq numbers those within 32 bits), as a posting's would be.

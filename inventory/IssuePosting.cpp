@@ -183,7 +183,8 @@ namespace {
                         + QStringLiteral(" New Cost = ") + generalNumber(issueValue));
             // A line costed by its layers is stored once, costed, by the layers' step.
             if (CostedByLayers(method))
-                ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::IssuePosting());
+                ConsumeCostLayers(
+                    module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::IssuePosting(), today_);
             else
                 trans_.Post();
             const WorkOrderCost owed = IssueWorkOrderCost(trans_);

@@ -141,7 +141,7 @@ namespace {
                 appendTransaction(item, adjustment, true);
                 if (CostedByLayers(method))
                     ConsumeCostLayers(
-                        module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::PhysicalCount());
+                        module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::PhysicalCount(), today_);
                 row.quantity.SetAsFloat(quantity + adjustment.quantity);
                 row.value.SetAsFloat(value + tran_->cost.AsFloat());
                 row.counted.SetAsDate(run_.accountingDate);
@@ -150,7 +150,7 @@ namespace {
                 appendTransaction(item, adjustment, false);
                 if (CostedByLayers(method))
                     ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method),
-                        CostLayerOptions::PhysicalCountEmptying());
+                        CostLayerOptions::PhysicalCountEmptying(), today_);
                 row.quantity.SetAsFloat(dropRemainder(quantity + adjustment.quantity));
                 row.value.SetAsFloat(dropRemainder(value + tran_->cost.AsFloat()));
                 row.counted.SetAsDate(run_.accountingDate);

@@ -1,5 +1,6 @@
 #include "inventory/SMSync.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QDateTime>
@@ -39,10 +40,14 @@ namespace {
     using fieldaccess::text;
 
     constexpr int partRecordStockLocation = PartRecordStockLocation;
-    // Items whose writes share one commit: a commit per record made a run of
-    // 10,000 items take minutes, while a batch holds the host's service
-    // files from its writers only briefly (about 50 ms for 500 items).
-    constexpr int itemsPerBatch = 500;
+    // How long a batch of writes may hold the stores, as a share of the time
+    // another writer waits for them before its write fails "record in use"
+    // (TtbDatabase::BusyTimeout): the host's own programs and the other
+    // workstations write the service files and our database while a run
+    // goes on, and must not fail for it. A commit per record made a run of
+    // 10,000 items take minutes; a commit per few hundred items still spent
+    // half the run waiting on the disk.
+    constexpr int batchShareOfBusyTimeout = 3;
 
     void openGuarded(TtbTable& table, const char* file, const char* index, const char* description)
     {
@@ -126,10 +131,18 @@ void TSMSyncDm::saveLog()
 
 void TSMSyncDm::openWrites()
 {
+    if (!batchHeld_.isValid())
+        batchHeld_.start();
     if (!sm_.SMItems.Database()->InTransaction())
         sm_.SMItems.Database()->StartTransaction();
     if (!module_.KQDATA.InTransaction())
         module_.KQDATA.StartTransaction();
+}
+
+bool TSMSyncDm::batchHeldLongEnough() const
+{
+    const int waited = std::min(sm_.SMItems.Database()->BusyTimeout(), module_.KQDATA.BusyTimeout());
+    return batchHeld_.isValid() && batchHeld_.elapsed() >= waited / batchShareOfBusyTimeout;
 }
 
 void TSMSyncDm::commitOurs()
@@ -153,7 +166,7 @@ void TSMSyncDm::commitWrites()
     if (sm_.SMItems.Database()->InTransaction())
         sm_.SMItems.Database()->Commit();
     committedLines_ = log_.size();
-    itemsInBatch_ = 0;
+    batchHeld_.invalidate();
     settledIds_.insert(settledIds_.end(), owedIds_.begin(), owedIds_.end());
     owedIds_.clear();
 }
@@ -202,7 +215,7 @@ void TSMSyncDm::rollBackWrites()
         if (database->InTransaction())
             database->Rollback();
     log_.resize(committedLines_);
-    itemsInBatch_ = 0;
+    batchHeld_.invalidate();
     // Rows our database committed stay owed: the next run settles them.
     owedIds_.clear();
     settledIds_.clear();
@@ -216,7 +229,7 @@ void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
     choice_ = choice;
     today_ = QDate::currentDate();
     committedLines_ = log_.size();
-    itemsInBatch_ = 0;
+    batchHeld_.invalidate();
     // The log is saved however the run ends: the batches committed before an
     // error stay, and the log is the only account of them.
     try {
@@ -298,7 +311,7 @@ void TSMSyncDm::run()
             continue;
         openWrites();
         syncItem();
-        if (++itemsInBatch_ == itemsPerBatch)
+        if (batchHeldLongEnough())
             commitWrites();
     }
     if (rows_.HasRange())
@@ -620,7 +633,8 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
 
         const int method = fieldOf(items_, "costingmethod").AsInteger();
         if (CostedByLayers(method)) {
-            ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::ServiceUsage());
+            ConsumeCostLayers(
+                module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::ServiceUsage(), today_);
             if (fieldaccess::editing(trans_))
                 trans_.Post();
         }

@@ -7,14 +7,15 @@
 // inventory as a type-13 stock transaction, then the service quantities are
 // overwritten with inventory's. Host records are written record by record
 // in batches of items, each batch one transaction of the program's database
-// and one of the host's store, committed in that order: the program's holds
-// the last service quantities with the service quantities the batch owes the
-// host (data/host/OwedServiceQuantities), cleared once the host's has
-// committed, and every run first writes what a run that died between the two
-// commits still owed, so no service quantity it wrote reads as usage. Each
-// usage commits on the program's database with the batch's part there so far
-// (with what it owes); a usage that fails is undone alone and that part
-// commits without it. The host's part stays open.
+// and one of the host's store, committed in that order once the batch has
+// held the stores a third of the time another writer waits for them before
+// its write fails (TtbDatabase::BusyTimeout): the program's holds the last
+// service quantities with the service quantities the batch owes the host
+// (data/host/OwedServiceQuantities), cleared once the host's has committed,
+// and every run first writes what a run that died between the two commits
+// still owed, so no service quantity it wrote reads as usage. Each usage is
+// written into the batch's transaction behind a mark: one that fails is
+// undone alone and the batch goes on without it.
 // Every run appends its lines to SMSync.txt in the data folder, however it
 // ends; the lines of a batch rolled back by an error are left out.
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -114,13 +116,14 @@ private:
     const QString& stockAccount(const QString& item, const QString& location);
     // Owes the service quantity the record now holds, read as from before.
     void oweQuantities(const QString& item, int stockLocation, const TtbTable& record, double from);
-    // The batch of writes outside the usage postings: opened before the
-    // writes of an item, committed every so many items (its part on our
-    // database with each usage posting too), rolled back (with its log
-    // lines) by an error.
+    // The batch of writes: opened before the writes of an item, committed
+    // once it has held the stores as long as it may (batchHeldLongEnough)
+    // and at the run's end, rolled back (with its log lines) by an error.
     void openWrites();
     void commitWrites();
-    // The batch's part on our database alone, when a usage posting failed.
+    bool batchHeldLongEnough() const;
+    // The batch's part on our database, with the removal of the owed rows
+    // the host holds.
     void commitOurs();
     void rollBackWrites();
     // Removes the owed rows the host holds, in a transaction of their own.
@@ -155,7 +158,8 @@ private:
     QStringList log_;
     // The lines of log_ read from the file, and those of committed writes.
     qsizetype savedLines_ = 0, committedLines_ = 0;
-    int itemsInBatch_ = 0;
+    // Since when the open batch holds the stores (invalid: none open).
+    QElapsedTimer batchHeld_;
     bool partsQuiet_ = false;
     // The rows of SMOWED the open batch wrote, and those the host's store has
     // committed since, removed with the next transaction of ours.

@@ -73,7 +73,7 @@ namespace {
             const double cost = TransferLineCost(
                 quantity, number(tables_.Lines, "extendedcost"), stocked, method, [&] {
                     return RoundCurrency(ConsumeCostLayers(module_, tables_.Layers, tables_.Trans,
-                        LayerOrderOf(method), CostLayerOptions::Transfer(receiving))
+                        LayerOrderOf(method), CostLayerOptions::Transfer(receiving), today_)
                                              .valueDrawn);
                 });
             if (tables_.Trans.State() != TDataSetState::dsBrowse) {

@@ -41,22 +41,26 @@ public:
     InvoiceCostLayers(const InvoiceCostLayers&) = delete;
     InvoiceCostLayers& operator=(const InvoiceCostLayers&) = delete;
 
-    // TAPInv.PostLineStock for an invoice item line (APINTRANS). Returns the
-    // counter of the stock transaction written, 0 when the item is not on
-    // file (nothing is written then).
+    // Books an invoice item line (APINTRANS) into stock: the item's and its
+    // location's figures, a stock transaction and, for a layered item, its
+    // layer. Returns the counter of the stock transaction written, 0 when the
+    // item is not on file (nothing is written then).
     qint64 PostLineStock(const TDataSet& line);
-    // TAPInv.UnpostLineStock. Throws Exception with IssuedStockMessage when
-    // issues drew on the line's layer.
+    // Takes back what PostLineStock booked for the line. Throws Exception
+    // with IssuedStockMessage when issues drew on the line's layer.
     void UnpostLineStock(const TDataSet& line);
 
-    // TAPInv.PostCostDifferences for one receipt line (RECTRANS, stored with
-    // its ictranidconf when corrected). Throws InvoiceStockRefusal when the
-    // item or its location record is missing.
+    // Books what the invoice's confirmation changed of one receipt line
+    // (RECTRANS): a receipt adjustment of its quantity and value, and the
+    // change to its layers; the line is stored with the adjustment's counter
+    // as its ictranidconf. Throws InvoiceStockRefusal when the item or its
+    // location record is missing.
     void PostCostDifference(TDataSet& receiptLine);
-    // TAPInv.UnpostCostDifferences for one receipt line: the correction its
-    // ictranidconf names is taken back and the link cleared.
+    // Takes back what PostCostDifference booked for one receipt line: the
+    // correction its ictranidconf names, and the link cleared.
     void UnpostCostDifference(TDataSet& receiptLine);
-    // TAPInv.ReopenUnderConfirmedLines for one receipt line.
+    // Reopens the order line (not completed) and its order (status 5 back to
+    // 4) of a receipt line confirmed for less than received.
     void ReopenUnderConfirmedLine(const TDataSet& receiptLine);
     // Whether ReopenUnderConfirmedLine has anything to do for the receipt
     // line: a value-only order line confirmed for less than received.

@@ -1,5 +1,5 @@
 #pragma once
-// invoices/: subsystem 6, supplier invoices.
+// invoices/: supplier invoices.
 //
 // A supplier invoice lives in APINHEAD (one header per vendor and invoice
 // number), APINDETAIL (the receipts it covers), APINTRANS (its lines: a

@@ -24,8 +24,8 @@ void ValidateInvoiceLineWorkOrder(const TDataSet& line, const QString& workOrder
 // equipment and equipment cost code.
 void InvoiceLineWorkOrderChange(TDataSet& line);
 
-// TAPInv.PostWorkOrderCost (posted) or TAPInv.UnpostWorkOrderCost (not) for
-// every line of the invoice (vendor, number) with a work order, inside the
+// The work-order costs of an invoice being posted (posted), or their removal
+// when it is unposted (not), for every line of the invoice (vendor, number) with a work order, inside the
 // posting's or unposting's transaction on database: each line owes its cost,
 // or the removal of its cost (OwedWorkOrderCosts), identified by (invoiceno
 // cut to 12, the invoice line number). Without the equipment-maintenance

@@ -45,7 +45,7 @@ QString PageOfControlField(const QString& field);
 // The numbering of one order type as the editor shows it. Texts are kept as
 // typed so that the checks see what the user sees ("" and "0" differ).
 struct OrderNumbering {
-    int method = 1; // OrderNumberMethod, 1-4 (type 1) or 1-5 (types 2-4)
+    int method = 1; // how numbers are assigned (MethodField), 1-4 (type 1) or 1-5 (types 2-4)
     QString nextNumber; // type 1: "Next Order No" (ponextno); else poNnextno
     QString prefix;
     QString separator;

@@ -113,7 +113,7 @@ public:
     // Asks and runs the report-menu update.
     void OfferReportMenuUpdate();
     // Registers the unregistered designs of the report folder and rebuilds
-    // the menus (TFileCreateDlg.UpdateReportMenus).
+    // the report menus.
     void UpdateReportMenus();
     // Set when the last report-menu update found no design or one it could
     // not register.

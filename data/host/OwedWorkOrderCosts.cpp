@@ -2,10 +2,9 @@
 
 #include <vector>
 
-#include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
-#include <QTime>
 
 #include "data/FolderSettings.h"
 #include "data/host/KQGlobals.h"
@@ -116,7 +115,9 @@ void deleteCost(int transLineNo)
         costs.Delete();
 }
 
-int writeCost(const OwedMark& mark)
+// stamped: when the settling run began, read once for all it writes (each
+// read of the clock looks the time zone up again).
+int writeCost(const OwedMark& mark, const QDateTime& stamped)
 {
     TtbTable& costs = EMDATA->WOTrans;
     const int transLineNo = EMDATA->NextTransLineNo();
@@ -131,8 +132,8 @@ int writeCost(const OwedMark& mark)
         fieldOf(costs, "ponumber").SetAsString(mark.cost.order);
         fieldOf(costs, "invoiceno").SetAsString(mark.cost.document);
         fieldOf(costs, "opstamp").SetAsString(mark.opstamp);
-        fieldOf(costs, "dtstamp").SetAsDate(QDate::currentDate());
-        fieldOf(costs, "tmstamp").SetValue(QTime::currentTime());
+        fieldOf(costs, "dtstamp").SetAsDate(stamped.date());
+        fieldOf(costs, "tmstamp").SetValue(stamped.time());
         fieldOf(costs, "TransLineNo").SetAsInteger(transLineNo);
         costs.Post();
     } catch (...) {
@@ -144,10 +145,10 @@ int writeCost(const OwedMark& mark)
 }
 
 // Makes the identity's transactions what the mark owes: one, or none.
-void settleMark(const OwedMark& mark, QList<int>& written, WorkOrderSettlement& outcome)
+void settleMark(const OwedMark& mark, QList<int>& written, WorkOrderSettlement& outcome, const QDateTime& stamped)
 {
     if (mark.action == kOweCost && written.isEmpty()) {
-        written << writeCost(mark);
+        written << writeCost(mark, stamped);
         ++outcome.written;
         return;
     }
@@ -249,6 +250,7 @@ WorkOrderSettlement SettleOwedWorkOrderCosts(TtbDatabase& database)
         const DeferredRollUps rollUps(*EMDATA);
         owed = readMarks(marks);
         QHash<QString, QList<int>> written = writtenCosts();
+        const QDateTime stamped = QDateTime::currentDateTime();
         // A cost whose mark failed keeps its later marks too: settling them
         // out of order could leave it written after its removal.
         QSet<QString> stuck;
@@ -257,7 +259,7 @@ WorkOrderSettlement SettleOwedWorkOrderCosts(TtbDatabase& database)
             if (stuck.contains(identity))
                 continue;
             try {
-                settleMark(mark, written[identity], outcome);
+                settleMark(mark, written[identity], outcome, stamped);
                 settled.push_back(mark.id);
             } catch (const Exception& failure) {
                 outcome.failures << failureOf(mark, failure.message());

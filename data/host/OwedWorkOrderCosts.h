@@ -8,7 +8,8 @@
 // identity (invoiceno, reference, trantype), so it writes each cost once
 // however often it runs, and clears a mark only after the work-order database
 // has committed. A mark left by a program that died between the two is
-// settled by the next posting of any kind and at start-up.
+// settled after the next receipt, invoice or stock issue posting (each
+// settles every mark, not only its own) and at start-up (data/UQZDM).
 //
 //     TransactionGuard guard(QZDM->KQDATA);
 //     ... the posting's writes ...

@@ -5,7 +5,8 @@
 // runs in one transaction of the bridge's JCM database, under the owner name
 // of each record type written (OwnerNameWrite), and leaves the tables open
 // under their plain names with their usual filters, whether it succeeded or
-// not. A failed write shows only its operation's message through ShowError.
+// not. A failed write shows only its operation's message through the
+// showError the module was made with.
 
 #include <QString>
 
@@ -94,7 +95,7 @@ public:
     // Appends the cost code and each missing group cost code above it.
     // Throws Exception before any write for a blank job ("Job Number cannot
     // be blank.") or a code with too many digits. Returns whether the code
-    // was added (CostCodeAdded); a failure shows "Could not add Cost Code.".
+    // was added; a failure shows "Could not add Cost Code.".
     bool AddCostCode(const QString& job, const QString& extra, const QString& costCode);
     // Appends the category from its standard category. False after "Could not
     // add Category.".

@@ -9,7 +9,8 @@
 //
 // Openers: Process Pending Orders ("&Detail", reads CardReturnedOrderNo and
 // CardReturnedOrderValue back), receiving ("&Edit PO", passes its line
-// numbering and tolerance through PrepareForReceipt) and order inquiry.
+// numbering and tolerance through the constructor's prepare) and order
+// inquiry.
 
 #include <functional>
 #include <memory>

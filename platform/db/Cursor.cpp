@@ -220,7 +220,8 @@ SqlStatement& Cursor::statementFor(int shape, Build build)
 }
 
 namespace {
-// Statement shapes of a cursor (keys of sqlFor).
+// Statement shapes of a cursor (the keys under which it keeps the statement
+// of each shape, byShape).
 enum Shape : int {
     ShapeFirst = 1,
     ShapeLast,

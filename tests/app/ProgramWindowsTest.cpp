@@ -1,11 +1,17 @@
-// The program's own registration of its windows on the sample company: every
-// window class the main window's menu catalogue names is registered and
-// opens, and so do the dialogs those windows open in turn that no menu names
-// (units of measure and the item-list spreadsheet from the item master, the
-// auto-import offer of a send); F1 in a window opens the help page of its
-// walk-through.
+// The program's own registration of its windows on the sample company:
+// every name a path of the program opens by is registered and opens its
+// window: the menus' and the tool bar's commands, the import-only start's two
+// order imports, and the buttons of windows that open another registered
+// window (About's user information, the settings editor's locations, the
+// item classes of the item master and of the quick-add item, the item master
+// on an order line's item). The dialogs windows open in turn that no menu
+// names open too (units of measure and the item-list spreadsheet from the
+// item master, the auto-import offer of a send); F1 in a window opens the
+// help page of its walk-through.
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -15,6 +21,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -22,8 +29,11 @@
 
 #include "app/ProgramWindows.h"
 #include "data/FolderSettings.h"
+#include "data/forms/UAddIVItem.h"
 #include "hostexchange/forms/USendFrame.h"
+#include "inquiries/forms/OrderImportControls.h"
 #include "inventory/forms/UItemMaster.h"
+#include "orders/forms/UPOEntry.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -34,7 +44,11 @@
 #include "shell/ProgramEntry.h"
 #include "shell/StartupHandOffs.h"
 #include "shell/TaskWindows.h"
+#include "shell/ToolbarCommands.h"
+#include "shell/UAbout.h"
+#include "shell/UControl.h"
 #include "shell/UMain.h"
+#include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
 
@@ -58,18 +72,24 @@ QStringList catalogueWindowClasses()
 }
 
 // Accepts every modal dialog that opens while it lives (a window's own
-// selection before it opens, a dialog under test) and names its class.
+// selection before it opens, a dialog under test), closes every other modal
+// window, and names its class.
 class ModalDialogs final {
 public:
     ModalDialogs()
     {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                seen_ << QString::fromLatin1(dialog->metaObject()->className());
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr)
+                return;
+            seen_ << QString::fromLatin1(modal->metaObject()->className());
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
                 if (inspect_)
                     inspect_(*dialog);
                 dialog->accept();
+            } else {
+                modal->close();
             }
         });
         timer_.start();
@@ -92,6 +112,9 @@ protected:
     {
         for (const QString& windowClass : catalogueWindowClasses())
             RegisterTaskWindow(windowClass, {});
+        RegisterTaskWindow(QStringLiteral("TAdminUsers"), {});
+        RegisterRecordWindow(QStringLiteral("TItemMaster"), {});
+        ForgetCommandRights();
     }
 
     // The window of windowClass made by its registration, shown in the area
@@ -127,6 +150,111 @@ TEST_F(ProgramWindowsTest, EveryWindowTheMenusNameIsRegisteredAndOpens)
         const std::unique_ptr<QWidget> window = open(windowClass);
         EXPECT_EQ(QString::fromLatin1(window->metaObject()->className()), windowClass);
     }
+}
+
+// A button stands for its menu command, so its window is among the menus'.
+TEST_F(ProgramWindowsTest, EveryToolBarButtonOpensAMenuCommandsRegisteredWindow)
+{
+    for (const toolbar::ToolbarCommand& button : toolbar::ToolbarCommands()) {
+        if (button.command.isEmpty())
+            continue;
+        SCOPED_TRACE(button.hint.toStdString());
+        const MenuCommand* command = FindMenuCommand(button.command);
+        ASSERT_NE(command, nullptr);
+        if (!command->window.isEmpty()) {
+            EXPECT_TRUE(static_cast<bool>(FindTaskWindow(command->window)));
+        }
+    }
+}
+
+// The import-only start opens the import of the kind its command line names
+// (in any case) on the file it names.
+TEST_F(ProgramWindowsTest, TheImportOnlyStartOpensTheImportOfItsKind)
+{
+    RecordCommandRight(QStringLiteral("ImportCSVOrders"), true);
+    RecordCommandRight(QStringLiteral("ImportXMLOrders"), true);
+    const QString file = company.sample.companyFolder + QStringLiteral("/orders.txt");
+    for (const auto& [kind, dialogClass] : { std::pair { "csv", "TImportPo" }, { "XML", "TBuyout" } }) {
+        SCOPED_TRACE(kind);
+        ModalDialogs modals;
+        QString named;
+        modals.inspect_ = [&named](QDialog& dialog) {
+            if (auto* controls = dynamic_cast<OrderImportControls*>(&dialog))
+                named = controls->FileEdit->text();
+        };
+        RunOrderImport(QLatin1String(kind), file);
+        EXPECT_EQ(modals.seen_, QStringList { QLatin1String(dialogClass) });
+        EXPECT_EQ(named, file);
+    }
+}
+
+// The buttons that open another registered window, each by the name it
+// opens it with.
+TEST_F(ProgramWindowsTest, EveryButtonThatOpensARegisteredWindowOpensIt)
+{
+    RecordCommandRight(QStringLiteral("po9"), true);
+    const std::unique_ptr<QWidget> master = open(QStringLiteral("TItemMaster"));
+    const std::unique_ptr<QWidget> settings = open(QStringLiteral("TControlForm"));
+    const struct {
+        const char* button;
+        std::function<void()> click;
+        const char* opened;
+    } buttons[] = {
+        { "About's User Info",
+            [this] {
+                TAboutBox about(true, &area);
+                for (QPushButton* button : about.findChildren<QPushButton*>())
+                    if (button->text() == QLatin1String("&User Info"))
+                        button->click();
+            },
+            "TAdminUsers" },
+        { "the settings editor's locations",
+            [&settings] {
+                auto* form = qobject_cast<TControlForm*>(settings.get());
+                form->OpenLocationMaintenance(form);
+            },
+            "TLocMaint" },
+        { "the item master's classes", [&master] { qobject_cast<TItemMaster*>(master.get())->SetUpClassesClick(); },
+            "TCategories" },
+        { "the quick-add item's class",
+            [] {
+                TAddIVItem dialog(QStringLiteral("NEW-1"));
+                OfferItemClasses(dialog);
+                dialog.OpenItemClasses();
+            },
+            "TCategories" },
+    };
+    for (const auto& [button, click, opened] : buttons) {
+        SCOPED_TRACE(button);
+        ModalDialogs modals;
+        click();
+        EXPECT_EQ(modals.seen_, QStringList { QLatin1String(opened) });
+    }
+}
+
+// "Edit Items" on an order line opens the item master registered as the
+// window of one record, on the line's item.
+TEST_F(ProgramWindowsTest, AnOrderLinesEditItemsOpensTheItemMasterOnItsItem)
+{
+    const std::unique_ptr<QWidget> window = open(QStringLiteral("TPOEntry"));
+    auto* entry = qobject_cast<TPOEntry*>(window.get());
+    ASSERT_NE(entry, nullptr);
+    entry->NewClick();
+    TDataSet& header = entry->Data().POHeader;
+    header.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("200"));
+    header.Post();
+    TDataSet& lines = entry->Data().PODetail;
+    lines.Append();
+    lines.FieldByName(QStringLiteral("itemcode")).SetAsString(QStringLiteral("ANCHOR-1/2"));
+    QString shown;
+    entry->RunDialog = [&shown](QDialog& holder) {
+        if (auto* master = holder.findChild<TItemMaster*>())
+            shown = master->CurrentCode();
+        return int(QDialog::Rejected);
+    };
+    entry->EditItemsClick();
+    EXPECT_EQ(shown, QStringLiteral("ANCHOR-1/2"));
+    lines.Cancel();
 }
 
 TEST_F(ProgramWindowsTest, TheItemMastersUnitsAndItemListDialogsOpen)

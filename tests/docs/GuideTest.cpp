@@ -1,7 +1,8 @@
 // The front page (README.md) and the user guide (docs/guide) read against the
 // tree: every link and picture they show leads to a file that exists, a link
-// to a heading finds it, and every menu path they name ("Tools > Move Data >
-// Move POs & COs To History") is one the main window's menus hold.
+// to a heading finds it, every picture of docs/screenshots is shown, and
+// every menu path they name ("Tools > Move Data > Move POs & COs To History")
+// is one the main window's menus hold.
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,20 @@ TEST(Guide, EveryLinkAndPictureLeadsToAFileAndHeading)
     ASSERT_TRUE(QFileInfo::exists(sourceRoot + QStringLiteral("/docs/guide/README.md")));
     for (const QString& page : pages)
         EXPECT_EQ(brokenLinks(page), QStringList()) << page.toStdString();
+}
+
+// A picture no page shows is one nobody keeps true to the program.
+TEST(Guide, EveryScreenshotIsShownByAPage)
+{
+    QString shown;
+    for (const QString& page : guidePages())
+        shown += readText(page);
+    const QDir screenshots(sourceRoot + QStringLiteral("/docs/screenshots"));
+    QStringList unshown;
+    for (const QString& name : screenshots.entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name))
+        if (!shown.contains(QStringLiteral("screenshots/") + name + QLatin1Char(')')))
+            unshown << name;
+    EXPECT_EQ(unshown, QStringList());
 }
 
 TEST(Guide, EveryMenuPathIsInTheMenus)

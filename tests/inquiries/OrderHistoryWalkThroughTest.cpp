@@ -1,5 +1,6 @@
-// The road of the README's order to history on the sample company, with the
-// host stand-in's job cost importing each send: the order received in part,
+// The road of the README's order to history on the sample company, as
+// docs/guide/inquiries-history-exchange.md walks it, with the host
+// stand-in's job cost importing each send: the order received in part,
 // closed with an automatic change order of its unreceived balance, sent to
 // job cost, sent once more; the trial run then lists it and the move takes
 // it with its lines, a line note and the change order. Then its receipt and

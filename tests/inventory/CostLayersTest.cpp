@@ -29,6 +29,8 @@ const QString shop = QStringLiteral("SHOP");
 const QDate march1 { 2026, 3, 1 };
 const QDate march5 { 2026, 3, 5 };
 const QDate accounting { 2026, 3, 9 };
+// The day the posting runs, which it reads once and hands to the step.
+const QDate posted { 2026, 3, 12 };
 
 struct Layer {
     int id;
@@ -166,7 +168,7 @@ TEST_F(CostLayersTest, TheStepDrawsInOrderAndCostsTheTransaction)
         for (const Layer& l : c.layers)
             layer(l);
         transaction(c.quantity);
-        inventory::ConsumeCostLayers(*QZDM, layers, stockTran, c.order, c.options);
+        inventory::ConsumeCostLayers(*QZDM, layers, stockTran, c.order, c.options, posted);
         EXPECT_DOUBLE_EQ(tranNumber("cost"), c.cost);
         EXPECT_DOUBLE_EQ(tranNumber("quantity"), c.quantityAfter);
         EXPECT_EQ(layersLeft(), c.left);
@@ -191,7 +193,7 @@ TEST_F(CostLayersTest, AnIssueValueFollowsTheCostOnlyWithoutMarkUp)
         stockTran.FieldByName(QStringLiteral("issuevalue")).SetAsFloat(-7);
         stockTran.Post();
         inventory::ConsumeCostLayers(
-            *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
+            *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting(), posted);
         EXPECT_DOUBLE_EQ(tranNumber("issuevalue"), markup == 0 ? -20 : -7);
     }
 }
@@ -205,7 +207,7 @@ TEST_F(CostLayersTest, AnIssueBeyondTheLayersFailsAndTheRollbackLeavesThemAlone)
         TransactionGuard posting(QZDM->KQDATA);
         try {
             inventory::ConsumeCostLayers(
-                *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
+                *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting(), posted);
             FAIL() << "no refusal";
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), QStringLiteral("Insufficient stock for item ANCHOR-1/2"));
@@ -226,7 +228,7 @@ TEST_F(CostLayersTest, StockComingInOpensALayerDatedTheAccountingDate)
     const int next = control.FieldByName(QStringLiteral("iccostseq")).AsInteger() + 1;
     transaction(2, 21.5);
     const auto result = inventory::ConsumeCostLayers(
-        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting(), posted);
     EXPECT_EQ(result.openedLayer, next);
     EXPECT_EQ(layersLeft(), (std::map<int, Left> { { next, { 2, 21.5 } } }));
     ASSERT_TRUE(layers.Locate(QStringLiteral("id"), next));
@@ -240,12 +242,24 @@ TEST_F(CostLayersTest, ATransferOpensTheDrawnLayersAtTheReceivingLocation)
         layer(l);
     transaction(-7);
     inventory::ConsumeCostLayers(
-        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::Transfer(shop));
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::Transfer(shop), posted);
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -74);
     std::vector<Left> atShop;
     for (const auto& [id, left] : layersLeft(shop))
         atShop.push_back(left);
     EXPECT_EQ(atShop, (std::vector<Left> { { 5, 50 }, { 2, 24 } }));
+    // The draws and the layers they open are dated the posting's day.
+    TtbTable rows(&QZDM->KQDATA);
+    rows.SetTableName(QStringLiteral("icvtrans"));
+    rows.Open();
+    int dated = 0;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.FieldByName(QStringLiteral("trantype")).AsInteger() == int(LayerKind::Draw)
+            || rows.FieldByName(QStringLiteral("location")).AsString() == shop) {
+            EXPECT_EQ(rows.FieldByName(QStringLiteral("trandate")).AsDate(), posted);
+            ++dated;
+        }
+    EXPECT_EQ(dated, 4);
 }
 
 // Layers opened and changed by receipts and invoices (kinds 1, 2 and 3) and
@@ -262,7 +276,7 @@ TEST_F(CostLayersTest, EveryWriterKeepsEachLayerEqualToItsHistory)
     // receipt unposting that draws 3, a transfer of 2 and a count of -1.
     transaction(-4);
     inventory::ConsumeCostLayers(
-        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting(), posted);
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -7.4);
     transaction(0, 1.2);
     // Layers are numbered in the order opened: the newer follows the older.
@@ -273,10 +287,10 @@ TEST_F(CostLayersTest, EveryWriterKeepsEachLayerEqualToItsHistory)
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -5.55);
     transaction(-2);
     inventory::ConsumeCostLayers(
-        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::Transfer(shop));
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::Transfer(shop), posted);
     transaction(-1);
     inventory::ConsumeCostLayers(
-        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::PhysicalCount());
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::PhysicalCount(), posted);
     // The older layer is used up; the newer holds 6 valued 13.20.
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -1.85);
 
@@ -295,7 +309,7 @@ TEST_F(CostLayersTest, EveryWriterKeepsEachLayerEqualToItsHistory)
     // Kinds 2 and 3 are history: a draw of everything takes only the layers.
     transaction(-100);
     const auto all = inventory::ConsumeCostLayers(
-        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::PhysicalCount());
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::PhysicalCount(), posted);
     EXPECT_DOUBLE_EQ(all.quantityDrawn, 6);
     EXPECT_DOUBLE_EQ(all.valueDrawn, 13.2);
 }
@@ -318,7 +332,7 @@ TEST_F(CostLayersTest, AnIssueOfSeventyAnchorsTakesTheOpeningLayerFirst)
     const int receiptLayer = layers.FieldByName(QStringLiteral("id")).AsInteger();
     transaction(-70);
     inventory::ConsumeCostLayers(
-        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting(), posted);
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -129.9667);
     EXPECT_EQ(rowsOf(LayerKind::Draw),
         (std::vector<std::tuple<int, double, double>> { { 1, -60, -111 }, { receiptLayer, -10, -18.9667 } }));

@@ -1,6 +1,6 @@
-// A clerk typing the README's stock issues into "Stock Issues" with the
-// keyboard only: real key events on the shown window, on the sample company
-// with the columns a new user sees.
+// A clerk typing the guide's stock issues (docs/guide/inventory.md) into
+// "Stock Issues" with the keyboard only: real key events on the shown window,
+// on the sample company with the columns a new user sees.
 
 #include <QApplication>
 #include <QDate>
@@ -26,7 +26,7 @@ class IssueTypingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The README issues these after its receipt of 60 anchors.
+        // The guide issues these after its receipt of 60 anchors.
         stockwalks::ReceiveSampleAnchors();
         control.CreateBatch(QStringLiteral("24-1002 materials"), QDate(2026, 12, 16), QDate(2026, 12, 16));
         window = std::make_unique<TIssues>(control);
@@ -54,9 +54,9 @@ protected:
     std::unique_ptr<TIssues> window;
 };
 
-// The job and work-order lines of the README, typed cell by cell with Tab and
+// The job and work-order lines of the guide, typed cell by cell with Tab and
 // stored with Down, into the columns the window shows a new user.
-TEST_F(IssueTypingTest, TheReadmeLinesTypedWithTheKeysAreStoredAsTyped)
+TEST_F(IssueTypingTest, TheGuidesLinesTypedWithTheKeysAreStoredAsTyped)
 {
     TDBGrid& grid = *window->IssuesGrid;
     QStringList offered;

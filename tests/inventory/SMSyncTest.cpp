@@ -454,6 +454,27 @@ TEST_F(SMSyncTest, ARunKilledBetweenItsCommitsOwesTheServiceQuantitiesAndTheNext
     EXPECT_EQ(owedRows(), 0);
 }
 
+// A batch commits once it has held the stores a third of the time another
+// writer waits for them before failing: a run of a few items commits once,
+// at its end; with writers that do not wait at all, every item commits
+// alone (and the run's end once more).
+TEST_F(SMSyncTest, ABatchCommitsOnceItHasHeldTheStoresItsShareOfAWritersWait)
+{
+    for (const char* code : { "SYNC-A", "SYNC-B", "SYNC-C" })
+        item(QLatin1String(code), QStringLiteral("SMC"), 1, 10, 50);
+    TtbDatabase& service = *KQSMDM->SMItems.Database();
+    const int waited = service.BusyTimeout();
+    for (const auto& [timeout, commits] : { std::pair { waited, 1 }, std::pair { 0, 4 } }) {
+        SCOPED_TRACE(timeout);
+        service.SetBusyTimeout(timeout);
+        int committed = 0;
+        EXPECT_TRUE(sync({}, [&committed] { ++committed; }).isEmpty());
+        EXPECT_EQ(committed, commits);
+    }
+    service.SetBusyTimeout(waited);
+    EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-C"), 2), 10);
+}
+
 TEST_F(SMSyncTest, AKillAtAnyWriteAroundAUsageLeavesWhatTheNextRunCompletes)
 {
     // SYNC-A's service quantity is owed by the batch before SYNC-B's usage

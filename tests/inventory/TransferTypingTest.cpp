@@ -1,5 +1,6 @@
-// A clerk typing the README's stock transfers into "Stock Transfers" with the
-// keyboard only: real key events on the shown window, on the sample company.
+// A clerk typing the guide's stock transfers (docs/guide/inventory.md) into
+// "Stock Transfers" with the keyboard only: real key events on the shown
+// window, on the sample company.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,7 +26,7 @@ class TransferTypingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The location of another company's prefix the README adds.
+        // The location of another company's prefix the guide adds.
         receipttests::appendRow(
             "location", { { "location", "PROP" }, { "prefix", QStringLiteral("0210").rightJustified(20) } });
         control = new TTfrsCtrl;
@@ -62,7 +63,7 @@ protected:
 // first line, which takes the batch's date and MAIN; each line is typed cell by
 // cell with Tab and stored with Down, the next repeating the reference and
 // both locations.
-TEST_F(TransferTypingTest, TheReadmeLinesTypedWithTheKeysAreStoredAsTyped)
+TEST_F(TransferTypingTest, TheGuidesLinesTypedWithTheKeysAreStoredAsTyped)
 {
     TDBGrid& grid = *window->Grid;
     ASSERT_EQ(lines().RecordCount(), 0);

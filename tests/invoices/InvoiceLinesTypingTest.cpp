@@ -1,5 +1,6 @@
-// A clerk typing the README's invoice lines into "AP Invoices" with the
-// keyboard only: real key events on the shown window, on the sample company.
+// A clerk typing the guide's invoice lines (docs/guide/receiving.md) into "AP
+// Invoices" with the keyboard only: real key events on the shown window, on
+// the sample company.
 
 #include <QAction>
 #include <QApplication>
@@ -47,9 +48,9 @@ protected:
 };
 
 // The invoice has no line yet: a click into the grid starts the first; the
-// README's job line and stock line are typed cell by cell with Tab and stored
-// with Down, the codes and prices coming in as the README says.
-TEST_F(InvoiceLinesTypingTest, TheReadmeLinesTypedWithTheKeysAreStoredAsTyped)
+// guide's job line and stock line are typed cell by cell with Tab and stored
+// with Down, the codes and prices coming in as the guide says.
+TEST_F(InvoiceLinesTypingTest, TheGuidesLinesTypedWithTheKeysAreStoredAsTyped)
 {
     openLines();
     TDBGrid& grid = *window->InvoiceGrid;

@@ -224,7 +224,7 @@ protected:
     QString order;
 };
 
-TEST_F(InvoiceWalkThrough, TheReadmeReceiptConfirmedLineByLineAndUnconfirmedAgain)
+TEST_F(InvoiceWalkThrough, TheGuidesReceiptConfirmedLineByLineAndUnconfirmedAgain)
 {
     area.resize(1280, 720);
     area.show();
@@ -309,7 +309,7 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptConfirmedLineByLineAndUnconfirmedAgai
 
 // The guide's receipt invoiced with the anchors (costed FIFO) confirmed at
 // 11 of 12, posted with "&Post", unposted with it again, then deleted.
-TEST_F(InvoiceWalkThrough, TheReadmeReceiptPostedUnpostedAndDeleted)
+TEST_F(InvoiceWalkThrough, TheGuidesReceiptPostedUnpostedAndDeleted)
 {
     area.resize(1280, 720);
     area.show();
@@ -411,7 +411,7 @@ double workOrderApCost(const QString& workOrder)
 // order WO-1001 and freight of which vendor 310 bills a part, posted through
 // "&Post" and "Post Invoice" under the hourglass, unposted (every file as
 // before) and posted again.
-TEST_F(InvoiceWalkThrough, TheReadmeInvoiceWithCementAWorkOrderAndVendor310PostedUnpostedAndPostedAgain)
+TEST_F(InvoiceWalkThrough, TheGuidesInvoiceWithCementAWorkOrderAndVendor310PostedUnpostedAndPostedAgain)
 {
     area.resize(1280, 720);
     area.show();

@@ -113,7 +113,7 @@ TEST_F(InvoiceWindowsTest, SampleWalkThroughStoresTypesTotalsAndReopensTheInvoic
     const double cement = 4 * 14.25;
     EXPECT_EQ(window->InvoiceAmount->text(), QLocale().toString(68.5 + cement, 'f', 2));
     EXPECT_EQ(window->InvoiceGrid->ColumnFooter(QStringLiteral("valuereceived")).isEmpty(), false);
-    CaptureForReview(*window, QStringLiteral("invoice-walk-through"));
+    CaptureForReview(*window, QStringLiteral("invoice-sample-invoice"));
 
     // The invoice's note and file links; Cancel leaves the header as it was.
     QString caption;

@@ -354,11 +354,12 @@ TEST_F(ChangeOrderWindowTest, ANewLineTypedWithoutRichTextIsStoredPlain)
     EXPECT_EQ(storedAmount(order, 1), 250.0);
 }
 
-// The README's change order typed with the keys on the shown, maximised
-// window: the order number typed right after maximising, Tab and Yes make
-// change order 1; in the grid (with the change columns shown) CO Qty on the
-// anchor line, then a new job line cell by cell, each stored with Down.
-TEST_F(ChangeOrderWindowTest, TheReadmeChangeOrderTypedWithTheKeys)
+// The guide's change order (docs/guide/orders.md) typed with the keys on the
+// shown, maximised window: the order number typed right after maximising, Tab
+// and Yes make change order 1; in the grid (with the change columns shown) CO
+// Qty on the anchor line, then a new job line cell by cell, each stored with
+// Down.
+TEST_F(ChangeOrderWindowTest, TheGuidesChangeOrderTypedWithTheKeys)
 {
     const QString order = commitReadmeOrder();
     TPOVar* window = openFromMenu();

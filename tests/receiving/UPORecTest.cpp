@@ -840,9 +840,9 @@ TEST_F(PORecWindowTest, AddonsOpenFromTheReceiptAndTakeAnAlternateVendor)
     window->FinishClick();
 }
 
-// The README's freight typed with the keys: after New the code cell takes
-// what is typed; in "Alternate Vendor Addon Setup" Tab from the vendor goes
-// on to the invoice number.
+// The guide's freight (docs/guide/receiving.md) typed with the keys: after
+// New the code cell takes what is typed; in "Alternate Vendor Addon Setup"
+// Tab from the vendor goes on to the invoice number.
 TEST_F(PORecWindowTest, AddonsAreTypedWithTheKeys)
 {
     area.resize(900, 640);
