@@ -32,6 +32,11 @@ QWidget* ShowMdiChild(QMdiArea& area, QWidget* form);
 // keeps that size rather than widening it for its grids.
 void KeepPlacedSize(QWidget& form);
 
+// Makes window at least as wide as its title needs in a title bar (the text
+// with room for the bar's picture and buttons), so that a small dialog's
+// title is not cut by the window manager. Call once the title is set.
+void KeepTitleWhole(QWidget& window);
+
 // Closes form as its own close button does: the child window frame when form
 // has one (the frame asks form first and stays open when form refuses), form
 // itself otherwise. Closing only form would leave its empty frame behind.
