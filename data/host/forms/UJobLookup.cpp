@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/IncrementalSearch.h"
@@ -23,6 +24,8 @@ TJobLookup::TJobLookup(QWidget* parent)
     Jobs.SetFilter(QStringLiteral("JSTATUS <> 3"));
     Jobs.SetFiltered(true);
     Jobs.Open();
+    // Jobs show as the host shows them ("24-1002"), not in their key form.
+    Jobs.FieldByName(QStringLiteral("JOB")).SetEditMask(CodeMasks.JobEditMask);
     SetLookupSource(&dsJobs);
     Grid->SetSelected({ QStringLiteral("JOB\t12\tJob"), QStringLiteral("JDESC\t30\tDescription") });
     Search = [](TDataSet& jobs, const QString& text) { return SearchJob(jobs, text); };
