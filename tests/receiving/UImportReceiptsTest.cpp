@@ -85,7 +85,7 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         const QStringList lines { QStringLiteral("A-5601,ACME,03/09/2026,%1,1,2,18,,,").arg(order),
             QStringLiteral("A-5601,ACME,03/09/2026,%1,2,10,6.85,,,").arg(order), bad.at(0),
-            QStringLiteral("A-5601,ACME,03/09/2026,%1,3,2,,12.80,,").arg(order),
+            QStringLiteral("A-5601,ACME,03/09/2026,%1,3,2,,128.00,,").arg(order),
             QStringLiteral("A-5601,ACME,03/09/2026,%1,4,,,150,,").arg(order), bad.at(1) };
         for (const QString& line : lines)
             out.write((line + QStringLiteral("\r\n")).toUtf8());
@@ -119,7 +119,7 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
     const QString receipt = fieldOf(header, "recnumber").AsString().trimmed();
     EXPECT_TRUE(fieldOf(header, "posted").AsBoolean());
     EXPECT_EQ(fieldOf(header, "type").AsInteger(), 1);
-    EXPECT_NEAR(fieldOf(header, "recvalue").AsFloat(), 36.0 + 68.5 + 12.8 + 150.0, 1e-6);
+    EXPECT_NEAR(fieldOf(header, "recvalue").AsFloat(), 382.5, 1e-6);
     EXPECT_EQ(count("rectrans", "recnumber", receipt), 4);
     // The anchors came in at MAIN with a stock transaction of the receipt.
     EXPECT_EQ(count("ictrans", "referenceno", receipt), 1);
