@@ -203,10 +203,12 @@ void RegisterProgramWindows()
                 if (main != nullptr)
                     main->ReleaseCompanyData();
             },
-            [main] {
+            [main](bool completed) {
                 // The data modules are gone: the program ends and the next
-                // start opens the data afresh.
+                // start opens the data afresh; after a completed backup or
+                // restore as a run that went well.
                 ShutdownRequested = true;
+                ShutdownAfterCompletedTask = completed;
                 if (main != nullptr)
                     QTimer::singleShot(0, main, &QWidget::close);
             });

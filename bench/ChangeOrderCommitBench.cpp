@@ -17,16 +17,12 @@
 
 #include <QDir>
 
+#include "bench/BuyerSession.h"
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/PostingBench.h"
-#include "data/ControlSettings.h"
-#include "data/FolderSettings.h"
-#include "data/UGFDM.h"
 #include "data/UQZDM.h"
-#include "data/host/KQGlobals.h"
 #include "orders/POVarData.h"
-#include "platform/db/Alias.h"
 #include "platform/db/Sqlite.h"
 #include "platform/ui/ScriptedDialogService.h"
 
@@ -42,20 +38,9 @@ QString changeOrderEndState(const QString& folder) { return bench::StoreRows(fol
 
 void commitThroughWindowData(benchmark::State& state, const QString& folder)
 {
-    // The program's data folder ends with its separator.
-    const QString dataFolder = folder + QLatin1Char('/');
-    WriteAlias(QStringLiteral("QZData"), dataFolder);
-    DataFolder = dataFolder;
-    UserID = QStringLiteral("BUYER");
-    SessionUserName = QStringLiteral("BUYER-1");
-    UseAdvancedApproval = false;
-    TaxInUse = false;
-    JCPresent = false;
-    TGFDM locks(folder);
-    GFDM = &locks;
-    QZDM = std::make_unique<TQZDM>();
     POVarData::CommitOutcome outcome = POVarData::CommitOutcome::Declined;
     {
+        const bench::BuyerSession session(folder);
         ScriptedDialogService script;
         script.answer(DialogButton::Yes, QStringLiteral("Commit this change order?"));
         POVarView view;
@@ -68,8 +53,6 @@ void commitThroughWindowData(benchmark::State& state, const QString& folder)
         state.PauseTiming();
         data.CloseDown();
     }
-    QZDM.reset();
-    GFDM = nullptr;
     if (outcome != POVarData::CommitOutcome::Committed)
         state.SkipWithError("the change order was not committed");
 }

@@ -29,3 +29,21 @@ extern QString SessionUserName;
 // "orders" in the Orders view, "Inventory" in the Inventory view, empty
 // before a view is chosen.
 extern QString ModeKey;
+
+class SharedFolder;
+
+// Opens the company folder and its data folder as shared folders for the
+// session (platform/os/SharedFolder), in place of those opened before:
+// every file of them is then written through the open folders, and a folder
+// swapped for a link afterwards redirects nothing. The data folder is
+// opened when something stands under its name (a file there is left to the
+// caller's checks), or is made with createDataFolder. Throws Exception
+// naming a folder that is a symbolic link or is spelled in more than one
+// way in its parent; what was open before stays open then.
+void OpenCompanyFolders(bool createDataFolder = false);
+
+// Closes what OpenCompanyFolders opened (the program's session ends).
+void CloseCompanyFolders();
+
+// The data folder as opened by OpenCompanyFolders; null when it was not.
+const SharedFolder* OpenedDataFolder();

@@ -242,13 +242,23 @@ std::optional<double> ReadImportNumber(const QString& text)
     return value;
 }
 
-bool ImportValueFits(double value, const QString& definition, const QString& field)
+namespace {
+
+const FieldDef& importedField(const QString& definition, const QString& field)
 {
     const TableDef* table = tables::findDefinition(definition);
     const FieldDef* stored = table != nullptr ? table->findField(field) : nullptr;
     if (stored == nullptr)
         throw Exception(
             QStringLiteral("The import checks a field %1 that %2 does not have.").arg(field, definition));
+    return *stored;
+}
+
+}
+
+bool ImportValueFits(double value, const QString& definition, const QString& field)
+{
+    const FieldDef* stored = &importedField(definition, field);
     try {
         db::toFieldValue(*stored, db::fieldTypeOf(*stored), value, field);
     } catch (const EDatabaseError&) {
@@ -262,4 +272,14 @@ std::optional<double> ReadImportNumberFor(
 {
     const std::optional<double> value = ReadImportNumber(text);
     return value && ImportValueFits(*value, definition, field) ? value : std::nullopt;
+}
+
+QString ImportCodeTooLong(
+    const QString& caption, const QString& code, const QString& definition, const QString& field)
+{
+    const int length = db::maxCharactersOf(importedField(definition, field));
+    const QString trimmed = code.trimmed();
+    if (length <= 0 || trimmed.size() <= length)
+        return {};
+    return QStringLiteral("%1 %2 is longer than its %3 characters").arg(caption, trimmed).arg(length);
 }

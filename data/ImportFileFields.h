@@ -89,6 +89,17 @@ bool ImportValueFits(double value, const QString& definition, const QString& fie
 std::optional<double> ReadImportNumberFor(
     const QString& text, const QString& definition, const QString& field);
 
+// Why an import refuses a code for the field of the table definition: the
+// trimmed code has more characters than the field holds, so the store would
+// cut it, and a look-up of the cut code finds the record of another code
+// that begins the same way. Empty when it fits. caption names the field in
+// the reason: "Item code CUTITEM-ABCDEFGHIJKLXYZ is longer than its 20
+// characters". A code that is formatted before it is stored (a job reduced
+// to letters and digits) is given as formatted, before any cut. Throws
+// Exception for a field the definition does not have (a fault of the caller).
+QString ImportCodeTooLong(
+    const QString& caption, const QString& code, const QString& definition, const QString& field);
+
 // The date format with its separator switched between "/" and "-" (any
 // other separator becomes "/").
 QString SwitchedDateSeparator(const QString& format);

@@ -129,13 +129,15 @@ bool IsPlausibleDate(const QDate& date) { return date.isValid() && date.year() >
 
 QString RightJustifyKeyPress(const QString& text, int codeLength, int fieldWidth, QChar key)
 {
-    if (codeLength == fieldWidth)
+    if (codeLength == fieldWidth || !paddingInRange(codeLength, fieldWidth))
         return text;
-    if (!text.isEmpty())
-        return text.mid(1, 30) + key;
-    if (!paddingInRange(codeLength, fieldWidth))
+    // A host key holds letters and digits only: a separator typed as the
+    // code is written ("14000.00") is not part of it.
+    if (!key.isLetterOrNumber())
         return text;
-    return QString(fieldWidth - codeLength - 1, QLatin1Char(' ')) + key;
+    // The code typed so far, the key at its end, at most codeLength
+    // characters, entered from the right of the field.
+    return QString(text.trimmed() + key).right(codeLength).rightJustified(fieldWidth);
 }
 
 QString StampedNote(const QString& note, const QDateTime& now)

@@ -49,10 +49,11 @@ QString RichTextToPlain(const QString& richText);
 // Typing a key into a lookup field whose host code is stored right-justified in
 // a field of fieldWidth characters while the code itself has codeLength: the
 // entry moves in from the right. Returns the new text:
-// - codeLength == fieldWidth: text unchanged (the key is typed normally);
-// - text not empty: characters 2 to 31 of text followed by key;
-// - text empty: (fieldWidth - codeLength - 1) blanks followed by key when
-//   fieldWidth - codeLength is 1 to 26, otherwise text unchanged.
+// - codeLength == fieldWidth, or fieldWidth - codeLength outside 1 to 26:
+//   text unchanged (the key is typed normally);
+// - key neither a letter nor a digit (a separator): text unchanged;
+// - otherwise the code typed so far (text without its blanks) followed by
+//   key, its last codeLength characters right-justified in fieldWidth.
 QString RightJustifyKeyPress(const QString& text, int codeLength, int fieldWidth, QChar key);
 
 // The key-release half of the same typing. key is a Qt::Key. When codeLength

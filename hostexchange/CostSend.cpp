@@ -6,11 +6,13 @@
 #include <set>
 #include <vector>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "data/FolderSettings.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQEQDM.h"
@@ -26,6 +28,8 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
+#include "platform/os/InheritedLock.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 
 // Named, so that a build merging the sources of the folder keeps these
@@ -35,13 +39,56 @@ namespace costsend {
 using fieldaccess::fieldOf;
 using fieldaccess::text;
 
+// A pending file, read: the sequences it accounts for, the size the host's
+// journal had when it was written and its lines.
 struct PendingFile {
     QString path;
     int first = 0;
     int last = 0;
+    qint64 journalAt = 0;
+    QStringList lines;
 };
 
-std::vector<PendingFile> pendingFiles(const QString& destination, const QString& fileName)
+// A link at the name is removed, never what it points at.
+void removeFile(const QString& path)
+{
+    if (const QString failure = RemoveFile(path); !failure.isEmpty())
+        throw Exception(
+            QStringLiteral("The file %1 cannot be removed: %2").arg(QDir::toNativeSeparators(path), failure));
+}
+
+// A pending file's first line: the size the host's journal had when the
+// file was written. Only a run the host recorded after it can have taken
+// the file's lines: an earlier run of the same lines was another send's.
+const QString journalMark = QStringLiteral("#host journal at ");
+
+// Read as a plain file of its own: a link, pipe or hard link a neighbour put
+// at the name since the folder was listed is refused, so that nothing else
+// reaches the host's file.
+QStringList readLines(const QString& path)
+{
+    QByteArray bytes;
+    if (const QString failure = ReadFileWhole(path, bytes); !failure.isEmpty())
+        throw Exception(
+            QStringLiteral("The file %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), failure));
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void readPending(PendingFile& file)
+{
+    file.lines = readLines(file.path);
+    if (!file.lines.isEmpty() && file.lines.first().startsWith(journalMark))
+        file.journalAt = file.lines.takeFirst().mid(journalMark.size()).toLongLong();
+}
+
+// The pending files of fileName in destination whose sequences the database
+// committed, read, by their first sequence; the files of sequences it never
+// committed (the send died before its commit) are removed: their rows are
+// still unsent.
+std::vector<PendingFile> committedFiles(const QString& destination, const QString& fileName, int committed)
 {
     const QRegularExpression pattern(QStringLiteral("^%1\\.(\\d+)-(\\d+)\\.pending$")
                                          .arg(QRegularExpression::escape(fileName)),
@@ -52,115 +99,93 @@ std::vector<PendingFile> pendingFiles(const QString& destination, const QString&
     // never goes into the host's file.
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
         const QRegularExpressionMatch match = pattern.match(name);
-        if (match.hasMatch())
-            found.push_back({ folder.filePath(name), match.captured(1).toInt(), match.captured(2).toInt() });
+        if (!match.hasMatch())
+            continue;
+        PendingFile file;
+        file.path = folder.filePath(name);
+        file.first = match.captured(1).toInt();
+        file.last = match.captured(2).toInt();
+        if (file.last > committed) {
+            removeFile(file.path);
+            continue;
+        }
+        readPending(file);
+        found.push_back(std::move(file));
     }
+    std::sort(found.begin(), found.end(),
+        [](const PendingFile& a, const PendingFile& b) { return a.first < b.first; });
     return found;
-}
-
-void removeFile(const QString& path)
-{
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw Exception(QStringLiteral("The file %1 cannot be removed.").arg(QDir::toNativeSeparators(path)));
-}
-
-// A pending file's first line: the size the host's journal had when the
-// file was written. Only a run the host recorded after it can have taken
-// the file's lines: an earlier run of the same lines was another send's.
-const QString journalMark = QStringLiteral("#host journal at ");
-
-struct PendingContent {
-    qint64 journalAt = 0;
-    QStringList lines;
-};
-
-QStringList readLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("The file %1 cannot be read.").arg(QDir::toNativeSeparators(path)));
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-PendingContent readPending(const QString& path)
-{
-    PendingContent content { 0, readLines(path) };
-    if (!content.lines.isEmpty() && content.lines.first().startsWith(journalMark))
-        content.journalAt = content.lines.takeFirst().mid(journalMark.size()).toLongLong();
-    return content;
 }
 
 qint64 journalSize(const QString& journal) { return journal.isEmpty() ? 0 : QFileInfo(journal).size(); }
 
 // Whether the host's journal records, from the offset on, a run that took
 // exactly lines.
-bool hostTook(const QString& journal, const PendingContent& sent)
+bool hostTook(const QString& journal, qint64 from, const QStringList& lines)
 {
     if (journal.isEmpty() || !QFileInfo::exists(journal))
         return false;
     QFile file(journal);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(std::min(sent.journalAt, file.size())))
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(std::min(from, file.size())))
         throw Exception(QStringLiteral("The host's import journal %1 cannot be read.")
                             .arg(QDir::toNativeSeparators(journal)));
     std::optional<QStringList> run;
     for (const QString& line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))) {
         if (line.startsWith(QLatin1Char('#'))) {
-            if (run == sent.lines)
+            if (run == lines)
                 return true;
             run.emplace();
         } else if (run && !line.isEmpty()) {
             *run << line;
         }
     }
-    return run == sent.lines;
+    return run == lines;
 }
 
-struct OwedFile {
-    PendingFile file;
-    QStringList lines;
-};
-
-// The pending files of committed sequences whose lines the host has not
-// taken, oldest first. Files of sequences never committed, files whose
-// sequences another file covers and files the host took are removed.
-std::vector<OwedFile> owedFiles(const QString& destination, const QString& fileName, int committed,
-    const QString& journal)
+bool covers(const PendingFile& outer, const PendingFile& inner)
 {
-    std::vector<PendingFile> committedFiles;
-    for (const PendingFile& file : pendingFiles(destination, fileName)) {
-        if (file.last > committed)
-            removeFile(file.path);
-        else
-            committedFiles.push_back(file);
-    }
-    std::vector<OwedFile> owed;
-    for (const PendingFile& file : committedFiles) {
-        const bool covered
-            = std::any_of(committedFiles.begin(), committedFiles.end(), [&file](const PendingFile& other) {
-                  return &other != &file && other.first <= file.first && file.last <= other.last;
-              });
-        const PendingContent content = covered ? PendingContent() : readPending(file.path);
-        if (covered || content.lines.isEmpty() || hostTook(journal, content))
-            removeFile(file.path);
-        else
-            owed.push_back({ file, content.lines });
-    }
-    std::sort(owed.begin(), owed.end(),
-        [](const OwedFile& a, const OwedFile& b) { return a.file.first < b.file.first; });
-    return owed;
+    return &outer != &inner && outer.first <= inner.first && inner.last <= outer.last;
 }
 
-// The send's lines of one file after the lines owed from earlier sends.
+// How many of file's leading lines the host has taken: all of them when its
+// journal shows a run of them after the file was written; else the lines of
+// the longest earlier file it covers whose lines lead its own and which the
+// host took. That earlier file was in the host's folder when the send that
+// wrote file died before delivering it, and an import run by hand took it.
+qsizetype linesTaken(const PendingFile& file, const std::vector<PendingFile>& files, const QString& journal)
+{
+    if (file.lines.isEmpty() || hostTook(journal, file.journalAt, file.lines))
+        return file.lines.size();
+    qsizetype taken = 0;
+    for (const PendingFile& earlier : files) {
+        if (covers(file, earlier) && earlier.lines.size() > taken
+            && file.lines.mid(0, earlier.lines.size()) == earlier.lines
+            && hostTook(journal, earlier.journalAt, earlier.lines))
+            taken = earlier.lines.size();
+    }
+    return taken;
+}
+
+// Puts in front of the send's lines of one file what earlier sends owe the
+// host of it: of each pending file no other covers, the lines the host has
+// not taken. Every committed pending file is left for Deliver to remove once
+// the send's own file is in the host's folder: until then they tell what
+// the host may still take from it. first becomes the first sequence owed.
 void takeOwed(CostSendFile& file, const QString& destination, int committed, const QString& journal, int& first)
 {
+    const std::vector<PendingFile> files = committedFiles(destination, file.fileName, committed);
     QStringList lines;
-    for (const OwedFile& owed : owedFiles(destination, file.fileName, committed, journal)) {
-        lines << owed.lines;
-        file.covered << owed.file.path;
-        first = std::min(first, owed.file.first);
+    for (const PendingFile& pending : files) {
+        file.covered << pending.path;
+        const bool covered = std::any_of(
+            files.begin(), files.end(), [&pending](const PendingFile& other) { return covers(other, pending); });
+        if (covered)
+            continue;
+        const qsizetype taken = linesTaken(pending, files, journal);
+        if (taken == pending.lines.size())
+            continue;
+        lines << pending.lines.mid(taken);
+        first = std::min(first, pending.first);
     }
     file.lines = lines + file.lines;
 }
@@ -256,6 +281,19 @@ std::vector<CostTransaction> selectRows(SendRun& run, std::optional<int> resend,
     return rows;
 }
 
+// The refusal while an import holds the destination's import lock; record
+// is what the send that started it wrote there (sequence, session, time).
+QString importRunningMessage(const QByteArray& record)
+{
+    const QStringList parts = QString::fromUtf8(record).split(QLatin1Char('\n'));
+    if (parts.size() != 3)
+        return QStringLiteral("The host's import of inventory costs started by an earlier send has not ended "
+                              "yet. Send again once it has ended.");
+    return QStringLiteral("The host's import of the inventory costs sent by %1 at %2 (sequence %3) has not "
+                          "ended yet. Send again once it has ended.")
+        .arg(parts[1], parts[2], parts[0]);
+}
+
 void writePending(CostSendFile& file, const QString& destination, int first, int last, const QString& journal)
 {
     file.pending = ImportFiles::Path(destination, CostSend::PendingName(file.fileName, first, last));
@@ -284,6 +322,10 @@ CostSendResult CostSend::Run(const CostSendOptions& options)
     result.jobCost.fileName = JobCostFile;
     result.equipment.fileName = EquipmentFile;
     result.resend = options.resendSequence.has_value();
+    // An import still running may yet take the files this send would
+    // replace, or be taking them now.
+    if (const std::optional<QString> running = ImportRunning(options.destination))
+        throw Exception(*running);
 
     TransactionGuard transaction(data_);
     costsend::SendRun run(data_);
@@ -339,10 +381,13 @@ CostSendResult CostSend::Run(const CostSendOptions& options)
                 result.equipment, options.destination, equipmentFirst, result.sequence, journals.equipment);
         transaction.Commit();
     } catch (...) {
-        // Files of a sequence that is not committed are never delivered.
-        QFile::remove(result.jobCost.pending);
+        // Files of a sequence that is not committed are never delivered. A
+        // file left here by a failed removal is removed by the next send,
+        // which finds its sequence uncommitted; the send's own error is the
+        // one to report.
+        (void)RemoveFile(result.jobCost.pending);
         if (!result.equipment.pending.isEmpty())
-            QFile::remove(result.equipment.pending);
+            (void)RemoveFile(result.equipment.pending);
         throw;
     }
     return result;
@@ -351,14 +396,40 @@ CostSendResult CostSend::Run(const CostSendOptions& options)
 void CostSend::Deliver(const CostSendResult& sent, const QString& destination)
 {
     for (const CostSendFile* file : { &sent.jobCost, &sent.equipment }) {
-        if (!file->written)
-            continue;
-        // The files this one covers go first: its pending file, which stays
-        // until the host takes its lines, owes theirs too.
+        if (file->written) {
+            ImportFiles::Save(destination, file->fileName, file->lines);
+        } else if (!sent.resend
+            && QFileInfo::exists(Paths::FindCaseInsensitive(ImportFiles::Path(destination, file->fileName)))) {
+            // Nothing of it is owed any more: the host took what it holds, and
+            // an import run by hand would take it again.
+            ImportFiles::Save(destination, file->fileName, {});
+        }
+        // The earlier pending files go once the import file no longer holds
+        // what they held: until then they tell what the host may still take
+        // from it.
         for (const QString& covered : file->covered)
             costsend::removeFile(covered);
-        ImportFiles::Save(destination, file->fileName, file->lines);
     }
+}
+
+std::optional<QString> CostSend::ImportRunning(const QString& destination)
+{
+    const std::optional<QByteArray> record = InheritedLock::HeldRecord(destination, ImportLockFile);
+    if (!record)
+        return std::nullopt;
+    return costsend::importRunningMessage(*record);
+}
+
+std::unique_ptr<InheritedLock> CostSend::LockImports(const QString& destination, int sequence)
+{
+    const QString record = QStringList { QString::number(sequence), SessionUserName,
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) }
+                               .join(QLatin1Char('\n'));
+    std::unique_ptr<InheritedLock> lock = InheritedLock::Take(destination, ImportLockFile, record.toUtf8());
+    if (!lock)
+        throw Exception(costsend::importRunningMessage(
+            InheritedLock::HeldRecord(destination, ImportLockFile).value_or(QByteArray())));
+    return lock;
 }
 
 CostImportJournals CostSend::HostJournals(const TKQJCDM* jobCost, const TKQEQDM* equipment)

@@ -10,23 +10,35 @@
 // host once, and it must reach it: the import may never run (the program dies
 // before starting it, the host's program cannot be started, the user never
 // runs it), and the host leaves its import file where it is. So the send
-// writes its files under names that carry the sequences they hold and that
-// the host does not read ("icexport.Txt.7-7.pending"), before its commit;
-// after the commit, Deliver writes the import files from them, and each
-// pending file stays as the record of what the host is owed until the host's
-// own record of its imports (its journal, CostImportJournals) shows a run
-// that took exactly its lines after the file was written. The next send:
+// writes its files under names that carry the sequences they account for and
+// that the host does not read ("icexport.Txt.7-7.pending"), before its
+// commit; after the commit, Deliver writes the import files from them, and
+// each pending file stays as the record of what the host is owed until the
+// host's own record of its imports (its journal, CostImportJournals) shows a
+// run that took its lines after the file was written. The next send:
 //   - removes a file of a sequence the database never committed (the program
 //     died before the commit): its rows are still unsent;
-//   - removes a file the host took, and a file a later one covers;
-//   - puts the lines of every other file in front of its own, so that its
-//     file covers those sequences too and nothing the host lacks is ever
-//     overwritten or lost.
+//   - of every other file no later one covers, puts the lines the host has
+//     not taken in front of its own, so that its file covers those sequences
+//     too and nothing the host lacks is ever overwritten or lost. A file the
+//     host took owes nothing; a file whose send died before delivering it
+//     owes nothing of the earlier file it covers that an import run by hand
+//     took meanwhile from the host's folder;
+//   - leaves every earlier file until Deliver has written its own import
+//     file, then removes them.
+//
+// An import in progress has not yet written its journal, and must not pass
+// for one that never ran: the host's programs a send starts hold the
+// destination's import lock (ImportLockFile, platform/os/InheritedLock)
+// until they end, on whatever workstation, and a send refuses while anyone
+// holds it (ImportRunning). Once none holds it, a file the journal does not
+// show was certainly not taken by an import a send started.
 //
 // The send looks for such files in its destination folder. A re-send is an
 // administrator's deliberate repeat and leaves no such record.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -34,6 +46,7 @@
 
 #include "hostexchange/CostRecords.h"
 
+class InheritedLock;
 class TKQEQDM;
 class TKQJCDM;
 class TtbDatabase;
@@ -61,7 +74,7 @@ struct CostSendFile {
     QStringList lines; // the lines the host still lacks of earlier sends first
     bool written = false; // the file goes to the host
     QString pending; // path; empty for a re-send
-    QStringList covered; // paths of earlier pending files whose lines lead lines
+    QStringList covered; // paths of the earlier pending files pending accounts for
 };
 
 struct CostSendResult {
@@ -69,13 +82,16 @@ struct CostSendResult {
     bool resend = false;
     int rows = 0; // the transactions selected
     CostSendFile jobCost; // icexport.Txt, always written
-    CostSendFile equipment; // Eqexport.Txt, written when it holds a record C
+    CostSendFile equipment; // Eqexport.Txt, written when it holds a record C (a send empties one the host took)
 };
 
 class CostSend final {
 public:
     inline static const QString JobCostFile = QStringLiteral("icexport.Txt");
     inline static const QString EquipmentFile = QStringLiteral("Eqexport.Txt");
+    // The destination's lock that the host's imports started after a send
+    // hold while they run.
+    inline static const QString ImportLockFile = QStringLiteral("icexport.Txt.import-lock");
 
     // data: the central database; rules: the host's account rules (HostRules
     // in the program). progress is told the number of rows and each one done.
@@ -83,13 +99,30 @@ public:
 
     // The send: a normal one raises the sequence, marks the rows and writes
     // the pending files in one transaction and commits it; a re-send only
-    // reads. Throws after rolling back: marks, sequence and pending files are
-    // then as they were; also when a host journal exists that cannot be read.
+    // reads. Refuses (throws Exception with ImportRunning's message) while
+    // an import started by a send may still run. Throws after rolling back:
+    // marks, sequence and pending files are then as they were; also when a
+    // host journal exists that cannot be read.
     CostSendResult Run(const CostSendOptions& options);
 
-    // After Run: the import files written where the host reads them, the
-    // pending files they cover removed. Safe to run again.
+    // After Run: the import files written where the host reads them (after a
+    // send, an equipment file it does not write is emptied when there is
+    // one), then the pending files the new ones account for removed. Safe to
+    // run again.
     static void Deliver(const CostSendResult& sent, const QString& destination);
+
+    // The refusal while a host import a send started in destination may
+    // still run (its program, on any workstation, holds ImportLockFile),
+    // naming that send; nothing when none does. Throws Exception when the
+    // lock cannot be tested.
+    static std::optional<QString> ImportRunning(const QString& destination);
+
+    // The import lock of destination, taken for the host's programs that the
+    // send of sequence is about to start (they inherit it while a
+    // InheritedLock::HandedOn lives, and hold it until they end). Throws
+    // Exception with ImportRunning's message when an import still holds it,
+    // or naming the file when it cannot be used.
+    static std::unique_ptr<InheritedLock> LockImports(const QString& destination, int sequence);
 
     // The host's rules: ledger accounts, balancing prefixes, the job's and
     // the equipment's GL accounts and the cost types of jobCost (none: no

@@ -1,5 +1,7 @@
 #include "hostexchange/HostSend.h"
 
+#include <optional>
+
 #include <QDate>
 
 #include "data/LockHandler.h"
@@ -12,6 +14,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/DesktopLauncher.h"
+#include "platform/os/InheritedLock.h"
 #include "platform/settings/Paths.h"
 
 namespace SendKinds {
@@ -169,7 +172,8 @@ int RaiseSendSequence(TDataSet& control, const SendKind& kind)
     return sequence;
 }
 
-void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context, bool secondFile)
+void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context, bool secondFile,
+    const ImportLockMaker& lockImports)
 {
     auto field = [&control](const QString& name) -> TField& { return control.FieldByName(name); };
     const QString macro = field(kind.macroField).AsString().trimmed();
@@ -187,19 +191,28 @@ void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportCo
             control.Post();
         }
     }
+    const bool autoImport = field(QStringLiteral("autoimport")).AsBoolean();
+    if (macro.isEmpty() && !autoImport)
+        return;
+    const std::unique_ptr<InheritedLock> lock = lockImports ? lockImports() : nullptr;
+    auto start = [&lock](const QString& program, const QStringList& arguments, const QString& folder) {
+        std::optional<InheritedLock::HandedOn> handedOn;
+        if (lock)
+            handedOn.emplace(*lock);
+        desktopLauncher().startProgram(program, arguments, folder);
+    };
     if (!macro.isEmpty()) {
         const QString macroFile = field(QStringLiteral("macrofilelocation")).AsString() + macro;
-        desktopLauncher().startProgram(
-            Paths::JoinPath(context.hostSystemFolder,
-                HostProgramSetting(MacroRunnerProgramValue, MacroRunnerProgramDefault)),
+        start(Paths::JoinPath(context.hostSystemFolder,
+                  HostProgramSetting(MacroRunnerProgramValue, MacroRunnerProgramDefault)),
             { macroFile, context.userId, context.credential }, field(QStringLiteral("exporttextfile")).AsString());
-    } else if (field(QStringLiteral("autoimport")).AsBoolean()) {
-        auto start = [&](const QString& value, const QString& fallback) {
-            desktopLauncher().startProgram(Paths::JoinPath(context.hostSystemFolder, HostProgramSetting(value, fallback)),
+    } else {
+        auto startImport = [&](const QString& value, const QString& fallback) {
+            start(Paths::JoinPath(context.hostSystemFolder, HostProgramSetting(value, fallback)),
                 HostTaskCommand::importTask(kind.task, context.userId, context.credential), context.companyFolder);
         };
-        start(kind.programValue, kind.programDefault);
+        startImport(kind.programValue, kind.programDefault);
         if (secondFile && !kind.secondProgramValue.isEmpty())
-            start(kind.secondProgramValue, kind.secondProgramDefault);
+            startImport(kind.secondProgramValue, kind.secondProgramDefault);
     }
 }

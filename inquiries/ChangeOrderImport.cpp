@@ -1,21 +1,32 @@
 #include "inquiries/ChangeOrderImport.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
+#include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
-#include "data/ItemPricing.h"
+#include "data/ImportFileFields.h"
+#include "data/LockHandler.h"
 #include "data/Money.h"
-#include "data/TableScope.h"
+#include "data/PostingFlags.h"
+#include "data/TransactionCounter.h"
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "orders/ChangeOrderCommit.h"
+#include "orders/ChangeOrderNumbering.h"
+#include "orders/ChangeOrderRecords.h"
 #include "orders/QuantitiesOnOrder.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
@@ -24,8 +35,8 @@
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/sheet/Workbook.h"
 
+using fieldaccess::editing;
 using fieldaccess::fieldOf;
-using fieldaccess::number;
 using fieldaccess::text;
 
 namespace {
@@ -35,10 +46,53 @@ const QString addedOutcome = QStringLiteral(" ADDED.");
 
 bool blankSheetText(const QString& value) { return value.trimmed().isEmpty(); }
 
+// The columns the import reads, by name.
+enum class SheetColumn {
+    OrderNum,
+    CO,
+    CommitItemNumber,
+    CODate,
+    ItemDesc,
+    Job,
+    Tradecode,
+    OrderQty,
+    OrderPrice,
+    OrderAmt,
+    TaxGroup,
+    Tax,
+    RtnPercent,
+    Extra,
+    DelvDate,
+};
+constexpr int sheetColumnCount = int(SheetColumn::DelvDate) + 1;
+
+const char* const sheetColumnNames[sheetColumnCount] = { "OrderNum", "CO", "CommitItem Number", "CO Date", "ItemDesc",
+    "Job", "Tradecode", "OrderQty", "OrderPrice", "OrderAmt", "Tax Group", "Tax", "Rtn Percent", "Extra", "DelvDate" };
+
+QLatin1String sheetColumnName(SheetColumn column) { return QLatin1String(sheetColumnNames[int(column)]); }
+
+// Where a number of a column is stored; it must fit there.
+struct NumberField {
+    const char* definition;
+    const char* field;
+};
+
+QString messageOf(const std::exception& failure)
+{
+    if (const auto* known = dynamic_cast<const Exception*>(&failure))
+        return known->message();
+    if (dynamic_cast<const EAbort*>(&failure) != nullptr)
+        return QStringLiteral("A record it needs is in use by another workstation.");
+    return QString::fromUtf8(failure.what());
+}
+
 }
 
 struct TImportCOsDM::Row {
     int record = 0;
+    bool empty = true;
+    // Why the row is refused before anything is looked up; empty when it is not.
+    QString refusal;
     QString order;
     QString changeOrder;
     int line = 0;
@@ -46,15 +100,72 @@ struct TImportCOsDM::Row {
     QString description;
     QString job;
     QString costCode;
-    QString quantity;
-    QString price;
-    QVariant amount;
+    std::optional<double> quantity;
+    std::optional<double> price;
+    std::optional<double> amount;
     QString taxGroup;
-    QVariant tax;
+    std::optional<double> tax;
     QString retention;
     QString extra;
     QDate delivery;
-    bool empty = true;
+};
+
+// The run's files, opened once, and the change order its rows are adding to.
+struct TImportCOsDM::Run {
+    Run(TtbDatabase& database, TtbTable& control)
+        : database(database)
+        , lineNumbers(control, "ponextlineno")
+        , quantities(database)
+        , orders(&database)
+        , lines(&database)
+        , lineSequences(&database)
+        , changes(&database)
+        , changeLines(&database)
+    {
+        OpenGuardedTable(orders, "poheader", "ponumber", "order");
+        OpenGuardedTable(lines, "podetail", "ponumber;polineno", "order line");
+        OpenGuardedTable(lineSequences, "podetail", "ponumber;poline", "order line");
+        OpenGuardedTable(changes, "povar", "ponumber;povarno", "change order");
+        OpenGuardedTable(changeLines, "povardet", "ponumber;povarno;polineno", "change order line");
+    }
+
+    // A failed change order leaves no record half-changed in a table, and
+    // what a table holds is read again once its writes were undone.
+    void Undo()
+    {
+        for (TtbTable* table : tables())
+            if (table->Active()) {
+                if (editing(*table))
+                    table->Cancel();
+                table->CancelRange();
+            }
+        database.RollbackToMark();
+        for (TtbTable* table : tables())
+            table->Refresh();
+    }
+    std::array<TtbTable*, 5> tables() { return { &orders, &lines, &lineSequences, &changes, &changeLines }; }
+
+    // The rows of one change order, checked and kept until its last is read,
+    // so that its total, and so whether it is committed, is known before
+    // anything of it is written.
+    struct OpenChangeOrder {
+        QString sheetOrder, sheetChangeOrder; // as the sheet gives them
+        QString order, vendor, vendorName; // as stored
+        std::vector<std::pair<Row, qsizetype>> rows; // with each one's line of the log
+        QSet<int> lineSequences;
+        double amount = 0, tax = 0;
+    };
+
+    TtbDatabase& database;
+    // The order line ids, drawn in memory and stored once at the commit.
+    TransactionCounter lineNumbers;
+    QuantitiesOnOrder quantities;
+    TtbTable orders, lines, lineSequences, changes, changeLines;
+    int columns[sheetColumnCount] = {};
+    std::optional<OpenChangeOrder> open;
+    double limit = 0;
+    // The accounts of a line's codes and vendor, asked of the ledger once.
+    QHash<QString, QString> accounts;
 };
 
 TImportCOsDM::TImportCOsDM(TQZDM& module)
@@ -97,64 +208,142 @@ int TImportCOsDM::RowCount() const
 TImportCOsDM::Row TImportCOsDM::readRow(int sheetRow) const
 {
     const sheet::Worksheet& sheet = workbook_->sheet(sheetIndex_);
+    const int* columns = run_->columns;
     Row row;
     row.record = sheetRow - 1;
-    const auto column = [&sheet](const char* name) { return sheet.findColumn(QLatin1String(name)); };
-    // Columns read as text give the cell as the sheet shows it; numbers and
-    // dates give the stored value. A missing column reads as empty.
-    const auto textOf = [&](const char* name) {
-        const int c = column(name);
-        return c > 0 ? sheet.text(sheetRow, c) : QString();
-    };
-    const auto valueOf = [&](const char* name) {
-        const int c = column(name);
-        return c > 0 ? sheet.value(sheetRow, c) : QVariant();
-    };
-    const auto dateOf = [&](const char* name) {
-        const QVariant value = valueOf(name);
-        return value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
-                                                       : QDate::fromString(value.toString().trimmed(), Qt::ISODate);
-    };
-    row.order = textOf("OrderNum");
-    row.changeOrder = textOf("CO");
-    row.line = valueOf("CommitItem Number").toInt();
-    row.changeDate = dateOf("CO Date");
-    row.description = textOf("ItemDesc");
-    row.job = textOf("Job");
-    row.costCode = textOf("Tradecode");
-    row.quantity = textOf("OrderQty");
-    row.price = textOf("OrderPrice");
-    row.amount = valueOf("OrderAmt");
-    row.taxGroup = textOf("Tax Group");
-    row.tax = valueOf("Tax");
-    const QVariant retention = valueOf("Rtn Percent");
-    row.retention = retention.isValid() ? QString::number(retention.toDouble()) : QString();
-    row.extra = textOf("Extra");
-    row.delivery = dateOf("DelvDate");
     if (const auto cells = sheet.rows().find(sheetRow); cells != sheet.rows().end())
         for (const auto& [c, cell] : cells->second)
             row.empty = row.empty && cell.type == sheet::CellType::Blank;
+    if (row.empty)
+        return row;
+    // The first reason found refuses the row.
+    const auto refuse = [&row](const QString& reason) {
+        if (row.refusal.isEmpty())
+            row.refusal = reason;
+    };
+    // Text columns give the cell as the sheet shows it; a missing column
+    // reads as empty. No stored text may hold a NUL character.
+    const auto textOf = [&](SheetColumn column) {
+        const int c = columns[int(column)];
+        const QString shown = c > 0 ? sheet.text(sheetRow, c) : QString();
+        if (HoldsNulCharacter(shown))
+            refuse(sheetColumnName(column) + QStringLiteral(" holds a NUL character"));
+        return shown;
+    };
+    // A code is refused when longer than its field: cut, it would be
+    // another record's.
+    const auto codeOf = [&](SheetColumn column, const QString& code, const char* definition, const char* field) {
+        refuse(ImportCodeTooLong(sheetColumnName(column), code, QLatin1String(definition), QLatin1String(field)));
+    };
+    // A number column: a number cell's value or a text cell read as a
+    // number; nothing when blank. Refused when it is none, is not finite or
+    // does not fit where it is stored.
+    const auto numberOf = [&](SheetColumn column, std::initializer_list<NumberField> storedIn) -> std::optional<double> {
+        const int c = columns[int(column)];
+        const sheet::CellType type = c > 0 ? sheet.type(sheetRow, c) : sheet::CellType::Blank;
+        if (type == sheet::CellType::Blank)
+            return std::nullopt;
+        std::optional<double> value;
+        QString given;
+        if (type == sheet::CellType::Number) {
+            // Read as the text of its every digit, so that one rule decides
+            // what a number an import may store is.
+            const double number = sheet.cell(sheetRow, c)->number;
+            value = ReadImportNumber(QString::number(number, 'g', 17));
+            given = QString::number(number);
+        } else {
+            given = textOf(column).trimmed();
+            if (type == sheet::CellType::Text && given.isEmpty())
+                return std::nullopt;
+            if (type == sheet::CellType::Text)
+                value = ReadImportNumber(given);
+        }
+        const QString name = sheetColumnName(column);
+        if (!value) {
+            refuse(name + QStringLiteral(" ") + given + QStringLiteral(" is not a number"));
+            return std::nullopt;
+        }
+        for (const NumberField& stored : storedIn)
+            if (!ImportValueFits(*value, QLatin1String(stored.definition), QLatin1String(stored.field))) {
+                refuse(name + QStringLiteral(" ") + given + QStringLiteral(" does not fit its field"));
+                return std::nullopt;
+            }
+        return value;
+    };
+    const auto dateOf = [&](SheetColumn column) {
+        const int c = columns[int(column)];
+        const QVariant value = c > 0 ? sheet.value(sheetRow, c) : QVariant();
+        return value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
+                                                       : QDate::fromString(value.toString().trimmed(), Qt::ISODate);
+    };
+    row.order = textOf(SheetColumn::OrderNum);
+    codeOf(SheetColumn::OrderNum, row.order, "POHEADER", "ponumber");
+    row.changeOrder = textOf(SheetColumn::CO);
+    bool whole = false;
+    row.changeOrder.trimmed().toInt(&whole);
+    if (!whole)
+        refuse(QStringLiteral("CO ") + row.changeOrder.trimmed() + QStringLiteral(" is not a whole number"));
+    if (const std::optional<double> line
+        = numberOf(SheetColumn::CommitItemNumber, { { "PODETAIL", "poline" }, { "POVARDET", "poline" } })) {
+        if (*line != std::floor(*line))
+            refuse(QStringLiteral("CommitItem Number ") + QString::number(*line) + QStringLiteral(" is not a whole number"));
+        row.line = int(*line);
+    }
+    row.changeDate = dateOf(SheetColumn::CODate);
+    row.description = textOf(SheetColumn::ItemDesc);
+    row.job = textOf(SheetColumn::Job);
+    codeOf(SheetColumn::Job, LettersAndDigits(row.job), "PODETAIL", "job");
+    row.costCode = textOf(SheetColumn::Tradecode);
+    codeOf(SheetColumn::Tradecode, LettersAndDigits(row.costCode), "PODETAIL", "costcode");
+    row.quantity = numberOf(SheetColumn::OrderQty, { { "POVARDET", "qtyordered" }, { "PODETAIL", "revqtyordered" } });
+    row.price = numberOf(SheetColumn::OrderPrice, { { "POVARDET", "unitrate" } });
+    row.amount = numberOf(SheetColumn::OrderAmt, { { "POVARDET", "extendedvalue" }, { "PODETAIL", "revextendedvalue" } });
+    row.taxGroup = textOf(SheetColumn::TaxGroup);
+    codeOf(SheetColumn::TaxGroup, row.taxGroup, "PODETAIL", "taxgroup");
+    row.tax = numberOf(SheetColumn::Tax, { { "POVARDET", "taxamount" } });
+    if (const std::optional<double> retention = numberOf(SheetColumn::RtnPercent, {}))
+        row.retention = QString::number(*retention);
+    row.extra = textOf(SheetColumn::Extra);
+    codeOf(SheetColumn::Extra, row.extra, "PODETAIL", "extra");
+    row.delivery = dateOf(SheetColumn::DelvDate);
     return row;
 }
 
 QStringList TImportCOsDM::ImportChangeOrders(const std::function<void(int done, int total)>& step)
 {
+    notCommitted_.clear();
+    // A commit is refused before anything is written, as the change-order
+    // window refuses it: while orders are being sent, and without a user,
+    // whose limit it is held to.
+    if (Committed && GFDM != nullptr && PostingFlagSet(*GFDM, PostingFlag::SendOrders))
+        throw Exception(PostingInProgressMessage());
+    if (Committed && UserID.isEmpty())
+        throw Exception(QStringLiteral("There is no current user, so the change orders cannot be committed."));
+    run_ = std::make_unique<Run>(module_.KQDATA, module_.POCtl);
+    if (Committed)
+        run_->limit = orders::ChangeOrderCommitLimit(UserID);
+    const sheet::Worksheet& sheet = workbook_->sheet(sheetIndex_);
+    for (int column = 0; column < sheetColumnCount; ++column)
+        run_->columns[column] = sheet.findColumn(QLatin1String(sheetColumnNames[column]));
+
     QStringList log;
-    openOrder_.clear();
-    openChangeOrder_.clear();
     const int total = RowCount();
-    for (int sheetRow = 2; sheetRow <= total + 1; ++sheetRow) {
-        if (std::optional<QString> outcome = importSheetRow(sheetRow))
-            log << *outcome;
-        // Every row moves the progress on, a rejected or empty one too.
-        if (step)
-            step(sheetRow - 1, total);
-    }
-    if (!openOrder_.isEmpty()) {
-        // The last change order's totals, all or nothing.
-        TransactionGuard transaction(module_.KQDATA);
-        finishChangeOrder(openOrder_, openChangeOrder_);
+    try {
+        TransactionGuard transaction(run_->database);
+        for (int sheetRow = 2; sheetRow <= total + 1; ++sheetRow) {
+            checkSheetRow(readRow(sheetRow), log);
+            // Every row moves the progress on, a rejected or empty one too.
+            if (step)
+                step(sheetRow - 1, total);
+        }
+        writeChangeOrder(log);
         transaction.Commit();
+    } catch (...) {
+        for (TtbTable* table : run_->tables())
+            if (table->Active() && editing(*table))
+                table->Cancel();
+        notCommitted_.clear();
+        throw;
     }
     QByteArray text;
     for (const QString& entry : std::as_const(log))
@@ -170,30 +359,69 @@ QString TImportCOsDM::LogFile() const
     return QDir(QFileInfo(path_).absolutePath()).filePath(QStringLiteral("ImportCOLog.txt"));
 }
 
-std::optional<QString> TImportCOsDM::importSheetRow(int sheetRow)
+void TImportCOsDM::checkSheetRow(const Row& row, QStringList& log)
 {
-    const Row row = readRow(sheetRow);
     if (row.empty)
-        return std::nullopt;
+        return;
     const QString line = QStringLiteral("Line ") + QString::number(row.record);
-    if (row.changeOrder.trimmed() == QLatin1String("0"))
-        return line + QStringLiteral(" rejected.  Change Order ID = 0.");
-    TtbTable orders(&module_.KQDATA);
-    OpenTableOn(orders, "poheader");
-    if (!orders.Locate(QStringLiteral("ponumber"), row.order, {}))
-        return line + QStringLiteral(" rejected.  Order does not exist.");
-    TtbTable lines(&module_.KQDATA);
-    OpenTableOn(lines, "podetail", "ponumber;polineno");
-    lines.SetRange({ row.order }, { row.order });
-    for (lines.First(); !lines.Eof(); lines.Next())
-        if (fieldOf(lines, "poline").AsInteger() == row.line)
-            return line + QStringLiteral(" rejected.  Order line already exists.");
-    try {
-        importRow(row);
-        return line + addedOutcome;
-    } catch (const std::exception&) {
-        return line + QStringLiteral(" rejected due to some processing error.");
+    if (row.changeOrder.trimmed() == QLatin1String("0")) {
+        log << line + QStringLiteral(" rejected.  Change Order ID = 0.");
+        return;
     }
+    if (!row.refusal.isEmpty()) {
+        log << line + QStringLiteral(" rejected.  ") + row.refusal + QLatin1Char('.');
+        return;
+    }
+    Run& run = *run_;
+    // A row of the open change order is of an order already found: it is
+    // not sought again.
+    const bool joinsOpen
+        = run.open && row.order == run.open->sheetOrder && row.changeOrder == run.open->sheetChangeOrder;
+    try {
+        // Matched exactly, letter case included.
+        const bool orderFound = joinsOpen || RetryBusyRead(run.orders, QStringLiteral("order"), [&] {
+            return run.orders.FindKey({ row.order }) && text(run.orders, "ponumber") == row.order;
+        });
+        if (!orderFound) {
+            log << line + QStringLiteral(" rejected.  Order does not exist.");
+            return;
+        }
+        // The open change order's lines are not written yet.
+        const QString order = joinsOpen ? run.open->order : text(run.orders, "ponumber");
+        if ((run.open && run.open->order == order && run.open->lineSequences.contains(row.line))
+            || RetryBusyRead(run.lineSequences, QStringLiteral("order line"),
+                [&] { return run.lineSequences.FindKey({ row.order, row.line }); })) {
+            log << line + QStringLiteral(" rejected.  Order line already exists.");
+            return;
+        }
+    } catch (const EAbort& failure) {
+        log << line + QStringLiteral(" rejected due to some processing error.  ") + messageOf(failure);
+        return;
+    }
+    // Rows that each fit may still add up past the change order's total.
+    if (joinsOpen && row.amount
+        && !ImportValueFits(run.open->amount + *row.amount, QStringLiteral("POVAR"), QStringLiteral("povaramount"))) {
+        log << line + QStringLiteral(" rejected.  OrderAmt ") + QString::number(*row.amount)
+                + QStringLiteral(" takes the change order's total past its field.");
+        return;
+    }
+    if (!joinsOpen) {
+        Run::OpenChangeOrder next;
+        next.sheetOrder = row.order;
+        next.sheetChangeOrder = row.changeOrder;
+        next.order = text(run.orders, "ponumber");
+        next.vendor = text(run.orders, "supplier");
+        next.vendorName = text(run.orders, "supname");
+        writeChangeOrder(log);
+        run.open = std::move(next);
+    }
+    Run::OpenChangeOrder& open = *run.open;
+    open.rows.emplace_back(row, log.size());
+    open.lineSequences.insert(row.line);
+    open.amount += row.amount.value_or(0);
+    open.tax += row.tax.value_or(0);
+    // Told once its change order is written.
+    log << QString();
 }
 
 QString ChangeOrderImportSummary(const QStringList& log, const QString& logFile)
@@ -207,142 +435,166 @@ QString ChangeOrderImportSummary(const QStringList& log, const QString& logFile)
         .arg(logFile);
 }
 
-void TImportCOsDM::importRow(const Row& row)
+QString ImportedChangeOrdersNotCommittedMessage(const QStringList& changeOrders)
 {
-    TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA), changes(&module_.KQDATA), changeLines(&module_.KQDATA);
-    OpenTableOn(orders, "poheader", "ponumber");
-    OpenTableOn(lines, "podetail", "ponumber;polineno");
-    OpenTableOn(changes, "povar", "ponumber;povarno");
-    OpenTableOn(changeLines, "povardet", "ponumber;povarno;polineno");
-    try {
-        TransactionGuard transaction(module_.KQDATA);
-        if (BeforeRowWritten)
-            BeforeRowWritten(row.record);
-        bool ok = false;
-        const int changeNumber = row.changeOrder.trimmed().toInt(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("The change order ") + row.changeOrder + QStringLiteral(" is not a number."));
-        if (!orders.FindKey({ row.order }))
-            throw Exception(QStringLiteral("No order ") + row.order);
-        const bool startsNew = row.order != openOrder_ || row.changeOrder != openChangeOrder_;
-        if (startsNew) {
-            if (!openOrder_.isEmpty())
-                finishChangeOrder(openOrder_, openChangeOrder_);
-            changes.Append();
-            const auto set = [&changes](const char* name, const QVariant& value) { fieldOf(changes, name).SetValue(value); };
-            set("ponumber", row.order);
-            set("povarno", row.changeOrder);
-            if (row.changeDate.isValid())
-                set("povardate", row.changeDate);
-            set("supplier", text(orders, "supplier"));
-            set("supname", text(orders, "supname"));
-            set("operator", UserID);
-            set("datestamp", QDate::currentDate());
-            set("postatus", Committed ? 2 : 1);
-            if (row.delivery.isValid())
-                set("deliverydate", row.delivery);
-            if (Committed) {
-                set("committed", true);
-                set("committedby", UserID);
-            }
-            changes.Post();
-        }
-        // The new order line.
-        const qint64 lineNo = NextPOLineNo(module_);
-        const auto put = [&lines](const char* name, const QVariant& value) { fieldOf(lines, name).SetValue(value); };
-        lines.Append();
-        put("polineno", lineNo);
-        put("ponumber", row.order);
-        put("povarid", changeNumber);
-        put("poline", row.line);
-        const QString job = blankSheetText(row.job) ? QString() : FormatJob(row.job);
-        const QString extra = blankSheetText(row.extra) ? QString() : FormatExtra(row.extra);
-        const QString costCode = blankSheetText(row.costCode) ? QString() : FormatCostCode(row.costCode);
-        put("job", job);
-        put("extra", extra);
-        put("costcode", costCode);
-        if (!blankSheetText(row.taxGroup))
-            put("taxgroup", FormatTaxGroup(row.taxGroup));
-        put("description", row.description);
-        // Lists, receipts and invoices show a line by its short description.
-        put("shortdescription", row.description.left(30));
-        put("retentioncode", row.retention.left(6));
-        if (row.delivery.isValid())
-            put("deliverydate", row.delivery);
-        put("glaccount", DefaultGLAccount(job, extra, costCode, {}, {}, {}, {}, {}, text(orders, "supplier")));
-        lines.Post();
-        // The change-order line.
-        const auto putChange
-            = [&changeLines](const char* name, const QVariant& value) { fieldOf(changeLines, name).SetValue(value); };
-        changeLines.Append();
-        putChange("ponumber", row.order);
-        putChange("povarno", row.changeOrder);
-        putChange("poline", row.line);
-        putChange("polineno", lineNo);
-        putChange("newpoline", true);
-        orders::ChangeRow change;
-        if (!blankSheetText(row.quantity)) {
-            change.qtyordered = change.qtyordinsum = row.quantity.trimmed().toDouble();
-            putChange("qtyordered", change.qtyordered);
-            putChange("qtyordinsum", change.qtyordinsum);
-        }
-        putChange("convfactor", 1.0);
-        if (!blankSheetText(row.price))
-            putChange("unitrate", row.price.trimmed().toDouble());
-        if (row.amount.isValid()) {
-            change.extendedvalue = row.amount.toDouble();
-            putChange("extendedvalue", change.extendedvalue);
-        }
-        if (row.tax.isValid())
-            putChange("taxamount", row.tax.toDouble());
-        changeLines.Post();
-        if (Committed) {
-            // A committed change order has moved its line into the order:
-            // revised quantity and value, as the change-order window's commit does.
-            QuantitiesOnOrder quantities(module_.KQDATA);
-            lines.SetRange({ row.order }, { row.order });
-            orders::ApplyChangeRows(lines, { { lineNo, change } }, orders::ChangeCommitKind::Entry, quantities,
-                [this, &row] { return orders::HighestLineSequence(module_.KQDATA, row.order); });
-            lines.CancelRange();
-        }
-        transaction.Commit();
-    } catch (...) {
-        for (TtbTable* table : { &orders, &lines, &changes, &changeLines })
-            if (table->Active())
-                table->Cancel();
-        throw;
-    }
-    openOrder_ = row.order;
-    openChangeOrder_ = row.changeOrder;
+    if (UseAdvancedApproval)
+        return QStringLiteral("These imported change orders are not \"Ready to Commit\" and were not committed: ")
+            + changeOrders.join(QStringLiteral(", "));
+    return QStringLiteral("These imported change orders exceed your approval limit and were not committed: ")
+        + changeOrders.join(QStringLiteral(", "));
 }
 
-void TImportCOsDM::finishChangeOrder(const QString& order, const QString& changeOrder)
+void TImportCOsDM::writeChangeOrder(QStringList& log)
 {
-    TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA), changes(&module_.KQDATA), changeLines(&module_.KQDATA);
-    OpenTableOn(orders, "poheader", "ponumber");
-    OpenTableOn(lines, "podetail", "ponumber;polineno");
-    OpenTableOn(changes, "povar", "ponumber;povarno");
-    OpenTableOn(changeLines, "povardet", "ponumber;povarno;polineno");
-    if (orders.FindKey({ order })) {
-        double original = 0, revised = 0;
-        lines.SetRange({ order }, { order });
-        for (lines.First(); !lines.Eof(); lines.Next()) {
-            original += number(lines, "origextendedvalue");
-            revised += number(lines, "revextendedvalue");
+    Run& run = *run_;
+    if (!run.open)
+        return;
+    const Run::OpenChangeOrder changeOrder = std::move(*run.open);
+    run.open.reset();
+    const QString& order = changeOrder.order;
+    const double amount = RoundCurrency(changeOrder.amount);
+    const double tax = RoundCurrency(changeOrder.tax);
+    // Held to the limit and to approval as the change-order window's Commit
+    // is: under advanced approval a pending change order commits only once
+    // approved "Ready to Commit", which no change order being made is.
+    const bool commit = Committed && !UseAdvancedApproval && amount <= run.limit;
+    // A change order goes in whole or, should a write fail, not at all; the
+    // rest of the run goes on.
+    QString number;
+    run.database.Mark();
+    try {
+        const Row& first = changeOrder.rows.front().first;
+        if (!run.orders.FindKey({ order }))
+            throw Exception(QStringLiteral("Order ") + order + QStringLiteral(" is no longer on file."));
+        number = orders::DrawChangeOrderNumber(run.orders, run.changes, orders::ChangeOrderNumberStart::LastNumber);
+        TtbTable& changes = run.changes;
+        changes.Append();
+        const auto set = [&changes](const char* name, const QVariant& value) { fieldOf(changes, name).SetValue(value); };
+        set("ponumber", order);
+        set("povarno", number);
+        if (first.changeDate.isValid())
+            set("povardate", first.changeDate);
+        set("supplier", changeOrder.vendor);
+        set("supname", changeOrder.vendorName);
+        set("operator", UserID);
+        set("datestamp", QDate::currentDate());
+        set("postatus", commit ? orders::ChangeOrderStatus::Committed : orders::ChangeOrderStatus::Pending);
+        if (first.delivery.isValid())
+            set("deliverydate", first.delivery);
+        // The totals, as the change-order window keeps them.
+        set("povaramount", amount);
+        set("taxtotal", tax);
+        if (commit) {
+            set("committed", true);
+            set("committedby", UserID);
         }
-        orders.Edit();
-        fieldOf(orders, "poorigamount").SetAsFloat(RoundCurrency(original));
-        fieldOf(orders, "porevisedamt").SetAsFloat(RoundCurrency(revised));
-        fieldOf(orders, "lastvarno").SetAsInteger(changeOrder.trimmed().toInt());
-        orders.Post();
-    }
-    if (changes.FindKey({ order, changeOrder })) {
-        double amount = 0;
-        changeLines.SetRange({ order, changeOrder }, { order, changeOrder });
-        for (changeLines.First(); !changeLines.Eof(); changeLines.Next())
-            amount += number(changeLines, "extendedvalue");
-        changes.Edit();
-        fieldOf(changes, "povaramount").SetAsFloat(RoundCurrency(amount));
         changes.Post();
+        std::optional<int> sequence;
+        const auto nextSequence = [&] {
+            if (!sequence)
+                sequence = orders::HighestLineSequence(run.database, order);
+            return ++*sequence;
+        };
+        bool orderDone = true;
+        for (const auto& [row, logLine] : changeOrder.rows) {
+            if (BeforeRowWritten)
+                BeforeRowWritten(row.record);
+            const bool undone = writeRow(row, order, changeOrder.vendor, number, commit, nextSequence);
+            orderDone = orderDone && !undone;
+        }
+        // The commit of the change-order window: the lines above carry
+        // their change already; the order takes its value. A line of the
+        // change order left undone leaves the order undone; only when none
+        // is are the order's other lines asked.
+        if (commit && orderDone) {
+            run.lines.SetRange({ order }, { order });
+            for (run.lines.First(); !run.lines.Eof() && orderDone; run.lines.Next())
+                orderDone = fieldOf(run.lines, "completed").AsBoolean()
+                    || fieldaccess::number(run.lines, "revextendedvalue") == 0;
+            run.lines.CancelRange();
+        }
+        if (commit) {
+            if (!run.orders.FindKey({ order }))
+                throw Exception(QStringLiteral("Order ") + order + QStringLiteral(" is no longer on file."));
+            orders::ApplyChangeOrderToOrder(run.orders, amount, tax, orderDone, orders::ChangeCommitKind::Entry);
+        }
+        run.database.ReleaseMark();
+    } catch (const std::exception& failure) {
+        // Throws when the failure took the earlier change orders with it:
+        // the run then ends with nothing imported.
+        run.Undo();
+        for (const auto& [row, logLine] : changeOrder.rows)
+            log[logLine] = QStringLiteral("Line ") + QString::number(row.record)
+                + QStringLiteral(" rejected due to some processing error.  ") + messageOf(failure);
+        return;
     }
+    for (const auto& [row, logLine] : changeOrder.rows)
+        log[logLine] = QStringLiteral("Line ") + QString::number(row.record) + addedOutcome;
+    if (Committed && !commit)
+        notCommitted_ << order + QStringLiteral(" change order ") + number.trimmed();
+}
+
+bool TImportCOsDM::writeRow(const Row& row, const QString& order, const QString& vendor, const QString& number,
+    bool committed, const std::function<int()>& nextSequence)
+{
+    Run& run = *run_;
+    // The new order line.
+    const qint64 lineNo = run.lineNumbers.Next();
+    TtbTable& lines = run.lines;
+    const auto put = [&lines](const char* name, const QVariant& value) { fieldOf(lines, name).SetValue(value); };
+    lines.Append();
+    put("polineno", lineNo);
+    put("ponumber", order);
+    put("povarid", orders::ChangeOrderNumberValue(number));
+    put("poline", row.line);
+    const QString job = blankSheetText(row.job) ? QString() : FormatJob(row.job);
+    const QString extra = blankSheetText(row.extra) ? QString() : FormatExtra(row.extra);
+    const QString costCode = blankSheetText(row.costCode) ? QString() : FormatCostCode(row.costCode);
+    put("job", job);
+    put("extra", extra);
+    put("costcode", costCode);
+    if (!blankSheetText(row.taxGroup))
+        put("taxgroup", FormatTaxGroup(row.taxGroup));
+    put("description", row.description);
+    // Lists, receipts and invoices show a line by its short description.
+    put("shortdescription", row.description.left(30));
+    put("retentioncode", row.retention.left(6));
+    if (row.delivery.isValid())
+        put("deliverydate", row.delivery);
+    const QString accountKey = job + QChar(0x1f) + extra + QChar(0x1f) + costCode + QChar(0x1f) + vendor;
+    auto account = run.accounts.constFind(accountKey);
+    if (account == run.accounts.constEnd())
+        account = run.accounts.insert(accountKey, DefaultGLAccount(job, extra, costCode, {}, {}, {}, {}, {}, vendor));
+    put("glaccount", *account);
+    orders::ChangeRow change;
+    if (row.quantity)
+        change.qtyordered = change.qtyordinsum = *row.quantity;
+    change.extendedvalue = row.amount.value_or(0);
+    // Committed, the line carries its change as the commit gives it.
+    const bool undone = committed
+        && orders::ApplyChangeRow(lines, change, orders::ChangeCommitKind::Entry, run.quantities, nextSequence);
+    lines.Post();
+    // The change-order line.
+    TtbTable& changeLines = run.changeLines;
+    const auto putChange
+        = [&changeLines](const char* name, const QVariant& value) { fieldOf(changeLines, name).SetValue(value); };
+    changeLines.Append();
+    putChange("ponumber", order);
+    putChange("povarno", number);
+    putChange("poline", row.line);
+    putChange("polineno", lineNo);
+    putChange("newpoline", true);
+    if (row.quantity) {
+        putChange("qtyordered", change.qtyordered);
+        putChange("qtyordinsum", change.qtyordinsum);
+    }
+    putChange("convfactor", 1.0);
+    if (row.price)
+        putChange("unitrate", *row.price);
+    if (row.amount)
+        putChange("extendedvalue", change.extendedvalue);
+    if (row.tax)
+        putChange("taxamount", *row.tax);
+    changeLines.Post();
+    return undone;
 }

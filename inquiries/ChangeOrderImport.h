@@ -2,14 +2,29 @@
 // TImportCOsDM: change orders read from a spreadsheet (no display). The
 // sheet "Sheet1" names its columns in row 1; every further row adds one new
 // line to an order and the matching line to a change order, and consecutive
-// rows of one order and change-order number form one change order. Each row
-// is its own transaction; a change order's totals are written when the next
-// one starts and, at the end, in a transaction of their own. Every row's
-// outcome goes to ImportCOLog.txt beside the sheet.
+// rows of one order and change-order number form one change order. The
+// sheet's number only groups the rows: each change order is numbered as
+// every other path numbers one (orders/ChangeOrderNumbering: the next number
+// from the order, recorded as its last). A change order's rows are checked
+// and kept until its last is read; it is then written whole, its totals,
+// and with "as Committed" its commit, known before its first write. The run
+// is one transaction, all or nothing; a change order whose writes fail is
+// undone alone (a savepoint), its rows rejected with the cause, and the run
+// goes on. Every row's outcome goes to ImportCOLog.txt beside the sheet,
+// written once the run has committed.
+//
+// A row is checked before anything is looked up or written: a NUL
+// character, a code longer than its field and a number that is not one (or
+// not finite, or too large for its field, or past what the change order's
+// total holds) reject it with the column and the cause. A record another
+// workstation holds is waited for as postings wait; a change order that
+// still cannot be written is rejected with the cause.
+//
+// The run reads each row once and opens its files once: its time grows with
+// its rows alone.
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +38,12 @@ class Workbook;
 // What the window says when a run ends: the lines added and rejected out of
 // the log's, and where the log is.
 QString ChangeOrderImportSummary(const QStringList& log, const QString& logFile);
+
+// The message naming the change orders a committed import left pending
+// ("CO1 change order 2"): over the user's limit, or, under advanced
+// approval, not approved as "Ready to Commit", which a change order just
+// imported never is.
+QString ImportedChangeOrdersNotCommittedMessage(const QStringList& changeOrders);
 
 class TImportCOsDM final {
 public:
@@ -46,27 +67,47 @@ public:
     // Imports every row and writes the log; returns the log's lines ("Line "
     // + the row's number + its outcome). step is called after each row of
     // the sheet, imported, rejected or empty, so that the last reaches the
-    // total. Throws Exception when the log cannot be written (the rows
-    // stand).
+    // total. A committed import commits each change order as the
+    // change-order window's Commit does, when its value is within the
+    // user's limit (orders::ChangeOrderCommitLimit) and advanced approval
+    // is not in use; any other stays pending and is named in NotCommitted. Throws Exception, writing
+    // nothing, for a committed import while another workstation sends orders
+    // (the posting message) or without a current user, and what ended the
+    // run otherwise (nothing imported, no log); when the log cannot be
+    // written after the commit, the rows stand.
     QStringList ImportChangeOrders(const std::function<void(int done, int total)>& step = {});
     // The log file: ImportCOLog.txt beside the opened sheet.
     QString LogFile() const;
+    // The change orders of the last committed run left pending, as "order
+    // change order n".
+    const QStringList& NotCommitted() const { return notCommitted_; }
 
-    // Called inside each row's transaction (the tests fail a row with it).
+    // Called before each row is written, inside its change order's savepoint
+    // (the tests fail a change order with it).
     std::function<void(int row)> BeforeRowWritten;
 
 private:
     struct Row;
+    struct Run;
     Row readRow(int sheetRow) const;
-    // One row imported or rejected: its log line; nothing for an empty row.
-    std::optional<QString> importSheetRow(int sheetRow);
-    void importRow(const Row& row);
-    void finishChangeOrder(const QString& order, const QString& changeOrder);
+    // A row checked: rejected, with its log line, or kept with the open
+    // change order (whose log line it takes is told when that is written);
+    // a row of another order or change order first writes the open one.
+    void checkSheetRow(const Row& row, QStringList& log);
+    // Writes the open change order, its totals and its rows, committed when
+    // the run is and its value within the limit, and tells its rows'
+    // outcomes in the log; nothing when none is open.
+    void writeChangeOrder(QStringList& log);
+    // Writes row's order line and change-order line; committed, the line
+    // carries its change as the commit gives it. Returns whether the line
+    // leaves the order undone.
+    bool writeRow(const Row& row, const QString& order, const QString& vendor, const QString& number, bool committed,
+        const std::function<int()>& nextSequence);
 
     TQZDM& module_;
     QString path_;
     std::unique_ptr<sheet::Workbook> workbook_;
     int sheetIndex_ = -1;
-    QString openOrder_;
-    QString openChangeOrder_;
+    std::unique_ptr<Run> run_;
+    QStringList notCommitted_;
 };

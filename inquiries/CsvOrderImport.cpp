@@ -20,6 +20,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
+#include "inquiries/HostSendFile.h"
 #include "inquiries/ImportHostLookups.h"
 #include "inquiries/ImportedOrderNumbers.h"
 #include "orders/LineHostCodes.h"
@@ -50,7 +51,7 @@ QStringList readLines(const QString& path, qsizetype limit = -1)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot read the selected file"));
-    QStringList lines = SplitTextLines(QString::fromUtf8(file.readAll()));
+    QStringList lines = SplitTextLines(DecodeTextFile(file.readAll()).text);
     if (limit >= 0 && lines.size() > limit)
         lines.resize(limit);
     return lines;
@@ -87,6 +88,8 @@ QString CsvOrderFileRefusal(const QString& path)
     } catch (const Exception& error) {
         return error.message();
     }
+    if (const QString refusal = HostSendRefusal(lines, path); !refusal.isEmpty())
+        return refusal;
     bool anyHeader = false;
     for (const QString& line : lines)
         anyHeader = anyHeader || isHeader(line);
@@ -113,6 +116,8 @@ void CsvOrderImport::Check(const QString& path)
     if (!QFile::exists(path))
         throw Exception(QStringLiteral("Import file does not exist."));
     const QStringList lines = readLines(path);
+    if (const QString refusal = HostSendRefusal(lines, path); !refusal.isEmpty())
+        throw Exception(refusal);
     if (lines.isEmpty() || !isHeader(lines.first()))
         throw Exception(kNotHeader);
     for (const QString& line : lines)
@@ -146,6 +151,11 @@ void CsvOrderImport::checkGroup(QStringList group)
         rejected = rejected || !reasons.isEmpty();
         line += reasons;
     }
+    // Lines that each fit may still add up past what the order's totals hold.
+    if (!rejected && !orderTotalsFit(group)) {
+        group.first() += QStringLiteral(", - Order total too large");
+        rejected = true;
+    }
     if (rejected) {
         rejects_ << group;
         ++rejectedOrders_;
@@ -159,24 +169,37 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
 {
     QString reasons = recordShapeReasons(line, kHeaderFields);
     orderNumber = CsvField(line, 2).trimmed();
+    // A value the store cannot hold is looked up nowhere.
+    if (HoldsNulCharacter(line))
+        return reasons;
     if (FileNumbers) {
         // Order numbers are keys without regard to letter case.
-        const QString number = orderNumber.left(12).toUpper();
+        const QString number = orderNumber.toUpper();
+        const QString tooLong = ImportCodeTooLong(
+            QStringLiteral("PO Number"), orderNumber, QStringLiteral("POHEADER"), QStringLiteral("ponumber"));
         if (orderNumber.isEmpty())
             reasons += QStringLiteral(", - PO Number required with \"Use order number from file\" option");
+        else if (!tooLong.isEmpty())
+            reasons += QStringLiteral(", - ") + tooLong;
         else if (fileNumbers_.contains(number))
             reasons += QStringLiteral(", - PO Number repeated in the import file");
-        else if (orderNumberTaken(orderNumber.left(12)))
+        else if (orderNumberTaken(orderNumber))
             reasons += QStringLiteral(", - PO Number already exists");
         fileNumbers_.insert(number);
     }
     const QString vendor = FormatVendor(CsvField(line, 5).trimmed());
-    if (vendor.left(9).toUpper() == QLatin1String("CONTACTID") || !lookups_.VendorExists(vendor)) {
+    // A vendor code longer than the field is no vendor's (cut, it would be
+    // another's); it may still be an address-book company id.
+    const QString vendorTooLong
+        = ImportCodeTooLong(QStringLiteral("Vendor"), vendor, QStringLiteral("POHEADER"), QStringLiteral("supplier"));
+    if (vendor.left(9).toUpper() == QLatin1String("CONTACTID") || !vendorTooLong.isEmpty()
+        || !lookups_.VendorExists(vendor)) {
         const QString companyId
             = vendor.left(9).toUpper() == QLatin1String("CONTACTID") ? vendor.mid(10).trimmed() : vendor.trimmed();
         const QString found = vendorForCompany(companyId);
         if (found.isEmpty())
-            reasons += QStringLiteral(", - Vendor not valid");
+            reasons += QStringLiteral(", - ")
+                + (vendorTooLong.isEmpty() ? QStringLiteral("Vendor not valid") : vendorTooLong);
         else
             line = ReplaceCsvField(line, 5, found);
     }
@@ -202,8 +225,28 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
 QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumber)
 {
     QString reasons = recordShapeReasons(line, kLineFields);
+    // A value the store cannot hold is looked up nowhere.
+    if (HoldsNulCharacter(line))
+        return reasons;
     const CsvFields fields(line);
     const auto field = [&fields](int n) { return fields(n).trimmed(); };
+    // A code longer than its field is refused before any look-up: cut, it
+    // would find another record.
+    const struct {
+        const char* caption;
+        QString code;
+        const char* field;
+    } codes[] = { { "Job", LettersAndDigits(field(8)), "job" }, { "Extra", field(9), "extra" },
+        { "Cost code", LettersAndDigits(field(10)), "costcode" }, { "Category", field(11), "category" },
+        { "Item code", field(21), "itemcode" } };
+    QString tooLong;
+    for (const auto& code : codes)
+        if (const QString reason = ImportCodeTooLong(
+                QLatin1String(code.caption), code.code, QStringLiteral("PODETAIL"), QLatin1String(code.field));
+            !reason.isEmpty())
+            tooLong += QStringLiteral(", - ") + reason;
+    if (!tooLong.isEmpty())
+        return reasons + tooLong;
     // A number must fit the order line field it is stored in.
     const auto numeric = [&](int n, const char* storedIn, const char* reason) {
         if (!field(n).isEmpty()
@@ -283,6 +326,29 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
     return reasons;
 }
 
+bool CsvOrderImport::orderTotalsFit(const QStringList& group) const
+{
+    double value = 0, tax = 0;
+    for (qsizetype i = 1; i < group.size(); ++i) {
+        const CsvFields field(group.at(i));
+        value += lineValue(field);
+        tax += ReadImportNumber(field(13)).value_or(0);
+    }
+    const QString header = QStringLiteral("POHEADER");
+    return ImportValueFits(value, header, QStringLiteral("poorigamount"))
+        && ImportValueFits(value, header, QStringLiteral("porevisedamt"))
+        && ImportValueFits(tax, header, QStringLiteral("taxtotal"));
+}
+
+double CsvOrderImport::lineValue(const CsvFields& field)
+{
+    // Without an amount the line is worth its quantity at its rate.
+    const auto amount = ReadImportNumber(field(17));
+    return amount && field(17).trimmed() > QLatin1String("0")
+        ? *amount
+        : ReadImportNumber(field(14)).value_or(0) * ReadImportNumber(field(15)).value_or(0);
+}
+
 QStringList CsvOrderImport::Write()
 {
     TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA);
@@ -299,7 +365,7 @@ QStringList CsvOrderImport::Write()
     qint64 lineCount = 0;
     for (const QString& line : std::as_const(accepted_)) {
         if (isHeader(line))
-            skipped << (FileNumbers && orderNumberTaken(CsvField(line, 2).trimmed().left(12)));
+            skipped << (FileNumbers && orderNumberTaken(CsvField(line, 2).trimmed()));
         else if (!skipped.isEmpty() && !skipped.last())
             ++lineCount;
     }
@@ -329,7 +395,7 @@ QStringList CsvOrderImport::Write()
                 finishHeader();
                 orderNumber.clear();
                 value = tax = 0;
-                const QString fileNumber = field(2).trimmed().left(12);
+                const QString fileNumber = field(2).trimmed();
                 skipping = skipped.at(++header);
                 if (skipping)
                     continue;
@@ -405,9 +471,7 @@ QStringList CsvOrderImport::Write()
             setField(lines, "unitsinsum", quantity);
             setField(lines, "glaccount",
                 lookups_.GLAccount(job, extra, costCode, category, item, CtlDefaultLocation, vendor));
-            const auto amount = ReadImportNumber(field(17));
-            const double extended
-                = amount && field(17).trimmed() > QLatin1String("0") ? *amount : quantity * rate;
+            const double extended = lineValue(field);
             setField(lines, "origextendedvalue", extended);
             setField(lines, "revextendedvalue", extended);
             bool completed = false;

@@ -12,8 +12,10 @@
 //
 // Lines end with CR LF, LF or CR alone. Besides the checks of each field, a
 // record with fewer fields than its type needs, a record holding a NUL
-// character, a number that does not fit where it is stored and, with the
-// file's numbers, a number the file gives a second time reject the order.
+// character, a number that does not fit where it is stored, a code longer
+// than its field, lines whose totals do not fit the order's and, with the
+// file's numbers, a number the file gives a second time reject the order. A
+// record holding a NUL character or an over-long code is looked up nowhere.
 
 #include <functional>
 
@@ -23,11 +25,13 @@
 
 #include "inquiries/ImportHostLookups.h"
 
+class CsvFields;
 class TQZDM;
 
 // The file chosen with "...": its first 30 lines are read. Empty when the
-// file may be taken, else why not ("Cannot read the selected file", "File
-// is not the correct format", "First line is not a header").
+// file may be taken, else why not ("Cannot read the selected file", a host
+// send (inquiries/HostSendFile), "File is not the correct format", "First
+// line is not a header").
 QString CsvOrderFileRefusal(const QString& path);
 
 class CsvOrderImport final {
@@ -37,8 +41,8 @@ public:
     // "Use purchase order numbers from import file".
     bool FileNumbers = false;
 
-    // Reads and checks the file. Throws Exception for a missing file or one
-    // that is not the right format; nothing is written.
+    // Reads and checks the file. Throws Exception for a missing file, a host
+    // send or a file that is not the right format; nothing is written.
     void Check(const QString& path);
     int AcceptedOrders() const { return acceptedOrders_; }
     int RejectedOrders() const { return rejectedOrders_; }
@@ -63,6 +67,10 @@ private:
     void checkGroup(QStringList group);
     QString checkHeader(QString& line, QString& orderNumber);
     QString checkLine(const QString& line, const QString& orderNumber);
+    // Whether the totals of a checked order's lines fit its header's fields.
+    bool orderTotalsFit(const QStringList& group) const;
+    // What a line is worth: its amount, else its quantity at its rate.
+    static double lineValue(const CsvFields& field);
     bool readDate(const QString& text);
     bool orderNumberTaken(const QString& number);
 

@@ -7,6 +7,7 @@
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "orders/OrderRecords.h"
 #include "orders/QuantitiesOnOrder.h"
 #include "platform/db/Database.h"
 #include "platform/db/OpenIfClosed.h"
@@ -41,6 +42,12 @@ QString ImportedOrdersOverLimitMessage(const QStringList& orders)
         + QStringLiteral(" limit and were not committed: ") + orders.join(QStringLiteral(", "));
 }
 
+QString ImportedOrdersNotReadyMessage(const QStringList& orders)
+{
+    return QStringLiteral("These imported orders are not \"Ready to Commit\" and were not committed: ")
+        + orders.join(QStringLiteral(", "));
+}
+
 void CommitImportedOrders(TQZDM& module, const QStringList& orders, const QString& importName)
 {
     if (orders.isEmpty())
@@ -63,17 +70,26 @@ void CommitImportedOrders(TQZDM& module, const QStringList& orders, const QStrin
     OpenTableOn(headers, "poheader", "ponumber");
     OpenTableOn(lines, "podetail", "ponumber;polineno");
     bool failed = false;
-    QStringList overLimit;
+    QStringList notReady, overLimit;
     for (const QString& number : orders) {
         const bool found = headers.Locate(QStringLiteral("ponumber"), number, {});
-        if (found && fieldOf(headers, "poorigamount").AsFloat() > limit) {
+        // Under advanced approval only an approver makes an order ready to
+        // commit, as for orders entered by hand; nothing else stands in for it.
+        if (found && UseAdvancedApproval
+            && fieldOf(headers, "approvalstate").AsInteger() != orders::ApprovalState::ReadyToCommit) {
+            notReady << number;
+        } else if (found && fieldOf(headers, "poorigamount").AsFloat() > limit) {
             overLimit << number;
         } else if (found) {
-            headers.Edit();
-            fieldOf(headers, "approvalstate").SetValue(0);
-            fieldOf(headers, "commitID").SetValue(approvalId);
-            fieldOf(headers, "approvedby").SetValue(UserID);
-            headers.Post();
+            // Without advanced approval committing within the limit is the
+            // approval; with it the approver's stamps stay as they were.
+            if (!UseAdvancedApproval) {
+                headers.Edit();
+                fieldOf(headers, "approvalstate").SetValue(0);
+                fieldOf(headers, "commitID").SetValue(approvalId);
+                fieldOf(headers, "approvedby").SetValue(UserID);
+                headers.Post();
+            }
             try {
                 TransactionGuard transaction(module.KQDATA);
                 QuantitiesOnOrder onOrder(module.KQDATA);
@@ -116,6 +132,8 @@ void CommitImportedOrders(TQZDM& module, const QStringList& orders, const QStrin
         if (GFDM != nullptr)
             GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
     }
+    if (!notReady.isEmpty())
+        dialogs().showMessage(ImportedOrdersNotReadyMessage(notReady));
     if (!overLimit.isEmpty())
         dialogs().showMessage(ImportedOrdersOverLimitMessage(overLimit));
 }

@@ -3,9 +3,10 @@
 // order becomes committed (status 2) in a transaction of its own, its lines
 // numbered and its stock lines counted as on order. Refused, with nothing
 // committed, while orders are being sent to the host job cost and without a
-// current user. The user's limit holds as on every other commit path: the
-// commitment limit under advanced approval, else the approval limit; an
-// order worth more stays imported and pending, and the message names it.
+// current user. The gates of every other commit path hold: under advanced
+// approval an order must be "Ready to Commit"; the user's limit (the
+// commitment limit under advanced approval, else the approval limit). An
+// order either gate stops stays imported and pending, and a message names it.
 
 #include <QStringList>
 
@@ -15,5 +16,7 @@ class TQZDM;
 // Shows its own messages; an order whose transaction fails stays pending.
 void CommitImportedOrders(TQZDM& module, const QStringList& orders, const QString& importName);
 
-// The message naming the imported orders left uncommitted over the limit.
+// The messages naming the imported orders left uncommitted: over the limit,
+// and not "Ready to Commit" under advanced approval.
 QString ImportedOrdersOverLimitMessage(const QStringList& orders);
+QString ImportedOrdersNotReadyMessage(const QStringList& orders);

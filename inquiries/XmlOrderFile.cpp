@@ -100,6 +100,54 @@ void collectXmlOrders(const QDomElement& parent, QList<QDomElement>& found)
     }
 }
 
+struct XmlCode {
+    const char* caption;
+    const char* name; // of the element and of the field it is stored in
+    bool lettersAndDigits = false; // stored reduced to letters and digits
+};
+
+// Why values are refused: the first of codes longer than its field of
+// definition; empty when none is. Such a code is looked up nowhere: cut,
+// it would find another record.
+QString xmlCodeTooLong(const XmlOrderImport::Values& values, const char* definition, std::initializer_list<XmlCode> codes)
+{
+    for (const XmlCode& code : codes) {
+        const QString given = values.value(QLatin1String(code.name));
+        const QString reason = ImportCodeTooLong(QLatin1String(code.caption),
+            code.lettersAndDigits ? LettersAndDigits(given) : given, QLatin1String(definition), QLatin1String(code.name));
+        if (!reason.isEmpty())
+            return reason;
+    }
+    return {};
+}
+
+QString xmlHeaderCodeTooLong(const XmlOrderImport::Values& header, bool fileNumbers)
+{
+    const QString number = fileNumbers ? xmlCodeTooLong(header, "POHEADER", { { "PO Number", "ponumber" } }) : QString();
+    return !number.isEmpty() ? number
+                             : xmlCodeTooLong(header, "POHEADER",
+                                   { { "Vendor", "supplier" }, { "Stock location", "stocklocation" },
+                                       { "Job", "job", true } });
+}
+
+QString xmlLineCodeTooLong(const XmlOrderImport::Values& line)
+{
+    return xmlCodeTooLong(line, "PODETAIL",
+        { { "Item code", "itemcode" }, { "Location", "location" }, { "Job", "job", true }, { "Extra", "extra" },
+            { "Cost code", "costcode", true }, { "Category", "category" }, { "Equipment", "equipment", true },
+            { "Equipment cost code", "equipcostcode", true } });
+}
+
+// What a line is worth as the write stores it: its original value, else its
+// quantity at its rate.
+double xmlLineValue(const XmlOrderImport::Values& line)
+{
+    const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
+    return value("origextendedvalue").trimmed() > QLatin1String("0")
+        ? ReadImportNumber(value("origextendedvalue")).value_or(0)
+        : ReadImportNumber(value("origqtyordered")).value_or(0) * ReadImportNumber(value("unitrate")).value_or(0);
+}
+
 XmlOrderImport::Values formatXmlLine(XmlOrderImport::Values line)
 {
     // The line's codes in the host's key forms, as the checks and the write see them.
@@ -229,6 +277,9 @@ void XmlOrderImport::Check(const QString& path)
         Order order;
         order.element = element;
         bool linesPass = true;
+        // Why the order is refused, when a reason can be named.
+        QString refusal;
+        double orderValue = 0;
         for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
             const QString name = child.tagName();
             if (name.startsWith(u'H')) {
@@ -238,10 +289,19 @@ void XmlOrderImport::Check(const QString& path)
                 for (QDomElement value = child.firstChildElement(); !value.isNull();
                      value = value.nextSiblingElement())
                     collectXmlValue(line, value);
+                const QString tooLong = xmlLineCodeTooLong(line);
+                if (refusal.isEmpty())
+                    refusal = tooLong;
                 line = formatXmlLine(line);
-                linesPass = linePasses(line) && linesPass;
+                linesPass = tooLong.isEmpty() && linePasses(line) && linesPass;
+                orderValue += xmlLineValue(line);
                 order.lines << line;
             }
+        }
+        // Lines that each fit may still add up past what the order's totals hold.
+        if (linesPass && !ImportValueFits(orderValue, QStringLiteral("POHEADER"), QStringLiteral("poorigamount"))) {
+            linesPass = false;
+            refusal = QStringLiteral("Order total too large");
         }
         // With the file's numbers, an order number the file gave before
         // rejects the second order (order numbers are keys without regard
@@ -251,14 +311,18 @@ void XmlOrderImport::Check(const QString& path)
         const bool repeated = FileNumbers && !fileNumber.isEmpty() && fileNumbers_.contains(fileNumber);
         if (FileNumbers)
             fileNumbers_.insert(fileNumber);
-        const bool headerPassed = !repeated && headerPasses(order.header);
+        const QString headerTooLong = repeated ? QString() : xmlHeaderCodeTooLong(order.header, FileNumbers);
+        const bool headerPassed = !repeated && headerTooLong.isEmpty() && headerPasses(order.header);
+        if (!headerTooLong.isEmpty())
+            refusal = headerTooLong;
         order.rejected = !headerPassed || !linesPass;
         if (order.rejected)
             rejectList_ += QStringLiteral(", ") + order.header.value(QStringLiteral("ponumber"))
                 + (repeated                           ? QStringLiteral("- Order number repeated in the file")
                         : !headerPassed && !linesPass ? QStringLiteral("- Header and Detail line error")
                         : !headerPassed               ? QStringLiteral("- Header error")
-                                                      : QStringLiteral("- Detail line error"));
+                                                      : QStringLiteral("- Detail line error"))
+                + (repeated || refusal.isEmpty() ? QString() : QStringLiteral(" (") + refusal + QLatin1Char(')'));
         else
             ++validOrders_;
         orders_ << order;
@@ -457,8 +521,10 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
             if (KQJCDM->JobExists(job) == 1)
                 set("job", job.left(10));
         }
+        // A new order has received nothing: what the file says an order
+        // received belongs to that order's receipts, not to this one.
         for (const auto& [field, source] : { std::pair { "poorigamount", "pooriginalamount" },
-                 std::pair { "porevisedamt", "porevisedamount" }, std::pair { "poreceivedamount", "poreceivedamount" } })
+                 std::pair { "porevisedamt", "porevisedamount" } })
             if (const auto amount = ReadImportNumber(value(source)))
                 set(field, *amount);
         if (xmlGiven(value("retrule")) && xmlRecordExists(module_.KQDATA, "poretrule", "retrulecode", trimmed("retrule")))
@@ -550,26 +616,15 @@ void XmlOrderImport::writeLine(TtbTable& lines,
             !account.isEmpty() && GLPresent && LineHostCodeExists(QStringLiteral("glaccount"), account, {})
                 ? account
                 : lookups_.GLAccount(job, extra, costCode, category, {}, {}, vendor));
-        const double original = trimmed("origextendedvalue") > QLatin1String("0")
-            ? ReadImportNumber(value("origextendedvalue")).value_or(0)
-            : ordered * rate;
+        const double original = xmlLineValue(line);
         double revisedValue
             = trimmed("revextvalue") > QLatin1String("0") ? ReadImportNumber(value("revextvalue")).value_or(0) : revised * rate;
         if (revisedValue == 0)
             revisedValue = original;
         set("origextendedvalue", original);
         set("revextendedvalue", revisedValue);
-        bool completed = false;
-        if (const auto received = ReadImportNumber(value("boughtout"))) {
-            set("qtyrecd", *received);
-            set("unitsrecinsum", *received);
-            completed = *received != 0 && *received == revised;
-        }
-        if (const auto invoiced = ReadImportNumber(value("valuereceived"))) {
-            set("valuereceived", *invoiced);
-            completed = completed || revisedValue == *invoiced;
-        }
-        set("completed", completed);
+        // Nothing received yet, so nothing completed (as for the header).
+        set("completed", false);
         if (TaxInUse) {
             QString group = CtlDefaultTaxGroup;
             if (xmlGiven(value("taxgroup")))

@@ -60,7 +60,10 @@ public:
     int ValidOrders() const { return validOrders_; }
     int RejectedOrders() const { return int(orders_.size()) - validOrders_; }
     // ", " + order number + "- Header error" (or "- Detail line error",
-    // "- Header and Detail line error") for every rejected order.
+    // "- Header and Detail line error") for every rejected order, followed,
+    // where one can be named, by the reason in brackets (a code longer than
+    // its field, which is looked up nowhere; lines whose total does not fit
+    // the order's).
     const QString& RejectList() const { return rejectList_; }
 
     // Writes every order that passed, each in a transaction of its own, and

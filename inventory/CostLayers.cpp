@@ -23,13 +23,6 @@ namespace {
 
     constexpr int layerKind = int(LayerKind::Layer);
 
-    // An open layer as the file's first key orders it.
-    struct OpenLayer {
-        qint64 id = 0;
-        QDate date;
-        double quantity = 0;
-    };
-
     bool keyOrder(const OpenLayer& a, const OpenLayer& b)
     {
         if (a.date != b.date)
@@ -40,24 +33,6 @@ namespace {
         return a.id < b.id;
     }
 
-    // The open layers of item at location in the order a draw takes them. The
-    // range covers only layers with stock left: closed layers are never read.
-    std::vector<OpenLayer> openLayersInDrawOrder(
-        TtbTable& layers, const QString& item, const QString& location, LayerOrder order)
-    {
-        layers.SetRange({ item, location, layerKind, std::numeric_limits<double>::denorm_min() },
-            { item, location, layerKind, std::numeric_limits<double>::max() });
-        std::vector<OpenLayer> open;
-        for (; !layers.Eof(); layers.Next())
-            open.push_back({ fieldOf(layers, "id").AsLargeInt(), fieldOf(layers, "trandate").AsDate(),
-                fieldOf(layers, "currqty").AsFloat() });
-        layers.CancelRange();
-        std::sort(open.begin(), open.end(), keyOrder);
-        if (order == LayerOrder::Lifo)
-            std::reverse(open.begin(), open.end());
-        return open;
-    }
-
     // Makes the open layer current: its item, location, kind and remaining
     // quantity lead the table's key, so the search reads that layer alone.
     void goToLayer(TtbTable& layers, const QString& item, const QString& location, const OpenLayer& layer)
@@ -66,6 +41,24 @@ namespace {
                 QVariantList { item, location, layerKind, layer.quantity, layer.id }, loCaseInsensitive))
             throw Exception(
                 QStringLiteral("Cost layer %1 of item %2 is missing.").arg(layer.id).arg(item.trimmed()));
+    }
+
+    // Writes what each draw leaves in its layer; draws follow the order of
+    // layers, which is the order they were planned on.
+    void storeDraws(TtbTable& layers, const QString& item, const QString& location,
+        const std::vector<OpenLayer>& planned, const std::vector<LayerDraw>& draws,
+        const std::function<void(const LayerDraw&)>& drawn)
+    {
+        for (std::size_t taken = 0; taken < draws.size(); ++taken) {
+            const LayerDraw& draw = draws[taken];
+            goToLayer(layers, item, location, planned[taken]);
+            layers.Edit();
+            fieldOf(layers, "currqty").SetAsFloat(draw.quantityLeft);
+            fieldOf(layers, "currvalue").SetAsFloat(draw.valueLeft);
+            layers.Post();
+            if (drawn)
+                drawn(draw);
+        }
     }
 
 }
@@ -97,44 +90,76 @@ qint64 OpenCostLayer(TQZDM& module, TtbTable& layers, const QString& item, const
     return layer;
 }
 
+std::vector<OpenLayer> ReadOpenLayers(
+    TtbTable& layers, const QString& item, const QString& location, LayerRounding rounding)
+{
+    // The range covers only layers with stock left: closed layers are never read.
+    layers.SetRange({ item, location, layerKind, std::numeric_limits<double>::denorm_min() },
+        { item, location, layerKind, std::numeric_limits<double>::max() });
+    std::vector<OpenLayer> open;
+    const TField& id = fieldOf(layers, "id");
+    const TField& date = fieldOf(layers, "trandate");
+    const TField& quantity = fieldOf(layers, "currqty");
+    const TField& value = fieldOf(layers, "currvalue");
+    for (; !layers.Eof(); layers.Next())
+        open.push_back({ id.AsLargeInt(), date.AsDate(), quantity.AsFloat(),
+            RoundLayerValue(rounding, value.AsFloat()) });
+    layers.CancelRange();
+    return open;
+}
+
+void SortForDraw(std::vector<OpenLayer>& layers, LayerOrder order)
+{
+    std::sort(layers.begin(), layers.end(), keyOrder);
+    if (order == LayerOrder::Lifo)
+        std::reverse(layers.begin(), layers.end());
+}
+
+std::vector<LayerDraw> PlanLayerDraws(
+    const std::vector<OpenLayer>& layers, double quantity, LayerRounding rounding, double& uncovered)
+{
+    std::vector<LayerDraw> draws;
+    double rest = quantity;
+    for (const OpenLayer& layer : layers) {
+        if (rest <= 0)
+            break;
+        LayerDraw draw { layer.id, 0, 0, 0, 0, 0 };
+        if (layer.quantity > rest) {
+            const double unitValue = layer.value / layer.quantity;
+            draw.quantity = rest;
+            draw.value = rest * unitValue;
+            draw.quantityLeft = layer.quantity - rest;
+            draw.valueLeft = RoundLayerValue(rounding, layer.value - rest * unitValue);
+            rest = 0;
+        } else {
+            draw.quantity = layer.quantity;
+            draw.value = layer.value;
+            rest -= layer.quantity;
+        }
+        draw.roundedValue = RoundLayerValue(rounding, draw.value);
+        draws.push_back(draw);
+    }
+    uncovered = rest > 0 ? rest : 0;
+    return draws;
+}
+
 double DrawCostLayers(TtbTable& layers, const QString& item, const QString& location, double quantity,
     LayerOrder order, LayerRounding rounding, const std::function<void(const LayerDraw&)>& drawn)
 {
-    double rest = quantity;
-    if (rest <= 0)
+    if (quantity <= 0)
         return 0;
-    for (const OpenLayer& open : openLayersInDrawOrder(layers, item, location, order)) {
-        goToLayer(layers, item, location, open);
-        const double held = fieldOf(layers, "currqty").AsFloat();
-        const double value = RoundLayerValue(rounding, fieldOf(layers, "currvalue").AsFloat());
-        LayerDraw draw { open.id, 0, 0, 0 };
-        layers.Edit();
-        if (held > rest) {
-            const double unitValue = value / held;
-            draw.quantity = rest;
-            draw.value = rest * unitValue;
-            fieldOf(layers, "currqty").SetAsFloat(held - rest);
-            fieldOf(layers, "currvalue").SetAsFloat(RoundLayerValue(rounding, value - rest * unitValue));
-            rest = 0;
-        } else {
-            draw.quantity = held;
-            draw.value = value;
-            fieldOf(layers, "currqty").SetAsFloat(0);
-            fieldOf(layers, "currvalue").SetAsFloat(0);
-            rest -= held;
-        }
-        layers.Post();
-        draw.roundedValue = RoundLayerValue(rounding, draw.value);
-        drawn(draw);
-        if (rest <= 0)
-            return 0;
-    }
-    return rest;
+    std::vector<OpenLayer> open = ReadOpenLayers(layers, item, location, rounding);
+    SortForDraw(open, order);
+    double uncovered = 0;
+    const std::vector<LayerDraw> draws = PlanLayerDraws(open, quantity, rounding, uncovered);
+    storeDraws(layers, item, location, open, draws, drawn);
+    return uncovered;
 }
 
 qint64 NextOpenLayer(TtbTable& layers, const QString& item, const QString& location, LayerOrder order)
 {
-    const std::vector<OpenLayer> open = openLayersInDrawOrder(layers, item, location, order);
+    std::vector<OpenLayer> open = ReadOpenLayers(layers, item, location, LayerRounding::HalfEven);
+    SortForDraw(open, order);
     return open.empty() ? -1 : open.front().id;
 }
 
@@ -192,26 +217,37 @@ CostLayerOptions CostLayerOptions::ServiceUsage()
 
 CostLayerOptions CostLayerOptions::BillingSale() { return PhysicalCount(); }
 
-namespace {
-
-    // The transaction's cost (and quantity or issue value where the options
-    // say so) from what the layers gave; stored unless the caller saves it.
-    void costFromDraws(TDataSet& stockTran, const CostLayerResult& drawn, const CostLayerOptions& options)
-    {
-        const double cost = -RoundCurrency(drawn.valueDrawn);
-        if (stockTran.State() == TDataSetState::dsBrowse)
-            stockTran.Edit();
-        fieldOf(stockTran, "cost").SetAsFloat(cost);
-        if (options.cutToDrawn) {
-            fieldOf(stockTran, "quantity").SetAsFloat(-drawn.quantityDrawn);
-            fieldOf(stockTran, "issuevalue").SetAsFloat(cost);
-            return;
-        }
-        if (options.issueValueFollowsCost && fieldOf(stockTran, "markuprate").AsFloat() == 0)
-            fieldOf(stockTran, "issuevalue").SetAsFloat(cost);
-        stockTran.Post();
+CostLayerStep PlanCostLayerStep(const LayeredTransaction& transaction, LayerOrder order,
+    const CostLayerOptions& options, const std::function<std::vector<OpenLayer>()>& openLayers)
+{
+    CostLayerStep step;
+    step.transaction = transaction;
+    if (!options.emptyEveryLayer && -transaction.quantity <= 0) {
+        step.opensLayer = true;
+        return step;
     }
-
+    std::vector<OpenLayer> open = openLayers();
+    SortForDraw(open, options.emptyEveryLayer ? LayerOrder::Fifo : order);
+    const double wanted
+        = options.emptyEveryLayer ? std::numeric_limits<double>::infinity() : -transaction.quantity;
+    double uncovered = 0;
+    step.draws = PlanLayerDraws(open, wanted, LayerRounding::HalfEven, uncovered);
+    for (const LayerDraw& draw : step.draws) {
+        step.drawn.quantityDrawn += draw.quantity;
+        step.drawn.valueDrawn += draw.value;
+    }
+    if (options.emptyEveryLayer)
+        return step;
+    step.refused = uncovered > 0 && options.failWhenShort;
+    LayeredTransaction& costed = step.transaction;
+    costed.cost = -RoundCurrency(step.drawn.valueDrawn);
+    if (options.cutToDrawn) {
+        costed.quantity = -step.drawn.quantityDrawn;
+        costed.issueValue = costed.cost;
+    } else if (options.issueValueFollowsCost && costed.markupRate == 0) {
+        costed.issueValue = costed.cost;
+    }
+    return step;
 }
 
 CostLayerResult ConsumeCostLayers(
@@ -219,7 +255,20 @@ CostLayerResult ConsumeCostLayers(
 {
     const QString item = fieldOf(stockTran, "itemcode").AsString();
     const QString location = fieldOf(stockTran, "location").AsString();
-    const double quantity = fieldOf(stockTran, "quantity").AsFloat();
+    LayeredTransaction transaction;
+    transaction.quantity = fieldOf(stockTran, "quantity").AsFloat();
+    transaction.cost = fieldOf(stockTran, "cost").AsFloat();
+    transaction.issueValue = fieldOf(stockTran, "issuevalue").AsFloat();
+    transaction.markupRate = fieldOf(stockTran, "markuprate").AsFloat();
+    transaction.accountingDate = fieldOf(stockTran, "accountingdate").AsDate();
+    // Read in the order they are drawn, so that the stored draws can find
+    // each layer as the plan saw it.
+    std::vector<OpenLayer> open;
+    const CostLayerStep step = PlanCostLayerStep(transaction, order, options, [&] {
+        open = ReadOpenLayers(layers, item, location, LayerRounding::HalfEven);
+        SortForDraw(open, options.emptyEveryLayer ? LayerOrder::Fifo : order);
+        return open;
+    });
     // The rows the step writes carry the transaction's counter, which a
     // transaction still being appended gets when it is stored.
     const auto storedCounter = [&] {
@@ -227,34 +276,35 @@ CostLayerResult ConsumeCostLayers(
             stockTran.Post();
         return fieldOf(stockTran, "counter").AsLargeInt();
     };
-    CostLayerResult result;
-    if (!options.emptyEveryLayer && -quantity <= 0) {
+    CostLayerResult result = step.drawn;
+    if (step.opensLayer) {
         const qint64 counter = storedCounter();
-        result.openedLayer = OpenCostLayer(module, layers, item, location, counter,
-            fieldOf(stockTran, "accountingdate").AsDate(), quantity, fieldOf(stockTran, "cost").AsFloat(),
-            LayerRounding::HalfEven);
+        result.openedLayer = OpenCostLayer(module, layers, item, location, counter, transaction.accountingDate,
+            transaction.quantity, transaction.cost, LayerRounding::HalfEven);
         return result;
     }
-
-    const QDate today = QDate::currentDate();
-    std::vector<LayerDraw> draws;
-    const double wanted = options.emptyEveryLayer ? std::numeric_limits<double>::infinity() : -quantity;
-    const LayerOrder drawOrder = options.emptyEveryLayer ? LayerOrder::Fifo : order;
-    const double uncovered = DrawCostLayers(
-        layers, item, location, wanted, drawOrder, LayerRounding::HalfEven, [&](const LayerDraw& draw) {
-            draws.push_back(draw);
-            result.quantityDrawn += draw.quantity;
-            result.valueDrawn += draw.value;
-        });
-    if (uncovered > 0 && options.failWhenShort && !options.emptyEveryLayer)
+    if (step.refused)
         throw Exception(QStringLiteral("Insufficient stock for item ") + item.trimmed());
     // Costed before its counter is taken, so that a transaction still being
     // appended is written once.
-    if (!options.emptyEveryLayer)
-        costFromDraws(stockTran, result, options);
+    if (!options.emptyEveryLayer) {
+        if (stockTran.State() == TDataSetState::dsBrowse)
+            stockTran.Edit();
+        fieldOf(stockTran, "cost").SetAsFloat(step.transaction.cost);
+        if (options.cutToDrawn) {
+            fieldOf(stockTran, "quantity").SetAsFloat(step.transaction.quantity);
+            fieldOf(stockTran, "issuevalue").SetAsFloat(step.transaction.issueValue);
+        } else {
+            if (step.transaction.issueValue != transaction.issueValue)
+                fieldOf(stockTran, "issuevalue").SetAsFloat(step.transaction.issueValue);
+            stockTran.Post();
+        }
+    }
     const qint64 counter = storedCounter();
-    // The draw rows follow the walk, so that none lands in the range it reads.
-    for (const LayerDraw& draw : draws) {
+    storeDraws(layers, item, location, open, step.draws, {});
+    const QDate today = QDate::currentDate();
+    // The draw rows follow the layers' changes, so that none lands in the range a change reads.
+    for (const LayerDraw& draw : step.draws) {
         AppendLayerRecord(layers, LayerKind::Draw, item, location, draw.layer, counter, today, -draw.quantity,
             -draw.roundedValue);
         if (!options.receivingLocation.trimmed().isEmpty())
@@ -262,6 +312,55 @@ CostLayerResult ConsumeCostLayers(
                 draw.roundedValue, LayerRounding::HalfEven);
     }
     return result;
+}
+
+LayerPreview::LayerPreview(TtbDatabase& database)
+    : layers_(&database)
+{
+    OpenLayerTable(layers_);
+}
+
+std::vector<OpenLayer>& LayerPreview::layersAt(const QString& item, const QString& location)
+{
+    const std::pair<QString, QString> key { item.trimmed().toUpper(), location.trimmed().toUpper() };
+    auto found = copies_.find(key);
+    if (found == copies_.end()) {
+        found = copies_.emplace(key, ReadOpenLayers(layers_, item.trimmed(), location.trimmed(),
+                                         LayerRounding::HalfEven))
+                    .first;
+    }
+    return found->second;
+}
+
+void LayerPreview::open(const QString& item, const QString& location, const QDate& date, double quantity, double value)
+{
+    std::vector<OpenLayer>& layers = layersAt(item, location);
+    if (quantity > 0)
+        layers.push_back({ nextLayer_++, date, quantity, RoundLayerValue(LayerRounding::HalfEven, value) });
+}
+
+CostLayerStep LayerPreview::Consume(const QString& item, const QString& location,
+    const LayeredTransaction& transaction, LayerOrder order, const CostLayerOptions& options)
+{
+    std::vector<OpenLayer>& layers = layersAt(item, location);
+    const CostLayerStep step = PlanCostLayerStep(transaction, order, options, [&] { return layers; });
+    if (step.refused)
+        return step;
+    if (step.opensLayer) {
+        open(item, location, transaction.accountingDate, transaction.quantity, transaction.cost);
+        return step;
+    }
+    for (const LayerDraw& draw : step.draws) {
+        auto layer = std::find_if(
+            layers.begin(), layers.end(), [&](const OpenLayer& open) { return open.id == draw.layer; });
+        layer->quantity = draw.quantityLeft;
+        layer->value = draw.valueLeft;
+    }
+    std::erase_if(layers, [](const OpenLayer& layer) { return layer.quantity <= 0; });
+    if (!options.receivingLocation.trimmed().isEmpty())
+        for (const LayerDraw& draw : step.draws)
+            open(item, options.receivingLocation, QDate::currentDate(), draw.quantity, draw.roundedValue);
+    return step;
 }
 
 }

@@ -18,16 +18,24 @@
 // tables throw. A table named layers is open on ICVTRANS in the order of the
 // open layers (OpenLayerTable), so that a draw reads only the open layers of
 // its item and location however many closed ones lie beside them.
+//
+// A step is decided before anything is written (PlanCostLayerStep, with
+// PlanLayerDraws for the arithmetic of each draw) and then stored;
+// LayerPreview plays the same decisions on a copy of the layers, so that a
+// posting journal shows what the posting will write, by the same rule.
 
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
 
-class QDate;
-class TDataSet;
+#include "platform/db/Table.h"
+
 class TQZDM;
-class TtbTable;
 
 namespace inventory {
 
@@ -66,13 +74,39 @@ qint64 OpenCostLayer(TQZDM& module, TtbTable& layers, const QString& item, const
     qint64 counter, const QDate& date, double quantity, double value, LayerRounding rounding);
 
 // What one draw took from one layer: value as the layer's unit value gives
-// it, and that value rounded as the draw's row holds it.
+// it, and that value rounded as the draw's row holds it; and what the layer
+// keeps after it.
 struct LayerDraw {
     qint64 layer = 0;
     double quantity = 0;
     double value = 0;
     double roundedValue = 0;
+    double quantityLeft = 0;
+    double valueLeft = 0;
 };
+
+// An open layer as a draw reads it: its value rounded as the draw keeps values.
+struct OpenLayer {
+    qint64 id = 0;
+    QDate date;
+    double quantity = 0;
+    double value = 0;
+};
+
+// The open layers of item at location, as stored (any order).
+std::vector<OpenLayer> ReadOpenLayers(
+    TtbTable& layers, const QString& item, const QString& location, LayerRounding rounding);
+
+// Puts layers in the order a draw takes them: the file's first key (date,
+// then remaining quantity, then number), FIFO from the front, LIFO from the back.
+void SortForDraw(std::vector<OpenLayer>& layers, LayerOrder order);
+
+// The draws that take quantity out of layers (in draw order), one layer at a
+// time: the whole layer while it holds no more than is still wanted, else the
+// rest at the layer's unit value. The arithmetic of every draw, on the file
+// or on a preview's copy. uncovered: what the layers did not hold.
+std::vector<LayerDraw> PlanLayerDraws(
+    const std::vector<OpenLayer>& layers, double quantity, LayerRounding rounding, double& uncovered);
 
 // Takes quantity out of the open layers of item at location, one layer at a
 // time in order; each draw is handed to drawn after its layer is saved.
@@ -120,6 +154,36 @@ struct CostLayerResult {
     qint64 openedLayer = -1;
 };
 
+// The figures of a stock transaction the cost-layer step reads and sets.
+struct LayeredTransaction {
+    double quantity = 0;
+    double cost = 0;
+    double issueValue = 0;
+    double markupRate = 0;
+    QDate accountingDate;
+};
+
+// What the cost-layer step does to one transaction, decided before anything
+// is written: the one costing rule of the postings and of the journals that
+// show what a posting will write (LayerPreview).
+struct CostLayerStep {
+    // Stock coming in: a layer of the transaction's quantity and cost, dated
+    // its accounting date, and nothing drawn.
+    bool opensLayer = false;
+    std::vector<LayerDraw> draws;
+    CostLayerResult drawn;
+    // The layers held less than the transaction takes and the options make
+    // that a failure ("Insufficient stock for item " + code).
+    bool refused = false;
+    // The transaction as the step leaves it.
+    LayeredTransaction transaction;
+};
+
+// Decides the step for transaction of an item whose open layers openLayers
+// gives (asked only when the step draws).
+CostLayerStep PlanCostLayerStep(const LayeredTransaction& transaction, LayerOrder order,
+    const CostLayerOptions& options, const std::function<std::vector<OpenLayer>()>& openLayers);
+
 // The cost-layer step of the inventory postings on the stock transaction
 // stockTran (ICTRANS: counter, itemcode, location, quantity, cost,
 // accountingdate, markuprate), saved or still being appended (the step then
@@ -130,5 +194,29 @@ struct CostLayerResult {
 // open as OpenLayerTable leaves it.
 CostLayerResult ConsumeCostLayers(
     TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order, const CostLayerOptions& options);
+
+// The cost-layer steps of a run of postings played on a copy of the layers
+// that the first step at each item and location reads from the file, so that
+// a journal shows what the postings will write: each step sees what the
+// earlier ones took or opened. Nothing is written.
+class LayerPreview final {
+public:
+    explicit LayerPreview(TtbDatabase& database);
+
+    // ConsumeCostLayers on a transaction of item at location; a refused
+    // step leaves the copy as it was, as the posting's rollback does.
+    CostLayerStep Consume(const QString& item, const QString& location, const LayeredTransaction& transaction,
+        LayerOrder order, const CostLayerOptions& options);
+
+private:
+    std::vector<OpenLayer>& layersAt(const QString& item, const QString& location);
+    void open(const QString& item, const QString& location, const QDate& date, double quantity, double value);
+
+    TtbTable layers_;
+    std::map<std::pair<QString, QString>, std::vector<OpenLayer>> copies_;
+    // Layers the preview opens are numbered after every stored one
+    // (CONTROL.iccostseq numbers those within 32 bits), as a posting's would be.
+    qint64 nextLayer_ = qint64(1) << 40;
+};
 
 }

@@ -1,6 +1,7 @@
 #include "inventory/IssueImport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -159,7 +160,7 @@ namespace {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Cannot read the selected file"));
-        return SplitTextLines(QString::fromUtf8(file.readAll()));
+        return SplitTextLines(DecodeTextFile(file.readAll()).text);
     }
 
     void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
@@ -231,11 +232,36 @@ QString IssueLineRejects(
 {
     IssueLineValues read;
     QString reasons = issueRecordShape(line, kLineFields);
+    // A value the store cannot hold is looked up nowhere.
+    if (HoldsNulCharacter(line))
+        return reasons;
     const CsvFieldSpans fields(line);
-    read.location = issueImportField(fields, 2).left(10);
+    // A code longer than its field is refused before any look-up: cut, it
+    // would find another record.
+    const struct {
+        const char* caption;
+        QString code;
+        const char* field;
+    } codes[] = { { "Location", issueImportField(fields, 2), "location" },
+        { "Item code", issueImportField(fields, 3), "itemcode" },
+        { "Equipment", LettersAndDigits(issueImportField(fields, 8)), "equipment" },
+        { "Equipment CostCode", LettersAndDigits(issueImportField(fields, 9)), "equipcostcode" },
+        { "Job", LettersAndDigits(issueImportField(fields, 10)), "job" },
+        { "Extra", issueImportField(fields, 11), "extra" },
+        { "Costcode", LettersAndDigits(issueImportField(fields, 12)), "costcode" },
+        { "Category", issueImportField(fields, 13), "category" } };
+    QString tooLong;
+    for (const auto& code : codes)
+        if (const QString reason = ImportCodeTooLong(
+                QLatin1String(code.caption), code.code, QStringLiteral("ICISSUE"), QLatin1String(code.field));
+            !reason.isEmpty())
+            tooLong += QStringLiteral(", - ") + reason + QLatin1Char(' ');
+    if (!tooLong.isEmpty())
+        return reasons + tooLong;
+    read.location = issueImportField(fields, 2);
     if (read.location.isEmpty() || !lookups.HasLocation(read.location))
         reasons += QStringLiteral(", - Location does not exist ");
-    read.item = issueImportField(fields, 3).left(20);
+    read.item = issueImportField(fields, 3);
     if (read.item.isEmpty() || !lookups.HasItem(read.item))
         reasons += QStringLiteral(", - Item code does not exist ");
     if (!issueNumberText(issueImportField(fields, 4), read.quantity))
@@ -286,6 +312,23 @@ QString IssueLineRejects(
     return reasons;
 }
 
+double IssueValue(const IssueLineValues& values, double unitCost)
+{
+    return values.quantity * (values.factor * unitCost);
+}
+
+QString IssueBatchTally::Add(double issueValue)
+{
+    const QString batches = QStringLiteral("ICISSUESBTCH");
+    if (!ImportValueFits(entries + 1, batches, QStringLiteral("noofentries")))
+        return QStringLiteral(", - The batch already holds as many lines as it can ");
+    if (!std::isfinite(issueValue) || !ImportValueFits(RoundCurrency(value + issueValue), batches, QStringLiteral("batchvalue")))
+        return QStringLiteral(", - Issue value too large for the batch's total ");
+    ++entries;
+    value += issueValue;
+    return {};
+}
+
 IssueImport::IssueImport(TQZDM& module)
     : module_(module)
     , dateFormat_(FormatSettings::ShortDateFormat())
@@ -314,6 +357,9 @@ IssueImportCheck IssueImport::Check(const QString& path)
     bool headerAccepted = true;
     int done = 0;
     IssueImportLookups lookups;
+    IssuePricingMemo pricing;
+    // The count and value of the batch being read, as the write stores them.
+    IssueBatchTally batch;
     for (const QString& line : kept) {
         Progress(done++, int(kept.size()));
         QString reasons;
@@ -321,8 +367,11 @@ IssueImportCheck IssueImport::Check(const QString& path)
         if (issueRecordType(line) == QLatin1String("I")) {
             reasons = IssueHeaderRejects(line, dateFormat_);
             headerAccepted = reasons.isEmpty();
+            batch = {};
         } else {
             reasons = IssueLineRejects(line, dateFormat_, lookups, &values);
+            if (reasons.isEmpty() && headerAccepted)
+                reasons = batch.Add(IssueValue(values, pricing.UnitCostOf(values.item, values.location)));
         }
         if (reasons.isEmpty() && headerAccepted) {
             checked.keepers << line;
@@ -368,22 +417,30 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     try {
         TransactionGuard transaction(database);
         int batch = 0;
+        // The header of the batch the next lines belong to.
+        const QString* header = nullptr;
         int done = 0;
         for (qsizetype kept = 0; kept < keepers.size(); ++kept) {
             const QString& line = keepers.at(kept);
             Progress(done++, int(keepers.size()));
             if (issueRecordType(line) == QLatin1String("I")) {
-                const CsvFieldSpans fields(line);
+                header = &line;
+                batch = 0;
+                continue;
+            }
+            if (header == nullptr)
+                continue;
+            // A batch is made with its first line: a header whose lines were
+            // all rejected, or that has none, makes none.
+            if (batch == 0) {
+                const CsvFieldSpans fields(*header);
                 const QDate batchDate = issueImportDate(issueImportField(fields, 3), dateFormat_);
                 const QDate accountingDate = issueImportDate(issueImportField(fields, 4), dateFormat_);
                 batch = CreateStockBatch(batches,
                     { fields(2).left(30), SessionUserName, batchDate.isValid() ? batchDate : today,
                         accountingDate.isValid() ? accountingDate : today });
                 created << batch;
-                continue;
             }
-            if (batch == 0)
-                continue;
             // The line's fields as the check read them: each line is read and
             // each number converted once.
             const IssueLineValues& values = checked.keptValues.at(kept);
@@ -457,7 +514,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 = RoundCurrency(factor * quantity * pricing.CostRateOf(item, location, AverageCostForm::BothAboveZero));
                 extendedCost != 0)
                 setImportedIssue(lines, "extendedcost", extendedCost);
-            const double issueValue = quantity * (factor * unitCost);
+            const double issueValue = IssueValue(values, unitCost);
             setImportedIssue(lines, "issuevalue", issueValue);
             SetIssueAccounts(lines, &accounts);
             lines.Post();

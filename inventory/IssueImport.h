@@ -10,9 +10,13 @@
 // The write is one transaction: every batch of the run gets its count and
 // value in it, and IKEEPERS.TXT and the import file are removed only once
 // it has committed, so a failed write keeps both; a run that wrote no batch
-// keeps the import file. Lines end with CR LF, LF or CR alone; a record with
-// fewer fields than its type, one holding a NUL character and a number that
-// is not finite or too large to keep are rejects with their reasons.
+// keeps the import file. A batch is written with its first line: a header
+// without accepted lines writes none. Lines end with CR LF, LF or CR alone;
+// the file is UTF-8, UTF-16 with its byte-order mark or Latin-1. A record
+// with fewer fields than its type, one holding a NUL character, a code
+// longer than its field (neither is looked up), a number that is not finite
+// or too large to keep, and a line its batch's count or value could not
+// hold are rejects with their reasons.
 
 #include <functional>
 #include <memory>
@@ -27,8 +31,9 @@ class TQZDM;
 namespace inventory {
 
 // An issue line's fields as its check read them, for the write: texts
-// trimmed and formatted as stored (location, item and requisition cut to
-// their width; unit and description as given), the numbers (the
+// trimmed and formatted as stored (location and item no longer than their
+// fields, which the check refuses; requisition and description cut to
+// their width; unit as given), the numbers (the
 // conversion factor 1 when blank or 0), the issue date (invalid when blank
 // or not a date).
 struct IssueLineValues {
@@ -77,6 +82,22 @@ QString IssueHeaderRejects(const QString& line, QString& dateFormat);
 // values, when given, receives the line's fields as read.
 QString IssueLineRejects(
     const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineValues* values = nullptr);
+
+// What a line adds to its batch's value: its quantity in stocking units at
+// the unit cost (unrounded, as the line keeps it).
+double IssueValue(const IssueLineValues& values, double unitCost);
+
+// The count and value of a batch as its accepted lines add up, so that a
+// line whose batch could not hold it is refused alone rather than failing
+// the write of the whole file.
+struct IssueBatchTally {
+    int entries = 0;
+    double value = 0;
+    // Takes a line's value: empty when the batch's count and value still fit
+    // their fields, else the reason the line is refused (", - ...") and the
+    // tally stays as it was.
+    QString Add(double issueValue);
+};
 
 class IssueImport final {
 public:

@@ -33,13 +33,6 @@ namespace {
     constexpr int issueStandardCost = 2;
     constexpr int issueLastCost = 5;
 
-    // A factor of 0 counts as 1.
-    double stockingQuantity(const TDataSet& line)
-    {
-        const double factor = number(line, "conversionfactor");
-        return number(line, "quantity") * (factor == 0 ? 1 : factor);
-    }
-
     // Cancels what a failed line left in edit.
     void cancelEdits(TtbTable& table)
     {
@@ -57,37 +50,6 @@ namespace {
             return StockTransactionType::EquipmentIssue;
         return StockTransactionType::IssueToAccount;
     }
-
-    // A transaction of its own, or the caller's when one is running (a
-    // deletion releasing a batch's reservations).
-    class JoinedIssueTransaction final {
-    public:
-        explicit JoinedIssueTransaction(TtbDatabase& database)
-            : database_(database)
-            , own_(!database.InTransaction())
-        {
-            if (own_)
-                database_.StartTransaction();
-        }
-        ~JoinedIssueTransaction()
-        {
-            if (own_ && !done_ && database_.InTransaction())
-                database_.Rollback();
-        }
-        JoinedIssueTransaction(const JoinedIssueTransaction&) = delete;
-        JoinedIssueTransaction& operator=(const JoinedIssueTransaction&) = delete;
-        void Commit()
-        {
-            if (own_)
-                database_.Commit();
-            done_ = true;
-        }
-
-    private:
-        TtbDatabase& database_;
-        bool own_ = false;
-        bool done_ = false;
-    };
 
     class MissingIssueItem final : public Exception {
     public:
@@ -186,9 +148,9 @@ namespace {
             if (!items_.FindKey({ item }))
                 throw MissingIssueItem();
             const int method = fieldOf(items_, "costingmethod").AsInteger();
-            const double quantity = stockingQuantity(lines_);
-            const bool marked = number(lines_, "markeduprate") != 0;
-            const bool costFromExtended = method == issueStandardCost || method == issueLastCost || marked;
+            const LayeredTransaction figures = IssueTransactionFigures(lines_, method);
+            const double quantity = -figures.quantity;
+            const bool costFromExtended = IssueCostFromExtended(lines_, method);
             const double extended = number(lines_, "extendedcost");
             const double issueValue = number(lines_, "issuevalue");
 
@@ -200,10 +162,10 @@ namespace {
                      "costcode", "category", "equipment", "equipcostcode", "emwoid", "debitac", "creditac",
                      "icdebitac", "iccreditac" })
                 setText(trans_, field, text(lines_, field));
-            set(trans_, "quantity", -quantity);
-            set(trans_, "cost", -RoundCurrency(costFromExtended ? extended : issueValue));
-            set(trans_, "issuevalue", -RoundCurrency(issueValue));
-            set(trans_, "markuprate", RoundCurrency(number(lines_, "markeduprate")));
+            set(trans_, "quantity", figures.quantity);
+            set(trans_, "cost", figures.cost);
+            set(trans_, "issuevalue", figures.issueValue);
+            set(trans_, "markuprate", figures.markupRate);
             set(trans_, "startpoint", number(lines_, "startvalue"));
             set(trans_, "endpoint", number(lines_, "endvalue"));
             fieldOf(trans_, "batch").SetAsInteger(batch_);
@@ -290,6 +252,30 @@ namespace {
 
 }
 
+double IssueStockingQuantity(const TDataSet& line)
+{
+    const double factor = number(line, "conversionfactor");
+    return number(line, "quantity") * (factor == 0 ? 1 : factor);
+}
+
+bool IssueCostFromExtended(const TDataSet& line, int costingMethod)
+{
+    return costingMethod == issueStandardCost || costingMethod == issueLastCost
+        || number(line, "markeduprate") != 0;
+}
+
+LayeredTransaction IssueTransactionFigures(const TDataSet& line, int costingMethod)
+{
+    const double issueValue = number(line, "issuevalue");
+    LayeredTransaction figures;
+    figures.quantity = -IssueStockingQuantity(line);
+    figures.cost
+        = -RoundCurrency(IssueCostFromExtended(line, costingMethod) ? number(line, "extendedcost") : issueValue);
+    figures.issueValue = -RoundCurrency(issueValue);
+    figures.markupRate = RoundCurrency(number(line, "markeduprate"));
+    return figures;
+}
+
 QString IssueNotPostedNote() { return QStringLiteral("Issue not posted, possibly due to insufficient stock."); }
 
 QString MissingIssueItemMessage()
@@ -331,7 +317,7 @@ IssuePosting::Outcome IssuePosting::Post()
 
 void ReserveIssueLines(TQZDM& module, int batch, int sign)
 {
-    JoinedIssueTransaction transaction(module.KQDATA);
+    JoinedBatchTransaction transaction(module.KQDATA);
     TtbTable batches(&module.KQDATA), lines(&module.KQDATA), items(&module.KQDATA), locations(&module.KQDATA);
     OpenGuardedTable(batches, "icissuesbtch", "batchno", "issue batch");
     OpenGuardedTable(lines, "icissue", "batch;counter", "issue line");
@@ -347,7 +333,7 @@ void ReserveIssueLines(TQZDM& module, int batch, int sign)
                 + QString::number(fieldOf(lines, "counter").AsLargeInt()) + QStringLiteral(")"));
         if (fieldOf(items, "nonstockitem").AsBoolean())
             continue;
-        const double quantity = sign * stockingQuantity(lines);
+        const double quantity = sign * IssueStockingQuantity(lines);
         items.Edit();
         fieldaccess::add(items, "reservedqty", quantity);
         items.Post();

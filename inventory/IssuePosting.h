@@ -25,11 +25,27 @@
 
 #include <QString>
 
+#include "inventory/CostLayers.h"
+
 class TDataSet;
 class TQZDM;
 struct WorkOrderCost;
 
 namespace inventory {
+
+// A line's quantity in stocking units (ICISSUE: quantity x conversion
+// factor, a factor of 0 counting as 1).
+double IssueStockingQuantity(const TDataSet& line);
+
+// Whether the posting costs a line (ICISSUE) at its extended cost rather
+// than its issue value: standard and last-cost items and marked-up lines.
+bool IssueCostFromExtended(const TDataSet& line, int costingMethod);
+
+// The figures the posting gives a line's stock transaction before a LIFO or
+// FIFO item's layers cost it: minus the stocking quantity, minus the cost
+// (IssueCostFromExtended) and the issue value, four decimals, the mark-up
+// rate. Its accounting date is left to the caller.
+LayeredTransaction IssueTransactionFigures(const TDataSet& line, int costingMethod);
 
 // The note a failed line gains (after a line break when the note has text).
 QString IssueNotPostedNote();

@@ -1,6 +1,7 @@
 #include "inventory/ItemInquiryData.h"
 
 #include "inquiries/InquirySearch.h"
+#include "inventory/StockFigures.h"
 #include "inventory/StockTransactions.h"
 #include "platform/db/FieldAccess.h"
 
@@ -70,16 +71,16 @@ void ItemInquiryData::AddCalculatedFields()
 {
     ICMaster.AddCalculatedField(QStringLiteral("AverageCost"), TFieldType::ftFloat);
     ICMaster.OnCalcFields = [](TDataSet& item) {
-        const double quantity = fieldOf(item, "quantityonhand").AsFloat();
-        if (quantity != 0)
-            fieldOf(item, "AverageCost").SetAsFloat(fieldOf(item, "valueonhand").AsFloat() / quantity);
+        if (const auto average
+            = AverageCost(fieldOf(item, "quantityonhand").AsFloat(), fieldOf(item, "valueonhand").AsFloat()))
+            fieldOf(item, "AverageCost").SetAsFloat(*average);
     };
     ICLocs.AddCalculatedField(QStringLiteral("AvgCost"), TFieldType::ftFloat);
     ICLocs.OnCalcFields = [](TDataSet& location) {
-        const double quantity = fieldOf(location, "qtyonhand").AsFloat();
+        // Empty while the location holds no value.
         const double value = fieldOf(location, "valueonhand").AsFloat();
-        if (quantity != 0 && value != 0)
-            fieldOf(location, "AvgCost").SetAsFloat(value / quantity);
+        if (const auto average = AverageCost(fieldOf(location, "qtyonhand").AsFloat(), value); average && value != 0)
+            fieldOf(location, "AvgCost").SetAsFloat(*average);
     };
     ICTrans.AddCalculatedField(QStringLiteral("UnitRate"), TFieldType::ftFloat);
     ICTrans.AddCalculatedField(QStringLiteral("TType"), TFieldType::ftString, 30);

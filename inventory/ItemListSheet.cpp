@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/ImportFileFields.h"
 #include "data/TableScope.h"
 #include "inventory/ItemMasterRules.h"
 #include "inventory/SheetCells.h"
@@ -335,11 +336,15 @@ ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, 
     ItemListImportCounts counts;
     while (!in.text(counts.dataRows + 2, 1).isEmpty())
         ++counts.dataRows;
-    // A longer code would be cut to the field and land on the item of that
-    // beginning; refused before any question is asked.
+    // A longer code would be cut to the field and land on the item, class or
+    // unit of that beginning; refused before any question is asked.
     for (int row = 2; row < counts.dataRows + 2; ++row)
-        if (in.text(row, 1).trimmed().size() > ItemCodeLength)
-            throw Exception(rowRefusal(row));
+        for (const auto& [column, caption] : { std::pair { 1, "Item code" }, std::pair { 2, "Barcode" },
+                 std::pair { 6, "Stocking unit" }, std::pair { 7, "Purchasing unit" }, std::pair { 9, "Class" } })
+            if (const QString reason = ImportCodeTooLong(QLatin1String(caption), in.text(row, column),
+                    QStringLiteral("ITMMASTR"), ItemListSheetHeaders().at(column - 1));
+                !reason.isEmpty())
+                throw Exception(rowRefusal(row) + QStringLiteral(": ") + reason);
     const std::vector<PlannedRow> plan = planRows(database, in, options, counts.dataRows);
 
     int row = 1;

@@ -58,10 +58,11 @@ struct ItemListImportCounts {
 // Reads the items of the workbook at path. Throws Exception, writing
 // nothing, when the file cannot be read, when the headers are wrong
 // ("headers are not in the correct order or a column is missing") and when
-// a row cannot be written, holds an item code longer than the field's 20
-// characters or a number its field cannot hold ("There was an error
-// importing your data on row number " + its sheet row). step is called
-// before each row written.
+// a row cannot be written or holds a number its field cannot hold ("There
+// was an error importing your data on row number " + its sheet row); before
+// any question, when a row's item code, barcode, units or class is longer
+// than its field (the same, then ": " and the code). step is called before
+// each row written.
 ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, const ItemListImportOptions& options,
     const std::function<void(int sheetRow, int total)>& step = {});
 

@@ -124,42 +124,44 @@ namespace {
         {
             const RowFields& row = *row_;
             const QString item = row.itemcode.AsString().trimmed();
-            const QString countText = row.count.AsString().trimmed();
-            const double typedRate = row.newRate.AsFloat();
-            const bool adjusted = !countText.isEmpty() || typedRate != 0;
+            const double quantity = row.quantity.AsFloat();
+            const double value = row.value.AsFloat();
+            const CountedRow counted { row.count.AsString(), row.newRate.AsFloat(), row.prepared.AsFloat(),
+                row.rate.AsFloat(), quantity, value };
+            const bool adjusted = CountAdjusts(counted);
             if (adjusted && !items_.FindKey({ item }))
                 throw Exception(QStringLiteral("Item ") + item + QStringLiteral(" not found."));
             const int method = adjusted ? fieldOf(items_, "costingmethod").AsInteger() : 0;
-            const double P = row.prepared.AsFloat();
-            const double R = row.rate.AsFloat();
-            const double C = countText.isEmpty() ? 0 : countText.toDouble();
-            const double quantity = row.quantity.AsFloat();
-            const double value = row.value.AsFloat();
-            const double S = quantity == 0 && value != 0 && R == 0 ? value : 0;
+            const CountAdjustment adjustment
+                = CountAdjustmentOf(counted, adjusted ? number(items_, "mostrecentcost") : 0);
 
             rows_.Edit();
-            if (!countText.isEmpty() && C != 0) {
-                const double N = typedRate != 0 ? typedRate : (R != 0 ? R : number(items_, "mostrecentcost"));
-                appendTransaction(item, C - P, C * N - P * R - S, QStringLiteral("Stocktake-Item"), true);
+            switch (adjustment.kind) {
+            case CountAdjustment::Counted:
+                appendTransaction(item, adjustment, true);
                 if (CostedByLayers(method))
                     ConsumeCostLayers(
                         module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::PhysicalCount());
-                row.quantity.SetAsFloat(quantity - (P - C));
+                row.quantity.SetAsFloat(quantity + adjustment.quantity);
                 row.value.SetAsFloat(value + tran_->cost.AsFloat());
                 row.counted.SetAsDate(run_.accountingDate);
-            } else if (!countText.isEmpty()) {
-                appendTransaction(item, -P, -(P * R + S), QStringLiteral("Stocktake-Item "), false);
+                break;
+            case CountAdjustment::CountedZero:
+                appendTransaction(item, adjustment, false);
                 if (CostedByLayers(method))
                     ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method),
                         CostLayerOptions::PhysicalCountEmptying());
-                row.quantity.SetAsFloat(dropRemainder(quantity - P));
+                row.quantity.SetAsFloat(dropRemainder(quantity + adjustment.quantity));
                 row.value.SetAsFloat(dropRemainder(value + tran_->cost.AsFloat()));
                 row.counted.SetAsDate(run_.accountingDate);
-            } else if (typedRate != 0) {
-                row.value.SetAsFloat(value - (quantity * R - quantity * typedRate));
+                break;
+            case CountAdjustment::Revalued:
+                row.value.SetAsFloat(value - (quantity * counted.rate - quantity * counted.newRate));
                 row.counted.SetAsDate(run_.accountingDate);
-                appendTransaction(item, 0, quantity * typedRate - quantity * R - S,
-                    QStringLiteral("Stocktake-Item"), false);
+                appendTransaction(item, adjustment, false);
+                break;
+            case CountAdjustment::None:
+                break;
             }
             row.count.SetAsString(QString());
             row.newRate.SetAsFloat(0);
@@ -183,8 +185,7 @@ namespace {
                     ".\nPlease rectify the general ledger information before trying to post again."));
         }
 
-        void appendTransaction(
-            const QString& item, double quantity, double cost, const QString& description, bool creditFirst)
+        void appendTransaction(const QString& item, const CountAdjustment& adjustment, bool creditFirst)
         {
             const QString location = run_.location.trimmed();
             const QString debit = stockAccount(item, location);
@@ -200,12 +201,16 @@ namespace {
             tran.date.SetAsDate(run_.accountingDate);
             tran.accountingDate.SetAsDate(run_.accountingDate);
             tran.itemcode.SetAsString(item);
+            // A zero count's description has a blank before the item code.
+            const QString description = adjustment.kind == CountAdjustment::CountedZero
+                ? QStringLiteral("Stocktake-Item ")
+                : QStringLiteral("Stocktake-Item");
             tran.description.SetAsString(QString(description + item).left(30));
             tran.location.SetAsString(location);
             tran.debit.SetAsString(debit);
             tran.credit.SetAsString(creditAccount_);
-            tran.quantity.SetAsFloat(quantity);
-            tran.cost.SetAsFloat(RoundCurrency(cost));
+            tran.quantity.SetAsFloat(adjustment.quantity);
+            tran.cost.SetAsFloat(adjustment.cost);
             tran.stamp.SetAsDate(today_);
             tran.user.SetAsString(UserID);
             tran.unsent.SetAsString(UnsentFlag());
@@ -256,6 +261,28 @@ namespace {
         std::optional<TransactionFields> tran_;
     };
 
+}
+
+bool CountAdjusts(const CountedRow& row) { return !row.count.trimmed().isEmpty() || row.newRate != 0; }
+
+CountAdjustment CountAdjustmentOf(const CountedRow& row, double mostRecentCost)
+{
+    const QString count = row.count.trimmed();
+    const double P = row.prepared;
+    const double R = row.rate;
+    const double C = count.isEmpty() ? 0 : count.toDouble();
+    // A stray value: value left on a location that holds nothing and had no rate.
+    const double S = row.quantity == 0 && row.value != 0 && R == 0 ? row.value : 0;
+    if (!count.isEmpty() && C != 0) {
+        const double N = row.newRate != 0 ? row.newRate : (R != 0 ? R : mostRecentCost);
+        return { CountAdjustment::Counted, C - P, RoundCurrency(C * N - P * R - S) };
+    }
+    if (!count.isEmpty())
+        return { CountAdjustment::CountedZero, -P, RoundCurrency(-(P * R + S)) };
+    if (row.newRate != 0)
+        return { CountAdjustment::Revalued, 0,
+            RoundCurrency(row.quantity * row.newRate - row.quantity * R - S) };
+    return {};
 }
 
 void CheckPhysicalPosting(const PhysicalPostingRun& run)

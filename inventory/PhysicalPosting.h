@@ -28,6 +28,40 @@ struct PhysicalPostingRun {
     std::function<void(int, int)> progress;
 };
 
+// The figures of one item location (ITEMLOCS) the posting reads: the count
+// as typed (stocktakecount), the new unit rate (adjustedunitrate), the
+// quantity and rate frozen at preparation (stocktakeqty, unitrate) and the
+// quantity and value on hand now.
+struct CountedRow {
+    QString count;
+    double newRate = 0;
+    double prepared = 0;
+    double rate = 0;
+    double quantity = 0;
+    double value = 0;
+};
+
+// What the posting books for an item location before a LIFO or FIFO item's
+// layers cost a loss: the transaction's quantity and cost (four decimals).
+struct CountAdjustment {
+    enum Kind {
+        None, // neither counted nor revalued: no transaction
+        Counted, // counted above 0: the count at the new rate against the prepared figures
+        CountedZero, // counted 0: the prepared figures go, every layer emptied
+        Revalued, // not counted, a new rate: the value of what is on hand now
+    };
+    Kind kind = None;
+    double quantity = 0;
+    double cost = 0;
+};
+
+// Whether the row was counted or given a new rate (the item is then read).
+bool CountAdjusts(const CountedRow& row);
+
+// The adjustment of row; mostRecentCost (the item's) rates a count when
+// neither a new rate nor a prepared rate does.
+CountAdjustment CountAdjustmentOf(const CountedRow& row, double mostRecentCost);
+
 // Refusals before anything is written (blank location or date), thrown as
 // Exception with the window's texts.
 void CheckPhysicalPosting(const PhysicalPostingRun& run);

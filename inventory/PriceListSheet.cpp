@@ -1,5 +1,6 @@
 #include "inventory/PriceListSheet.h"
 
+#include "data/ImportFileFields.h"
 #include "data/TableScope.h"
 #include "inventory/SheetCells.h"
 #include "platform/core/Errors.h"
@@ -22,6 +23,11 @@ FieldKind KindOf(const QString& field)
     if (field == QLatin1String("breaktype") || field == QLatin1String("basepricefield"))
         return FieldKind::Whole;
     return FieldKind::Decimal;
+}
+
+QString priceRowRefusal(int sheetRow)
+{
+    return QStringLiteral("There was an error importing your data on row ") + QString::number(sheetRow);
 }
 
 void SetFromRow(TDataSet& prices, const sheet::Worksheet& sheet, int row)
@@ -94,6 +100,14 @@ PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path
     PriceListImportCounts counts;
     while (!in.text(counts.dataRows + 2, 1).isEmpty())
         ++counts.dataRows;
+    // A longer code would be cut to its field and land on the row of another
+    // item or list; refused, naming its row, before anything is looked up.
+    for (int row = 2; row < counts.dataRows + 2; ++row)
+        for (const auto& [column, caption] : { std::pair { 1, "Price list" }, std::pair { 2, "Item code" } })
+            if (const QString reason = ImportCodeTooLong(QLatin1String(caption), in.text(row, column),
+                    QStringLiteral("ICPRICELIST"), headers.at(column - 1));
+                !reason.isEmpty())
+                throw Exception(priceRowRefusal(row) + QStringLiteral(": ") + reason);
 
     TtbTable prices(&database);
     TtbTable codes(&database);
@@ -136,7 +150,7 @@ PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path
     } catch (const std::exception&) {
         if (prices.Active())
             prices.Cancel();
-        throw Exception(QStringLiteral("There was an error importing your data on row ") + QString::number(row));
+        throw Exception(priceRowRefusal(row));
     }
     return counts;
 }

@@ -6,6 +6,7 @@
 #include "data/Uutils.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/sheet/NumberFormat.h"
 
 namespace inventory::sheetcells {
 
@@ -26,6 +27,10 @@ QVariant CellValue(FieldKind kind, const QString& shown)
 {
     if (kind == FieldKind::Text)
         return shown;
+    // A number cell holding NaN or an infinity shows as the spreadsheet
+    // shows it: refused as the same value typed as text is.
+    if (shown.trimmed() == sheet::NotFiniteNumberText())
+        refuseNumber(shown);
     const QString bare = shown.trimmed().remove(QLatin1Char(','));
     bool ok = false;
     if (kind == FieldKind::Whole) {

@@ -14,8 +14,8 @@ namespace inventory::sheetcells {
 enum class FieldKind { Text, Whole, Decimal };
 
 // Throws Exception for a number its field cannot hold: a whole number past
-// the integer range, a decimal that is not finite ("NaN", "inf", "1e999") or
-// of 1e15 or more.
+// the integer range, a decimal that is not finite ("NaN", "inf", "1e999", or
+// a number cell holding one, which shows as "#NUM!") or of 1e15 or more.
 QVariant CellValue(FieldKind kind, const QString& shown);
 QString CellText(const TField& field, FieldKind kind);
 

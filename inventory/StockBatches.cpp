@@ -49,11 +49,37 @@ int CreateStockBatch(TDataSet& batches, const NewStockBatch& batch)
     return CurrentBatchNumber(batches);
 }
 
+JoinedBatchTransaction::JoinedBatchTransaction(TtbDatabase& database)
+    : database_(database)
+    , own_(!database.InTransaction())
+{
+    if (own_)
+        database_.StartTransaction();
+}
+
+JoinedBatchTransaction::~JoinedBatchTransaction()
+{
+    if (own_ && !done_ && database_.InTransaction())
+        database_.Rollback();
+}
+
+void JoinedBatchTransaction::Commit()
+{
+    if (own_)
+        database_.Commit();
+    done_ = true;
+}
+
 void CountAndValueStockBatch(TDataSet& batches, const StockBatchKind& kind)
 {
-    TtbTable lines(&databaseOf(batches));
+    TtbDatabase& database = databaseOf(batches);
+    JoinedBatchTransaction transaction(database);
+    const int batch = CurrentBatchNumber(batches);
+    if (kind.costLayeredLines != nullptr)
+        kind.costLayeredLines(database, batch);
+    TtbTable lines(&database);
     const ClosingTable closing(lines);
-    openBatchLines(lines, kind, CurrentBatchNumber(batches));
+    openBatchLines(lines, kind, batch);
     int entries = 0;
     double value = 0;
     TField& amount = fieldOf(lines, kind.valueField);
@@ -62,6 +88,7 @@ void CountAndValueStockBatch(TDataSet& batches, const StockBatchKind& kind)
         value += amount.AsFloat();
     }
     StoreStockBatchCountAndValue(batches, entries, value);
+    transaction.Commit();
 }
 
 void StoreStockBatchCountAndValue(TDataSet& batches, int entries, double value)

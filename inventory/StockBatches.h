@@ -16,10 +16,31 @@
 #include <QDate>
 #include <QString>
 
+#include "inventory/PostingPreview.h"
+
 class TDataSet;
+class TtbDatabase;
 class TtbTable;
 
 namespace inventory {
+
+// A transaction of its own, or the caller's when one is running (a
+// deletion releasing a batch's reservations, an import valuing its
+// batches): Commit commits only its own; leaving the scope without Commit
+// rolls its own back.
+class JoinedBatchTransaction final {
+public:
+    explicit JoinedBatchTransaction(TtbDatabase& database);
+    ~JoinedBatchTransaction();
+    JoinedBatchTransaction(const JoinedBatchTransaction&) = delete;
+    JoinedBatchTransaction& operator=(const JoinedBatchTransaction&) = delete;
+    void Commit();
+
+private:
+    TtbDatabase& database_;
+    bool own_ = false;
+    bool done_ = false;
+};
 
 // Batch status values shared by the three kinds (transfers and stock
 // receipts use 0 to 2 only).
@@ -36,10 +57,14 @@ struct StockBatchKind {
     const char* lineTable;
     // The line field the batch value sums ("issuevalue", "extendedcost", "amount").
     const char* valueField;
+    // Costs the LIFO and FIFO lines as their posting will take them
+    // (PostingPreview.h) before the batch is valued; none for stock
+    // receipts, whose lines post what they hold.
+    void (*costLayeredLines)(TtbDatabase& database, int batch) = nullptr;
 };
 
-inline constexpr StockBatchKind IssueBatchKind { "icissue", "issuevalue" };
-inline constexpr StockBatchKind TransferBatchKind { "ictfrs", "extendedcost" };
+inline constexpr StockBatchKind IssueBatchKind { "icissue", "issuevalue", &CostLayeredIssueLines };
+inline constexpr StockBatchKind TransferBatchKind { "ictfrs", "extendedcost", &CostLayeredTransferLines };
 inline constexpr StockBatchKind ReceiptBatchKind { "icrecpt", "amount" };
 
 struct NewStockBatch {
@@ -53,9 +78,10 @@ struct NewStockBatch {
 // dates left blank) and saves it; returns the number the record manager gave.
 int CreateStockBatch(TDataSet& batches, const NewStockBatch& batch);
 
-// Counts the lines of the current batch and sums their value field: stores
-// `noofentries`, `batchvalue` (four decimals) and `locked` cleared, and
-// saves the batch. Runs inside the caller's transaction when there is one.
+// Counts the lines of the current batch and sums their value field, the
+// kind's LIFO and FIFO lines costed first: stores `noofentries`,
+// `batchvalue` (four decimals) and `locked` cleared, and saves the batch.
+// Runs inside the caller's transaction when there is one, else in its own.
 void CountAndValueStockBatch(TDataSet& batches, const StockBatchKind& kind);
 
 // The same for a caller that wrote every line of the batch itself and kept

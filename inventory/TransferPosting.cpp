@@ -66,11 +66,20 @@ namespace {
             const bool stocked = !fieldOf(tables_.Items, "nonstockitem").AsBoolean();
 
             appendOut(item, shipping, receiving, quantity);
-            double cost = number(tables_.Lines, "extendedcost");
-            if (stocked && CostedByLayers(method))
-                cost = layerCost(method, receiving, quantity);
-            else
+            // The out row being appended is costed from the layers taken and
+            // stored once by their step; each layer opens again at the
+            // receiving location. The line's cost follows, but the line goes
+            // with the posting, so it is not stored.
+            const double cost = TransferLineCost(
+                quantity, number(tables_.Lines, "extendedcost"), stocked, method, [&] {
+                    return RoundCurrency(ConsumeCostLayers(module_, tables_.Layers, tables_.Trans,
+                        LayerOrderOf(method), CostLayerOptions::Transfer(receiving))
+                                             .valueDrawn);
+                });
+            if (tables_.Trans.State() != TDataSetState::dsBrowse) {
+                set(tables_.Trans, "cost", -cost);
                 tables_.Trans.Post();
+            }
             if (stocked) {
                 moveStock(item, shipping, -quantity, -cost, CostedByLayers(method) ? -quantity : 0);
                 moveStock(item, receiving, quantity, cost, 0);
@@ -131,24 +140,6 @@ namespace {
             setText(tables_.Trans, "kqupdate", UnsentFlag());
         }
 
-        // The out row being appended is costed from the layers taken and
-        // stored once; each layer opens again at the receiving location.
-        // Nothing to take, nothing costed: a transfer never brings stock back
-        // to its shipping location. The line's cost follows, but the line goes
-        // with the posting, so it is not stored.
-        double layerCost(int method, const QString& receiving, double quantity)
-        {
-            if (quantity > 0) {
-                CostLayerOptions options = CostLayerOptions::Transfer(receiving);
-                return RoundCurrency(
-                    ConsumeCostLayers(module_, tables_.Layers, tables_.Trans, LayerOrderOf(method), options)
-                        .valueDrawn);
-            }
-            set(tables_.Trans, "cost", 0);
-            tables_.Trans.Post();
-            return 0;
-        }
-
         // Quantity and value on hand of the item at location (a row made
         // when there is none), and the pending quantity a LIFO or FIFO line
         // held there, in one write.
@@ -186,6 +177,16 @@ namespace {
         BatchPostingTables tables_;
     };
 
+}
+
+double TransferLineCost(double quantity, double extendedCost, bool stocked, int costingMethod,
+    const std::function<double()>& drawLayers)
+{
+    if (!stocked || !CostedByLayers(costingMethod))
+        return extendedCost;
+    // Nothing to take, nothing costed: a transfer never brings stock back
+    // to its shipping location.
+    return quantity > 0 ? drawLayers() : 0;
 }
 
 bool PostTransferBatch(TQZDM& module, int batch)

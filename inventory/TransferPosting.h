@@ -8,9 +8,17 @@
 // changes place. Lines are deleted as they post (with their pending LIFO/FIFO
 // quantity) and the batch becomes Posted, all in one transaction.
 
+#include <functional>
+
 class TQZDM;
 
 namespace inventory {
+
+// The cost a transfer line moves (positive): its extended cost, or for a
+// stocked LIFO or FIFO item what drawLayers takes from the shipping
+// location's layers (nothing for a quantity in stocking units of 0 or less).
+double TransferLineCost(double quantity, double extendedCost, bool stocked, int costingMethod,
+    const std::function<double()>& drawLayers);
 
 // Posts the batch numbered batch. False, with nothing written, when it has
 // no lines (it stays Open). Throws what failed; the transaction is then

@@ -16,6 +16,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFolder.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
 #include "platform/zip/Zip.h"
@@ -29,8 +30,6 @@ public:
 };
 
 const QString kVersionFile = QStringLiteral("db.ver");
-// Where the new folder is built, beside the data folder.
-const QString kBuildFolderName = QStringLiteral("QZData.upgrade");
 
 QString FileIn(const QString& folder, const QString& name)
 {
@@ -42,6 +41,17 @@ void WriteWholeFile(const QString& path, const QByteArray& content)
     const QString failure = SaveFileWhole(path, content);
     if (!failure.isEmpty())
         throw Exception(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + failure);
+}
+
+// db.ver as it stands; a pipe, a link or a hard link under its name is
+// refused, never waited on.
+QByteArray ReadVersionFile(const QString& path)
+{
+    QByteArray bytes;
+    const QString failure = ReadFileWhole(path, bytes);
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + failure);
+    return bytes;
 }
 
 void CopyFileInto(const QString& from, const QString& folder)
@@ -105,19 +115,18 @@ QString DataUpgrade::DataFolderPath() const
 
 bool DataUpgrade::InProgress() const
 {
-    QFile file(FileIn(DataFolderPath(), kVersionFile));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const QString path = FileIn(DataFolderPath(), kVersionFile);
+    if (!QFileInfo::exists(path) && !IsSymbolicLink(path))
         return false;
-    return QString::fromUtf8(file.readLine()).contains(QLatin1String("inprogress"));
+    return ReadVersionFile(path).contains("inprogress");
 }
 
 void DataUpgrade::WriteMarker()
 {
     const QString path = FileIn(DataFolderPath(), kVersionFile);
-    QFile former(path);
     formerVersionFile_.reset();
-    if (former.open(QIODevice::ReadOnly))
-        formerVersionFile_ = former.readAll();
+    if (QFileInfo::exists(path) || IsSymbolicLink(path))
+        formerVersionFile_ = ReadVersionFile(path);
     WriteWholeFile(path,
         (UpgradeMarker(QDateTime::currentDateTime(), settings_.sessionUserName) + QLatin1Char('\n'))
             .toUtf8());
@@ -131,15 +140,16 @@ void DataUpgrade::RestoreVersionFile()
     const QString path = FileIn(DataFolderPath(), kVersionFile);
     if (formerVersionFile_)
         WriteWholeFile(path, *formerVersionFile_);
-    else
-        QFile::remove(path);
+    else if (const QString failure = RemoveFile(path); !failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot remove ") + path + QStringLiteral(": ") + failure);
     markerWritten_ = false;
 }
 
 bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
 {
     const QString oldFolder = DataFolderPath();
-    const QString newFolder = QDir(QFileInfo(oldFolder).path()).filePath(kBuildFolderName);
+    // Opened once: the old data are read, backed up and replaced through it.
+    std::optional<SharedFolder> data;
     try {
         try {
             if (releaseData)
@@ -147,30 +157,34 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
         } catch (const Exception&) {
             throw UpgradeStepError(QStringLiteral("Failed to release KQ database connection."));
         }
-        BackUp(oldFolder);
+        data.emplace(oldFolder);
+        BackUp(*data);
         if (!DatabaseFolder::Exists(oldFolder))
             dialogs().showMessage(QStringLiteral("No Pervasive files in source directory"));
-        // A folder left by an interrupted run is never the data: it goes.
-        if (!RemoveFolder(newFolder) || !QDir().mkdir(newFolder))
+        // Built in a private folder, where nobody else can change a file; it
+        // is copied beside the data folder once it is complete.
+        QTemporaryDir staging;
+        if (!staging.isValid())
             throw UpgradeStepError(
                 QStringLiteral("Upgrade could not be completed.  Access to the data directory may "
                                "have been denied.\rYou should restart the application."));
-        if (!DatabaseFolder::Exists(newFolder)) {
-            if (!QFileInfo::exists(settings_.templateArchive))
-                throw Exception(QStringLiteral("The empty data archive ") + settings_.templateArchive
-                    + QStringLiteral(" was not found."));
-            zip::extractAll(settings_.templateArchive, newFolder);
-        }
-        if (QFile::exists(FileIn(oldFolder, kVersionFile)))
+        const QString newFolder = staging.path();
+        if (!QFileInfo::exists(settings_.templateArchive))
+            throw Exception(QStringLiteral("The empty data archive ") + settings_.templateArchive
+                + QStringLiteral(" was not found."));
+        zip::extractAll(settings_.templateArchive, newFolder);
+        if (QFileInfo::exists(FileIn(oldFolder, kVersionFile))
+            || IsSymbolicLink(FileIn(oldFolder, kVersionFile)))
             CopyFileInto(FileIn(oldFolder, kVersionFile), newFolder);
         if (!Convert(oldFolder, newFolder)) {
             // The log says which records or tables failed; it stays where
             // View Log finds it.
             UpgradeLog(newFolder).Add(
                 QStringLiteral("*************** Upgrade abandoned - the data folder was left as it was"));
-            QFile::remove(FileIn(oldFolder, QLatin1String(kUpgradeLogFileName)));
+            if (const QString failure = RemoveFile(FileIn(oldFolder, QLatin1String(kUpgradeLogFileName)));
+                !failure.isEmpty())
+                throw Exception(QStringLiteral("Cannot replace the upgrade log: ") + failure);
             CopyFileInto(QDir(newFolder).filePath(QLatin1String(kUpgradeLogFileName)), oldFolder);
-            RemoveFolder(newFolder);
             RestoreVersionFile();
             status(QString());
             dialogs().error(
@@ -183,23 +197,26 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
         UpgradeLog log(newFolder);
         for (const QString& line : std::as_const(linksLeftOut_))
             log.Add(line);
-        ReplaceDataFolder(oldFolder, newFolder);
+        BuildFolder building(*data, QStringLiteral("upgrade"));
+        building.CopyFilesFrom(newFolder, feedback_.afterFileBuilt);
+        ReplaceDataFolder(building);
     } catch (const UpgradeStepError& error) {
-        if (!upgradeDone_) {
-            RemoveFolder(newFolder);
+        if (!upgradeDone_)
             RestoreVersionFile();
-        }
         ShowUpgradeError(error.message());
         return upgradeDone_;
     } catch (const Exception& error) {
-        if (!upgradeDone_) {
-            RemoveFolder(newFolder);
+        if (!upgradeDone_)
             RestoreVersionFile();
-        }
         // The box keeps its general wording; the reason goes where View Log
-        // finds it.
+        // finds it, in the data folder as opened (never by a name that may
+        // have been made a link).
         try {
-            UpgradeLog(oldFolder).Add(QStringLiteral("*************** Upgrade failed - ") + error.message());
+            if (data)
+                UpgradeLog(data->Path())
+                    .Add(QStringLiteral("*************** Upgrade failed - ") + error.message());
+            else
+                qWarning("Data upgrade failed: %s", qUtf8Printable(error.message()));
         } catch (const Exception& logError) {
             qWarning("Data upgrade failed: %s (%s)", qUtf8Printable(error.message()),
                 qUtf8Printable(logError.message()));
@@ -211,15 +228,21 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
     return true;
 }
 
-QString DataUpgrade::BackUp(const QString& oldFolder)
+QString DataUpgrade::BackUp(const SharedFolder& data)
 {
-    const QString backupFolder = QDir(oldFolder).filePath(QStringLiteral("QZBackup"));
-    if (IsSymbolicLink(backupFolder))
-        throw Exception(QStringLiteral("Cannot use backup directory ") + backupFolder + QStringLiteral(": ")
-            + LinkRefusal());
-    if (!QDir().mkpath(backupFolder))
-        throw Exception(QStringLiteral("Cannot create backup directory ") + backupFolder);
-    const QString archive = BackupZipPath(backupFolder, QDate::currentDate());
+    // The backup folder is a shared folder of its own: opened once, refused
+    // when a link or spelled twice.
+    std::optional<SharedFolder> backupFolder;
+    try {
+        backupFolder.emplace(
+            QDir(data.Path()).filePath(QStringLiteral("QZBackup")), SharedFolder::IfMissing::Create);
+    } catch (const Exception& refusal) {
+        throw Exception(QStringLiteral("Cannot create backup directory ")
+            + QDir(data.Path()).filePath(QStringLiteral("QZBackup")) + QStringLiteral(". ")
+            + refusal.message());
+    }
+    backupFolderName_ = backupFolder->Name();
+    const QString archive = BackupZipPath(backupFolder->Path(), QDate::currentDate());
     if (feedback_.compressing)
         feedback_.compressing(true);
     try {
@@ -227,7 +250,7 @@ QString DataUpgrade::BackUp(const QString& oldFolder)
         if (!snapshot.isValid())
             throw Exception(QStringLiteral("Cannot create a temporary folder"));
         // The stores stand for the record files and the dictionary.
-        const FolderSnapshot copied = SnapshotFolder(oldFolder, snapshot.path(),
+        const FolderSnapshot copied = SnapshotFolder(data, snapshot.path(),
             { QStringLiteral("*.qzdb"), QStringLiteral("*.log"), QStringLiteral("*.ini") });
         for (const QString& name : copied.links)
             linksLeftOut_ << QStringLiteral("Not in the backup, being a symbolic link: ") + name;
@@ -302,32 +325,30 @@ void DataUpgrade::CarrySideFiles(const QString& oldFolder, const QString& newFol
     }
 }
 
-void DataUpgrade::ReplaceDataFolder(const QString& oldFolder, const QString& newFolder)
+void DataUpgrade::ReplaceDataFolder(BuildFolder& building)
 {
     // The backup goes with the new folder only as it takes the data
     // folder's place, so an abandoned upgrade never takes it along.
-    const QString backups = FileIn(oldFolder, QStringLiteral("QZBackup"));
-    const QString movedBackups = QDir(newFolder).filePath(QStringLiteral("QZBackup"));
-    const bool moveBackups = QFileInfo(backups).isDir();
-    if (moveBackups && !QDir().rename(backups, movedBackups))
-        throw Exception(QStringLiteral("Cannot move ") + backups);
-    QString numbered;
+    const QString& backups = backupFolderName_;
+    const bool moveBackups = !backups.isEmpty();
+    if (moveBackups && !building.MoveInFromData(backups))
+        throw Exception(QStringLiteral("Cannot move ") + QDir(building.Data().Path()).filePath(backups));
     try {
-        numbered = NumberedOldFolder(QFileInfo(oldFolder).path());
-        ExchangeFolders(oldFolder, newFolder);
-    } catch (const Exception&) {
+        building.TakePlaceOfData();
+    } catch (const Exception& refusal) {
         if (moveBackups)
-            QDir().rename(movedBackups, backups);
+            building.MoveBackToData(backups);
         throw UpgradeStepError(
             QStringLiteral("Upgrade could not be completed.  Access to the data directory may have "
-                           "been denied.\rYou should restart the application."));
+                           "been denied.\rYou should restart the application.\r")
+            + refusal.message());
     }
     upgradeDone_ = true;
     markerWritten_ = false;
     // The old data are at the building path now, under their numbered name
     // until they are gone.
-    const QString keptAt = QDir().rename(newFolder, numbered) ? numbered : newFolder;
-    if (!RemoveFolder(keptAt))
+    const QString keptAt = building.KeepOldData();
+    if (!building.RemoveOldData())
         dialogs().showMessage(QStringLiteral("Could not remove ") + keptAt
             + QStringLiteral(". This will need to be done manually."));
 }

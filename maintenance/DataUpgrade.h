@@ -2,13 +2,16 @@
 // The data upgrade: an older data folder of a company is rebuilt in the
 // record layouts of this version.
 //
-// The new folder is built beside the data folder, never in its place: the
-// empty files of this version from the template archive, every table
-// converted into them (TableConversion), the version written, the side
-// files carried over. Only when every table converted completely does it
-// take the data folder's place, in one exchange; the old folder then gets
-// the first free numbered name and is deleted (its backup zip went into the
-// new folder). Any failure before that leaves the data folder exactly as it
+// The data folder is opened once, as a shared folder
+// (platform/os/SharedFolder). The new folder is put together in a private
+// folder, never in the data folder's place: the empty files of this version
+// from the template archive, every table converted into them
+// (TableConversion), the version written, the side files carried over. Only
+// when every table converted completely is it copied into a folder built
+// beside the data folder (maintenance/FolderSwap), which takes the data
+// folder's place in one checked exchange; the old folder then gets the first
+// free numbered name and is deleted (its backup zip went into the new
+// folder). Any failure before that leaves the data folder exactly as it
 // was, db.ver included, and removes what was built; the log of an abandoned
 // conversion is kept in the data folder. While the upgrade runs, db.ver
 // holds the "inprogress" marker, which keeps every other start out.
@@ -24,6 +27,9 @@
 
 #include "maintenance/TableConversion.h"
 
+class BuildFolder;
+class SharedFolder;
+
 struct UpgradeSettings {
     QString companyFolder; // the company folder (its data folder is PVData/QZData below it)
     QString templateArchive; // the empty-data archive (host system folder + MISC/QzEpdata.epd)
@@ -36,6 +42,9 @@ struct UpgradeFeedback {
     std::function<void(int percent)> backupProgress;
     std::function<void(const QString& text)> status; // the window's status line
     ConversionFeedback conversion;
+    // Runs after each file copied into the folder being built, with that
+    // folder's path (tests change the folder there).
+    std::function<void(const QString& buildFolder)> afterFileBuilt;
 };
 
 // "QZ" + two-digit year + two-digit month + day without leading zero +
@@ -72,11 +81,11 @@ public:
     bool UpgradeDone() const { return upgradeDone_; }
 
 private:
-    QString BackUp(const QString& oldFolder);
+    QString BackUp(const SharedFolder& data);
     bool Convert(const QString& oldFolder, const QString& newFolder);
     void WriteVersion(const QString& newFolder);
     void CarrySideFiles(const QString& oldFolder, const QString& newFolder);
-    void ReplaceDataFolder(const QString& oldFolder, const QString& newFolder);
+    void ReplaceDataFolder(BuildFolder& building);
     void status(const QString& text);
 
     UpgradeSettings settings_;
@@ -85,6 +94,8 @@ private:
     // Lines for the upgrade log naming the symbolic links of the data folder
     // that the backup and the new folder left out.
     QStringList linksLeftOut_;
+    // The backup folder's name in the data folder, as spelled there.
+    QString backupFolderName_;
     bool markerWritten_ = false;
     bool upgradeDone_ = false;
 };

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "maintenance/FolderSwap.h"
@@ -13,11 +12,10 @@
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFolder.h"
 #include "platform/settings/Paths.h"
 
 namespace {
-
-const QString kRestoreFolderName = QStringLiteral("QZData.restore");
 
 // Holds USERCURR of a data folder exclusively: no other program has the
 // data open while it lives (every running program keeps USERCURR open).
@@ -49,19 +47,24 @@ private:
 
 bool IsStore(const QString& name) { return name.endsWith(QLatin1String(".qzdb"), Qt::CaseInsensitive); }
 
-// The old folder's own files; its stores only when the user is asked about
-// each file the archive would replace (the archive brings its stores).
-// Returns the links left out.
-QStringList CopyOwnFiles(const QString& from, const QString& to, bool withStores)
+// The old folder's own files, read through the open folder; its stores only
+// when the user is asked about each file the archive would replace (the
+// archive brings its stores). Returns the links left out.
+QStringList CopyOwnFiles(const SharedFolder& from, const QString& to, bool withStores)
 {
-    const QDir source(from);
+    const QDir source(from.Path());
     QStringList links;
-    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
+    for (const QString& name : from.EntryNames()) {
         if (IsWorkingFile(name))
             continue;
-        if (IsSymbolicLink(source.filePath(name))) {
+        switch (FolderEntryAt(source.filePath(name))) {
+        case FolderEntry::Folder:
+            continue;
+        case FolderEntry::Link:
             links << name;
             continue;
+        case FolderEntry::File:
+            break;
         }
         if (IsStore(name)) {
             if (withStores)
@@ -77,14 +80,20 @@ QStringList CopyOwnFiles(const QString& from, const QString& to, bool withStores
 }
 
 // A store of the old folder that the archive lacks stays as it was.
-void CopyMissingStores(const QString& from, const QString& to)
+void CopyMissingStores(const SharedFolder& from, const QString& to)
 {
-    const QDir source(from);
-    for (const QString& name : source.entryList({ QStringLiteral("*.qzdb") }, QDir::Files))
-        if (!QFileInfo::exists(QDir(to).filePath(name)))
+    for (const QString& name : from.EntryNames())
+        if (IsStore(name) && !QFileInfo::exists(QDir(to).filePath(name)))
             SnapshotFolder(from, to, { name });
 }
 
+QTemporaryDir PrivateFolder()
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw Exception(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
+    return folder;
+}
 }
 
 QString BackupFileName(const QString& name)
@@ -108,12 +117,14 @@ QString BackupNameCharacters(const QString& typed)
 BackupResult BackUpFolder(
     const QString& sourceFolder, const QString& archivePath, const zip::Progress& progress)
 {
-    QTemporaryDir snapshot;
-    if (!snapshot.isValid())
-        throw Exception(QStringLiteral("Cannot create a temporary folder for the backup"));
+    // Both folders opened once: read and written through, never by name.
+    const SharedFolder source(sourceFolder);
+    const SharedFolder target(QFileInfo(archivePath).absolutePath());
+    const QTemporaryDir snapshot = PrivateFolder();
     BackupResult result;
-    result.links = SnapshotFolder(sourceFolder, snapshot.path(), { QStringLiteral("*.*") }).links;
-    result.archived = zip::archiveFolder(archivePath, snapshot.path(), { QStringLiteral("*.*") }, progress);
+    result.links = SnapshotFolder(source, snapshot.path(), { QStringLiteral("*.*") }).links;
+    result.archived = zip::archiveFolder(QDir(target.Path()).filePath(QFileInfo(archivePath).fileName()),
+        snapshot.path(), { QStringLiteral("*.*") }, progress);
     return result;
 }
 
@@ -126,45 +137,40 @@ QString RestoreDataFolder(const QString& kqCtlFile)
 RestoreResult RestoreBackup(const QString& archive, const QString& kqCtlFile, const RestoreOptions& options)
 {
     const QString dataFolder = RestoreDataFolder(kqCtlFile);
-    if (!QDir().mkpath(dataFolder))
-        throw Exception(QStringLiteral("Cannot create ") + dataFolder);
-    const QString parent = QFileInfo(dataFolder).path();
-    const QString building = QDir(parent).filePath(kRestoreFolderName);
-    // Made here and now: whatever stood under the name (a link included) is gone.
-    if (!RemoveFolder(building) || !QDir().mkdir(building))
-        throw Exception(QStringLiteral("Cannot create ") + building);
+    const SharedFolder company(QFileInfo(kqCtlFile).absolutePath());
+    const SharedFolder parent(QFileInfo(dataFolder).path(), SharedFolder::IfMissing::Create);
+    const SharedFolder data(dataFolder, SharedFolder::IfMissing::Create);
+    // Put together and checked in a private folder first, where nobody else
+    // can change a file between the check and the copy.
+    const QTemporaryDir staging = PrivateFolder();
+    const QString built = staging.path();
     RestoreResult result;
-    try {
-        // The old folder's files first, so that what the archive lacks (and
-        // what the user keeps) stays as it was.
-        result.links = CopyOwnFiles(dataFolder, building, options.promptForOverwrite);
-        zip::ExtractOptions extract;
-        extract.overwrite = options.promptForOverwrite ? zip::Overwrite::AskPerFile : zip::Overwrite::Replace;
-        extract.confirmOverwrite = [&](const QString& path) {
-            return !options.confirmOverwrite
-                || options.confirmOverwrite(QDir(dataFolder).filePath(QFileInfo(path).fileName()));
-        };
-        extract.progress = options.progress;
-        zip::extractAll(archive, building, extract);
-        CopyMissingStores(dataFolder, building);
-        // A journal beside a store would be applied to it on the next open.
-        for (const QString& name : QDir(building).entryList(QDir::Files | QDir::Hidden))
-            if (IsWorkingFile(name) && !QFile::remove(QDir(building).filePath(name)))
-                throw Exception(QStringLiteral("Cannot remove ") + name);
-        const QStringList stores = QDir(building).entryList({ QStringLiteral("*.qzdb") }, QDir::Files);
-        if (stores.isEmpty() || !DatabaseFolder::Exists(building))
-            throw Exception(
-                QStringLiteral("The backup ") + archive + QStringLiteral(" holds no data files."));
-        for (const QString& store : stores)
-            CheckStoreIntegrity(QDir(building).filePath(store));
-        const ExclusiveData exclusive(dataFolder);
-        ExchangeFolders(dataFolder, building);
-    } catch (...) {
-        RemoveFolder(building);
-        throw;
-    }
-    const QString kept = NumberedOldFolder(parent);
-    result.keptFolder = QDir().rename(building, kept) ? kept : building;
+    // The old folder's files first, so that what the archive lacks (and what
+    // the user keeps) stays as it was.
+    result.links = CopyOwnFiles(data, built, options.promptForOverwrite);
+    zip::ExtractOptions extract;
+    extract.overwrite = options.promptForOverwrite ? zip::Overwrite::AskPerFile : zip::Overwrite::Replace;
+    extract.confirmOverwrite = [&](const QString& path) {
+        return !options.confirmOverwrite
+            || options.confirmOverwrite(QDir(data.Path()).filePath(QFileInfo(path).fileName()));
+    };
+    extract.progress = options.progress;
+    zip::extractAll(archive, built, extract);
+    CopyMissingStores(data, built);
+    // A journal beside a store would be applied to it on the next open.
+    for (const QString& name : QDir(built).entryList(QDir::Files | QDir::Hidden))
+        if (IsWorkingFile(name) && !QFile::remove(QDir(built).filePath(name)))
+            throw Exception(QStringLiteral("Cannot remove ") + name);
+    const QStringList stores = QDir(built).entryList({ QStringLiteral("*.qzdb") }, QDir::Files);
+    if (stores.isEmpty() || !DatabaseFolder::Exists(built))
+        throw Exception(QStringLiteral("The backup ") + archive + QStringLiteral(" holds no data files."));
+    for (const QString& store : stores)
+        CheckStoreIntegrity(QDir(built).filePath(store));
+    BuildFolder building(data, QStringLiteral("restore"));
+    building.CopyFilesFrom(built, options.afterFileBuilt);
+    const ExclusiveData exclusive(data.Path());
+    building.TakePlaceOfData();
+    result.keptFolder = building.KeepOldData();
     return result;
 }
 

@@ -2,12 +2,16 @@
 // The file tools' work: a data folder zipped (a consistent copy of each
 // store, never a journal) and such a zip restored into a company.
 //
-// A restore never unzips over the live folder: it builds the folder beside
-// it (the old folder's own files, then the archive's over them), removes any
-// journal, checks that every store is intact, and only then exchanges it
-// with the data folder while no other workstation has the data open. The
-// old folder is kept under the first free numbered name. Any failure before
-// the exchange leaves the data folder as it was.
+// The data folder (and the folder an archive goes to) is opened once, as a
+// shared folder (platform/os/SharedFolder), and read or written through.
+// A restore never unzips over the live folder: it puts the new folder
+// together in a private folder (the old folder's own files, then the
+// archive's over them), removes any journal, checks that every store is
+// intact, copies it into a folder built beside the data folder
+// (maintenance/FolderSwap) and only then exchanges that with the data folder
+// while no other workstation has the data open. The old folder is kept under
+// the first free numbered name. Any failure before the exchange leaves the
+// data folder as it was.
 
 #include <functional>
 
@@ -32,7 +36,8 @@ struct BackupResult {
 
 // Zips the files directly in sourceFolder into archivePath (replaced once
 // complete); stores as consistent copies, without journals, the lock file or
-// symbolic links. Throws Exception naming what failed.
+// symbolic links. Throws Exception naming what failed: a folder refused as
+// a shared folder, a file that is a pipe or has other hard links.
 BackupResult BackUpFolder(
     const QString& sourceFolder, const QString& archivePath, const zip::Progress& progress = {});
 
@@ -42,6 +47,9 @@ struct RestoreOptions {
     bool promptForOverwrite = false;
     std::function<bool(const QString& filePath)> confirmOverwrite;
     zip::Progress progress;
+    // Runs after each file copied into the folder being built, with that
+    // folder's path (tests change the folder there).
+    std::function<void(const QString& buildFolder)> afterFileBuilt;
 };
 
 // The data folder that a restore into the company of kqCtlFile fills:
@@ -57,9 +65,10 @@ struct RestoreResult {
 };
 
 // Restores archive into RestoreDataFolder(kqCtlFile), creating both levels
-// when missing. Throws Exception when the archive is refused or damaged, a
-// restored store is not intact, another workstation has the data open, or a
-// file cannot be written; the data folder is then as it was.
+// when missing. Throws Exception when a folder is refused, the archive is
+// refused or damaged, a restored store is not intact, another workstation
+// has the data open, a file cannot be written, or the folder built or the
+// data folder was replaced meanwhile; the data folder is then as it was.
 RestoreResult RestoreBackup(
     const QString& archive, const QString& kqCtlFile, const RestoreOptions& options = {});
 

@@ -3,39 +3,205 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "platform/core/Errors.h"
 #include "platform/os/LinkSafeFiles.h"
 
-void ExchangeFolders(const QString& first, const QString& second)
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Random names tried before giving up: a clash means someone guesses.
+constexpr int kNameAttempts = 100;
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QByteArray encoded(const QString& name) { return QFile::encodeName(name); }
+
+// The first numbered name free in the open parent.
+QString firstFreeNumbered(int parent, const QString& parentPath)
 {
-    const QByteArray a = QFile::encodeName(QDir::cleanPath(first));
-    const QByteArray b = QFile::encodeName(QDir::cleanPath(second));
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) != 0)
+    for (int number = 1; number <= 10000; ++number) {
+        const QString name = QStringLiteral("%1QZD").arg(number, 5, 10, QLatin1Char('0'));
+        struct stat status { };
+        if (::fstatat(parent, encoded(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            && errno == ENOENT)
+            return name;
+    }
+    throw Exception(QStringLiteral("There is no free folder name for the old data in ") + parentPath);
+}
+
+// Removes everything below the open folder; a link is removed, never what
+// it points at. Returns whether all went.
+bool removeContents(int folder)
+{
+    bool all = true;
+    for (const QString& name : EntryNamesIn(folder)) {
+        const QByteArray entry = encoded(name);
+        struct stat status { };
+        if (::fstatat(folder, entry.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            const int below = ::openat(folder, entry.constData(), kFolderFlags);
+            if (below >= 0) {
+                all = removeContents(below) && all;
+                ::close(below);
+            }
+            all = ::unlinkat(folder, entry.constData(), AT_REMOVEDIR) == 0 && all;
+        } else {
+            all = ::unlinkat(folder, entry.constData(), 0) == 0 && all;
+        }
+    }
+    return all;
+}
+
+}
+
+BuildFolder::BuildFolder(const SharedFolder& data, const QString& purpose)
+    : data_(data)
+    , parentPath_(QFileInfo(data.Path()).path())
+    , parent_(::fcntl(data.ParentDescriptor(), F_DUPFD_CLOEXEC, 0))
+{
+    const auto fail = [this](int error) {
+        throw Exception(QStringLiteral("Cannot create a folder in ") + QDir::toNativeSeparators(parentPath_)
+            + QStringLiteral(": ") + systemReason(error));
+    };
+    if (parent_ < 0)
+        fail(errno);
+    bool made = false;
+    for (int attempt = 0; attempt < kNameAttempts && !made; ++attempt) {
+        name_ = QLatin1Char('.') + data.Name() + QLatin1Char('.') + purpose + QLatin1Char('.')
+            + QString::number(QRandomGenerator::system()->generate64(), 36);
+        made = ::mkdirat(parent_, encoded(name_).constData(), 0700) == 0;
+        if (!made && errno != EEXIST)
+            break;
+    }
+    if (!made) {
+        const int error = errno;
+        ::close(parent_);
+        fail(error);
+    }
+    descriptor_ = ::openat(parent_, encoded(name_).constData(), kFolderFlags);
+    struct stat status { };
+    if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0) {
+        const int error = errno;
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        ::unlinkat(parent_, encoded(name_).constData(), AT_REMOVEDIR);
+        ::close(parent_);
+        fail(error);
+    }
+    identity_ = { quint64(status.st_dev), quint64(status.st_ino) };
+}
+
+BuildFolder::~BuildFolder()
+{
+    if (!exchanged_) {
+        removeContents(descriptor_);
+        // Only the folder built here: whatever else took its name stays.
+        if (FolderIdentityAt(parent_, name_) == identity_)
+            ::unlinkat(parent_, encoded(name_).constData(), AT_REMOVEDIR);
+    }
+    ::close(descriptor_);
+    ::close(parent_);
+}
+
+QString BuildFolder::Path() const { return parentPath_ + QLatin1Char('/') + name_; }
+
+void BuildFolder::CopyFilesFrom(
+    const QString& from, const std::function<void(const QString& path)>& afterEachFile)
+{
+    CopyFilesIntoFolder(from, descriptor_, Path(), [this, &afterEachFile] {
+        if (afterEachFile)
+            afterEachFile(Path());
+    });
+}
+
+bool BuildFolder::MoveInFromData(const QString& name)
+{
+    return ::renameat(data_.Descriptor(), encoded(name).constData(), descriptor_, encoded(name).constData())
+        == 0;
+}
+
+bool BuildFolder::MoveBackToData(const QString& name)
+{
+    return ::renameat(descriptor_, encoded(name).constData(), data_.Descriptor(), encoded(name).constData())
+        == 0;
+}
+
+bool BuildFolder::DataStandsAt(const QString& name) const
+{
+    return FolderIdentityAt(parent_, name) == data_.Identity();
+}
+
+void BuildFolder::TakePlaceOfData()
+{
+    const auto refuse = [this](const QString& what) {
+        throw Exception(what + QStringLiteral(" The data folder ") + QDir::toNativeSeparators(data_.Path())
+            + QStringLiteral(" was left as it was."));
+    };
+    if (FolderIdentityAt(parent_, name_) != identity_)
+        refuse(QStringLiteral("The folder ") + QDir::toNativeSeparators(Path())
+            + QStringLiteral(" in which the new data were built was replaced by something else meanwhile."));
+    if (!DataStandsAt(data_.Name()))
+        refuse(QStringLiteral("Something else was put in the data folder's place meanwhile."));
+    if (::fsync(descriptor_) != 0)
+        refuse(QStringLiteral("The new data could not be written to disk: ") + systemReason(errno)
+            + QLatin1Char('.'));
+    const QByteArray dataName = encoded(data_.Name());
+    const QByteArray builtName = encoded(name_);
+    if (::renameat2(parent_, dataName.constData(), parent_, builtName.constData(), RENAME_EXCHANGE) != 0)
         throw Exception(QStringLiteral("Cannot exchange %1 and %2: %3")
-                            .arg(first, second, QString::fromLocal8Bit(std::strerror(errno))));
+                            .arg(QDir::toNativeSeparators(data_.Path()), QDir::toNativeSeparators(Path()),
+                                systemReason(errno)));
+    // Swapped between the checks and the exchange: the exchange undone.
+    if (FolderIdentityAt(parent_, data_.Name()) != identity_ || !DataStandsAt(name_)) {
+        ::renameat2(parent_, dataName.constData(), parent_, builtName.constData(), RENAME_EXCHANGE);
+        refuse(QStringLiteral("Something else was put in the data folder's place while it was exchanged."));
+    }
+    exchanged_ = true;
+    struct stat old { };
+    if (::fstat(data_.Descriptor(), &old) == 0)
+        ::fchmod(descriptor_, old.st_mode & 07777);
+}
+
+QString BuildFolder::KeepOldData()
+{
+    const QString numbered = firstFreeNumbered(parent_, parentPath_);
+    if (!DataStandsAt(name_)
+        || ::renameat(parent_, encoded(name_).constData(), parent_, encoded(numbered).constData()) != 0)
+        return Path();
+    name_ = numbered;
+    return Path();
+}
+
+bool BuildFolder::RemoveOldData()
+{
+    const bool emptied = removeContents(data_.Descriptor());
+    return emptied && DataStandsAt(name_)
+        && ::unlinkat(parent_, encoded(name_).constData(), AT_REMOVEDIR) == 0;
 }
 
 QString NumberedOldFolder(const QString& parentFolder)
 {
-    for (int number = 1; number <= 10000; ++number) {
-        const QString path
-            = QDir(parentFolder).filePath(QStringLiteral("%1QZD").arg(number, 5, 10, QLatin1Char('0')));
-        if (!QFileInfo::exists(path))
-            return path;
+    const int parent = OpenFolderDescriptor(parentFolder);
+    if (parent < 0)
+        throw Exception(
+            QStringLiteral("Cannot open ") + parentFolder + QStringLiteral(": ") + systemReason(errno));
+    try {
+        const QString name = firstFreeNumbered(parent, parentFolder);
+        ::close(parent);
+        return QDir(parentFolder).filePath(name);
+    } catch (...) {
+        ::close(parent);
+        throw;
     }
-    throw Exception(QStringLiteral("There is no free folder name for the old data in ") + parentFolder);
-}
-
-bool RemoveFolder(const QString& folder)
-{
-    // A link planted under the name goes, never what it points at.
-    if (IsSymbolicLink(folder))
-        return QFile::remove(folder);
-    QDir dir(folder);
-    return !dir.exists() || dir.removeRecursively();
 }

@@ -1,20 +1,76 @@
 #pragma once
-// Folder moves of the data upgrade and the restore: a folder built beside
-// the data folder takes its place in one step, and the folders kept beside
-// it get the first free numbered name.
+// Folder moves of the data upgrade and the restore. The new data folder is
+// built beside the data folder, in its parent, which other users of the
+// company may write: under a fresh unguessable name, with a mode that lets
+// no one else in (0700), and filled through the open folder, never by its
+// name, so someone who renames it and puts a link in its place redirects
+// nothing. It takes the data folder's place in one step (renameat2
+// RENAME_EXCHANGE), and only while each name holds the folder it should,
+// the new folder as built and the data folder as opened (device and inode);
+// otherwise nothing is exchanged and the old data stay. The old folder then
+// gets the first free numbered name.
+
+#include <functional>
 
 #include <QString>
 
-// Exchanges the contents of two folders of one file system in one step
-// (renameat2 RENAME_EXCHANGE), so that at every moment each path holds one
-// of the two whole folders. Throws Exception when the exchange fails; both
-// folders are then as they were.
-void ExchangeFolders(const QString& first, const QString& second);
+#include "platform/os/SharedFolder.h"
+
+class BuildFolder final {
+public:
+    // Makes the new folder beside data, its name beginning with "." +
+    // data's name + "." + purpose. Throws Exception naming the parent
+    // folder when it cannot be made.
+    BuildFolder(const SharedFolder& data, const QString& purpose);
+    // Removes what was built, through the open folder, unless it took the
+    // data folder's place.
+    ~BuildFolder();
+    BuildFolder(const BuildFolder&) = delete;
+    BuildFolder& operator=(const BuildFolder&) = delete;
+
+    // Where it was made, for messages and tests.
+    QString Path() const;
+    // The data folder it is built for.
+    const SharedFolder& Data() const { return data_; }
+
+    // Copies the files directly in the private folder from into the new
+    // folder through the open folder; afterEachFile, when set, runs after
+    // each (with the new folder's path). Throws Exception naming the file.
+    void CopyFilesFrom(
+        const QString& from, const std::function<void(const QString& path)>& afterEachFile = {});
+
+    // Moves the entry name of the data folder (a folder such as QZBackup)
+    // into the new folder, or back, through both open folders. False when it
+    // could not be moved.
+    bool MoveInFromData(const QString& name);
+    bool MoveBackToData(const QString& name);
+
+    // Exchanges the new folder with the data folder, checked before and
+    // after; the new folder then gets the old one's mode. Throws Exception
+    // when a name does not hold its folder or the exchange fails: nothing is
+    // exchanged then.
+    void TakePlaceOfData();
+
+    // After the exchange, the old data stand under the new folder's name:
+    // gives them the first free numbered name in the parent and returns the
+    // path they are kept under.
+    QString KeepOldData();
+    // ... and removes them, through the old folder as opened. Returns
+    // whether they are gone.
+    bool RemoveOldData();
+
+private:
+    bool DataStandsAt(const QString& name) const;
+
+    const SharedFolder& data_;
+    QString parentPath_;
+    QString name_;
+    int parent_ = -1;
+    int descriptor_ = -1;
+    FolderIdentity identity_;
+    bool exchanged_ = false;
+};
 
 // The first of parentFolder + "/00001QZD" ... "/10000QZD" that does not
 // exist. Throws Exception when all exist.
 QString NumberedOldFolder(const QString& parentFolder);
-
-// Deletes folder with everything below it; a symbolic link under its name
-// is removed, not what it points at. Returns whether it is gone.
-bool RemoveFolder(const QString& folder);

@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/db/SharedFolderVfs.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFolder.h"
 
 namespace {
 
@@ -21,6 +24,7 @@ class Connection final {
 public:
     Connection(const QString& path, int flags)
     {
+        db::UseSharedFolderFileLayer();
         const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle_, flags, nullptr);
         if (result != SQLITE_OK)
             throw Exception(QStringLiteral("Cannot open ") + path + QStringLiteral(": ")
@@ -81,23 +85,38 @@ void CopyStore(const QString& source, const QString& target)
 bool IsWorkingFile(const QString& name)
 {
     return name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".ini.lock"), Qt::CaseInsensitive)
         || name.compare(QLatin1String(DatabaseFolder::kLockFile), Qt::CaseInsensitive) == 0;
 }
 
-FolderSnapshot SnapshotFolder(const QString& folder, const QString& target, const QStringList& masks)
+FolderEntry FolderEntryAt(const QString& path)
+{
+    if (IsSymbolicLink(path))
+        return FolderEntry::Link;
+    if (QFileInfo(path).isDir())
+        return FolderEntry::Folder;
+    if (const QString refusal = PlainFileRefusal(path); !refusal.isEmpty())
+        throw Exception(QStringLiteral("Cannot copy ") + path + QStringLiteral(": ") + refusal);
+    return FolderEntry::File;
+}
+
+FolderSnapshot SnapshotFolder(const SharedFolder& folder, const QString& target, const QStringList& masks)
 {
     if (!QDir().mkpath(target))
         throw Exception(QStringLiteral("Cannot create ") + target);
-    const QDir source(folder);
-    if (!source.exists())
-        throw Exception(QStringLiteral("The folder ") + folder + QStringLiteral(" does not exist"));
+    const QDir source(folder.Path());
     FolderSnapshot snapshot;
-    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
+    for (const QString& name : folder.EntryNames()) {
         if (IsWorkingFile(name) || !Matches(name, masks))
             continue;
-        if (IsSymbolicLink(source.filePath(name))) {
+        switch (FolderEntryAt(source.filePath(name))) {
+        case FolderEntry::Folder:
+            continue;
+        case FolderEntry::Link:
             snapshot.links << name;
             continue;
+        case FolderEntry::File:
+            break;
         }
         const QString to = QDir(target).filePath(name);
         if (name.endsWith(QLatin1String(".qzdb"), Qt::CaseInsensitive)) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class SharedFolder;
+
 struct FolderSnapshot {
     int copied = 0;
     // The names that matched but are symbolic links: left out, since a copy
@@ -15,16 +17,25 @@ struct FolderSnapshot {
     QStringList links;
 };
 
-// Copies the files directly in folder whose names match masks ("*.*", any
-// case) into target (created when missing): stores (*.qzdb) by online
-// backup, other files as they are; never a journal ("*-journal"), the
-// record-lock file or a symbolic link. Throws Exception naming the file that
-// cannot be read or written.
-FolderSnapshot SnapshotFolder(const QString& folder, const QString& target, const QStringList& masks);
+// Copies the files directly in the open folder whose names match masks
+// ("*.*", any case) into target (created when missing), read through the
+// open folder: stores (*.qzdb) by online backup, other files as they are;
+// never a journal ("*-journal"), a lock file or a symbolic link; folders are
+// passed over. Throws Exception naming the file that cannot be read or
+// written, or that is a pipe, a device or a file with other hard links.
+FolderSnapshot SnapshotFolder(const SharedFolder& folder, const QString& target, const QStringList& masks);
 
-// Whether name is a store's rollback journal or the folder's lock file:
-// files that belong to running programs, not to the data.
+// Whether name is a store's rollback journal, the folder's record-lock file
+// or a settings file's lock: files that belong to running programs, not to
+// the data.
 bool IsWorkingFile(const QString& name);
+
+// What stands at a name of a folder a snapshot or a restore reads.
+enum class FolderEntry { File, Link, Folder };
+// Which of those stands at path (a link is not followed). Throws Exception
+// naming path when it is none of them (a pipe, a device, a file with other
+// hard links).
+FolderEntry FolderEntryAt(const QString& path);
 
 // Runs SQLite's integrity check on the store at path. Throws Exception
 // naming it when it cannot be opened or is not intact.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +38,8 @@ QLabel* Caption(const char* text, QWidget* parent) { return new QLabel(QLatin1St
 
 }
 
-TBackup::TBackup(std::function<void()> releaseData, std::function<void()> endProgram, QWidget* parent)
+TBackup::TBackup(
+    std::function<void()> releaseData, std::function<void(bool completed)> endProgram, QWidget* parent)
     : QDialog(parent)
     , releaseData_(std::move(releaseData))
     , endProgram_(std::move(endProgram))
@@ -71,6 +73,7 @@ TBackup::TBackup(std::function<void()> releaseData, std::function<void()> endPro
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folders_->setRootPath(QDir::rootPath());
     sourceTree_ = new QTreeView(page2);
+    sourceTree_->setObjectName(QStringLiteral("SourceTree"));
     sourceTree_->setModel(folders_);
     files_ = new QFileSystemModel(this);
     files_->setFilter(QDir::Files);
@@ -95,6 +98,7 @@ TBackup::TBackup(std::function<void()> releaseData, std::function<void()> endPro
     targets_->setNameFilterDisables(false);
     targets_->setRootPath(QDir::rootPath());
     targetTree_ = new QTreeView(page3);
+    targetTree_->setObjectName(QStringLiteral("TargetTree"));
     targetTree_->setModel(targets_);
     layout3->addWidget(targetTree_);
     NameLabel = new QLabel(QStringLiteral("Enter the name of your backup file (Max 8 characters)"), page3);
@@ -132,12 +136,14 @@ TBackup::TBackup(std::function<void()> releaseData, std::function<void()> endPro
     connect(helpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kBackupHelpContext); });
     connect(ActionBtn, &QPushButton::clicked, this, &TBackup::ActionClick);
     connect(TaskList, &QListWidget::currentRowChanged, this, &TBackup::SelectTask);
-    connect(sourceTree_, &QTreeView::clicked, this,
-        [this](const QModelIndex& index) { SelectSourceFolder(folders_->filePath(index)); });
+    // What is highlighted is what is chosen, whether by a click, the arrow
+    // keys or typing a name: the tree's current entry.
+    connect(sourceTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& index) { SourceHighlighted(folders_->filePath(index)); });
     connect(fileList_, &QListView::clicked, this,
         [this](const QModelIndex& index) { SelectSourceFile(files_->filePath(index)); });
-    connect(targetTree_, &QTreeView::clicked, this,
-        [this](const QModelIndex& index) { SelectTarget(targets_->filePath(index)); });
+    connect(targetTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& index) { target_ = targets_->filePath(index); });
     connect(BackupName, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString kept = BackupNameCharacters(text);
         if (kept != text)
@@ -176,17 +182,22 @@ void TBackup::SelectTask(int task)
 
 void TBackup::SelectSourceFolder(const QString& folder)
 {
+    sourceTree_->setCurrentIndex(folders_->index(folder));
+    SourceHighlighted(folder);
+}
+
+void TBackup::SourceHighlighted(const QString& folder)
+{
     sourceFolder_ = folder;
     fileList_->setRootIndex(files_->setRootPath(folder));
-    sourceTree_->setCurrentIndex(folders_->index(folder));
 }
 
 void TBackup::SelectSourceFile(const QString& file) { sourceFile_ = file; }
 
 void TBackup::SelectTarget(const QString& path)
 {
-    target_ = path;
     targetTree_->setCurrentIndex(targets_->index(path));
+    target_ = path;
 }
 
 void TBackup::NextClick() { pages_->setCurrentIndex(qMin(pages_->currentIndex() + 1, pages_->count() - 1)); }
@@ -244,7 +255,7 @@ void TBackup::DoBackup()
     } catch (const Exception& error) {
         // The data modules are gone: the program cannot go on without them.
         dialogs().error(error.message());
-        endProgram_();
+        endProgram_(false);
         return;
     }
     if (!result.links.isEmpty())
@@ -280,7 +291,7 @@ void TBackup::DoRestore()
     } catch (const Exception& error) {
         dialogs().error(
             QStringLiteral("The data were not restored; the data folder is as it was.\r") + error.message());
-        endProgram_();
+        endProgram_(false);
         return;
     }
     if (!result.links.isEmpty())
@@ -305,6 +316,6 @@ bool TBackup::ReleaseData()
 void TBackup::Finish()
 {
     dialogs().showMessage(kProcessComplete);
-    endProgram_();
+    endProgram_(true);
     accept();
 }

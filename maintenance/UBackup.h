@@ -23,12 +23,16 @@ class TBackup final : public QDialog {
     Q_OBJECT
 public:
     // releaseData frees the data modules (throws when it cannot); endProgram
-    // ends the program once an operation has run.
-    TBackup(std::function<void()> releaseData, std::function<void()> endProgram, QWidget* parent = nullptr);
+    // ends the program once an operation has run, told whether it completed
+    // (a failed one ends the program too: the data were released).
+    TBackup(std::function<void()> releaseData, std::function<void(bool completed)> endProgram,
+        QWidget* parent = nullptr);
 
     // Page 1's choice: "Backup" (0) or "Restore" (1).
     void SelectTask(int task);
-    // The source tree's folder (the file list shows its files).
+    // The source tree's folder (the file list shows its files). The folder
+    // highlighted in either tree, by a click or by typing its name, is the
+    // one chosen.
     void SelectSourceFolder(const QString& folder);
     // A file of the source list (restore: the zip file).
     void SelectSourceFile(const QString& file);
@@ -62,9 +66,11 @@ private:
     // Releases the data; false after showing the release failure.
     bool ReleaseData();
     void Finish();
+    // The highlighted entry of each tree as the chosen one.
+    void SourceHighlighted(const QString& folder);
 
     std::function<void()> releaseData_;
-    std::function<void()> endProgram_;
+    std::function<void(bool completed)> endProgram_;
     QStackedWidget* pages_ = nullptr;
     QFileSystemModel* folders_ = nullptr;
     QFileSystemModel* files_ = nullptr;

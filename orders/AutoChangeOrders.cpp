@@ -4,6 +4,7 @@
 #include "data/Money.h"
 #include "data/TableScope.h"
 #include "orders/ChangeOrderCommit.h"
+#include "orders/ChangeOrderNumbering.h"
 #include "orders/ChangeOrderRecords.h"
 #include "orders/LineHostCodes.h"
 #include "orders/QuantitiesOnOrder.h"
@@ -23,14 +24,6 @@ namespace {
     using fieldaccess::text;
 
     constexpr int autoOrderComplete = 5;
-
-    // The smallest number from 1 up that is not yet a change order of order.
-    QString firstFreeChangeOrderNumber(TtbTable& changeOrders, const QString& order)
-    {
-        for (int n = 1;; ++n)
-            if (!changeOrders.FindKey({ order, ChangeOrderNumberText(n) }))
-                return ChangeOrderNumberText(n);
-    }
 
     bool hasUncommittedChangeOrder(TtbTable& changeOrders, const QString& order)
     {
@@ -87,7 +80,7 @@ QString CreateAutoChangeOrder(TtbDatabase& database, TtbTable& orders, const Aut
     const QString order = text(orders, "ponumber");
     TtbTable changeOrders(&database);
     OpenTableOn(changeOrders, "povar", "ponumber;povarno");
-    const QString changeOrder = firstFreeChangeOrderNumber(changeOrders, order);
+    const QString changeOrder = DrawChangeOrderNumber(orders, changeOrders, ChangeOrderNumberStart::FirstFree);
     changeOrders.Append();
     fieldOf(changeOrders, "ponumber").SetAsString(order);
     fieldOf(changeOrders, "povarno").SetAsString(changeOrder);
@@ -100,9 +93,6 @@ QString CreateAutoChangeOrder(TtbDatabase& database, TtbTable& orders, const Aut
     fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Pending);
     fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Pending);
     changeOrders.Post();
-    orders.Edit();
-    fieldOf(orders, "lastvarno").SetAsInteger(ChangeOrderNumberValue(changeOrder));
-    orders.Post();
 
     TtbTable lines(&database);
     OpenTableOn(lines, "podetail", "ponumber;polineno");

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/ControlSettings.h"
 #include "data/Money.h"
 #include "data/TableScope.h"
+#include "data/UGFDM.h"
 #include "orders/LineKind.h"
 #include "orders/QuantitiesOnOrder.h"
 #include "platform/db/FieldAccess.h"
@@ -88,43 +90,57 @@ int HighestLineSequence(TtbDatabase& database, const QString& order)
     return highest;
 }
 
+bool ApplyChangeRow(TDataSet& line, const ChangeRow& row, ChangeCommitKind kind, QuantitiesOnOrder& quantities,
+    const std::function<int()>& nextSequence)
+{
+    const bool completedBefore = fieldOf(line, "completed").AsBoolean();
+    addTo(line, "revqtyordered", row.qtyordered);
+    addTo(line, "unitsinsum", row.qtyordinsum);
+    moveStock(line, row, kind, completedBefore, quantities);
+    fieldOf(line, "revextendedvalue").SetAsFloat(RoundCurrency(number(line, "revextendedvalue") + row.extendedvalue));
+    if (kind == ChangeCommitKind::Entry)
+        fieldOf(line, "completed").SetAsBoolean(number(line, "valuereceived") == number(line, "revextendedvalue"));
+    else if (kind == ChangeCommitKind::Automatic || kind == ChangeCommitKind::Close)
+        fieldOf(line, "completed").SetAsBoolean(true);
+    fieldOf(line, "conversionfactor").SetAsFloat(row.convfactor);
+    // A rate per the line's own unit, whatever its stocking factor.
+    const double quantity = number(line, "revqtyordered");
+    if (quantity * row.convfactor != 0)
+        fieldOf(line, "unitrate").SetAsFloat(number(line, "revextendedvalue") / quantity);
+    fieldOf(line, "unitofmeasure").SetAsString(row.unitofmeasure);
+    if (fieldOf(line, "poline").AsInteger() == 0)
+        fieldOf(line, "poline").SetAsInteger(nextSequence());
+    return !fieldOf(line, "completed").AsBoolean() && number(line, "revextendedvalue") != 0;
+}
+
 bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind kind,
     QuantitiesOnOrder& quantities, const std::function<int()>& highestLine)
 {
     std::optional<int> maxLine;
+    const auto nextSequence = [&] {
+        if (!maxLine)
+            maxLine = highestLine();
+        return ++*maxLine;
+    };
     bool orderDone = true;
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const auto row = rows.constFind(fieldOf(lines, "polineno").AsLargeInt());
         if (row != rows.constEnd()) {
-            const bool completedBefore = fieldOf(lines, "completed").AsBoolean();
             lines.Edit();
-            addTo(lines, "revqtyordered", row->qtyordered);
-            addTo(lines, "unitsinsum", row->qtyordinsum);
-            moveStock(lines, *row, kind, completedBefore, quantities);
-            fieldOf(lines, "revextendedvalue")
-                .SetAsFloat(RoundCurrency(number(lines, "revextendedvalue") + row->extendedvalue));
-            if (kind == ChangeCommitKind::Entry)
-                fieldOf(lines, "completed")
-                    .SetAsBoolean(number(lines, "valuereceived") == number(lines, "revextendedvalue"));
-            else if (kind == ChangeCommitKind::Automatic || kind == ChangeCommitKind::Close)
-                fieldOf(lines, "completed").SetAsBoolean(true);
-            fieldOf(lines, "conversionfactor").SetAsFloat(row->convfactor);
-            // A rate per the line's own unit, whatever its stocking factor.
-            const double quantity = number(lines, "revqtyordered");
-            if (quantity * row->convfactor != 0)
-                fieldOf(lines, "unitrate").SetAsFloat(number(lines, "revextendedvalue") / quantity);
-            fieldOf(lines, "unitofmeasure").SetAsString(row->unitofmeasure);
-            if (fieldOf(lines, "poline").AsInteger() == 0) {
-                if (!maxLine)
-                    maxLine = highestLine();
-                fieldOf(lines, "poline").SetAsInteger(++*maxLine);
-            }
+            ApplyChangeRow(lines, *row, kind, quantities, nextSequence);
             lines.Post();
         }
         if (!fieldOf(lines, "completed").AsBoolean() && number(lines, "revextendedvalue") != 0)
             orderDone = false;
     }
     return orderDone;
+}
+
+double ChangeOrderCommitLimit(const QString& user)
+{
+    if (GFDM != nullptr)
+        GFDM->LoadUserApprovalLimits(user);
+    return UseAdvancedApproval ? POCommitLimit : COApprovalLimit;
 }
 
 void ApplyChangeOrderToOrder(

@@ -58,6 +58,15 @@ enum class ChangeCommitKind {
 // a cursor of its own.
 int HighestLineSequence(TtbDatabase& database, const QString& order);
 
+// Applies row to line, an order line being edited or appended (posted by
+// the caller), as ApplyChangeRows applies a row to each line it changes:
+// revised quantity, stocking units, value, completion, factor, rate, unit,
+// the quantities on order of a stock line, and a line sequence (from
+// nextSequence) for a line that has none. Returns whether the line leaves
+// the order undone: not complete, with a revised value other than 0.
+bool ApplyChangeRow(TDataSet& line, const ChangeRow& row, ChangeCommitKind kind, QuantitiesOnOrder& quantities,
+    const std::function<int()>& nextSequence);
+
 // Applies rows to every record of lines (the order's PODETAIL lines, in
 // line-id order; each changed one is put in edit and posted) and moves the
 // quantities on order of the changed stock lines. A line added by the change
@@ -67,6 +76,12 @@ int HighestLineSequence(TtbDatabase& database, const QString& order);
 // than 0.
 bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind kind,
     QuantitiesOnOrder& quantities, const std::function<int()>& highestLine);
+
+// The limit the commit of a change order is held to, for the user: the
+// commitment limit under advanced approval, else the change-order approval
+// limit (the user's limits loaded from the users' file first). The window's
+// Commit and the change-order import's commit both hold it.
+double ChangeOrderCommitLimit(const QString& user);
 
 // The order header (positioned on the order) takes a change of amount and
 // tax: nothing at all for an amount of 0; else the status as kind says,

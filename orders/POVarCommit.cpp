@@ -98,9 +98,7 @@ void POVarData::CheckCommitLimit()
     if (UserID.isEmpty())
         throw Exception(
             QStringLiteral("There is no current user, so this change order cannot be committed."));
-    GFDM->LoadUserApprovalLimits(UserID);
-    const double limit = UseAdvancedApproval ? POCommitLimit : COApprovalLimit;
-    if (number(POVar, "povaramount") <= limit)
+    if (number(POVar, "povaramount") <= orders::ChangeOrderCommitLimit(UserID))
         return;
     const int state = fieldOf(POVar, "approvalstate").AsInteger();
     if (state != orders::ApprovalState::NotRequested && state != orders::ApprovalState::Denied)

@@ -12,6 +12,7 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "orders/ChangeOrderNumbering.h"
 #include "orders/ChangeOrderRecords.h"
 #include "orders/LineHostCodes.h"
 #include "orders/OrderRows.h"
@@ -36,21 +37,14 @@ int POVarData::NewChangeOrderNumber()
     const TableScope headerScope(header);
     if (!header.FindKey({ order }))
         throw Exception(QStringLiteral("Order not found"));
-    // Edit reads the record as stored now, inside the caller's transaction.
-    header.Edit();
-    int number = std::max(1, fieldOf(header, "lastvarno").AsInteger());
-    {
-        TtbTable changeOrders(&database_);
-        changeOrders.SetTableName(QStringLiteral("povar"));
-        changeOrders.SetIndexFieldNames(QStringLiteral("ponumber;povarno"));
-        const TableScope scope(changeOrders);
-        while (changeOrders.FindKey({ order, orders::ChangeOrderNumberText(number) }))
-            ++number;
-    }
-    fieldOf(header, "lastvarno").SetAsInteger(number);
-    header.Post();
+    TtbTable changeOrders(&database_);
+    changeOrders.SetTableName(QStringLiteral("povar"));
+    changeOrders.SetIndexFieldNames(QStringLiteral("ponumber;povarno"));
+    const TableScope scope(changeOrders);
+    const QString number
+        = orders::DrawChangeOrderNumber(header, changeOrders, orders::ChangeOrderNumberStart::LastNumber);
     poheader.Refresh();
-    return number;
+    return orders::ChangeOrderNumberValue(number);
 }
 
 void POVarData::InitChangeOrder(TDataSet& row)

@@ -535,7 +535,10 @@ void PORecData::PrepareOrderLineFields()
         { "revqtyordered", "On Order" }, { "unitofmeasure", "UOM" }, { "revextendedvalue", "Ext Value" },
         { "qtyrecd", "Qty Rec'd" }, { "valuereceived", "Value to Date" }, { "completed", "Cplt" },
         { "qtythistran", "Qty this Recpt" }, { "uomthistran", "UOM Rec'd" },
-        { "thistranunitrate", "Unit Rate Rec'd" }, { "valuethistran", "Value Rec'd" } };
+        { "thistranunitrate", "Unit Rate Rec'd" }, { "valuethistran", "Value Rec'd" },
+        // In the default columns when PO.ini keeps none (a new or upgraded
+        // data folder); no grid setting offers it to caption.
+        { "shortdescription", "Description" } };
     for (const auto& [name, caption] : receiptCaptions) {
         TField& field = fieldOf(PODetail, name);
         if (field.DisplayLabel().compare(field.FieldName(), Qt::CaseInsensitive) == 0)

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 #include <QCollator>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include "data/ImportFileFields.h"
 #include "data/ImportRunFlag.h"
@@ -75,7 +75,7 @@ struct ImportLine {
 // The text of the file and how it was written, to write it back the same way.
 struct ImportFile {
     QStringList lines;
-    bool latin1 = false;
+    TextEncoding encoding = TextEncoding::Utf8;
     QString lineEnd = QStringLiteral("\r\n");
 };
 
@@ -92,14 +92,10 @@ ImportFile readImportFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(
             QStringLiteral("The import file %1 cannot be read: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
     ImportFile read;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString content = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        read.latin1 = true;
-        content = QString::fromLatin1(bytes);
-    }
+    const DecodedText decoded = DecodeTextFile(file.readAll());
+    const QString& content = decoded.text;
+    read.encoding = decoded.encoding;
     read.lineEnd = DominantLineEnd(content);
     for (const QString& line : SplitTextLines(content))
         if (!line.isEmpty())
@@ -231,14 +227,29 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     read.text = line;
     if (CsvFieldCount(line) < kImportLineFields)
         why += InvalidFieldCountText() + QStringLiteral(" :");
+    // A value the store cannot hold is looked up nowhere.
     if (HoldsNulCharacter(line))
-        why += QStringLiteral("A field holds a NUL character :");
+        return why + QStringLiteral("A field holds a NUL character :");
     read.reference = SplitCsvField(line, 1);
     if (read.reference.trimmed().isEmpty())
         why += QStringLiteral("Blank Reference Field :");
 
     read.vendor = SplitCsvField(line, 2).trimmed();
+    read.order = SplitCsvField(line, 4).trimmed();
     const QString vendorKey = FormatVendor(read.vendor);
+    // A code longer than its field is looked up nowhere: cut, it would find
+    // another record (the reference is the invoice's key).
+    QString tooLong;
+    for (const auto& [caption, code, definition, field] :
+        { std::tuple { "Reference", read.reference, "APINHEAD", "invoiceno" },
+            std::tuple { "Vendor", vendorKey, "RECHEADER", "supplier" },
+            std::tuple { "PONumber", read.order, "POHEADER", "ponumber" } })
+        if (const QString reason = ImportCodeTooLong(
+                QLatin1String(caption), code, QLatin1String(definition), QLatin1String(field));
+            !reason.isEmpty())
+            tooLong += reason + QStringLiteral(" :");
+    if (!tooLong.isEmpty())
+        return why + tooLong;
     if (!orders::LocateHostVendor(vendorKey))
         why += QStringLiteral("Invalid Vendor :");
     else if (options.receiptType == kImportAsInvoices && invoices.FindKey({ vendorKey, read.reference }))
@@ -247,7 +258,6 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     if (!ReadDate(SplitCsvField(line, 3).trimmed(), read.date))
         why += QStringLiteral("Invalid Receipt Date :");
 
-    read.order = SplitCsvField(line, 4).trimmed();
     const bool orderFound = !read.order.isEmpty() && orders.FindKey({ read.order });
     if (!orderFound) {
         why += QStringLiteral("Invalid PONumber :");
@@ -583,7 +593,7 @@ void ReceiptImport::Work::FinishFile(int from)
     QString content;
     for (const QString& line : FileLines(from))
         content += line + file.lineEnd;
-    const QString failure = SaveFileWhole(path, file.latin1 ? content.toLatin1() : content.toUtf8());
+    const QString failure = SaveFileWhole(path, EncodeTextFile(content, file.encoding));
     if (!failure.isEmpty())
         throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(path, failure));
     fileWritten();

@@ -73,8 +73,12 @@ public:
     // been rolled back." and the run goes on; any other failure ends the
     // run with the file as it was, and is thrown. A line is rejected, with
     // its explanations written back below it, for a missing field ("Invalid
-    // number of fields :"), a NUL character, and a number that is not one or
-    // does not fit where it is stored.
+    // number of fields :"), a NUL character, a reference, vendor or order
+    // number longer than its field ("PONumber CUTORDER0012XYZ is longer than
+    // its 12 characters :"; a line holding either is looked up nowhere), and
+    // a number that is not one or does not fit where it is stored. The file
+    // is read in UTF-8, UTF-16 with its byte-order mark or Latin-1, and
+    // written back the same way.
     ReceiptImportResult Run(const ReceiptImportOptions& options);
 
 private:

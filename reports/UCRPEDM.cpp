@@ -1,5 +1,7 @@
 #include "reports/UCRPEDM.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -7,6 +9,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/os/DesktopLauncher.h"
+#include "platform/report/MemoryRowSource.h"
 #include "platform/report/PrinterService.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportRun.h"
@@ -250,6 +253,8 @@ std::optional<QString> TCRPEDM::ChooseExportFile(const report::ExportType& type)
 
 void TCRPEDM::PrepareAndRunReport()
 {
+    // Worked out for this run alone: a later one must not read them stale.
+    const std::shared_ptr<report::MemoryRowSource> programTables = std::exchange(Crpe1.ProgramTables, nullptr);
     try {
         if (Crpe1.ReportName != lastPreparedDesign_ || !prepared_)
             PrepareDesign();
@@ -269,7 +274,12 @@ void TCRPEDM::PrepareAndRunReport()
                 page.orientation = *orientation;
         }
         request.page = page;
-        Output(report::runReport(*prepared_, *rows_, request));
+        if (programTables) {
+            report::TablesInFront rows(*programTables, *rows_);
+            Output(report::runReport(*prepared_, rows, request));
+        } else {
+            Output(report::runReport(*prepared_, *rows_, request));
+        }
     } catch (...) {
         SetReportRunning(!previews_.empty());
         HandleEngineError(std::current_exception());

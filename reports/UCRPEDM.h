@@ -27,6 +27,7 @@
 #include "reports/ReportSettings.h"
 
 namespace report {
+class MemoryRowSource;
 class ReportPreviewWindow;
 struct RenderedReport;
 }
@@ -41,6 +42,10 @@ struct TReportComponent {
     QString ReportName; // full path of the design
     QHash<QString, QString> ParamFields; // by parameter name: dates "yyyy,mm,dd", booleans "True"/"False"
     QString SelectionFormula; // replaces the design's selection when not blank
+    // Tables the program worked out for the next run (a posting journal's
+    // figures): a design's table of one of their names is read from here,
+    // every other from the data. The run takes them.
+    std::shared_ptr<report::MemoryRowSource> ProgramTables;
     QDate PrintDate = QDate::currentDate();
 
     QString PrinterName;

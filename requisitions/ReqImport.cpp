@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 
 #include "data/FolderSettings.h"
+#include "data/ImportFileFields.h"
 #include "data/Money.h"
 #include "data/Uutils.h"
 #include "orders/OrderRows.h"
@@ -30,7 +31,9 @@ const QString reqImportOptionsKey = QStringLiteral("Software\\Quorvel\\ReqImport
 constexpr int reqImportLastColumn = 52;
 const QString reqImportNoteHeader = QStringLiteral("ITEM_NOTE");
 
-enum class ImportFieldKind { Text, Integer, Number, Memo, Note };
+// Code: a text another record is found by (an item, a vendor, a location),
+// refused when longer than its field, since cut it would find another.
+enum class ImportFieldKind { Text, Code, Integer, Number, Memo, Note };
 
 struct ImportColumn {
     const char* header;
@@ -39,17 +42,17 @@ struct ImportColumn {
 };
 
 const ImportColumn reqImportColumns[] = {
-    { "PHASE_CODE", "RXPhaseCode", ImportFieldKind::Text },
-    { "ITEM_NUMBER", "RXItemCode", ImportFieldKind::Text },
-    { "PHASE", "costcode", ImportFieldKind::Text },
+    { "PHASE_CODE", "RXPhaseCode", ImportFieldKind::Code },
+    { "ITEM_NUMBER", "RXItemCode", ImportFieldKind::Code },
+    { "PHASE", "costcode", ImportFieldKind::Code },
     { "ITEM_DESC", "description", ImportFieldKind::Memo },
     { "TAKEOFF_QUANTITY", "origqtyordered", ImportFieldKind::Number },
-    { "TAKEOFF_UNIT", "unitofmeasure", ImportFieldKind::Text },
-    { "BOM_CLASS", "RXBomClass", ImportFieldKind::Text },
+    { "TAKEOFF_UNIT", "unitofmeasure", ImportFieldKind::Code },
+    { "BOM_CLASS", "RXBomClass", ImportFieldKind::Code },
     { "BOMPOS", "RXBomPos", ImportFieldKind::Integer },
-    { "PRICE_UPDATE_CD", "RXLuCode", ImportFieldKind::Text },
+    { "PRICE_UPDATE_CD", "RXLuCode", ImportFieldKind::Code },
     { "LOCATION", "LocInJob", ImportFieldKind::Text },
-    { "VENDOR_NUMBER", "vendor", ImportFieldKind::Text },
+    { "VENDOR_NUMBER", "vendor", ImportFieldKind::Code },
     { "WBS_1", "WBS1", ImportFieldKind::Text },
     { "WBS_2", "WBS2", ImportFieldKind::Text },
     { "WBS_3", "WBS3", ImportFieldKind::Text },
@@ -64,9 +67,9 @@ const ImportColumn reqImportColumns[] = {
     { "WBS_12", "WBS12", ImportFieldKind::Text },
     { "ITEM_NOTE", "ITEM_NOTE", ImportFieldKind::Note },
     { "AMOUNT", "origextendedvalue", ImportFieldKind::Number },
-    { "CATEGORY", "category", ImportFieldKind::Text },
+    { "CATEGORY", "category", ImportFieldKind::Code },
     { "RATE", "unitrate", ImportFieldKind::Number },
-    { "POLOCATION", "location", ImportFieldKind::Text },
+    { "POLOCATION", "location", ImportFieldKind::Code },
 };
 
 const ImportColumn* reqImportColumnOf(const QString& header)
@@ -91,7 +94,8 @@ std::optional<double> reqImportNumber(const sheet::Worksheet& sheet, int row, in
     const double value = QLocale::c().toDouble(text, &ok);
     if (ok && std::isfinite(value))
         return (whole && value != std::floor(value)) ? std::nullopt : std::optional<double>(value);
-    if (sheet.type(row, column) == sheet::CellType::Number && !whole)
+    // NaN or an infinity in a number cell is no number either.
+    if (sheet.type(row, column) == sheet::CellType::Number && !whole && std::isfinite(sheet.cell(row, column)->number))
         return sheet.cell(row, column)->number;
     return std::nullopt;
 }
@@ -278,7 +282,24 @@ RequisitionWorkbook ReadRequisitionWorkbook(const QString& path)
         std::optional<FailedImportRow> failure;
         for (const auto& [column, known] : columns) {
             const QString text = sheet.text(row, column);
+            // A text the store cannot hold fails its row alone.
+            if (HoldsNulCharacter(text)) {
+                if (!failure)
+                    failure = FailedImportRow { row, sheet.text(1, column).trimmed(),
+                        QStringLiteral("the cell holds a NUL character") };
+                continue;
+            }
             switch (known->kind) {
+            case ImportFieldKind::Code:
+                if (const QString reason = ImportCodeTooLong(QStringLiteral("The code"), text,
+                        QStringLiteral("REQDETAIL"), QLatin1String(known->field));
+                    !reason.isEmpty()) {
+                    if (!failure)
+                        failure = FailedImportRow { row, sheet.text(1, column).trimmed(), reason };
+                    break;
+                }
+                imported.values.emplace_back(QLatin1String(known->field), text);
+                break;
             case ImportFieldKind::Text:
                 imported.values.emplace_back(QLatin1String(known->field), text);
                 break;

@@ -5,7 +5,11 @@
 // nothing is stored before the workbook has been read and checked:
 //   1. ReadRequisitionWorkbook reads the cells as the spreadsheet shows them,
 //      maps the headers and converts every row, refusing a workbook that
-//      cannot be read or names no known column;
+//      cannot be read or names no known column; a row with a cell that is
+//      no number where one is read (NaN and infinities included), a code
+//      (item number, phase, unit, vendor, category, location and the like)
+//      longer than its field, or a NUL character fails alone, named with
+//      its column and reason;
 //   2. ImportRequisitionWorkbook stores the rows that converted, each line with
 //      its note, in one transaction, writes the workbook without them to a
 //      file beside the original before the commit and moves it over the

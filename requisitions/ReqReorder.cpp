@@ -184,7 +184,9 @@ void TRequDM::MinMaxReorder()
             }
         }
         item.clear();
-        UpdateHeaderStatus();
+        // The lines were stored without the header's after-save work: the
+        // status and the totals are worked out once, from all of them.
+        UpdateHeaderStatusAndTotals();
         transaction.Commit();
     } catch (const std::exception& error) {
         orders::RereadAfterRollback(ReqDetail);

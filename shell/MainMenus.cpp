@@ -170,9 +170,25 @@ void TMainForm::ListChildWindows()
 
 void TMainForm::ApplyUserRights()
 {
-    const UserRights rights = ResolveUserRights(*GFDM, UserID);
-    if (!rights.all)
-        ApplyGroupRights(rights.granted);
+    userRights_ = ResolveUserRights(*GFDM, UserID);
+    if (!userRights_->all)
+        ApplyGroupRights(userRights_->granted);
+    UpdateSMSyncCommand();
+}
+
+void TMainForm::UpdateSMSyncCommand()
+{
+    QAction* item = Command(QStringLiteral("ic20"));
+    if (!SMPresent || item == nullptr || !smSyncSetting_)
+        return;
+    if (!*smSyncSetting_) {
+        item->setEnabled(false);
+        return;
+    }
+    // Before the rights are first applied the item is left to them.
+    if (item->isVisible())
+        item->setEnabled(!userRights_ || userRights_->all
+            || userRights_->granted.contains(RightOfCommand(QStringLiteral("ic20"))));
 }
 
 void TMainForm::ApplyGroupRights(const QSet<QString>& granted)

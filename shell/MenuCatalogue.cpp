@@ -201,7 +201,9 @@ std::vector<MenuDefinition> buildCatalogue()
             hidden(command("Sy21", "&Estimating Work Files")),
             separated(inView(Orders, guarded(4, modal("po17", "&Import Orders", "p17", "TImportPo")))),
             modal("po34", "Import Receipts", "p34", "TImportReceipts"),
-            modal("po37", "Import CO's", "", "TImportCOs"),
+            // Change orders imported, committed or not, are change orders
+            // entered: the right of Enter Change Orders.
+            modal("po37", "Import CO's", "p2", "TImportCOs"),
             importIssues,
             inView(Orders, modal("po21", "Import XML Orders ", "p21", "TBuyout")),
             inView(Orders, child("po22", "Export Orders as &XML", "p22", "TExportXml")),

@@ -16,6 +16,14 @@ QString StartupFailureMessage(const QString& message)
             "persists.");
 }
 
+int ProgramExitCode(int eventLoopCode)
+{
+    // A start that ended on an error (the company's folder or tables
+    // unusable, the installed copy out of date) is a failed run; a task that
+    // ends the program once it completed is not.
+    return ShutdownRequested && !ShutdownAfterCompletedTask ? 1 : eventLoopCode;
+}
+
 int RunProgramEntry()
 {
     return runGuardedEntry(
@@ -28,10 +36,7 @@ int RunProgramEntry()
             TMainForm mainForm(arguments);
             splash.CloseSplash();
             mainForm.show();
-            const int exitCode = QApplication::exec();
-            // A start that ended on an error (the company's folder or tables
-            // unusable, the installed copy out of date) is a failed run.
-            return ShutdownRequested ? 1 : exitCode;
+            return ProgramExitCode(QApplication::exec());
         },
         StartupFailureMessage);
 }

@@ -6,6 +6,12 @@
 // "Encountered error " + message + " will attempt to gracefully shut down.  ..."
 QString StartupFailureMessage(const QString& message);
 
+// The program's exit code once its event loop ended with eventLoopCode: 1
+// when start-up found a reason to stop (ShutdownRequested) or a task that
+// ends the program failed; eventLoopCode otherwise, also after a task that
+// ends the program completed (the file tools' backup or restore).
+int ProgramExitCode(int eventLoopCode);
+
 // Assumes the application object exists and a dialog service is installed.
 // Creates the main window from the application's command line, sets the
 // application title ("Purchasing", or "Inventory" in mode "iv"), shows the

@@ -1,10 +1,10 @@
 #include "shell/StartupChecks.h"
 
-#include <QFile>
-#include <QTextStream>
+#include <QFileInfo>
 
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Paths.h"
 
@@ -42,13 +42,20 @@ int HostDateStyle(const QString& hostSystemFolder, const QString& companyFolder)
 
 std::optional<QString> ReadFirstLine(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path) && !IsSymbolicLink(path))
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
-    QTextStream stream(&file);
-    return stream.readLine();
+    // Read as every file of a shared folder is: a pipe under the name (which
+    // would keep every workstation's start waiting), a link or a hard link is
+    // refused and named.
+    QByteArray bytes;
+    const QString failure = ReadFileWhole(path, bytes);
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + failure);
+    const qsizetype end = bytes.indexOf('\n');
+    QByteArray line = end < 0 ? bytes : bytes.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
 }
 
 bool HostVersionSupported(const QString& firstLine)

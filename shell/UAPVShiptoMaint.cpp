@@ -170,9 +170,31 @@ void TAPVShiptoMaint::DeleteClick()
     ShipTo.Delete();
 }
 
+bool TAPVShiptoMaint::KeepNewAddressOnClose()
+{
+    if (ShipTo.State() != TDataSetState::dsInsert)
+        return true;
+    switch (dialogs().ask(MessageKind::Confirmation,
+        QStringLiteral("Do you want to save the new alternate address before closing?"),
+        DialogButton::Yes | DialogButton::No | DialogButton::Cancel)) {
+    case DialogButton::Yes:
+        ShipTo.Post();
+        return true;
+    case DialogButton::No:
+        ShipTo.Cancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TAPVShiptoMaint::closeEvent(QCloseEvent* event)
 {
     try {
+        if (!KeepNewAddressOnClose()) {
+            event->ignore();
+            return;
+        }
         StoreOrDropPendingRow(ShipTo, ShipTo.State() == TDataSetState::dsEdit);
     } catch (...) {
         event->ignore();

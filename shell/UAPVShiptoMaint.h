@@ -32,6 +32,10 @@ public:
     // "Save Record": stores the pending row.
     void SaveClick();
     void DeleteClick();
+    // Closing with a new address pending asks whether to save it (Yes, a
+    // refusal keeping the window), drop it (No) or stay (Cancel: false). A
+    // pending change of a stored address is stored without a question.
+    bool KeepNewAddressOnClose();
 
     QString CurrentVendor;
     TtbTable ShipTo;

@@ -23,6 +23,7 @@
 #include "shell/ControlFormWidgets.h"
 #include "shell/TaskWindows.h"
 #include "shell/UGridDefaults.h"
+#include "shell/UserRights.h"
 
 using namespace controlform;
 
@@ -49,9 +50,10 @@ bool TControlForm::Execute(QWidget* parent)
 
 TControlForm::TControlForm(TQZDM& data, TGFDM& users, QWidget* parent)
     : QDialog(parent)
-    , OpenLocationMaintenance([](QWidget* owner) {
-        ShowTaskWindowModally(QStringLiteral("TLocMaint"), owner);
-    })
+    , CanMaintainLocations(
+          [] { return UserHasRight(QStringLiteral("po10")) || UserHasRight(QStringLiteral("ic11")); })
+    , OpenLocationMaintenance(
+          [](QWidget* owner) { ShowTaskWindowModally(QStringLiteral("TLocMaint"), owner); })
     , data_(data)
     , editor_(data, users)
     , dsControl_(&data.Control)

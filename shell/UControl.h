@@ -40,8 +40,8 @@ public:
     // shows its message; a failed save is shown; either leaves the form open.
     void OKBtnClick();
 
-    // Whether the user may maintain locations (the main menu's location
-    // commands of either view enabled). Unset: not allowed.
+    // Whether the user may maintain locations: by the user's right to the
+    // main menu's Setup > Location command of either view (UserHasRight).
     std::function<bool()> CanMaintainLocations;
     // Opens location maintenance (the window registered as TLocMaint,
     // modally) unless replaced.

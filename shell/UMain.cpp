@@ -1,6 +1,8 @@
 #include "shell/ToolbarCommands.h"
 #include "shell/UMain.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,6 +14,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -32,6 +35,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFolder.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
@@ -49,6 +53,7 @@
 
 bool NoDataMode = false;
 bool ShutdownRequested = false;
+bool ShutdownAfterCompletedTask = false;
 bool UpgradeDone = false;
 bool DataReleased = false;
 
@@ -85,7 +90,20 @@ TMainForm::TMainForm(const StartupArguments& arguments, QWidget* parent)
 TMainForm::~TMainForm()
 {
     SetSMSyncCommandUpdater({});
+    // A window destroyed without being closed ends the session it began:
+    // the users-and-locks module would outlive it, and a later window would
+    // take it for its own.
+    if (sessionModule_ != nullptr && GFDM == sessionModule_) {
+        // Nothing may leave a destructor; the next start frees a dead
+        // session's row in any case.
+        try {
+            EndSession();
+        } catch (const Exception& error) {
+            qWarning("The session could not be ended: %s", qUtf8Printable(error.message()));
+        }
+    }
     FreeDataModules();
+    CloseCompanyFolders();
 }
 
 void TMainForm::FormCreate()
@@ -110,13 +128,8 @@ void TMainForm::FormCreate()
     // The data module reads CONTROL syncsm whenever it loads the settings:
     // with the host's service management, "SM Synchronization" follows it.
     SetSMSyncCommandUpdater([this](bool syncsm) {
-        QAction* item = Command(QStringLiteral("ic20"));
-        if (!SMPresent || item == nullptr)
-            return;
-        if (!syncsm)
-            item->setEnabled(false);
-        else if (item->isVisible())
-            item->setEnabled(true);
+        smSyncSetting_ = syncsm;
+        UpdateSMSyncCommand();
     });
     NoDataMode = false;
     ReadHostFolders();
@@ -182,6 +195,14 @@ std::optional<bool> TMainForm::ProbeDataFolder()
         dialogs().error(QStringLiteral("The data folder ") + shown + QStringLiteral(" cannot be used: ") + reason);
         return std::nullopt;
     };
+    try {
+        // Opened once for the session and written through from then on: a
+        // folder that is a link or is spelled twice is refused by name.
+        OpenCompanyFolders();
+    } catch (const Exception& error) {
+        dialogs().error(error.message());
+        return std::nullopt;
+    }
     const QString refusal = Paths::FolderRefusal(folder, true);
     if (!refusal.isEmpty() && !QFileInfo::exists(folder)) {
         // A company without purchasing data yet: the restricted start offers
@@ -193,10 +214,17 @@ std::optional<bool> TMainForm::ProbeDataFolder()
     if (!refusal.isEmpty())
         return refuse(refusal + QLatin1Char('.'));
     try {
-        return DataFileExists(DataFolder, QStringLiteral("Control.dat"));
+        if (DataFileExists(DataFolder, QStringLiteral("Control.dat")))
+            return true;
     } catch (const Exception& error) {
         return refuse(error.message());
     }
+    // A folder there without the data files (one put under another spelling
+    // of its name, say) is named, not taken for a company without data.
+    dialogs().showMessage(QStringLiteral("The data folder ") + shown
+        + QStringLiteral(" was found, but the data file Control.dat was not found in it.\rChoose File > "
+                         "Data Folder Settings to create its data files."));
+    return false;
 }
 
 void TMainForm::RemoveEmptyAliases()
@@ -263,6 +291,14 @@ void TMainForm::HideRestrictedMenus(bool tools)
 void TMainForm::OpenCompanyData()
 {
     dataOpened_ = false;
+    // An upgrade put a new data folder in place: that one is opened now.
+    try {
+        OpenCompanyFolders();
+    } catch (const Exception& error) {
+        dialogs().error(error.message());
+        ShutdownRequested = true;
+        return;
+    }
     RecreateHostBridge();
     if (!ShutdownRequested) {
         try {
@@ -341,6 +377,7 @@ void TMainForm::OpenCompanyData()
         // company keeps this workstation's one session.
         if (GFDM == nullptr) {
             GFDM = new TGFDM(Paths::FindCaseInsensitive(DataFolder));
+            sessionModule_ = GFDM;
             ResetLocksIfFirstSession(*GFDM);
             RegisterSession(*GFDM, UserID);
         }
@@ -378,13 +415,19 @@ void TMainForm::ShowUpgradeWindow()
         OfferReportMenuUpdate();
 }
 
+void TMainForm::EndSession()
+{
+    if (GFDM == nullptr)
+        return;
+    // The module goes even when its session row cannot be removed.
+    const std::unique_ptr<TGFDM> module(std::exchange(GFDM, nullptr));
+    sessionModule_ = nullptr;
+    UnregisterSession(*module);
+}
+
 void TMainForm::ReleaseCompanyData()
 {
-    if (GFDM != nullptr) {
-        UnregisterSession(*GFDM);
-        delete GFDM;
-        GFDM = nullptr;
-    }
+    EndSession();
     FreeDataModules();
     dataOpened_ = false;
     DataReleased = true;
@@ -419,22 +462,33 @@ void TMainForm::sy1Click()
 
 bool TMainForm::CreateDataFiles()
 {
-    const QString folder = Paths::NativePath(CompanyFolder + QStringLiteral("PVData\\QZData\\"));
-    QDir().mkpath(folder);
-    const QString target = FileIn(folder, QString());
+    try {
+        OpenCompanyFolders(true);
+    } catch (const Exception& error) {
+        dialogs().error(QStringLiteral("Data File creation failed.\r") + error.message());
+        return false;
+    }
+    const SharedFolder& dataFolder = *OpenedDataFolder();
+    const QString target = dataFolder.Path();
     if (!CompanyFolder.isEmpty() && !DataStoresExist(target)) {
         const QString archive = FileIn(HostSystemFolder, QStringLiteral("MISC\\QzEpdata.epd"));
         // The archive may be missing or damaged, or hold an entry that would
         // land outside the data folder: then no data files are made and no
-        // db.ver claims they were.
+        // db.ver claims they were. It is unpacked in a private folder and
+        // copied through the data folder as opened.
         try {
             if (!QFile::exists(archive))
                 throw Exception(
                     QStringLiteral("The empty data archive ") + archive + QStringLiteral(" was not found."));
-            zip::extractAll(archive, target);
-            if (!DataStoresExist(target))
+            const QTemporaryDir unpacked;
+            if (!unpacked.isValid())
+                throw Exception(
+                    QStringLiteral("Cannot create a temporary folder: ") + unpacked.errorString());
+            zip::extractAll(archive, unpacked.path());
+            if (!DataStoresExist(unpacked.path()))
                 throw Exception(QStringLiteral("The empty data archive ") + archive
                     + QStringLiteral(" holds no data files."));
+            CopyFilesIntoFolder(unpacked.path(), dataFolder.Descriptor(), target);
         } catch (const Exception& error) {
             dialogs().error(QStringLiteral("Data File creation failed.\r") + error.message());
             return false;
@@ -557,11 +611,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     // The session row goes before the central data module.
-    if (GFDM != nullptr) {
-        UnregisterSession(*GFDM);
-        delete GFDM;
-        GFDM = nullptr;
-    }
+    EndSession();
     FreeDataModules();
     try {
         SaveFormPlacement(*this);

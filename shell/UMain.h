@@ -19,6 +19,7 @@
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/MdiWindows.h"
 #include "shell/StartupArguments.h"
+#include "shell/UserRights.h"
 
 class QAction;
 class QLabel;
@@ -30,12 +31,16 @@ struct MenuCommand;
 namespace toolbar {
 struct ToolbarCommand;
 }
+class TGFDM;
 class TKQ;
 
 // Set while the program data are missing or need an upgrade (restricted start).
 extern bool NoDataMode;
 // Set when start-up found a reason to stop; the window closes on activation.
 extern bool ShutdownRequested;
+// Set with ShutdownRequested when the program ends because a task completed
+// (the file tools' "Process Complete"): the run ended well.
+extern bool ShutdownAfterCompletedTask;
 // Set by the upgrade window when the upgraded data took the data folder's place.
 extern bool UpgradeDone;
 // Set by the upgrade and file-tools windows once they released the data modules.
@@ -218,16 +223,26 @@ private:
     void CheckHostVersion();
     void RemoveEmptyAliases();
     void WriteDataAlias();
-    // Whether the data folder holds the company data (Control.dat); nothing,
-    // after a message naming the folder and the reason, when the folder is
-    // there but cannot be used (no right to it, not a folder, a damaged
-    // store): the start ends. A missing folder is said too.
+    // Opens the company's folders (OpenCompanyFolders) and tells whether the
+    // data folder holds the company data (Control.dat); nothing, after a
+    // message naming the folder and the reason, when a folder is refused or
+    // the data folder is there but cannot be used (no right to it, not a
+    // folder, a damaged store): the start ends. A missing data folder, or
+    // one without Control.dat, is named too.
     std::optional<bool> ProbeDataFolder();
+    // Applies the user's rights to the governed commands and keeps them for
+    // SM Synchronization, which the settings' loads switch as well.
     void ApplyUserRights();
+    // "SM Synchronization" (with the host's service management) by the
+    // setting last loaded and the user's right: off while the data folder
+    // does not synchronise items, else enabled with the right.
+    void UpdateSMSyncCommand();
     void HideRestrictedMenus(bool tools);
     void ApplyDateStyle();
     void sy1Click();
     void FreeDataModules();
+    // Unregisters the session and frees the users-and-locks module.
+    void EndSession();
     void RunReportOfFile(const QString& title, const std::optional<QString>& fileName);
     void RecreateHostBridge();
 
@@ -242,6 +257,12 @@ private:
     QLabel* statusPanel1_ = nullptr;
     QLabel* statusPanel2_ = nullptr;
     bool dataOpened_ = false;
+    // The user's rights as last applied, and the settings' "Synchronize
+    // Items" as last loaded; none before the first.
+    std::optional<UserRights> userRights_;
+    std::optional<bool> smSyncSetting_;
+    // The users-and-locks module this window made for its session.
+    TGFDM* sessionModule_ = nullptr;
     // Why USERS could not be read while the data were not open; empty when it was.
     QString usersUnreadable_;
     bool shown_ = false;

@@ -33,6 +33,7 @@ public:
     QWidget* Create(QWidget* parent) override;
     void Load(QWidget* editor, const QString& value) override;
     QString Value(QWidget* editor) const override;
+    bool DropsDown() const override { return true; }
 
 private:
     std::shared_ptr<ListColumnEditor> list_;

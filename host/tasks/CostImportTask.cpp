@@ -1,10 +1,14 @@
 #include "host/tasks/CostImportTask.h"
 
+#include <chrono>
+
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include "host/import/CostImportFiles.h"
 #include "host/import/ImportLine.h"
@@ -52,6 +56,25 @@ const CostImport& costImport(HostModule module)
     return module == HostModule::Equipment ? equipment : jobCost;
 }
 
+// For tests of what runs beside an import: with QZ_HOST_HOLD_IMPORT naming
+// a folder, the import, its file read and its journal not yet written,
+// makes "<program>.held" there and waits until that file is gone (two
+// minutes at most).
+void holdHalfWay(const QString& program)
+{
+    const QString folder = qEnvironmentVariable("QZ_HOST_HOLD_IMPORT");
+    if (folder.isEmpty())
+        return;
+    const QString held = Paths::JoinPath(folder, program + QStringLiteral(".held"));
+    QFile marker(held);
+    if (!marker.open(QIODevice::WriteOnly))
+        return;
+    marker.close();
+    QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (QFileInfo::exists(held) && !deadline.hasExpired())
+        QThread::msleep(20);
+}
+
 struct ReadCosts {
     QStringList lines;
     QString summary; // its one placeholder left takes the file
@@ -80,6 +103,7 @@ QString run(const HostTaskContext& context)
     const CostImport& what = costImport(context.program->module);
     const QString file = context.importFile(what.fileName);
     const ReadCosts costs = readCosts(context.program->module, file, context.dateStyle);
+    holdHalfWay(context.program->fileName);
     const QString ledger = context.requireLedgerFolder(what.ledgerCode, what.ledgerFolder, what.ledgerTitle);
     const QString header = QStringLiteral("# %1 %2 %3: %4 records")
                                .arg(QDateTime::currentDateTime().toString(Qt::ISODate), context.userId,

@@ -1,5 +1,7 @@
 #include "hostexchange/forms/UPostIC.h"
 
+#include <optional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -22,6 +24,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
+#include "platform/os/InheritedLock.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/HourglassCursor.h"
@@ -171,6 +174,10 @@ void TPostIC::PostClick()
     }
     ImportFiles::TestDestination(Destination(), CostSend::JobCostFile);
     ImportFiles::TestDestination(Destination(), CostSend::EquipmentFile);
+    if (const std::optional<QString> running = CostSend::ImportRunning(Destination())) {
+        dialogs().warning(*running);
+        return;
+    }
 
     CostSendResult sent;
     try {
@@ -190,12 +197,25 @@ void TPostIC::PostClick()
         return;
     }
     CostSend::Deliver(sent, Destination());
-    StartImport(!sent.jobCost.lines.isEmpty() || !sent.equipment.lines.isEmpty(), sent.equipment.written);
+    // The host's programs hold the destination's import lock until they
+    // end, and the window's flag is kept as long: no send, here or on
+    // another workstation, takes an import in progress for one that never
+    // ran.
+    const QString destination = Destination();
+    StartImport(!sent.jobCost.lines.isEmpty() || !sent.equipment.lines.isEmpty(), sent.equipment.written,
+        [destination, sequence = sent.sequence] { return CostSend::LockImports(destination, sequence); });
+    KeepPostingFlagWhile([destination] { return CostSend::ImportRunning(destination).has_value(); });
     Progress->setValue(0);
     CloseMdiChild(*this);
 }
 
 QWidget* CreatePostIC(QWidget* owner)
 {
+    // The host's import of this workstation's last send may still run, when
+    // the flag is this session's own.
+    if (const std::optional<QString> running = CostSend::ImportRunning(ExportFileFolder)) {
+        dialogs().showMessage(*running);
+        throw EAbort();
+    }
     return CreateSendWindow(SendKinds::InventoryCosts(), *GFDM, [owner] { return new TPostIC(*GFDM, owner); });
 }

@@ -1,15 +1,18 @@
 #include "hostexchange/forms/USendFrame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -130,9 +133,46 @@ TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
     BindFocusedHelp(*this, kind.windowHelpContext != 0 ? kind.windowHelpContext : kind.helpContext);
 }
 
+namespace {
+
+// Keeps this session's claim of flag until busy() is false, then releases
+// it. A company closed meanwhile took the session, and its claim, with it.
+void KeepFlagWhile(TGFDM& users, int flag, std::function<bool()> busy)
+{
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, poll,
+        [poll, module = &users, flag, busy = std::move(busy), session = SessionUserName] {
+            if (GFDM != module || SessionUserName != session) {
+                poll->deleteLater();
+                return;
+            }
+            bool running = false;
+            guarded([&running, &busy] { running = busy(); });
+            // A step of this session inside the workstation store (a
+            // dialog shown in its transaction) is let finish first.
+            if (running || module->GFDATA.InTransaction() || module->GFDATA.Reading())
+                return;
+            poll->deleteLater();
+            guarded([module, flag] { ReleasePostingFlag(*module, flag); });
+        });
+    poll->start(250);
+}
+
+}
+
 TSendFrame::~TSendFrame()
 {
-    guarded([this] { ReleasePostingFlag(users_, kind_.postingFlag); });
+    // A flag whose import cannot be looked at is released: the next send
+    // meets the same failure and says so.
+    bool busy = false;
+    if (keepFlagWhile_)
+        guarded([this, &busy] { busy = keepFlagWhile_(); });
+    guarded([this, busy] {
+        if (busy)
+            KeepFlagWhile(users_, kind_.postingFlag, std::move(keepFlagWhile_));
+        else
+            ReleasePostingFlag(users_, kind_.postingFlag);
+    });
 }
 
 QString TSendFrame::Destination() const { return ExpDestination->text(); }
@@ -157,7 +197,7 @@ void TSendFrame::SaveAndImport(const QStringList& lines)
     StartImport(!lines.isEmpty());
 }
 
-void TSendFrame::StartImport(bool hasLines, bool secondFile)
+void TSendFrame::StartImport(bool hasLines, bool secondFile, const ImportLockMaker& lockImports)
 {
     if (!hasLines) {
         dialogs().information(kind_.nothingSent);
@@ -168,7 +208,7 @@ void TSendFrame::StartImport(bool hasLines, bool secondFile)
             OpenControl(control);
             StartHostImport(kind_, control,
                 HostImportContext { HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport },
-                secondFile);
+                secondFile, lockImports);
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {

@@ -3,10 +3,12 @@
 // with its picker, the process label and progress bar, the journal strip
 // (printer, printer setup, preview, print, print to file) and the tool bar.
 // The window holds its posting flag from its creation (CreateSendWindow
-// claims it) to its destruction, on every way out. While a journal is being
+// claims it) to its destruction, on every way out, or past it while a host
+// import it started still runs (KeepPostingFlagWhile). While a journal is being
 // printed, Cancel, Post and closing are refused.
 
 #include <functional>
+#include <utility>
 
 #include <QWidget>
 
@@ -75,9 +77,13 @@ protected:
     // complete": a send with nothing new ends on the no-lines message alone.
     void SaveAndImport(const QStringList& lines);
     // The no-lines message when hasLines is false, else the host's import
-    // (secondFile: also the kind's second program); a program that cannot be
-    // started is only a warning.
-    void StartImport(bool hasLines, bool secondFile = false);
+    // (secondFile: also the kind's second program; lockImports: the lock the
+    // programs hold while they run, StartHostImport); a program that cannot
+    // be started is only a warning.
+    void StartImport(bool hasLines, bool secondFile = false, const ImportLockMaker& lockImports = {});
+    // The window's posting flag is kept past its closing while busy() is
+    // true (the host's import it started still runs), then released.
+    void KeepPostingFlagWhile(std::function<bool()> busy) { keepFlagWhile_ = std::move(busy); }
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -90,6 +96,7 @@ private:
     const SendKind& kind_;
     TGFDM& users_;
     QVBoxLayout* options_ = nullptr;
+    std::function<bool()> keepFlagWhile_;
 };
 
 // Claims kind's posting flag and creates the window with make; when another

@@ -13,7 +13,17 @@
 #include "data/ImportRunFlag.h"
 #include "inquiries/ChangeOrderImport.h"
 #include "platform/ui/DialogService.h"
+#include "platform/core/Errors.h"
 #include "platform/ui/GuardedStep.h"
+#include "shell/UserRights.h"
+
+namespace {
+
+// The change-order window's command: its right is the right to commit a
+// change order.
+const QString kCommitRight = QStringLiteral("po2");
+
+}
 
 TImportCOs::TImportCOs(TQZDM& module, QWidget* parent)
     : QDialog(parent)
@@ -32,6 +42,9 @@ TImportCOs::TImportCOs(TQZDM& module, QWidget* parent)
     fileRow->addWidget(BrowseBtn);
     layout->addLayout(fileRow);
     AsCommitted = new QCheckBox(QStringLiteral("Import CO's as Committed"), this);
+    // Committing imported change orders takes the right committing one
+    // in the change-order window takes.
+    AsCommitted->setEnabled(UserHasRight(kCommitRight));
     layout->addWidget(AsCommitted);
     Progress = new QProgressBar(this);
     layout->addWidget(Progress);
@@ -63,6 +76,9 @@ void TImportCOs::BrowseClick()
 
 void TImportCOs::StartClick()
 {
+    // The right may have been taken away since the window opened.
+    if (AsCommitted->isChecked() && !UserHasRight(kCommitRight))
+        throw Exception(QStringLiteral("You do not have permission to commit change orders."));
     data_->Committed = AsCommitted->isChecked();
     data_->OpenSourceFile(FileEdit->text().trimmed());
     Progress->setRange(0, std::max(1, data_->RowCount()));
@@ -71,4 +87,6 @@ void TImportCOs::StartClick()
     const QStringList log = RunHoldingPostingFlag(PostingFlag::ImportOrders,
         [this] { return data_->ImportChangeOrders([this](int done, int) { Progress->setValue(done); }); });
     dialogs().information(ChangeOrderImportSummary(log, QDir::toNativeSeparators(data_->LogFile())));
+    if (!data_->NotCommitted().isEmpty())
+        dialogs().showMessage(ImportedChangeOrdersNotCommittedMessage(data_->NotCommitted()));
 }

@@ -1,7 +1,11 @@
 #pragma once
 // TImportCOs ("Import Change Orders"): the spreadsheet named in the edit is
 // read by its data module TImportCOsDM on "Start"; every row's outcome goes
-// to ImportCOLog.txt beside it. No message at the end.
+// to ImportCOLog.txt beside it, and the window ends on a summary and, for a
+// committed import, the change orders left pending over the user's limit.
+// "Import CO's as Committed" takes the right to commit change orders (that
+// of the change-order window), checked when the window opens and again on
+// "Start".
 
 #include <QDialog>
 #include <memory>

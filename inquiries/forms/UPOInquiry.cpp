@@ -239,7 +239,7 @@ void TPOInquiry::LineFirstUseColumns()
     if (switches.item)
         lines << QStringLiteral("itemcode");
     lines << QStringLiteral("description") << QStringLiteral("origqtyordered") << QStringLiteral("unitrate")
-          << QStringLiteral("origextendedvalue");
+          << QStringLiteral("origextendedvalue") << QStringLiteral("Notes");
     if (switches.job)
         lines << QStringLiteral("job") << QStringLiteral("extra") << QStringLiteral("costcode")
               << QStringLiteral("category");
@@ -412,10 +412,13 @@ void TPOInquiry::ShowNotesAndFiles(
 void TPOInquiry::ResetColumnsClick()
 {
     TRegistry().DeleteKey(podgrid->LayoutKey());
-    QStringList lines = { QStringLiteral("revextendedvalue") };
+    // What names a line and whether it has notes stay whatever the company's
+    // default columns say; their columns follow.
+    QStringList lines = { QStringLiteral("revextendedvalue"), QStringLiteral("description") };
     for (const QString& field : DefaultLineColumns(DataFolder))
-        if (const TField* f = data_.pod.FindField(field); f && f->Tag() > 0)
+        if (const TField* f = data_.pod.FindField(field); f && f->Tag() > 0 && !lines.contains(f->FieldName()))
             lines << f->FieldName();
+    lines << QStringLiteral("Notes");
     podgrid->SetSelected(ColumnLines(data_.pod, lines));
     podgrid->SaveLayout();
 }

@@ -49,6 +49,7 @@ void StockJournalDialog::RunJournal(int kind)
 {
     module_.Crpe1.ReportName = module_.Settings.ReportFolder + module_.ReportDesignName;
     module_.Crpe1.SetParameter(QStringLiteral("Batch"), QString::number(batch_));
+    module_.Crpe1.ProgramTables = ProgramTables();
     module_.EmailTo.clear();
     module_.RunReport(kind, FileFormat->currentIndex(), PrintToFile->isChecked(), true);
     if (kind == 2)

@@ -6,6 +6,7 @@
 // The design in use is TCRPEDM's ReportDesignName.
 
 #include <functional>
+#include <memory>
 
 #include <QDialog>
 
@@ -16,6 +17,10 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class TCRPEDM;
+
+namespace report {
+class MemoryRowSource;
+}
 
 class StockJournalDialog : public QDialog {
     Q_OBJECT
@@ -50,6 +55,9 @@ public:
 protected:
     // A run of kind 2 (to the printer or a file) ended.
     virtual void Printed() { }
+    // Tables of the program's own the document reads (a posting journal's
+    // figures), worked out afresh for each run; none by default.
+    virtual std::shared_ptr<report::MemoryRowSource> ProgramTables() { return nullptr; }
     void showEvent(QShowEvent* event) override;
     // Where a subclass adds its own controls, above the caption and the printer.
     QVBoxLayout* Body = nullptr;

@@ -91,6 +91,8 @@ TICReceipts::TICReceipts(int batch, std::function<void()> closed, QWidget* paren
     AddList("vendor", [] {
         return KQAPDM != nullptr ? TableChoices(KQAPDM->KQSUPPLIERS, "VENDOR", "VNAME") : ListChoices();
     });
+    // A title click marks its column carried down ("*Date").
+    Grid->TitleButtons = true;
     Grid->OnTitleButtonClick
         = [this](const QString& field) { guarded([this, field] { TitleClick(field); }); };
     Grid->OnColEnter = [this](const QString& field) { guarded([this, field] { columnEntered(field); }); };

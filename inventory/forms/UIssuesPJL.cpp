@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "data/UQZDM.h"
+#include "inventory/PostingPreview.h"
 #include "inventory/StockBatches.h"
 #include "inventory/forms/UIssuesCtrl.h"
 #include "platform/ui/GuardedButton.h"
@@ -55,6 +57,7 @@ void TIssuesPJL::RunJournal(int kind)
     module.ReportDesignName = control_.Control().JournalDesignName;
     module.Crpe1.ReportName = module.Settings.ReportFolder + module.ReportDesignName;
     module.Crpe1.SetParameter(QStringLiteral("Batch"), QString::number(control_.Control().BatchNumber));
+    module.Crpe1.ProgramTables = inventory::IssueJournalTables(QZDM->KQDATA, control_.Control().BatchNumber);
     module.EmailTo.clear();
     module.RunReport(kind, FileFormat->currentIndex(), kind == 2 && PrintToFile->isChecked(), true);
     if (kind == 2)

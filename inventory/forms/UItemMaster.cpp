@@ -27,6 +27,7 @@
 #include "data/host/forms/UCostCodeLookup.h"
 #include "inventory/ItemCompanionRules.h"
 #include "inventory/ItemDeletion.h"
+#include "inventory/StockFigures.h"
 #include "inventory/forms/UImportItemList.h"
 #include "inventory/forms/UItemMasterDialogs.h"
 #include "platform/core/ScopedFlag.h"
@@ -239,9 +240,9 @@ void TItemMaster::OpenTables()
 {
     ICMaster.AddCalculatedField(QStringLiteral("AvgCost"), TFieldType::ftFloat);
     ICMaster.OnCalcFields = [](TDataSet& item) {
-        const double quantity = fieldaccess::number(item, "quantityonhand");
-        item.FieldByName(QStringLiteral("AvgCost"))
-            .SetAsFloat(quantity != 0 ? fieldaccess::number(item, "valueonhand") / quantity : 0.0);
+        if (const auto average = inventory::AverageCost(
+                fieldaccess::number(item, "quantityonhand"), fieldaccess::number(item, "valueonhand")))
+            item.FieldByName(QStringLiteral("AvgCost")).SetAsFloat(*average);
     };
     OpenTableOn(ICMaster, "itmmastr", "itemcode");
     Classes.SetReadOnly(true);
@@ -525,9 +526,11 @@ bool TItemMaster::AcceptClick()
 
 void TItemMaster::CancelClick()
 {
+    // "Cancel Changes": the item goes back to what is stored and the window
+    // stays for the next one; Finish, F3 and the close box close it.
     setWindowTitle(MasterCaption);
     ICMaster.Cancel();
-    CloseMdiChild(*this);
+    FollowItem();
 }
 
 void TItemMaster::SaveItemAfterCompanion()

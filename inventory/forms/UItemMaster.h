@@ -48,6 +48,7 @@ public:
     void AddNewItemClick();
     // "&Accept": false when the item was not saved (the refusal was shown).
     bool AcceptClick();
+    // "&Cancel": the item's unsaved changes are dropped; the window stays.
     void CancelClick();
     void DelBtnClick();
     void PrefillClick();

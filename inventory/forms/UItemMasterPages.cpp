@@ -18,6 +18,7 @@
 #include "data/host/forms/UVendorLookup.h"
 #include "platform/core/ScopedFlag.h"
 #include "inventory/ItemCompanionRules.h"
+#include "inventory/StockFigures.h"
 #include "inventory/forms/UItemMaster.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBGrid.h"
@@ -142,8 +143,8 @@ void TItemMaster::AttachDetailCalculations()
                                       QStringLiteral("description"))
                     .toString()
                     .trimmed());
-        const double quantity = number(row, "qtyonhand");
-        row.FieldByName(QStringLiteral("AvgCost")).SetAsFloat(quantity != 0 ? number(row, "valueonhand") / quantity : 0.0);
+        if (const auto average = inventory::AverageCost(number(row, "qtyonhand"), number(row, "valueonhand")))
+            row.FieldByName(QStringLiteral("AvgCost")).SetAsFloat(*average);
     };
     POLines.AddCalculatedField(QStringLiteral("Vendor"), TFieldType::ftString, 10);
     POLines.AddCalculatedField(QStringLiteral("PODate"), TFieldType::ftDate);

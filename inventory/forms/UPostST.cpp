@@ -20,6 +20,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "inventory/PhysicalPosting.h"
+#include "inventory/PostingPreview.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
@@ -159,6 +160,7 @@ void TPostSt::RunJournal(int kind)
     reports.ReportDesignName = ReportDesignName;
     reports.Crpe1.ReportName = ReportFolder + ReportDesignName;
     reports.Crpe1.SetParameter(QStringLiteral("Location"), Location->currentText());
+    reports.Crpe1.ProgramTables = inventory::CountJournalTables(QZDM->KQDATA, Location->currentText());
     reports.EmailTo.clear();
     reports.RunReport(kind, FileFormat->currentIndex(), PrintToFile->isChecked(), true);
 }

@@ -8,6 +8,8 @@
 
 #include "data/JournalDesigns.h"
 #include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "inventory/PostingPreview.h"
 #include "inventory/forms/UTfrsBtch.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/GuardedStep.h"
@@ -80,4 +82,11 @@ void TTransfersPJL::Printed()
 {
     if (PostingJournalChosen())
         control_.TransferJournalPrinted = true;
+}
+
+std::shared_ptr<report::MemoryRowSource> TTransfersPJL::ProgramTables()
+{
+    if (!PostingJournalChosen())
+        return nullptr;
+    return inventory::TransferJournalTables(QZDM->KQDATA, Batch());
 }

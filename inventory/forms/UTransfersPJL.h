@@ -25,6 +25,8 @@ public:
 
 protected:
     void Printed() override;
+    // The posting journal's figures: what the posting will move.
+    std::shared_ptr<report::MemoryRowSource> ProgramTables() override;
 
 private:
     TTfrsCtrl& control_;

@@ -8,6 +8,8 @@
 
 #include "maintenance/tools/OlderDataFolder.h"
 #include "platform/core/Errors.h"
+#include "platform/db/DatabaseFolder.h"
+#include "platform/settings/Paths.h"
 
 int main(int argc, char** argv)
 {
@@ -17,13 +19,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qz-older-data <data folder> <new folder>\n");
         return 2;
     }
+    // Names differ in letter case: a data folder given under another
+    // spelling is found, one that is not there is told, never copied as empty.
+    const QString source = Paths::FindCaseInsensitive(arguments[1]);
+    if (!DatabaseFolder::Exists(source)) {
+        std::fprintf(stderr,
+            "qz-older-data: no data folder was found at %s (its data files were looked for)\n",
+            qUtf8Printable(arguments[1]));
+        return 2;
+    }
     if (QFileInfo::exists(arguments[2])) {
         std::fprintf(stderr, "qz-older-data: %s exists already\n", qUtf8Printable(arguments[2]));
         return 2;
     }
     try {
         olderdata::CreateOlderDataFolder(arguments[2]);
-        const qint64 records = olderdata::CopyIntoOlderFolder(arguments[1], arguments[2]);
+        const qint64 records = olderdata::CopyIntoOlderFolder(source, arguments[2]);
         std::printf(
             "%lld records written to %s\n", static_cast<long long>(records), qUtf8Printable(arguments[2]));
     } catch (const Exception& error) {

@@ -1,5 +1,55 @@
 #include "platform/core/TextLines.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+// Views of literals, so that a caller's static initialisation may use them.
+constexpr QByteArrayView utf8Mark("\xEF\xBB\xBF", 3);
+constexpr QByteArrayView utf16LittleMark("\xFF\xFE", 2);
+constexpr QByteArrayView utf16BigMark("\xFE\xFF", 2);
+
+QString decodeAs(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+}
+
+DecodedText DecodeTextFile(const QByteArray& bytes)
+{
+    if (bytes.startsWith(utf16LittleMark))
+        return { decodeAs(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2)),
+            TextEncoding::Utf16LittleEndian };
+    if (bytes.startsWith(utf16BigMark))
+        return { decodeAs(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2)), TextEncoding::Utf16BigEndian };
+    const bool marked = bytes.startsWith(utf8Mark);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(marked ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes));
+    if (!utf8.hasError())
+        return { text, marked ? TextEncoding::Utf8WithMark : TextEncoding::Utf8 };
+    return { QString::fromLatin1(bytes), TextEncoding::Latin1 };
+}
+
+QByteArray EncodeTextFile(const QString& text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return text.toUtf8();
+    case TextEncoding::Utf8WithMark:
+        return utf8Mark.toByteArray() + text.toUtf8();
+    case TextEncoding::Utf16LittleEndian:
+        return utf16LittleMark.toByteArray() + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(text));
+    case TextEncoding::Utf16BigEndian:
+        return utf16BigMark.toByteArray() + QByteArray(QStringEncoder(QStringConverter::Utf16BE).encode(text));
+    case TextEncoding::Latin1:
+        return text.toLatin1();
+    }
+    return text.toUtf8();
+}
+
 QStringList SplitTextLines(const QString& text)
 {
     QStringList lines;

@@ -5,17 +5,18 @@
 #include <cstring>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFolder.h"
 
 namespace db {
 
@@ -23,6 +24,8 @@ namespace {
 
     constexpr int kRecordShift = 40;
     constexpr qint64 kMaxRecordId = (qint64(1) << kRecordShift) - 1;
+
+    constexpr int kShardFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
     qint64 recordOffset(qint64 fileId, qint64 recordId) { return (fileId << kRecordShift) + recordId; }
     qint64 fileOf(qint64 offset) { return offset >> kRecordShift; }
@@ -33,15 +36,18 @@ namespace {
     constexpr qint64 kNameBase = qint64(1) << 62;
     constexpr int kNameHashBits = 61;
 
+    [[noreturn]] void failLockFile(const QString& reason, const QString& folder, const char* name)
+    {
+        throw EDatabaseError(QStringLiteral("The lock file %1 cannot be opened: %2")
+                                 .arg(QDir(folder).filePath(QString::fromLocal8Bit(name)), reason),
+            BtrieveStatus::IoError);
+    }
+
     [[noreturn]] void failLockFile(int error, const QString& folder, const char* name)
     {
-        // The lock files open with O_NOFOLLOW: a link planted under their
-        // name is refused with ELOOP, never followed.
-        throw EDatabaseError(
-            QStringLiteral("The lock file %1 cannot be opened: %2")
-                .arg(QDir(folder).filePath(QString::fromLocal8Bit(name)),
-                    error == ELOOP ? LinkRefusal() : QString::fromLocal8Bit(std::strerror(error))),
-            BtrieveStatus::IoError);
+        // A link met where a folder was opened without following one.
+        failLockFile(
+            error == ELOOP ? LinkRefusal() : QString::fromLocal8Bit(std::strerror(error)), folder, name);
     }
 
     // Whether another process holds a lock in the range; with exclusiveOnly,
@@ -64,22 +70,31 @@ namespace {
 
 std::shared_ptr<LockFile> LockFile::forFolder(const QString& folder)
 {
-    static std::map<QString, std::weak_ptr<LockFile>> files;
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    auto& slot = files[canonical];
-    if (auto existing = slot.lock())
-        return existing;
-    const int directory = ::open(canonical.toLocal8Bit().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // One lock file per folder, whatever the spelling of its path: the
+    // folder is known by what it is. Reached through the shared folder
+    // opened for it, when there is one.
+    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<LockFile>> files;
+    const int directory = OpenFolderDescriptor(folder);
     if (directory < 0)
-        failLockFile(errno, canonical, DatabaseFolder::kLockFile);
-    const int descriptor
-        = ::openat(directory, DatabaseFolder::kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
+        failLockFile(errno, folder, DatabaseFolder::kLockFile);
+    struct stat status { };
+    if (::fstat(directory, &status) != 0) {
         const int error = errno;
         ::close(directory);
-        failLockFile(error, canonical, DatabaseFolder::kLockFile);
+        failLockFile(error, folder, DatabaseFolder::kLockFile);
     }
-    auto created = std::shared_ptr<LockFile>(new LockFile(canonical, directory, descriptor));
+    auto& slot = files[{ status.st_dev, status.st_ino }];
+    if (auto existing = slot.lock()) {
+        ::close(directory);
+        return existing;
+    }
+    QString failure;
+    const int descriptor = OpenPlainFileAt(directory, DatabaseFolder::kLockFile, O_RDWR | O_CREAT, failure);
+    if (descriptor < 0) {
+        ::close(directory);
+        failLockFile(failure, folder, DatabaseFolder::kLockFile);
+    }
+    auto created = std::shared_ptr<LockFile>(new LockFile(folder, directory, descriptor));
     slot = created;
     return created;
 }
@@ -97,6 +112,8 @@ LockFile::~LockFile()
     for (const int shard : shards_)
         if (shard >= 0)
             ::close(shard);
+    if (shardFolder_ >= 0)
+        ::close(shardFolder_);
     ::close(descriptor_);
     ::close(folder_);
 }
@@ -119,16 +136,22 @@ int LockFile::shard(int index) const
     int& descriptor = shards_[std::size_t(index)];
     if (descriptor >= 0)
         return descriptor;
-    const QByteArray name = QByteArray(DatabaseFolder::kRecordLockFolder) + '/'
-        + QByteArray::number(index).rightJustified(2, '0');
-    descriptor = ::openat(folder_, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0 && errno == ENOENT) {
-        if (::mkdirat(folder_, DatabaseFolder::kRecordLockFolder, 0777) != 0 && errno != EEXIST)
+    if (shardFolder_ < 0) {
+        shardFolder_ = ::openat(folder_, DatabaseFolder::kRecordLockFolder, kShardFolderFlags);
+        if (shardFolder_ < 0 && errno == ENOENT) {
+            if (::mkdirat(folder_, DatabaseFolder::kRecordLockFolder, 0777) != 0 && errno != EEXIST)
+                failLockFile(errno, path_, DatabaseFolder::kRecordLockFolder);
+            shardFolder_ = ::openat(folder_, DatabaseFolder::kRecordLockFolder, kShardFolderFlags);
+        }
+        if (shardFolder_ < 0)
             failLockFile(errno, path_, DatabaseFolder::kRecordLockFolder);
-        descriptor = ::openat(folder_, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
+    const QByteArray name = QByteArray::number(index).rightJustified(2, '0');
+    QString failure;
+    descriptor = OpenPlainFileAt(shardFolder_, name, O_RDWR | O_CREAT, failure);
     if (descriptor < 0)
-        failLockFile(errno, path_, name.constData());
+        failLockFile(failure, QDir(path_).filePath(QLatin1String(DatabaseFolder::kRecordLockFolder)),
+            name.constData());
     return descriptor;
 }
 

@@ -135,6 +135,8 @@ private:
     QString path_; // the folder, for messages
     int folder_ = -1;
     int descriptor_ = -1;
+    // The folder of the shards, opened without following a link.
+    mutable int shardFolder_ = -1;
     mutable std::array<int, kRecordShards> shards_;
     // Records held by this process, by their lock offset (file id and record
     // id in one number). A posting claims two records a row and keeps them

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "platform/core/Errors.h"
+#include "platform/db/SharedFolderVfs.h"
 #include "platform/os/LinkSafeFiles.h"
 
 namespace db {
@@ -256,11 +257,14 @@ SqlConnection::SqlConnection(const QString& path, Mode mode, int busyTimeoutMs)
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     if (mode != Mode::OpenExisting)
         flags |= SQLITE_OPEN_CREATE;
-    // SQLite would open what a link under the store's name points at; anyone
-    // who can write the data folder could point it at another file.
-    if (mode != Mode::Memory && IsSymbolicLink(path))
-        throw EDatabaseError(context_ + QStringLiteral(": the data file cannot be opened (") + LinkRefusal()
-                + QLatin1Char(')'),
+    UseSharedFolderFileLayer();
+    // SQLite would open what a link under the store's name points at, or a
+    // file hard-linked there; anyone who can write the data folder could put
+    // another user's file under the name.
+    const QString refusal = mode == Mode::Memory ? QString() : PlainFileRefusal(path);
+    if (!refusal.isEmpty())
+        throw EDatabaseError(
+            context_ + QStringLiteral(": the data file cannot be opened (") + refusal + QLatin1Char(')'),
             BtrieveStatus::IoError);
     if (mode == Mode::OpenExisting && !QFileInfo::exists(path))
         throw EDatabaseError(context_ + QStringLiteral(": the data file does not exist"), BtrieveStatus::FileNotFound);

@@ -17,7 +17,8 @@ public:
 
     // Starts program (a path, or a name looked up on PATH) with arguments,
     // each handed over as one argument exactly as given, in workingFolder
-    // (empty: the current folder). Does not wait for it to end.
+    // (empty: the current folder). Does not wait for it to end. The program
+    // inherits the descriptors not closed on exec (InheritedLock::HandedOn).
     // Throws Exception when the program cannot be started.
     virtual void startProgram(
         const QString& program, const QStringList& arguments, const QString& workingFolder)

@@ -2,15 +2,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QScopeGuard>
+
+#include "platform/core/Errors.h"
+#include "platform/os/SharedFolder.h"
 
 namespace {
 
@@ -20,46 +23,57 @@ constexpr int kTemporaryNameAttempts = 100;
 
 QString reasonOf(int error)
 {
-    // O_NOFOLLOW meets a link at the name with ELOOP.
-    return error == ELOOP ? LinkRefusal() : QString::fromLocal8Bit(std::strerror(error));
+    // O_NOFOLLOW meets a link at the name with ELOOP; a pipe without a
+    // reader (or a socket) opened for writing answers ENXIO at once.
+    if (error == ELOOP)
+        return LinkRefusal();
+    if (error == ENXIO)
+        return NotPlainFileRefusal();
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool writeAll(int descriptor, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written
-            = ::write(descriptor, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        done += written;
+// Where the file at path stands: its folder, open (through the shared
+// folder that holds it, when one does), and its name in it.
+class FilePlace final {
+public:
+    explicit FilePlace(const QString& path)
+        : name_(QFile::encodeName(QFileInfo(path).fileName()))
+        , folder_(OpenFolderDescriptor(QFileInfo(path).absolutePath()))
+        , error_(folder_ < 0 ? errno : 0)
+    {
     }
-    return true;
-}
-
-// A new file beside path under a random hidden name, created here and now
-// (O_EXCL), so nothing planted under that name is opened; -1 with errno set
-// when none could be made.
-int createBeside(const QString& path, QByteArray& name)
-{
-    const QFileInfo info(path);
-    const QByteArray prefix
-        = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + '.';
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        const int descriptor
-            = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
+    ~FilePlace()
+    {
+        if (folder_ >= 0)
+            ::close(folder_);
     }
-    return -1;
-}
+    FilePlace(const FilePlace&) = delete;
+    FilePlace& operator=(const FilePlace&) = delete;
 
+    bool opened() const { return folder_ >= 0; }
+    int error() const { return error_; }
+    QString failure() const { return reasonOf(error_); }
+    int folder() const { return folder_; }
+    const QByteArray& name() const { return name_; }
+    // Hands the open folder over to the caller.
+    int release() { return std::exchange(folder_, -1); }
+
+private:
+    QByteArray name_;
+    int folder_ = -1;
+    int error_ = 0;
+};
+
+// Where the status of what stands at the name says the program must not
+// read or copy it; empty when it is a regular file with one link.
+QString refusalOf(const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return LinkRefusal();
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1)
+        return NotPlainFileRefusal();
+    return {};
+}
 }
 
 QString LinkRefusal()
@@ -67,18 +81,71 @@ QString LinkRefusal()
     return QStringLiteral("it is a symbolic link, which the program does not follow in a shared folder");
 }
 
+QString NotPlainFileRefusal()
+{
+    return QStringLiteral("it is not a regular file of its own (a pipe, a device, a folder or a file with "
+                          "other hard links), which the program does not use in a shared folder");
+}
+
 bool IsSymbolicLink(const QString& path)
 {
+    const FilePlace place(path);
     struct stat status { };
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+    return place.opened()
+        && ::fstatat(place.folder(), place.name().constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(status.st_mode);
+}
+
+QString PlainFileRefusal(const QString& path)
+{
+    const FilePlace place(path);
+    struct stat status { };
+    if (!place.opened()
+        || ::fstatat(place.folder(), place.name().constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return refusalOf(status);
+}
+
+int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& failure)
+{
+    // Without waiting: a pipe opened for reading would wait for a writer.
+    const int descriptor
+        = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        failure = reasonOf(errno);
+        return -1;
+    }
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0) {
+        failure = reasonOf(errno);
+        ::close(descriptor);
+        return -1;
+    }
+    failure = refusalOf(status);
+    if (!failure.isEmpty()) {
+        ::close(descriptor);
+        return -1;
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+int OpenPlainFile(const QString& path, int flags, QString& failure)
+{
+    const FilePlace place(path);
+    if (!place.opened()) {
+        failure = place.failure();
+        return -1;
+    }
+    return OpenPlainFileAt(place.folder(), place.name(), flags, failure);
 }
 
 QString AppendToFile(const QString& path, const QByteArray& bytes)
 {
-    const int descriptor = ::open(
-        QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    QString failure;
+    const int descriptor = OpenPlainFile(path, O_WRONLY | O_APPEND | O_CREAT, failure);
     if (descriptor < 0)
-        return reasonOf(errno);
+        return failure;
     // O_APPEND moves to the end and writes in one step; a second write could
     // land after another workstation's.
     const ssize_t written = ::write(descriptor, bytes.constData(), std::size_t(bytes.size()));
@@ -89,52 +156,162 @@ QString AppendToFile(const QString& path, const QByteArray& bytes)
     return {};
 }
 
+QString ReadFileWhole(const QString& path, QByteArray& bytes)
+{
+    QString failure;
+    const int descriptor = OpenPlainFile(path, O_RDONLY, failure);
+    if (descriptor < 0)
+        return failure;
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return file.errorString();
+    }
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+}
+
+QString RemoveFile(const QString& path)
+{
+    const FilePlace place(path);
+    if (!place.opened())
+        return place.error() == ENOENT ? QString() : place.failure();
+    if (::unlinkat(place.folder(), place.name().constData(), 0) != 0 && errno != ENOENT)
+        return reasonOf(errno);
+    return {};
+}
+
 QString SaveFileWhole(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat existing { };
-    const bool exists = ::lstat(name.constData(), &existing) == 0;
-    if (exists && S_ISLNK(existing.st_mode))
-        return LinkRefusal();
-    QByteArray temporary;
-    int descriptor = createBeside(path, temporary);
-    if (descriptor < 0)
-        return reasonOf(errno);
-    bool named = false;
-    const auto cleanUp = qScopeGuard([&] {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        if (!named)
-            ::unlink(temporary.constData());
-    });
-    if (exists && ::fchmod(descriptor, existing.st_mode & 07777) != 0)
-        return reasonOf(errno);
-    if (!writeAll(descriptor, bytes) || ::fsync(descriptor) != 0)
-        return reasonOf(errno);
-    const int closed = ::close(descriptor);
-    descriptor = -1;
-    if (closed != 0)
-        return reasonOf(errno);
-    // rename() replaces whatever has the name now, a link planted since the
-    // check included, and never writes where a link points.
-    if (::rename(temporary.constData(), name.constData()) != 0)
-        return reasonOf(errno);
-    named = true;
-    return {};
+    FileSavedWhole file(path);
+    const QString failure = file.Open();
+    if (!failure.isEmpty())
+        return failure;
+    if (file.Device().write(bytes) != bytes.size())
+        return file.Device().errorString();
+    return file.Commit();
 }
 
 QString CopyFileWhole(const QString& from, const QString& to)
 {
-    const int descriptor = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0)
-        return reasonOf(errno);
-    QFile source;
-    if (!source.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return source.errorString();
+    QByteArray bytes;
+    const QString failure = ReadFileWhole(from, bytes);
+    return failure.isEmpty() ? SaveFileWhole(to, bytes) : failure;
+}
+
+FileSavedWhole::FileSavedWhole(QString path)
+    : path_(std::move(path))
+{
+}
+
+FileSavedWhole::FileSavedWhole(int folder, QByteArray name)
+    : folder_(::fcntl(folder, F_DUPFD_CLOEXEC, 0))
+    , placed_(true)
+    , name_(std::move(name))
+{
+}
+
+FileSavedWhole::~FileSavedWhole()
+{
+    file_.close();
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    if (!named_ && !temporary_.isEmpty())
+        ::unlinkat(folder_, temporary_.constData(), 0);
+    if (folder_ >= 0)
+        ::close(folder_);
+}
+
+QString FileSavedWhole::Open()
+{
+    if (!placed_) {
+        FilePlace place(path_);
+        if (!place.opened())
+            return place.failure();
+        name_ = place.name();
+        folder_ = place.release();
+        placed_ = true;
     }
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return source.errorString();
-    return SaveFileWhole(to, bytes);
+    if (folder_ < 0)
+        return reasonOf(EBADF);
+    struct stat existing { };
+    const bool exists = ::fstatat(folder_, name_.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(existing.st_mode))
+        return LinkRefusal();
+    // A new file under a random hidden name, created here and now (O_EXCL),
+    // so nothing planted under that name is opened.
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && descriptor_ < 0; ++attempt) {
+        temporary_ = '.' + name_ + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        descriptor_ = ::openat(
+            folder_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (descriptor_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        return reasonOf(error);
+    }
+    if (exists && ::fchmod(descriptor_, existing.st_mode & 07777) != 0)
+        return reasonOf(errno);
+    if (!file_.open(descriptor_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return file_.errorString();
+    return {};
+}
+
+QString FileSavedWhole::Commit()
+{
+    if (!file_.flush())
+        return file_.errorString();
+    if (::fsync(descriptor_) != 0)
+        return reasonOf(errno);
+    // rename() replaces whatever has the name now, a link planted since the
+    // check included, and never writes where a link points.
+    if (::renameat(folder_, temporary_.constData(), folder_, name_.constData()) != 0)
+        return reasonOf(errno);
+    named_ = true;
+    // Someone who put another file under the temporary name meanwhile gave
+    // it the name instead: the name must hold the file written here.
+    struct stat written { };
+    struct stat named { };
+    if (::fstat(descriptor_, &written) != 0
+        || ::fstatat(folder_, name_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || written.st_dev != named.st_dev || written.st_ino != named.st_ino)
+        return QStringLiteral("the file was replaced while it was being saved");
+    file_.close();
+    const int closed = ::close(std::exchange(descriptor_, -1));
+    return closed == 0 ? QString() : reasonOf(errno);
+}
+
+void CopyFilesIntoFolder(
+    const QString& from, int to, const QString& toPath, const std::function<void()>& afterEachFile)
+{
+    // Pieces of a few megabytes: a store may be larger than memory allows.
+    constexpr qint64 kPiece = qint64(4) << 20;
+    const QDir source(from);
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString target = QDir(toPath).filePath(name);
+        const auto fail = [&target](const QString& reason) {
+            throw Exception(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + reason);
+        };
+        QFile input(source.filePath(name));
+        if (!input.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Cannot read ") + input.fileName() + QStringLiteral(": ")
+                + input.errorString());
+        FileSavedWhole output(to, QFile::encodeName(name));
+        if (const QString failure = output.Open(); !failure.isEmpty())
+            fail(failure);
+        while (!input.atEnd()) {
+            const QByteArray piece = input.read(kPiece);
+            if (piece.isEmpty() && input.error() != QFileDevice::NoError)
+                throw Exception(QStringLiteral("Cannot read ") + input.fileName() + QStringLiteral(": ")
+                    + input.errorString());
+            if (output.Device().write(piece) != piece.size())
+                fail(output.Device().errorString());
+        }
+        if (const QString failure = output.Commit(); !failure.isEmpty())
+            fail(failure);
+        if (afterEachFile)
+            afterEachFile();
+    }
 }

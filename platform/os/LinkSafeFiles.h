@@ -1,26 +1,44 @@
 #pragma once
 // Files the program writes in folders other users share: the data folder, the
-// company folder, the folders of import and export files. Whoever can write
-// such a folder can put a symbolic link where one of the program's files
-// goes, pointing at a file of the user running the program; writing through
-// it would append to or replace that file, and copying it would put that
-// file's content where the others can read it. So no file is written, read
-// for a copy or replaced through a link at its name: the function refuses
-// with LinkRefusal(), which the caller's message passes on to the user. A
-// link planted while a whole file is being saved is replaced by the new file,
-// never followed.
+// company folder, the folders of import and export files and of backups.
+// Whoever can write such a folder can put a symbolic link where one of the
+// program's files goes, pointing at a file of the user running the program;
+// writing through it would append to or replace that file, and copying it
+// would put that file's content where the others can read it. A hard link
+// does the same without being a link by name, and a named pipe makes the
+// program wait forever for a writer. So no file is written, read or copied
+// through a link at its name (refused with LinkRefusal()), and none that is
+// not a regular file with a single link (refused with NotPlainFileRefusal(),
+// opened without waiting: O_NONBLOCK); the caller's message passes the
+// reason on to the user. A link planted while a whole file is being saved is
+// replaced by the new file, never followed.
+//
+// A path below a folder opened as a SharedFolder (platform/os/SharedFolder)
+// is reached through that open folder, never by its name again.
 //
 // Each function returns an empty string when it succeeded, else the reason it
 // failed, which the caller puts into its own message naming the file.
 
+#include <functional>
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 // The reason given when the name is a symbolic link.
 QString LinkRefusal();
 
+// The reason given when the name holds a pipe, a device, a folder or a file
+// with other hard links.
+QString NotPlainFileRefusal();
+
 // Whether path itself, not what it points at, is a symbolic link.
 bool IsSymbolicLink(const QString& path);
+
+// Why the file at path is none the program reads or copies (LinkRefusal or
+// NotPlainFileRefusal); empty when it is a regular file with one link, or
+// when nothing stands there.
+QString PlainFileRefusal(const QString& path);
 
 // Appends bytes at the end of path in one write (so that lines written by
 // several workstations at once land whole, one after the other), creating
@@ -32,6 +50,57 @@ bool IsSymbolicLink(const QString& path);
 // never half of it. A file that existed keeps its permissions.
 [[nodiscard]] QString SaveFileWhole(const QString& path, const QByteArray& bytes);
 
-// Copies the file from as the file to, saved as SaveFileWhole saves it;
-// refuses when either name is a link.
+// Copies the file from as the file to, saved as SaveFileWhole saves it.
 [[nodiscard]] QString CopyFileWhole(const QString& from, const QString& to);
+
+// Reads the whole file at path into bytes.
+[[nodiscard]] QString ReadFileWhole(const QString& path, QByteArray& bytes);
+
+// Removes the file at path (a link there is removed, not what it points
+// at); a file already gone is no failure.
+[[nodiscard]] QString RemoveFile(const QString& path);
+
+// Opens the file at path, or name in the open folder, with flags (O_RDONLY,
+// O_RDWR, O_CREAT, ...; O_NOFOLLOW and O_CLOEXEC are added) and checks it as
+// above, for a caller that keeps the descriptor (a lock file). Returns the
+// descriptor, or -1 with failure set.
+int OpenPlainFile(const QString& path, int flags, QString& failure);
+int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& failure);
+
+// A file saved as SaveFileWhole saves one, for content written piece by
+// piece: Open() makes the new file beside path, Device() writes it, and
+// Commit() puts it on disk and gives it path's name, through the open folder
+// and without opening the file again; the name must then hold the file
+// written, else Commit() fails. Destroyed uncommitted, it leaves nothing.
+class FileSavedWhole final {
+public:
+    explicit FileSavedWhole(QString path);
+    // The file name in the open folder (a descriptor, duplicated here).
+    FileSavedWhole(int folder, QByteArray name);
+    ~FileSavedWhole();
+    FileSavedWhole(const FileSavedWhole&) = delete;
+    FileSavedWhole& operator=(const FileSavedWhole&) = delete;
+
+    [[nodiscard]] QString Open();
+    // The new file, open for writing after Open().
+    QFile& Device() { return file_; }
+    [[nodiscard]] QString Commit();
+
+private:
+    QString path_;
+    int folder_ = -1;
+    bool placed_ = false;
+    int descriptor_ = -1;
+    QByteArray name_;
+    QByteArray temporary_;
+    QFile file_;
+    bool named_ = false;
+};
+
+// Copies the regular files directly in the folder from (a private folder of
+// the user running the program, read by name) into the open folder to (a
+// descriptor; toPath names it in messages), each saved whole there as
+// FileSavedWhole saves one; afterEachFile, when set, runs after each file.
+// Throws Exception naming the file that cannot be copied.
+void CopyFilesIntoFolder(
+    const QString& from, int to, const QString& toPath, const std::function<void()>& afterEachFile = {});

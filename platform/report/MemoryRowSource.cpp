@@ -172,4 +172,27 @@ int MemoryRowSource::fieldIndex(const Table& table, const QString& tableName, co
     unknown(QStringLiteral("The table %1 has no field %2.").arg(tableName, field));
 }
 
+TablesInFront::TablesInFront(MemoryRowSource& front, RowSource& back)
+    : front_(front)
+    , back_(back)
+{
+}
+
+QStringList TablesInFront::fieldNames(const TableLocation& table) { return sourceOf(table).fieldNames(table); }
+
+void TablesInFront::read(const TableLocation& table, const std::vector<FieldCondition>& conditions,
+    const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit)
+{
+    sourceOf(table).read(table, conditions, orderBy, visit);
+}
+
+void TablesInFront::endRun() { back_.endRun(); }
+
+RowSource& TablesInFront::sourceOf(const TableLocation& table)
+{
+    if (front_.hasTable(table.name))
+        return front_;
+    return back_;
+}
+
 }

@@ -19,6 +19,9 @@ public:
     // table or field.
     void addRecord(const QString& table, const QVariantMap& values);
 
+    // Whether a table of that name was added (case-insensitive).
+    bool hasTable(const QString& name) const { return findTable(name) != nullptr; }
+
     QStringList fieldNames(const TableLocation& table) override;
     void read(const TableLocation& table, const std::vector<FieldCondition>& conditions,
         const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit) override;
@@ -42,6 +45,24 @@ private:
     static int fieldIndex(const Table& table, const QString& tableName, const QString& field);
 
     QHash<QString, Table> tables_; // by lower-case name
+};
+
+// Tables a program worked out for a run in front of its data: a table that
+// front holds is read from it, every other from back.
+class TablesInFront final : public RowSource {
+public:
+    TablesInFront(MemoryRowSource& front, RowSource& back);
+
+    QStringList fieldNames(const TableLocation& table) override;
+    void read(const TableLocation& table, const std::vector<FieldCondition>& conditions,
+        const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit) override;
+    void endRun() override;
+
+private:
+    RowSource& sourceOf(const TableLocation& table);
+
+    MemoryRowSource& front_;
+    RowSource& back_;
 };
 
 }

@@ -64,10 +64,14 @@ QString IniDocument::serialize() const
 
 IniDocument IniDocument::load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return parse(QString::fromUtf8(file.readAll()));
+    QByteArray bytes;
+    const QString failure = ReadFileWhole(path, bytes);
+    // A link, a pipe or a hard link under the name is refused and named,
+    // never read through nor waited on; a file that is missing or cannot be
+    // read is an empty document, as ever.
+    if (failure == LinkRefusal() || failure == NotPlainFileRefusal())
+        throw Exception(QStringLiteral("Cannot read the settings file %1: %2").arg(path, failure));
+    return failure.isEmpty() ? parse(QString::fromUtf8(bytes)) : IniDocument();
 }
 
 void IniDocument::save(const QString& path) const

@@ -29,6 +29,9 @@ public:
     QString serialize() const;
 
     // Loads a file; a missing or unreadable file gives an empty document.
+    // Throws Exception naming the file when a link, a pipe or another file
+    // that is no regular file of its own stands under the name
+    // (platform/os/LinkSafeFiles).
     static IniDocument load(const QString& path);
     // Writes the whole document atomically (temporary file, then rename).
     // Throws Exception naming the file when it cannot be written.

@@ -550,7 +550,7 @@ bool NumberFormat::isText() const
 QString NumberFormat::formatNumber(double value, DateSystem system) const
 {
     if (!std::isfinite(value))
-        return QStringLiteral("#NUM!");
+        return NotFiniteNumberText();
     // The section, and whether the minus sign is shown: a negative value in
     // its own section shows as that section writes it.
     size_t index = 0;
@@ -596,10 +596,12 @@ QString NumberFormat::formatText(const QString& text) const
     return out;
 }
 
+QString NotFiniteNumberText() { return QStringLiteral("#NUM!"); }
+
 QString formatGeneral(double value)
 {
     if (value == 0 || !std::isfinite(value))
-        return value == 0 ? QStringLiteral("0") : QStringLiteral("#NUM!");
+        return value == 0 ? QStringLiteral("0") : NotFiniteNumberText();
     const QString sign = value < 0 ? QStringLiteral("-") : QString();
     const double magnitude = std::abs(value);
     // A whole number below 10^15 (most cells of a sheet) shows its digits,

@@ -50,6 +50,10 @@ private:
 // scientific ("1.23457E+15") from 10^15 up and below 10^-9.
 QString formatGeneral(double value);
 
+// What a number that is not finite (NaN, an infinity) shows as under any
+// format: "#NUM!", as the spreadsheet shows such a result.
+QString NotFiniteNumberText();
+
 // The code of a built-in format number of the file formats ("" when the
 // number has none); 14 reads "m/d/yyyy", as shown under US settings.
 QString builtInNumberFormat(int id);

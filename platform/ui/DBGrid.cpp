@@ -736,6 +736,11 @@ bool TDBGrid::handleKey(QKeyEvent* event)
             return false;
         dataSet->Cancel();
         return true;
+    case Qt::Key_F4:
+        // On a chosen cell of a list column F4 drops its list, as it does in an open editor.
+        if (event->modifiers() != Qt::NoModifier || !delegate_->DropsDown(SelectedField()))
+            return false;
+        return DropDownCurrentCell() != nullptr;
     default:
         return false;
     }

@@ -11,7 +11,8 @@
 // and picture masks, row selection and multi-select, the keys of the entry
 // grids (Enter and Tab to the next column, past the last one to the next row;
 // Down on the last row, or Enter or Tab past its last column, stores it and
-// appends a new row; Insert, Ctrl+Delete, Esc cancels), the window's pop-up menu, and the per-user layout
+// appends a new row; Insert, Ctrl+Delete, Esc cancels, F4 drops a list column's
+// list), the window's pop-up menu, and the per-user layout
 // in the registry (GridLayoutStore.h). A value the field refuses closes the
 // cell's editor on that cell, which shows the field's value again; the
 // refusal then goes to the application's handler.

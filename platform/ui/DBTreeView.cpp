@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include "platform/db/DataSource.h"
+#include "platform/ui/DataSetLink.h"
 #include "platform/ui/DataSetPeek.h"
 
 namespace {
@@ -35,6 +36,8 @@ TDBTreeView::TDBTreeView(QWidget* parent)
     });
 }
 
+TDBTreeView::~TDBTreeView() = default;
+
 QSize TDBTreeView::minimumSizeHint() const
 {
     constexpr int widest = 480;
@@ -52,7 +55,38 @@ QSize TDBTreeView::minimumSizeHint() const
 void TDBTreeView::SetLevels(std::vector<TreeLevel> levels)
 {
     levels_ = std::move(levels);
+    topLink_.reset();
+    if (!levels_.empty() && levels_.front().source) {
+        topLink_ = std::make_unique<DataSetLink>();
+        topLink_->OnDataSetChange = [this] { followTopRecord(); };
+        topLink_->SetDataSource(levels_.front().source);
+    }
     Rebuild();
+}
+
+void TDBTreeView::followTopRecord()
+{
+    if (building_ || PeekInProgress())
+        return;
+    TDataSet* dataSet = dataSetOf(0);
+    if (!dataSet || dataSet->State() != TDataSetState::dsBrowse || dataSet->IsEmpty())
+        return;
+    const auto record = dataSet->GetBookmark().recordId;
+    QTreeWidgetItem* top = currentItem();
+    while (top && top->parent())
+        top = top->parent();
+    if (top && nodes_.at(top).values.Bookmark.recordId == record)
+        return;
+    for (int at = 0;; ++at) {
+        if (at == topLevelItemCount() && !ReadMore())
+            return;
+        QTreeWidgetItem* item = topLevelItem(at);
+        if (nodes_.at(item).values.Bookmark.recordId == record) {
+            setCurrentItem(item);
+            scrollToItem(item);
+            return;
+        }
+    }
 }
 
 TDataSet* TDBTreeView::dataSetOf(int level) const

@@ -8,9 +8,12 @@
 // Children are read when a node is first expanded. The top level is read a
 // chunk at a time, the next one when the view is scrolled to its end, so a
 // list of any size opens at once. Selecting a node makes its record, and the
-// records above it, current (scrolls, with their events).
+// records above it, current (scrolls, with their events); a top-level record
+// made current by other means (a search, typed keys) selects its node, so
+// the highlight always shows the record the window holds.
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataSetModel.h"
 
+class DataSetLink;
 class TDataSource;
 
 struct TreeLevel {
@@ -46,6 +50,7 @@ class TDBTreeView final : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TDBTreeView(QWidget* parent = nullptr);
+    ~TDBTreeView() override;
 
     void SetLevels(std::vector<TreeLevel> levels);
     QList<QIcon> Images;
@@ -78,6 +83,9 @@ private:
     TDataSet* dataSetOf(int level) const;
     // Makes the records from the top down to item current.
     void positionOn(QTreeWidgetItem* item);
+    // Selects the node of the top level's current record unless the
+    // selection is already on it or below it, reading chunks until it is found.
+    void followTopRecord();
 
     struct Node {
         GridRow values;
@@ -85,6 +93,7 @@ private:
         bool loaded = false;
     };
     std::vector<TreeLevel> levels_;
+    std::unique_ptr<DataSetLink> topLink_;
     std::unordered_map<const QTreeWidgetItem*, Node> nodes_;
     bool building_ = false;
     int topRead_ = 0;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -55,7 +56,7 @@ protected:
         const QString text = key->text();
         const bool printable = text.size() == 1 && text.front().isPrint();
         if (type == QEvent::KeyPress && printable) {
-            combo_.setEditText(rule_.press(combo_.currentText(), text.front()));
+            combo_.setEditText(rule_.press(typed_ ? combo_.currentText() : QString(), text.front()));
             typed_ = true;
             return true;
         }
@@ -98,6 +99,10 @@ QWidget* ListColumnEditor::Create(QWidget* parent)
     // rules to judge; it never becomes an entry of its own.
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(texts_);
+    // The list opens as wide as its entries, whatever the column's width, so
+    // no entry is cut.
+    combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0)
+        + combo->view()->verticalScrollBar()->sizeHint().width() + 2 * combo->view()->frameWidth());
     if (editable_ && typingRule_.press)
         new ListTypingFilter(*combo, typingRule_);
     return combo;
@@ -161,6 +166,12 @@ void GridDelegate::SetColumnEditor(const QString& fieldName, std::shared_ptr<Gri
         editors_.insert(fieldName.toLower(), std::move(editor));
     else
         editors_.remove(fieldName.toLower());
+}
+
+bool GridDelegate::DropsDown(const QString& fieldName) const
+{
+    const auto editor = editors_.value(fieldName.toLower());
+    return editor && editor->DropsDown();
 }
 
 QString GridDelegate::fieldOf(const QModelIndex& index) const

@@ -25,6 +25,8 @@ public:
     virtual void Load(QWidget* editor, const QString& value) = 0;
     // The value to write into the field.
     virtual QString Value(QWidget* editor) const = 0;
+    // Whether the editor is a list that F4 drops down.
+    virtual bool DropsDown() const { return false; }
 };
 
 // The entries of a drop-down list: the texts shown and, when not empty, what
@@ -38,6 +40,8 @@ struct ListChoices {
 // (codes the host stores right-justified, say): each printable character
 // replaces the text by press(text, character) instead of being typed, and
 // each key release (no auto-repeat) then replaces it by release(text, Qt key).
+// The first character typed after the list opens starts from an empty text:
+// the text shown then is the highlighted entry's, which nobody typed.
 struct ListTypingRule {
     std::function<QString(const QString& text, QChar key)> press;
     std::function<QString(const QString& text, int key)> release;
@@ -57,6 +61,7 @@ public:
     QWidget* Create(QWidget* parent) override;
     void Load(QWidget* editor, const QString& value) override;
     QString Value(QWidget* editor) const override;
+    bool DropsDown() const override { return true; }
     // Applies rule to the editors created from now on while their list is
     // open; ignored unless the list is editable. Both functions must be set.
     // Once the rule has changed the text, Enter closes the list keeping the
@@ -83,6 +88,8 @@ public:
     void SetEditorKind(const QString& fieldName, CellEditorKind kind);
     CellEditorKind EditorKind(const QString& fieldName) const;
     void SetColumnEditor(const QString& fieldName, std::shared_ptr<GridColumnEditor> editor);
+    // Whether the column's editor is a list (GridColumnEditor::DropsDown).
+    bool DropsDown(const QString& fieldName) const;
 
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -20,9 +22,38 @@ void ShowHelpContext(int context)
         installedViewer(context);
 }
 
+namespace {
+
+    // Key events go from the focused control up its parents until one
+    // accepts them; the top-level window is the last to see one. An
+    // application-wide filter sees each step, so F1 that reaches the window
+    // was answered by nothing below it.
+    class UnansweredHelpKey final : public QObject {
+    public:
+        UnansweredHelpKey() { qApp->installEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            auto* key = static_cast<QKeyEvent*>(event);
+            auto* window = qobject_cast<QWidget*>(watched);
+            if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier
+                || window == nullptr || !window->isWindow())
+                return false;
+            ShowHelpContext(FocusedHelpContext(*window, 0));
+            return true;
+        }
+    };
+
+}
+
 HelpViewerInstallation::HelpViewerInstallation(HelpViewer viewer)
     : previous_(std::exchange(installedViewer, std::move(viewer)))
 {
+    if (qApp != nullptr)
+        unansweredKey_ = std::make_unique<UnansweredHelpKey>();
 }
 
 HelpViewerInstallation::~HelpViewerInstallation() { installedViewer = std::move(previous_); }
@@ -40,9 +71,11 @@ int FocusedHelpContext(const QWidget& window, int fallback)
 void BindFocusedHelp(QWidget& window, int fallback)
 {
     auto* keys = new KeyPreview(&window);
-    keys->bind(Qt::Key_F1, [&window, fallback] {
-        if (const int context = FocusedHelpContext(window, fallback); context != 0)
+    keys->bindIf(Qt::Key_F1, [&window, fallback] {
+        const int context = FocusedHelpContext(window, fallback);
+        if (context != 0)
             ShowHelpContext(context);
+        return context != 0;
     });
 }
 
@@ -58,12 +91,13 @@ void BindColumnHelp(QWidget& window, const QWidget& grid, std::function<QString(
     ColumnHelpTopics topics, int fallback)
 {
     auto* keys = new KeyPreview(&window);
-    keys->bind(Qt::Key_F1, [&window, &grid, currentField = std::move(currentField), topics, fallback] {
+    keys->bindIf(Qt::Key_F1, [&window, &grid, currentField = std::move(currentField), topics, fallback] {
         const QWidget* focused = window.focusWidget();
         const bool inGrid = focused != nullptr && (focused == &grid || grid.isAncestorOf(focused));
         const int context
             = inGrid ? ColumnHelpContext(topics, currentField(), fallback) : FocusedHelpContext(window, fallback);
         if (context != 0)
             ShowHelpContext(context);
+        return context != 0;
     });
 }

@@ -4,11 +4,12 @@
 // at start; where none is installed (tests, tools) a help request does nothing.
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <utility>
 
+class QObject;
 class QString;
-
 class QWidget;
 
 using HelpViewer = std::function<void(int context)>;
@@ -21,8 +22,8 @@ void ShowHelpContext(int context);
 int FocusedHelpContext(const QWidget& window, int fallback);
 
 // F1 in window shows the topic of the focused control (its "helpContext"
-// property, or the nearest of its parents'), else fallback; nothing when
-// that is 0.
+// property, or the nearest of its parents'), else fallback; when that is 0
+// the key goes on as unanswered (see HelpViewerInstallation).
 void BindFocusedHelp(QWidget& window, int fallback);
 
 // A grid's topics by column: field name and topic number.
@@ -37,7 +38,10 @@ void BindColumnHelp(QWidget& window, const QWidget& grid, std::function<QString(
     ColumnHelpTopics topics, int fallback);
 
 // Installs viewer for the lifetime of this object and puts the previous one
-// back when it ends.
+// back when it ends. While it lives, F1 that no control or window answers
+// (it reaches the top-level window unaccepted) shows the focused control's
+// topic, else topic 0: the viewer decides what that opens, so no window is
+// left where F1 opens nothing.
 class HelpViewerInstallation final {
 public:
     explicit HelpViewerInstallation(HelpViewer viewer);
@@ -47,4 +51,5 @@ public:
 
 private:
     HelpViewer previous_;
+    std::unique_ptr<QObject> unansweredKey_;
 };

@@ -76,9 +76,22 @@ private:
     QPointer<QWidget> field_;
 };
 
-// Whether typing into widget goes somewhere: a box, a list or a grid, not a
-// button or a tool bar's command.
-bool takesTyping(const QWidget& widget)
+// The control form opens with: the one it chose while it was built, else the
+// first of its tab order that takes typing.
+QWidget* openingField(QWidget& form)
+{
+    if (QWidget* chosen = form.focusWidget(); chosen && chosen != &form)
+        return chosen;
+    for (QWidget* next = form.nextInFocusChain(); next && next != &form; next = next->nextInFocusChain())
+        if (form.isAncestorOf(next) && next->isVisibleTo(&form) && next->isEnabled()
+            && (next->focusPolicy() & Qt::TabFocus) && TakesTyping(*next))
+            return next;
+    return nullptr;
+}
+
+}
+
+bool TakesTyping(const QWidget& widget)
 {
     if (const auto* box = qobject_cast<const QLineEdit*>(&widget))
         return !box->isReadOnly();
@@ -89,21 +102,6 @@ bool takesTyping(const QWidget& widget)
     return qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr
         || qobject_cast<const QComboBox*>(&widget) != nullptr
         || qobject_cast<const QAbstractItemView*>(&widget) != nullptr;
-}
-
-// The control form opens with: the one it chose while it was built, else the
-// first of its tab order that takes typing.
-QWidget* openingField(QWidget& form)
-{
-    if (QWidget* chosen = form.focusWidget(); chosen && chosen != &form)
-        return chosen;
-    for (QWidget* next = form.nextInFocusChain(); next && next != &form; next = next->nextInFocusChain())
-        if (form.isAncestorOf(next) && next->isVisibleTo(&form) && next->isEnabled()
-            && (next->focusPolicy() & Qt::TabFocus) && takesTyping(*next))
-            return next;
-    return nullptr;
-}
-
 }
 
 QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)

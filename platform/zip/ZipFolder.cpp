@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
 
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/zip/ZipProgress.h"
 
 namespace zip {
@@ -87,22 +87,17 @@ int archiveFolder(const QString& archivePath, const QString& folder, const QStri
     ByteProgress byteProgress(progress, totalBytes);
 
     // Built beside the final name, so a failure never leaves half an archive
-    // under that name and never destroys the archive it was to replace.
-    QTemporaryFile temporary(QFileInfo(archivePath).absolutePath() + QStringLiteral("/.zip-XXXXXX"));
-    if (!temporary.open())
-        throw Exception(
-            QStringLiteral("The archive \"%1\" cannot be created: %2").arg(archivePath, temporary.errorString()));
-    // A temporary file is private to its owner; an archive is an ordinary
-    // file. Set on the open file, before the name is given: a name can be
-    // made a link to another file in between, an open file cannot.
-    if (!temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-            | QFileDevice::ReadOther))
-        throw Exception(
-            QStringLiteral("The archive \"%1\" cannot be given its permissions.").arg(archivePath));
-    temporary.close();
+    // under that name and never destroys the archive it was to replace; and
+    // written and named through the file opened for it, never opened again
+    // by name, where someone could have put a link meanwhile.
+    FileSavedWhole saved(archivePath);
+    if (const QString failure = saved.Open(); !failure.isEmpty())
+        throw Exception(QStringLiteral("The archive \"%1\" cannot be created: %2").arg(archivePath, failure));
     {
-        QuaZip archive(temporary.fileName());
+        QuaZip archive(&saved.Device());
         archive.setUtf8Enabled(true);
+        // The file stays open for its commit.
+        archive.setAutoClose(false);
         if (!archive.open(QuaZip::mdCreate))
             throw Exception(QStringLiteral("The archive \"%1\" cannot be created (error %2).")
                                 .arg(archivePath)
@@ -115,12 +110,8 @@ int archiveFolder(const QString& archivePath, const QString& folder, const QStri
                                 .arg(archivePath)
                                 .arg(archive.getZipError()));
     }
-    if (QFile::exists(archivePath) && !QFile::remove(archivePath))
-        throw Exception(QStringLiteral("The archive \"%1\" cannot be replaced.").arg(archivePath));
-    if (!temporary.rename(archivePath))
-        throw Exception(
-            QStringLiteral("The archive \"%1\" cannot be written: %2").arg(archivePath, temporary.errorString()));
-    temporary.setAutoRemove(false);
+    if (const QString failure = saved.Commit(); !failure.isEmpty())
+        throw Exception(QStringLiteral("The archive \"%1\" cannot be written: %2").arg(archivePath, failure));
     byteProgress.finish();
     return int(files.size());
 }

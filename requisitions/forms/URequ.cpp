@@ -388,12 +388,15 @@ void TRequisition::BindKeys()
         }
         return false;
     });
-    // A new line typed into but not stored yet keeps the user on it: the
-    // arrows take the focus to its description, which a line needs.
+    // A new line typed into but not stored yet keeps the user on it while it
+    // has no description, which a line needs: the arrows take the focus
+    // there. With one they go on to the grid, which stores the line (Down
+    // on the last one then starts the next).
     for (const int arrow : { int(Qt::Key_Up), int(Qt::Key_Down) })
         keys->bindIf(arrow, [this] {
             TDataSet& lines = dm_->ReqDetail;
-            if (!GridHasFocus() || lines.State() != TDataSetState::dsInsert || !lines.Modified())
+            if (!GridHasFocus() || lines.State() != TDataSetState::dsInsert || !lines.Modified()
+                || !IsBlank(lines.FieldByName(QStringLiteral("description")).AsString()))
                 return false;
             ReqGrid->SetSelectedField(QStringLiteral("description"));
             return true;

@@ -135,6 +135,8 @@ void TRequisition::CreateGrid()
     ReqGrid->SetPopupMenu(POP1);
     ReqGrid->SetTitleLines(2);
     ReqGrid->SetMultiSelect(true);
+    // A click into the empty grid starts the first line, as in the other entry grids.
+    ReqGrid->StartsFirstRow = true;
     ReqGrid->TitleButtons = true;
     ReqGrid->OnTitleButtonClick = [this](const QString& fieldName) {
         guarded([this, fieldName] { ReqGridTitleButtonClick(fieldName); });

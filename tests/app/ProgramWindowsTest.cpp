@@ -9,23 +9,23 @@
 #include <functional>
 #include <memory>
 
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
+#include <sys/stat.h>
+
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
-#include <QLineEdit>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/ProgramWindows.h"
+#include "data/FolderSettings.h"
 #include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "hostexchange/forms/USendFrame.h"
@@ -41,10 +41,14 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/HelpPages.h"
 #include "shell/HelpTopics.h"
+#include "maintenance/UBackup.h"
 #include "shell/MenuCatalogue.h"
+#include "shell/ProgramEntry.h"
 #include "shell/StartupHandOffs.h"
 #include "shell/TaskWindows.h"
+#include "shell/UMain.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -164,18 +168,6 @@ TEST_F(ProgramWindowsTest, EveryWindowTheMenusNameIsRegisteredAndOpens)
     }
 }
 
-// Whether typing into widget goes somewhere: a box, a list or a grid.
-bool takesTyping(const QWidget& widget)
-{
-    if (const auto* box = qobject_cast<const QLineEdit*>(&widget))
-        return !box->isReadOnly();
-    return qobject_cast<const QComboBox*>(&widget) != nullptr
-        || qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr
-        || qobject_cast<const QTextEdit*>(&widget) != nullptr
-        || qobject_cast<const QPlainTextEdit*>(&widget) != nullptr
-        || qobject_cast<const QAbstractItemView*>(&widget) != nullptr;
-}
-
 // Every child window the menus open starts with the focus where typing goes
 // (a box, a list, a grid), not on a tool bar's first button.
 TEST_F(ProgramWindowsTest, EveryWindowOpensWithTheFocusWhereTypingGoes)
@@ -188,11 +180,11 @@ TEST_F(ProgramWindowsTest, EveryWindowOpensWithTheFocusWhereTypingGoes)
         const QList<QWidget*> controls = window.findChildren<QWidget*>();
         const bool typing = std::any_of(controls.begin(), controls.end(), [&window](QWidget* control) {
             return control->isVisibleTo(&window) && control->isEnabled()
-                && (control->focusPolicy() & Qt::TabFocus) && takesTyping(*control);
+                && (control->focusPolicy() & Qt::TabFocus) && TakesTyping(*control);
         });
         QWidget* focused = QApplication::focusWidget();
         if (typing) {
-            EXPECT_TRUE(focused != nullptr && window.isAncestorOf(focused) && takesTyping(*focused))
+            EXPECT_TRUE(focused != nullptr && window.isAncestorOf(focused) && TakesTyping(*focused))
                 << (focused != nullptr ? focused->metaObject()->className() : "no focus");
         }
     });
@@ -317,21 +309,91 @@ TEST_F(ProgramWindowsTest, ASendOffersAutoImportInItsDialog)
     EXPECT_FALSE(dontShowAgain);
 }
 
-TEST_F(ProgramWindowsTest, F1OpensTheHelpPageOfTheWindowInFront)
+// The file tools end the program once they ran: after "Process Complete"
+// with exit code 0, after a failure with 1.
+TEST_F(ProgramWindowsTest, TheFileToolsEndTheProgramWithTheExitCodeOfTheirEnd)
+{
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "failed" : "completed");
+        ShutdownRequested = false;
+        ShutdownAfterCompletedTask = false;
+        const std::unique_ptr<QWidget> window = open(QStringLiteral("TBackup"));
+        auto* tools = qobject_cast<TBackup*>(window.get());
+        ASSERT_NE(tools, nullptr);
+        const QString target = testsupport::freshDir(QStringLiteral("backups"));
+        // A pipe in the folder backed up is refused, and the backup with it.
+        const QString broken = testsupport::freshDir(QStringLiteral("broken"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(broken + QStringLiteral("/PO.ini")).constData(), 0600), 0);
+        tools->SelectSourceFolder(fails ? broken : DataFolder);
+        tools->SelectTarget(target);
+        tools->BackupName->setText(QStringLiteral("harbour"));
+        tools->ActionClick();
+        EXPECT_TRUE(ShutdownRequested);
+        EXPECT_EQ(ProgramExitCode(0), fails ? 1 : 0)
+            << script.messages().join(QLatin1Char('|')).toStdString();
+    }
+    ShutdownRequested = false;
+    ShutdownAfterCompletedTask = false;
+}
+
+TEST_F(ProgramWindowsTest, F1InEveryWindowOpensTheHelpPageOfItsWalkThrough)
 {
     const QString help = company.sample.systemFolder + QStringLiteral("/Winhelp");
     WriteHelpPages(QStringLiteral(QZ_SOURCE_ROOT), help);
     HelpFile = HelpFileFor(company.sample.systemFolder, StartupMode::Purchasing);
     const HelpViewerInstallation viewer(ProgramHelpViewer());
-    const std::unique_ptr<QWidget> window = open(QStringLiteral("TPORec"));
-    QApplication::setActiveWindow(&area);
-    window->setFocus();
-    QWidget* focused = window->nextInFocusChain();
-    focused->setFocus();
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    ModalDialogs modals;
+    for (const QString& windowClass : catalogueWindowClasses()) {
+        SCOPED_TRACE(windowClass.toStdString());
+        const std::unique_ptr<QWidget> window = open(windowClass);
+        if (!window->isVisible())
+            continue; // closed itself once shown, having said why
+        QApplication::setActiveWindow(window->isWindow() ? window.get() : &area);
+        // A control of the window, as a clerk's F1 comes from one.
+        QWidget* control = window.get();
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus) != 0) {
+                control = child;
+                break;
+            }
+        control->setFocus();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        const std::size_t before = launcher.requests().size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        EXPECT_EQ(launcher.requests().size(), before + 1) << "F1 opened nothing";
+        if (launcher.requests().size() == before)
+            continue;
+        QString page = HelpFile;
+        for (const auto& [name, anchor] : WindowHelpTopics())
+            if (windowClass == QLatin1String(name))
+                page = help + u'/' + QLatin1String(anchor) + QStringLiteral(".htm");
+        EXPECT_EQ(launcher.requests().back().target, page);
+        EXPECT_TRUE(QFileInfo::exists(page));
+    }
+}
+
+TEST_F(ProgramWindowsTest, F1OnAFieldOfTheItemMasterOpenedFromALineOpensItsPage)
+{
+    const QString help = company.sample.systemFolder + QStringLiteral("/Winhelp");
+    WriteHelpPages(QStringLiteral(QZ_SOURCE_ROOT), help);
+    HelpFile = HelpFileFor(company.sample.systemFolder, StartupMode::Purchasing);
+    const HelpViewerInstallation viewer(ProgramHelpViewer());
+    // As order entry's "Edit Items" shows it: inside a modal holder.
+    EditRecordModally(QStringLiteral("TItemMaster"), QStringLiteral("Item"), QStringLiteral("ANCHOR-1/2"), &area,
+        [](QDialog& holder) {
+            holder.show();
+            QApplication::setActiveWindow(&holder);
+            auto* description = holder.findChild<QWidget*>(QStringLiteral("itemdescription"));
+            EXPECT_NE(description, nullptr);
+            if (description != nullptr) {
+                description->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            }
+            return int(QDialog::Accepted);
+        });
     ASSERT_FALSE(launcher.requests().empty());
-    EXPECT_EQ(launcher.requests().back().target, help + QStringLiteral("/receiving-the-sample-order.htm"));
+    EXPECT_EQ(launcher.requests().back().target,
+        help + QStringLiteral("/the-item-master-and-the-item-list-spreadsheet-on-the-sample-company.htm"));
 }
 
 }

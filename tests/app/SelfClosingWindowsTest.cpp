@@ -91,7 +91,7 @@ TEST(SelfClosingWindows, LeaveNoFrameBehind)
                 QTest::mouseClick(static_cast<TPostSt&>(window).Post, Qt::LeftButton);
             } },
         { "Item Master", [] { return new TItemMaster(QZDM->KQDATA); },
-            [](QWidget& window, ScriptedDialogService&) { static_cast<TItemMaster&>(window).CancelClick(); } },
+            [](QWidget& window, ScriptedDialogService&) { static_cast<TItemMaster&>(window).FinishAction->trigger(); } },
     };
     for (const Finishing& finishing : windows) {
         SCOPED_TRACE(finishing.window);

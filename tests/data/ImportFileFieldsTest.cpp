@@ -116,4 +116,36 @@ TEST(ImportNumbers, FieldsAreCountedAsTheSplitterReadsThem)
     EXPECT_FALSE(HoldsNulCharacter(QStringLiteral("ab")));
 }
 
+// A code longer than its field would be cut by the store onto the record
+// of its first characters: refused with the field's length, whatever kind
+// of text field holds it.
+TEST(ImportCodes, ACodeLongerThanItsFieldIsRefused)
+{
+    const struct {
+        const char* caption;
+        QString code;
+        const char* definition;
+        const char* field;
+        QString reason;
+    } cases[] = {
+        { "Item code", "CUTITEM-ABCDEFGHIJKL", "PODETAIL", "itemcode", {} },
+        { "Item code", " CUTITEM-ABCDEFGHIJKL ", "PODETAIL", "itemcode", {} },
+        { "Item code", "CUTITEM-ABCDEFGHIJKLXYZ", "PODETAIL", "itemcode",
+            "Item code CUTITEM-ABCDEFGHIJKLXYZ is longer than its 20 characters" },
+        { "Order", "CUTORDER0012XYZ", "POHEADER", "ponumber",
+            "Order CUTORDER0012XYZ is longer than its 12 characters" },
+        { "Location", "CUTLOC0123XYZ", "ICISSUE", "location", "Location CUTLOC0123XYZ is longer than its 10 characters" },
+        { "Job", "24100299", "PODETAIL", "job", {} },
+        { "Job", "", "PODETAIL", "job", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImportCodeTooLong(QLatin1String(c.caption), c.code, QLatin1String(c.definition),
+                      QLatin1String(c.field)),
+            c.reason)
+            << c.code.toStdString();
+    EXPECT_THROW(ImportCodeTooLong(QStringLiteral("Item"), QStringLiteral("X"), QStringLiteral("PODETAIL"),
+                     QStringLiteral("nosuchfield")),
+        Exception);
+}
+
 }

@@ -104,15 +104,18 @@ TEST(Uutils, RightJustifiedTyping)
         QString expected;
     };
     const std::vector<PressCase> presses = {
-        { "", 10, 12, QLatin1Char('7'), " 7" },
-        { " 7", 10, 12, QLatin1Char('8'), "78" },
-        { "", 1, 27, QLatin1Char('A'), QString(25, QLatin1Char(' ')) + "A" },
+        { "", 10, 12, QLatin1Char('7'), QString(11, QLatin1Char(' ')) + "7" },
+        { QString(11, QLatin1Char(' ')) + "7", 10, 12, QLatin1Char('8'), QString(10, QLatin1Char(' ')) + "78" },
+        // A base account typed as written: its separator is not part of the key.
+        { "   140000", 7, 10, QLatin1Char('.'), "   140000" },
+        { "    140000", 7, 10, QLatin1Char('0'), "   1400000" },
+        { "", 1, 27, QLatin1Char('A'), QString(26, QLatin1Char(' ')) + "A" },
         { "", 1, 28, QLatin1Char('A'), "" }, // 27 blanks is beyond any host code
         { "", 12, 12, QLatin1Char('A'), "" },
         { "ABC", 12, 12, QLatin1Char('D'), "ABC" },
         { "", 12, 10, QLatin1Char('A'), "" },
-        // The entry keeps at most 31 characters.
-        { QString(40, QLatin1Char('x')), 10, 25, QLatin1Char('9'), QString(30, QLatin1Char('x')) + "9" },
+        // The code keeps its last codeLength characters.
+        { "   1400000", 7, 10, QLatin1Char('9'), "   4000009" },
     };
     for (const PressCase& c : presses)
         EXPECT_EQ(RightJustifyKeyPress(c.text, c.length, c.width, c.key), c.expected)

@@ -4,7 +4,12 @@
 // send finds nothing, a re-send writes the same lines and changes nothing;
 // rows without records are still marked; a send that died after its commit
 // or before it, and files the host never imported, are completed by the
-// next send, each cost reaching the host once.
+// next send, each cost reaching the host once, also when an import run by
+// hand took a dead send's files; an equipment file the host took is emptied.
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -98,6 +103,30 @@ protected:
                 lines << line;
         return lines;
     }
+    // The records of every sequence sent so far, as a re-send writes them,
+    // sorted: what the host's journals must hold, each once.
+    std::pair<QStringList, QStringList> everySequenceOnce()
+    {
+        QStringList jobCost;
+        QStringList equipment;
+        const int last = value("control", "kqpostseq", QVariant(), "kqpostseq").toInt();
+        for (int sequence = 1; sequence <= last; ++sequence) {
+            const CostSendResult again = send(sequence, false);
+            jobCost << again.jobCost.lines;
+            equipment << again.equipment.lines;
+        }
+        return { sorted(jobCost), sorted(equipment) };
+    }
+    static QStringList sorted(QStringList lines)
+    {
+        lines.sort();
+        return lines;
+    }
+    void appendAdjustment()
+    {
+        appendRow(4, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", -1.0 },
+            { "cost", -1.85 }, { "issuevalue", -1.85 }, { "debitac", "01-10-55000.00" } });
+    }
     QStringList pendingFiles() const
     {
         return QDir(destination).entryList({ QStringLiteral("*.pending") }, QDir::Files | QDir::Hidden);
@@ -180,8 +209,7 @@ TEST_F(CostSendTest, SendKilledAfterCommitReachesTheHostOnceWithTheNext)
     EXPECT_EQ(pendingFiles().size(), 2);
     EXPECT_FALSE(QFile::exists(path(CostSend::JobCostFile)));
 
-    appendRow(4, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", -1.0 }, { "cost", -1.85 },
-        { "issuevalue", -1.85 }, { "debitac", "01-10-55000.00" } });
+    appendAdjustment();
     const CostSendResult next = send();
     EXPECT_EQ(next.rows, 1);
     EXPECT_EQ(next.jobCost.lines.mid(0, died.jobCost.lines.size()), died.jobCost.lines);
@@ -210,8 +238,7 @@ TEST_F(CostSendTest, FilesTheHostNeverTookGoWithTheNextSendOnce)
     appendIssues();
     const CostSendResult lost = send(); // delivered, never imported
     EXPECT_EQ(lost.rows, 2);
-    appendRow(4, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", -1.0 }, { "cost", -1.85 },
-        { "issuevalue", -1.85 }, { "debitac", "01-10-55000.00" } });
+    appendAdjustment();
     const CostSendResult next = send();
     EXPECT_EQ(next.rows, 1);
     EXPECT_EQ(next.jobCost.lines.mid(0, lost.jobCost.lines.size()), lost.jobCost.lines);
@@ -225,6 +252,64 @@ TEST_F(CostSendTest, FilesTheHostNeverTookGoWithTheNextSendOnce)
     EXPECT_FALSE(nothing.equipment.written);
     EXPECT_EQ(hostDirectCosts(), taken.jobCost.lines + next.jobCost.lines) << "every record once";
     EXPECT_EQ(hostEquipmentCosts(), taken.equipment.lines + next.equipment.lines);
+}
+
+// The host's import of a send never started; the next send was killed for
+// real, before its commit or after it but before it delivered; an import run
+// by hand then took the first send's files, still in the host's folder. The
+// send after it delivers only what the host lacks: every record reaches the
+// host once.
+TEST_F(CostSendTest, AKilledSendThenAnImportByHandThenASendReachTheHostOnce)
+{
+    struct KillPoint {
+        const char* name;
+        int write; // the send's write before which it dies; 0: after its commit
+    };
+    for (const KillPoint point : { KillPoint { "before the commit", 2 }, KillPoint { "after the commit", 0 } }) {
+        SCOPED_TRACE(point.name);
+        appendIssues();
+        send(); // delivered; its import could not start
+        appendAdjustment();
+        const int status = testsupport::statusOfKilledChild([this, point] {
+            if (point.write > 0)
+                FaultInjection::CallAtWrite(point.write, [] { raise(SIGKILL); });
+            send(std::nullopt, false);
+            if (point.write == 0)
+                raise(SIGKILL);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+
+        send();
+        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        const auto [jobCost, equipment] = everySequenceOnce();
+        EXPECT_EQ(sorted(hostDirectCosts()), jobCost);
+        EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
+    }
+}
+
+// A send with equipment costs that the host took, then one without any: the
+// equipment file is emptied, as the job-cost file is, so an import run by
+// hand takes nothing twice. Where there is no equipment file, none is made.
+TEST_F(CostSendTest, AnEquipmentFileTheHostTookIsEmptiedByTheNextSend)
+{
+    appendAdjustment();
+    send();
+    EXPECT_FALSE(QFile::exists(path(CostSend::EquipmentFile)));
+
+    appendIssues();
+    const CostSendResult taken = send();
+    ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+    ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+    appendAdjustment();
+    const CostSendResult next = send();
+    EXPECT_FALSE(next.equipment.written);
+    EXPECT_EQ(QFileInfo(path(CostSend::EquipmentFile)).size(), 0);
+    ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+    EXPECT_EQ(hostEquipmentCosts(), taken.equipment.lines);
+    EXPECT_TRUE(pendingFiles().filter(CostSend::EquipmentFile).isEmpty());
 }
 
 TEST_F(CostSendTest, SendKilledBeforeCommitLeavesFilesTheNextRemoves)
@@ -267,13 +352,36 @@ TEST_F(CostSendTest, ALinkPlantedUnderAPendingNameIsNotSent)
     const QString pending = path(CostSend::PendingName(CostSend::JobCostFile, 1, 1));
     ASSERT_TRUE(QFile::remove(pending));
     ASSERT_TRUE(QFile::link(secret, pending));
-    appendRow(4, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", -1.0 }, { "cost", -1.85 },
-        { "issuevalue", -1.85 }, { "debitac", "01-10-55000.00" } });
+    appendAdjustment();
     const CostSendResult next = send();
     EXPECT_FALSE(next.jobCost.lines.join(QString()).contains(QStringLiteral("secret")));
     QFile delivered(path(CostSend::JobCostFile));
     ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
     EXPECT_FALSE(delivered.readAll().contains("secret"));
+}
+
+// A hard link is a plain file at the name: it is refused when read, and the
+// send with it, rather than its content sent.
+TEST_F(CostSendTest, AHardLinkPlantedUnderAPendingNameRefusesTheSend)
+{
+    appendIssues();
+    send();
+    const QString secret = testsupport::freshDir(QStringLiteral("home")) + QStringLiteral("/secret.txt");
+    ImportFiles::Save(QFileInfo(secret).path(), QFileInfo(secret).fileName(), { QStringLiteral("GL,secret") });
+    const QString pending = path(CostSend::PendingName(CostSend::JobCostFile, 1, 1));
+    ASSERT_TRUE(QFile::remove(pending));
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(), QFile::encodeName(pending).constData()), 0);
+    appendAdjustment();
+    try {
+        send();
+        ADD_FAILURE() << "the send went on";
+    } catch (const Exception& refused) {
+        EXPECT_TRUE(refused.message().contains(QFileInfo(pending).fileName())) << refused.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path(CostSend::JobCostFile)) && [&] {
+        QFile delivered(path(CostSend::JobCostFile));
+        return delivered.open(QIODevice::ReadOnly) && delivered.readAll().contains("secret");
+    }());
 }
 
 }

@@ -21,10 +21,15 @@
 #include "host/MacroRunner.h"
 #include "host/import/CommitmentImportFile.h"
 #include "hostexchange/ImportFiles.h"
+#include "inquiries/ChangeOrderImport.h"
+#include "orders/CloseOrders.h"
+#include "orders/POVarData.h"
 #include "hostexchange/OrderSend.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -273,6 +278,80 @@ TEST_F(OrderSendTest, SendKilledAfterCommitIsFinishedOnceByTheNext)
     jc.COMMITMENTS.SetRange({ QStringLiteral("        1001") }, { QStringLiteral("        1001") });
     EXPECT_EQ(jc.COMMITMENTS.RecordCount(), 1);
     jc.COMMITMENTS.CancelRange();
+}
+
+// The change orders of one order numbered by the change-order import,
+// Close Orders and the change-order window, beside one an older import
+// stored without its blanks: each takes the next number of its own, stored
+// in one form, and the send that follows is taken by the host.
+TEST_F(OrderSendTest, ChangeOrdersOfEveryPathGoUnderNumbersOfTheirOwn)
+{
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    company.setUser({ { QStringLiteral("povarapplmt"), 100000.0 } });
+    appendReadmeOrder(QStringLiteral("1001"));
+    append("povar", { { "ponumber", "1001" }, { "povarno", "1" }, { "povardate", QDate::currentDate() },
+                        { "postatus", 2 }, { "committed", true } });
+    sendfixture::setField("poheader", "ponumber", "1001", "lastvarno", 1);
+    const auto importChangeOrder = [&](int line) {
+        sheet::Workbook workbook;
+        sheet::Worksheet& sheet = workbook.addSheet(QStringLiteral("Sheet1"));
+        const QStringList columns { "OrderNum", "CO", "CommitItem Number", "ItemDesc", "Job", "OrderQty", "OrderAmt" };
+        for (int c = 0; c < columns.size(); ++c)
+            sheet.setText(1, c + 1, columns[c]);
+        sheet.setText(2, 1, QStringLiteral("1001"));
+        sheet.setText(2, 2, QStringLiteral("1"));
+        sheet.setNumber(2, 3, line);
+        sheet.setText(2, 4, QStringLiteral("More lumber"));
+        sheet.setText(2, 5, QStringLiteral("24-1002"));
+        sheet.setText(2, 6, QStringLiteral("3"));
+        sheet.setNumber(2, 7, 30);
+        const QString path = QDir(destination).filePath(QStringLiteral("changes.xls"));
+        workbook.saveAs(path);
+        TImportCOsDM import(*QZDM);
+        import.Committed = true;
+        import.OpenSourceFile(path);
+        EXPECT_EQ(import.ImportChangeOrders(), QStringList { "Line 1 ADDED." });
+    };
+    const auto lastNumber = [] { return value("poheader", "ponumber", "1001", "lastvarno").toInt(); };
+
+    importChangeOrder(5);
+    EXPECT_EQ(lastNumber(), 2);
+    std::vector<orders::CloseRow> close(1);
+    close[0].order = QStringLiteral("1001");
+    close[0].marks = { true, true };
+    orders::RunCloseOrders(QZDM->KQDATA, close, 0, QDate::currentDate());
+    ASSERT_EQ(close[0].processed, orders::CloseProcessed::Done) << close[0].failure.toStdString();
+    EXPECT_EQ(lastNumber(), 3);
+    {
+        POVarView view;
+        POVarData window(QZDM->KQDATA, view);
+        window.Open();
+        window.WindowActive = true;
+        window.OrderBoxExit(QStringLiteral("1001"));
+        ASSERT_TRUE(window.NewChangeOrder(QStringLiteral("1001")));
+        EXPECT_EQ(window.ChangeOrderNumber(), QStringLiteral("    4"));
+        window.CloseDown();
+    }
+    importChangeOrder(6);
+    EXPECT_EQ(lastNumber(), 5);
+    QStringList numbers;
+    TtbTable changeOrders(&QZDM->KQDATA);
+    changeOrders.SetTableName(QStringLiteral("povar"));
+    changeOrders.Open();
+    for (changeOrders.First(); !changeOrders.Eof(); changeOrders.Next())
+        numbers << fieldOf(changeOrders, "povarno").AsString();
+    numbers.sort();
+    EXPECT_EQ(numbers, QStringList({ "    2", "    3", "    4", "    5", "1" }));
+
+    send();
+    const HostTaskResult taken = import();
+    ASSERT_EQ(taken.exitCode, HostTaskExit::Done) << taken.message.toStdString();
+    for (const char* number : { "1", "    2", "    3", "    5" }) {
+        ASSERT_TRUE(changeOrders.Locate(QStringLiteral("povarno"), QLatin1String(number), {}));
+        EXPECT_TRUE(fieldOf(changeOrders, "postedtokq").AsBoolean()) << number;
+    }
+    EXPECT_EQ(script.failures(), QStringList());
 }
 
 }

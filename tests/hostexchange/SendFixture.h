@@ -4,6 +4,8 @@
 // an account line, 1316.00), records appended and read back, CONTROL fields
 // set, and the stand-in's job cost importing the file.
 
+#include <stdexcept>
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -39,6 +41,19 @@ inline QVariant value(const char* table, const char* keyField, const QVariant& k
     t.Open();
     const bool found = key.isValid() ? t.Locate(QString::fromLatin1(keyField), key) : (t.First(), !t.IsEmpty());
     return found ? fieldaccess::fieldOf(t, field).Value() : QVariant();
+}
+
+// Sets field of the first record whose keyField holds key.
+inline void setField(const char* table, const char* keyField, const QVariant& key, const char* field, const QVariant& value)
+{
+    TtbTable t(&QZDM->KQDATA);
+    t.SetTableName(QString::fromLatin1(table));
+    t.Open();
+    if (!t.Locate(QString::fromLatin1(keyField), key))
+        throw std::runtime_error("no such record");
+    t.Edit();
+    fieldaccess::fieldOf(t, field).SetValue(value);
+    t.Post();
 }
 
 inline void setControl(const char* field, const QVariant& value)

@@ -2,13 +2,16 @@
 // window claims the inventory costs' posting flag, refuses to post before
 // the journal was printed, sends the issues, starts the host's Job Cost and
 // then its Equipment import and closes; a send whose import program is
-// missing reaches the host with the next; a missing company stock account
+// missing reaches the host with the next; while the host's programs a send
+// started still import, the next send waits for them; a missing company stock account
 // disables posting; Re-send lists the sequences the transactions carry.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -16,7 +19,10 @@
 
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
+#include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQEQDM.h"
+#include "data/host/UKQJCDM.h"
 #include "host/HostInstallation.h"
 #include "host/HostPrograms.h"
 #include "host/HostTasks.h"
@@ -26,11 +32,14 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/os/XdgDesktopLauncher.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/data/GfdmPeer.h"
 #include "tests/hostexchange/CostSendWalk.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -143,6 +152,75 @@ TEST_F(UPostICTest, AnImportThatCouldNotStartReachesTheHostWithTheNextSend)
     costsendwalk::PrintAndPost(window, script);
     EXPECT_EQ(script.messages().last(), QStringLiteral("There were no inventory transactions to send to Job Cost."));
     EXPECT_EQ(hostRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), jobCost);
+    EXPECT_EQ(hostRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")), equipment);
+}
+
+// Auto import on, the host's programs started for real and held half way
+// through their imports: until both have ended the session keeps the flag,
+// the window is refused here and another workstation may not claim it, and
+// a send that did not start them (its session gone, its flag freed) is
+// refused naming the import, changing nothing. Once they end the flag is
+// free, and the next send finds every record taken.
+TEST_F(UPostICTest, ASendWhileTheImportOfTheLastStillRunsIsRefused)
+{
+    for (const QString& program : { QStringLiteral("kqjc"), QStringLiteral("kqeq") })
+        ASSERT_TRUE(QFile::link(QStringLiteral(KQHOST_PATH), HostSystemFolder + program));
+    UserCredential = sendfixture::kCredential;
+    const QString holds = testsupport::freshDir(QStringLiteral("holds"));
+    qputenv("QZ_HOST_HOLD_IMPORT", holds.toLocal8Bit());
+    XdgDesktopLauncher programs;
+    const DesktopLauncherInstallation starting(programs);
+    // The imports go on, and the next ones are not held.
+    const auto release = [&holds] {
+        qunsetenv("QZ_HOST_HOLD_IMPORT");
+        for (const QString& held : QDir(holds).entryList({ QStringLiteral("*.held") }))
+            QFile::remove(holds + QLatin1Char('/') + held);
+    };
+    const auto releaseAtTheEnd = qScopeGuard(release);
+    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
+        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
+    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
+        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    open();
+    costsendwalk::PrintAndPost(window, script);
+    const QStringList jobCost = fileLines(CostSend::JobCostFile);
+    const QStringList equipment = fileLines(CostSend::EquipmentFile);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(holds + QStringLiteral("/kqjc.held"))
+            && QFile::exists(holds + QStringLiteral("/kqeq.held")),
+        30000);
+
+    EXPECT_TRUE(PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts)) << "kept past the window";
+    const QString running = QStringLiteral("The host's import of the inventory costs sent by DEMO at ");
+    EXPECT_THROW(CreatePostIC(nullptr), EAbort);
+    EXPECT_TRUE(script.messages().last().startsWith(running)) << script.messages().last().toStdString();
+    EXPECT_TRUE(script.messages().last().endsWith(
+        QStringLiteral("(sequence 1) has not ended yet. Send again once it has ended.")));
+    gfdmtest::Peer other(company.dataFolder);
+    ASSERT_EQ(other.ask(QStringLiteral("register ANN")), QStringLiteral("ANN"));
+    EXPECT_EQ(other.ask(QStringLiteral("flag-claim %1").arg(PostingFlag::SendInventoryCosts)), QStringLiteral("SET"));
+    sendfixture::append("ictrans",
+        { { "transactiontype", 3 }, { "kqupdate", "F" }, { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" },
+            { "cost", 1.85 }, { "date", QDate::currentDate() }, { "accountingdate", QDate::currentDate() } });
+    CostSendOptions options;
+    options.destination = ExportFileFolder;
+    options.journals = CostSend::HostJournals(KQJCDM, KQEQDM);
+    EXPECT_TRUE(QString::fromStdString(testsupport::refusalOf([&options] {
+        CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
+    })).startsWith(running));
+    EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 1);
+    EXPECT_EQ(fileLines(CostSend::JobCostFile), jobCost);
+
+    release();
+    QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
+    EXPECT_EQ(hostRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), jobCost);
+    EXPECT_EQ(hostRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")), equipment);
+    open();
+    costsendwalk::PrintAndPost(window, script);
+    EXPECT_EQ(fileLines(CostSend::EquipmentFile), QStringList()) << "the host took it";
+    QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
+    EXPECT_EQ(hostRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")),
+        jobCost + fileLines(CostSend::JobCostFile))
+        << "each record once";
     EXPECT_EQ(hostRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")), equipment);
 }
 

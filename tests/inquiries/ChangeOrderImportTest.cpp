@@ -2,21 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "data/ControlSettings.h"
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "inquiries/CsvOrderImport.h"
 #include "inquiries/ImportedOrderCommit.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/platform/sheet/HostileWorkbooks.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -47,7 +54,7 @@ protected:
         CsvOrderImport import(*QZDM);
         import.FileNumbers = true;
         import.Check(path);
-        company.setUser({ { QStringLiteral("poapplmt"), 100000.0 } });
+        company.setUser({ { QStringLiteral("poapplmt"), 100000.0 }, { QStringLiteral("povarapplmt"), 100000.0 } });
         CommitImportedOrders(*QZDM, import.Write(), QStringLiteral("Import CSV Orders"));
     }
     void TearDown() override { FormatSettings::SetShortDateFormat(savedFormat); }
@@ -70,6 +77,35 @@ protected:
         const QString path = folder.filePath(QStringLiteral("changes.xls"));
         workbook.saveAs(path);
         return path;
+    }
+
+    // A sheet of these columns and rows: a string is a text cell, a double
+    // a number cell, an invalid value no cell.
+    QString cells(const QStringList& columns, const std::vector<QVariantList>& rows)
+    {
+        sheet::Workbook workbook;
+        sheet::Worksheet& sheet = workbook.addSheet(QStringLiteral("Sheet1"));
+        for (int c = 0; c < columns.size(); ++c)
+            sheet.setText(1, c + 1, columns[c]);
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (int c = 0; c < int(rows[r].size()); ++c) {
+                const QVariant& cell = rows[r][c];
+                if (cell.typeId() == QMetaType::Double)
+                    sheet.setNumber(r + 2, c + 1, cell.toDouble());
+                else if (cell.isValid())
+                    sheet.setText(r + 2, c + 1, cell.toString());
+            }
+        const QString path = folder.filePath(QStringLiteral("cells.xls"));
+        workbook.saveAs(path);
+        return path;
+    }
+
+    int rows(const char* table)
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QLatin1String(table));
+        rows.Open();
+        return rows.RecordCount();
     }
 
     QStringList run(const QString& path, bool committed)
@@ -112,7 +148,7 @@ TEST_F(ChangeOrderImportTest, RowsOfOneChangeOrderFormOneAndEveryRowIsLogged)
     EXPECT_EQ(log,
         QStringList({ "Line 1 ADDED.", "Line 2 ADDED.", "Line 3 rejected.  Order line already exists.",
             "Line 4 rejected.  Order does not exist.", "Line 5 rejected.  Change Order ID = 0.",
-            "Line 6 rejected due to some processing error." }));
+            "Line 6 rejected.  CO X is not a whole number." }));
     QFile file(folder.filePath(QStringLiteral("ImportCOLog.txt")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), log.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
@@ -121,8 +157,8 @@ TEST_F(ChangeOrderImportTest, RowsOfOneChangeOrderFormOneAndEveryRowIsLogged)
     EXPECT_EQ(count("podetail"), 4);
     // An added line has its short description, as every other line.
     EXPECT_EQ(value("podetail", "shortdescription", { "CO1", 5 }, "ponumber;poline").toString(), QStringLiteral("Added 5"));
-    EXPECT_DOUBLE_EQ(value("povar", "povaramount", { "CO1", "1" }, "ponumber;povarno").toDouble(), 50);
-    EXPECT_EQ(value("povar", "postatus", { "CO1", "1" }, "ponumber;povarno").toInt(), 2);
+    EXPECT_DOUBLE_EQ(value("povar", "povaramount", { "CO1", "    1" }, "ponumber;povarno").toDouble(), 50);
+    EXPECT_EQ(value("povar", "postatus", { "CO1", "    1" }, "ponumber;povarno").toInt(), 2);
     EXPECT_EQ(value("poheader", "lastvarno", { "CO1" }, "ponumber").toInt(), 1);
 }
 
@@ -216,6 +252,144 @@ TEST_F(ChangeOrderImportTest, OpeningRefusals)
             }
         }
     }
+}
+
+// Rows a careless or hostile sheet holds: each is rejected with its column
+// and cause before anything is looked up or written, and the rows around it
+// go in.
+TEST_F(ChangeOrderImportTest, HostileRowsAreRejectedWithTheirCause)
+{
+    // An order whose number begins the over-long one below.
+    company.appendOrder({ { QStringLiteral("ponumber"), QStringLiteral("CUTORDER0012") },
+        { QStringLiteral("supplier"), QStringLiteral("ACME") }, { QStringLiteral("postatus"), 2 },
+        { QStringLiteral("committed"), true } });
+    const QStringList columns { "OrderNum", "CO", "CommitItem Number", "ItemDesc", "Job", "OrderQty", "OrderAmt", "Tax" };
+    const QVariantList good { "CO1", "1", 5.0, "Added", QVariant(), "2", 20.0, QVariant() };
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        int column;
+        QVariant value;
+        QString outcome;
+    } cases[] = {
+        { "AnInfiniteAmount", 6, inf, "OrderAmt inf is not a number" },
+        { "AnAmountThatIsNoNumber", 6, std::numeric_limits<double>::quiet_NaN(), "OrderAmt nan is not a number" },
+        { "AnAmountBeyondADouble", 6, 1e308, "OrderAmt 1e+308 is not a number" },
+        { "AnAmountBeyondItsField", 6, 1e13, "OrderAmt 1e+13 does not fit its field" },
+        { "ATaxThatIsNoNumber", 7, std::numeric_limits<double>::quiet_NaN(), "Tax nan is not a number" },
+        { "AQuantityOfTwentyDigits", 5, "12345678901234567890",
+            "OrderQty 12345678901234567890 is not a number" },
+        { "AQuantityAsInfText", 5, "inf", "OrderQty inf is not a number" },
+        { "AFractionalLineNumber", 2, 5.5, "CommitItem Number 5.5 is not a whole number" },
+        { "ALineNumberBeyondItsField", 2, 70000.0, "CommitItem Number 70000 does not fit its field" },
+        { "AnOrderLongerThanItsField", 0, "CUTORDER0012XYZ",
+            "OrderNum CUTORDER0012XYZ is longer than its 12 characters" },
+        { "AJobLongerThanItsField", 4, "24-1002-ABCDE", "Job 241002ABCDE is longer than its 10 characters" },
+        { "ANulInADescription", 3, QString(QStringLiteral("Ad") + QChar(0) + QStringLiteral("ded")),
+            "ItemDesc holds a NUL character" },
+    };
+    int line = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantList bad = good;
+        bad[c.column] = c.value;
+        QVariantList after = good;
+        after[2] = double(++line);
+        const int changeOrders = rows("povar"), orderLines = rows("podetail"), changeLines = rows("povardet");
+        EXPECT_EQ(run(cells(columns, { bad, after }), false),
+            QStringList({ "Line 1 rejected.  " + c.outcome + ".", "Line 2 ADDED." }));
+        EXPECT_EQ(rows("povar"), changeOrders + 1);
+        EXPECT_EQ(rows("podetail"), orderLines + 1);
+        EXPECT_EQ(rows("povardet"), changeLines + 1);
+    }
+    EXPECT_EQ(value("poheader", "lastvarno", { "CUTORDER0012" }, "ponumber").toInt(), 0);
+}
+
+// A change order whose write fails is undone whole, its rows named with the
+// cause; the next change order goes in and takes the number left free.
+TEST_F(ChangeOrderImportTest, AChangeOrderThatCannotBeWrittenIsUndoneAlone)
+{
+    TImportCOsDM data(*QZDM);
+    data.OpenSourceFile(sheet({ { "CO1", "1", 5, 20 }, { "CO1", "1", 6, 30 }, { "CO1", "2", 7, 40 } }));
+    data.BeforeRowWritten = [](int row) {
+        if (row == 2)
+            throw Exception(QStringLiteral("The disk is full."));
+    };
+    EXPECT_EQ(data.ImportChangeOrders(),
+        QStringList({ "Line 1 rejected due to some processing error.  The disk is full.",
+            "Line 2 rejected due to some processing error.  The disk is full.", "Line 3 ADDED." }));
+    EXPECT_EQ(count("povar"), 1);
+    EXPECT_EQ(count("podetail"), 3);
+    EXPECT_DOUBLE_EQ(value("povar", "povaramount", { "CO1", "    1" }, "ponumber;povarno").toDouble(), 40);
+    EXPECT_EQ(value("podetail", "poline", { "CO1", 7 }, "ponumber;poline").toInt(), 7);
+    EXPECT_FALSE(value("podetail", "poline", { "CO1", 5 }, "ponumber;poline").isValid());
+    EXPECT_EQ(value("poheader", "lastvarno", { "CO1" }, "ponumber").toInt(), 1);
+}
+
+// A record another workstation holds is waited for, as postings wait.
+TEST_F(ChangeOrderImportTest, ARowMeetingAHeldRecordWaitsAndGoesIn)
+{
+    FaultInjection::CallAtWrite(1, [] {
+        throw EDatabaseError(QStringLiteral("The record is in use"), BtrieveStatus::RecordInUse);
+    });
+    EXPECT_EQ(run(sheet({ { "CO1", "1", 5, 20 } }), false), QStringList { "Line 1 ADDED." });
+    FaultInjection::Clear();
+    EXPECT_EQ(count("povar"), 1);
+    EXPECT_EQ(count("povardet"), 1);
+}
+
+// A committed import holds the user's limit as the change-order window's
+// commit does: a change order worth more stays imported and pending, and is
+// named; while another workstation sends orders it is refused whole.
+TEST_F(ChangeOrderImportTest, CommittingHoldsTheLimitAndWaitsForNoSend)
+{
+    company.setUser({ { QStringLiteral("povarapplmt"), 30.0 } });
+    const double revised = value("poheader", "porevisedamt", { "CO1" }, "ponumber").toDouble();
+    TImportCOsDM data(*QZDM);
+    data.Committed = true;
+    data.OpenSourceFile(sheet({ { "CO1", "1", 5, 20 }, { "CO1", "2", 6, 40 } }));
+    EXPECT_EQ(data.ImportChangeOrders(), QStringList({ "Line 1 ADDED.", "Line 2 ADDED." }));
+    EXPECT_EQ(value("povar", "postatus", { "CO1", "    1" }, "ponumber;povarno").toInt(), 2);
+    EXPECT_EQ(value("povar", "postatus", { "CO1", "    2" }, "ponumber;povarno").toInt(), 1);
+    EXPECT_FALSE(value("povar", "committed", { "CO1", "    2" }, "ponumber;povarno").toBool());
+    EXPECT_DOUBLE_EQ(value("povar", "povaramount", { "CO1", "    2" }, "ponumber;povarno").toDouble(), 40);
+    EXPECT_DOUBLE_EQ(value("poheader", "porevisedamt", { "CO1" }, "ponumber").toDouble(), revised + 20);
+    EXPECT_DOUBLE_EQ(value("podetail", "revextendedvalue", { "CO1", 6 }, "ponumber;poline").toDouble(), 0);
+    EXPECT_EQ(data.NotCommitted(), QStringList { "CO1 change order 2" });
+    EXPECT_EQ(ImportedChangeOrdersNotCommittedMessage(data.NotCommitted()),
+        QStringLiteral("These imported change orders exceed your approval limit and were not committed: CO1 "
+                       "change order 2"));
+
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendOrders));
+    const int changeOrders = count("povar");
+    data.OpenSourceFile(sheet({ { "CO1", "1", 7, 10 } }));
+    EXPECT_EQ(testsupport::refusalOf([&] { data.ImportChangeOrders(); }),
+        PostingInProgressMessage().toStdString());
+    EXPECT_EQ(count("povar"), changeOrders);
+    // Imported pending, the change orders wait for no send.
+    data.Committed = false;
+    EXPECT_EQ(data.ImportChangeOrders(), QStringList { "Line 1 ADDED." });
+    ReleasePostingFlag(*GFDM, PostingFlag::SendOrders);
+}
+
+// Under advanced approval a pending change order commits only once approved
+// "Ready to Commit": imported as committed, even one within the limit stays
+// pending, named, and adds nothing to the order's revised value.
+TEST_F(ChangeOrderImportTest, UnderAdvancedApprovalNothingImportedIsCommitted)
+{
+    company.setUser({ { QStringLiteral("povarapplmt"), 100000.0 } });
+    const ScopedFlag advanced(UseAdvancedApproval);
+    const double revised = value("poheader", "porevisedamt", { "CO1" }, "ponumber").toDouble();
+    TImportCOsDM data(*QZDM);
+    data.Committed = true;
+    data.OpenSourceFile(sheet({ { "CO1", "1", 5, 20 } }));
+    EXPECT_EQ(data.ImportChangeOrders(), QStringList { "Line 1 ADDED." });
+    EXPECT_EQ(value("povar", "postatus", { "CO1", "    1" }, "ponumber;povarno").toInt(), 1);
+    EXPECT_FALSE(value("povar", "committed", { "CO1", "    1" }, "ponumber;povarno").toBool());
+    EXPECT_DOUBLE_EQ(value("poheader", "porevisedamt", { "CO1" }, "ponumber").toDouble(), revised);
+    EXPECT_EQ(ImportedChangeOrdersNotCommittedMessage(data.NotCommitted()),
+        QStringLiteral("These imported change orders are not \"Ready to Commit\" and were not committed: CO1 "
+                       "change order 1"));
 }
 
 }

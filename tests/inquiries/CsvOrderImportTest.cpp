@@ -13,7 +13,10 @@
 #include "data/UQZDM.h"
 #include "inquiries/ImportedOrderCommit.h"
 #include "data/PostingFlags.h"
+#include "data/ControlSettings.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
@@ -115,7 +118,8 @@ TEST_F(CsvOrderImportTest, FileFormatErrorsStopTheCheck)
     }
     EXPECT_EQ(CsvOrderFileRefusal(write({ "CI,1" })), QStringLiteral("File is not the correct format"));
     EXPECT_EQ(CsvOrderFileRefusal(write({ "CI,1", kHeader })), QStringLiteral("First line is not a header"));
-    EXPECT_EQ(CsvOrderFileRefusal(write({ "CCO,1", kHeader })), QString());
+    // Change orders come only in the host send, which is no order file.
+    EXPECT_TRUE(CsvOrderFileRefusal(write({ "CCO,1", kHeader })).contains(QStringLiteral(" is a host send ")));
 }
 
 TEST_F(CsvOrderImportTest, WritesAcceptedOrdersCompletesAndCommitsThem)
@@ -270,6 +274,14 @@ TEST_F(CsvOrderImportTest, HostileFiles)
     const QString nul(1, QChar(0));
     const QString cutLine = QStringLiteral("CI,IMP1,,Line,,,text");
     const QString bigRetainage = kHeader + QStringLiteral(",1000000");
+    const QString goodSecond = line("IMP2", "", "", "", "1", "1", "");
+    const QString nulVendor = QStringLiteral("C,IMP1,0,Imported order,AC") + nul + QStringLiteral("ME,02/03/2026");
+    const QString longItem = line("IMP1", "", "", "", "1", "1", "", "", "CUTITEM-ABCDEFGHIJKLXYZ");
+    const QString longJob = line("IMP1", "24-1002-ABCDE", "03-30-100", "MAT", "1", "1", "");
+    const QString longVendor = QStringLiteral("C,IMP1,0,Imported order,ACMEACMEACME,02/03/2026");
+    const QString longNumber = QStringLiteral("C,CUTORDER0012XYZ,0,Imported order,ACME,02/03/2026");
+    const QString longNumberLine = line("CUTORDER0012XYZ", "", "", "", "1", "1", "");
+    const QString bigLine = line("IMP1", "", "", "", "1", "9000000000000", "");
     const struct {
         const char* name;
         QString text;
@@ -277,6 +289,7 @@ TEST_F(CsvOrderImportTest, HostileFiles)
         int accepted;
         QStringList rejects;
         QString refusal;
+        TextEncoding encoding = TextEncoding::Utf8;
     } cases[] = {
         { "LinesEndedByCrAlone",
             kHeader + "\r" + good + "\r" + second + "\r" + line("IMP2", "", "", "", "1", "1", "") + "\r",
@@ -316,6 +329,26 @@ TEST_F(CsvOrderImportTest, HostileFiles)
             true, 1, { kHeader + ", - PO Number repeated in the import file", good }, {} },
         { "AnEmptyFile", "", false, 0, {}, "First line is not a header" },
         { "OnlyLineEnds", "\r\r\n\n", false, 0, {}, "First line is not a header" },
+        { "ANulInTheVendor", nulVendor + "\r\n" + good + "\r\n" + second + "\r\n" + goodSecond + "\r\n", false,
+            1, { nulVendor + ", - A field holds a NUL character", good }, {} },
+        // Codes longer than their fields are refused before any look-up:
+        // cut, they would land on the item, job, vendor or order of that start.
+        { "AnItemLongerThanItsField", kHeader + "\r\n" + longItem + "\r\n", false, 0,
+            { kHeader, longItem + ", - Item code CUTITEM-ABCDEFGHIJKLXYZ is longer than its 20 characters" }, {} },
+        { "AJobLongerThanItsField", kHeader + "\r\n" + longJob + "\r\n", false, 0,
+            { kHeader, longJob + ", - Job 241002ABCDE is longer than its 10 characters" }, {} },
+        { "AVendorLongerThanItsField", longVendor + "\r\n" + good + "\r\n", false, 0,
+            { longVendor + ", - Vendor ACMEACMEACME is longer than its 10 characters", good }, {} },
+        { "AFileNumberLongerThanItsField", longNumber + "\r\n" + longNumberLine + "\r\n", true, 0,
+            { longNumber + ", - PO Number CUTORDER0012XYZ is longer than its 12 characters", longNumberLine },
+            {} },
+        // Lines that each fit but add up past the order's total, beside an
+        // order that goes in.
+        { "LinesPastTheOrdersTotal",
+            kHeader + "\r\n" + bigLine + "\r\n" + bigLine + "\r\n" + second + "\r\n" + goodSecond + "\r\n", false,
+            1, { kHeader + ", - Order total too large", bigLine, bigLine }, {} },
+        { "AUtf16FileWithItsMark", kHeader + "\r\n" + good + "\r\n", false, 1, {}, {},
+            TextEncoding::Utf16LittleEndian },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,7 +356,7 @@ TEST_F(CsvOrderImportTest, HostileFiles)
         {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(c.text.toUtf8());
+            file.write(EncodeTextFile(c.text, c.encoding));
         }
         const int orders = importtest::RowCount("poheader");
         const int lines = importtest::RowCount("podetail");
@@ -341,6 +374,56 @@ TEST_F(CsvOrderImportTest, HostileFiles)
         EXPECT_EQ(importtest::RowCount("poheader"), orders + c.accepted);
         EXPECT_EQ(importtest::NextOrderLineCounter(), counter + writtenLines);
     }
+}
+
+// Under advanced approval the automatic commit takes only an order an
+// approver made "Ready to Commit", keeping the approver's stamps; the others
+// stay imported and pending, unstamped, and the message names them.
+TEST_F(CsvOrderImportTest, UnderAdvancedApprovalOnlyAnOrderReadyToCommitIsCommitted)
+{
+    company.setUser({ { QStringLiteral("pocommitlmt"), 100000.0 } });
+    const ScopedFlag advanced(UseAdvancedApproval);
+    CsvOrderImport import(*QZDM);
+    import.FileNumbers = true;
+    import.Check(write({ kHeader, line("IMP1", "", "", "", "10", "2", ""), QStringLiteral("C,IMP2,0,Second,ACME,"),
+        line("IMP2", "", "", "", "1", "2", ""), QStringLiteral("C,IMP3,0,Third,ACME,"),
+        line("IMP3", "", "", "", "1", "3", "") }));
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 3);
+    {
+        TtbTable orders(&QZDM->KQDATA);
+        orders.SetTableName(QStringLiteral("poheader"));
+        orders.Open();
+        ASSERT_TRUE(orders.Locate(QStringLiteral("ponumber"), QStringLiteral("IMP2"), {}));
+        orders.Edit();
+        fieldOf(orders, "approvalstate").SetAsInteger(3);
+        fieldOf(orders, "approvedby").SetAsString(QStringLiteral("MARIA"));
+        orders.Post();
+        ASSERT_TRUE(orders.Locate(QStringLiteral("ponumber"), QStringLiteral("IMP3"), {}));
+        orders.Edit();
+        fieldOf(orders, "approvalstate").SetAsInteger(1);
+        orders.Post();
+    }
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
+    EXPECT_EQ(importtest::HeaderValue("IMP2", "postatus").toInt(), 2);
+    EXPECT_EQ(importtest::HeaderValue("IMP2", "approvalstate").toInt(), 3);
+    EXPECT_EQ(importtest::HeaderValue("IMP2", "approvedby").toString().trimmed(), QStringLiteral("MARIA"));
+    const struct {
+        const char* order;
+        int approvalState;
+    } pending[] = { { "IMP1", 0 }, { "IMP3", 1 } };
+    for (const auto& p : pending) {
+        SCOPED_TRACE(p.order);
+        EXPECT_EQ(importtest::HeaderValue(QLatin1String(p.order), "postatus").toInt(), 1);
+        EXPECT_FALSE(importtest::HeaderValue(QLatin1String(p.order), "committed").toBool());
+        EXPECT_EQ(importtest::HeaderValue(QLatin1String(p.order), "approvalstate").toInt(), p.approvalState);
+        EXPECT_TRUE(importtest::HeaderValue(QLatin1String(p.order), "approvedby").toString().trimmed().isEmpty());
+    }
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral(
+            "These imported orders are not \"Ready to Commit\" and were not committed: IMP1, IMP3") });
 }
 
 // The automatic commit holds the user's limit: an order worth more stays

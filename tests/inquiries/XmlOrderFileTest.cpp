@@ -95,15 +95,25 @@ protected:
 TEST_F(XmlOrderFileTest, ExportedOrderComesBackAsANewPendingOrder)
 {
     csvOrder(QStringLiteral("XR1"));
-    // What the round trip does not carry: status, received quantity, revised amount.
-    setOnOrder(QStringLiteral("XR1"), "poheader", "postatus", 3);
+    // What the round trip does not carry: status, revised amount, and what
+    // the order received (a new order starts with nothing received).
+    setOnOrder(QStringLiteral("XR1"), "poheader", "postatus", 4);
     setOnOrder(QStringLiteral("XR1"), "poheader", "porevisedamt", 999.0);
-    setOnOrder(QStringLiteral("XR1"), "podetail", "qtyrecd", 1.0);
+    setOnOrder(QStringLiteral("XR1"), "poheader", "poreceivedamount", 30.0);
+    setOnOrder(QStringLiteral("XR1"), "podetail", "qtyrecd", 10.0);
+    setOnOrder(QStringLiteral("XR1"), "podetail", "unitsrecinsum", 10.0);
+    setOnOrder(QStringLiteral("XR1"), "podetail", "valuereceived", 25.0);
+    setOnOrder(QStringLiteral("XR1"), "podetail", "completed", true);
     const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
     ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("XR1") }, path);
-    const QByteArray exported = read(path);
+    QByteArray exported = read(path);
     EXPECT_TRUE(exported.contains("<QzExport>")) << exported.toStdString();
-    EXPECT_TRUE(exported.contains("<Hpostatus>3</Hpostatus>"));
+    EXPECT_TRUE(exported.contains("<Hpostatus>4</Hpostatus>"));
+    EXPECT_TRUE(exported.contains("<Hporeceivedamount>30</Hporeceivedamount>"));
+    EXPECT_TRUE(exported.contains("<Dvaluereceived>25</Dvaluereceived>"));
+    // The received quantity under the name a buyout file gives it.
+    exported.replace("Dqtyrecd>", "Dboughtout>");
+    write(exported, QStringLiteral("QZOrders.XML"));
 
     XmlOrderImport import(*QZDM);
     import.Check(path);
@@ -117,6 +127,19 @@ TEST_F(XmlOrderFileTest, ExportedOrderComesBackAsANewPendingOrder)
     EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 1);
     EXPECT_EQ(importtest::HeaderValue(order, "supplier").toString().trimmed(), QStringLiteral("ACME"));
     EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "porevisedamt").toDouble(), 25 + 12);
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "poreceivedamount").toDouble(), 0);
+    {
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("podetail"));
+        lines.Open();
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (fieldOf(lines, "ponumber").AsString().trimmed() != order)
+                continue;
+            for (const char* received : { "qtyrecd", "unitsrecinsum", "valuereceived" })
+                EXPECT_EQ(fieldOf(lines, received).AsFloat(), 0) << received;
+            EXPECT_FALSE(fieldOf(lines, "completed").AsBoolean());
+        }
+    }
     CommitImportedOrders(*QZDM, written, QStringLiteral("Import XML Orders"));
     EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 2);
     import.RemoveWrittenOrders();
@@ -336,6 +359,35 @@ TEST_F(XmlOrderFileTest, HostileFiles)
             ", H7- Header error", 0 },
         { "AnOrderWithoutLinesDrawsNoLineId", "<order><Hsupplier>ACME</Hsupplier></order>" + order({}), false,
             2, {}, 2 },
+        // Codes longer than their fields are refused before any look-up:
+        // cut, they would land on the item, location or order of that start.
+        { "AnItemLongerThanItsField",
+            order("<Hponumber>H8</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Ditemcode>CUTITEM-ABCDEFGHIJKLXYZ</Ditemcode>")),
+            false, 0, ", H8- Detail line error (Item code CUTITEM-ABCDEFGHIJKLXYZ is longer than its 20 characters)", 0 },
+        { "ALineLocationLongerThanItsField",
+            order("<Hponumber>H9</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Dlocation>CUTLOC0123XYZ</Dlocation>")),
+            false, 0, ", H9- Detail line error (Location CUTLOC0123XYZ is longer than its 10 characters)", 0 },
+        { "AStockLocationLongerThanItsField",
+            order("<Hponumber>H10</Hponumber><Hstocklocation>CUTLOC0123XYZ</Hstocklocation>"), false, 0,
+            ", H10- Header error (Stock location CUTLOC0123XYZ is longer than its 10 characters)", 0 },
+        { "AJobLongerThanItsField",
+            order("<Hponumber>H11</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Djob>24-1002-ABCDE</Djob>")),
+            false, 0, ", H11- Detail line error (Job 241002ABCDE is longer than its 10 characters)", 0 },
+        { "AVendorLongerThanItsField", "<order><Hsupplier>ACMEACMEACME</Hsupplier><Hponumber>H12</Hponumber>" + line
+                + "</order>",
+            false, 0, ", H12- Header error (Vendor ACMEACMEACME is longer than its 10 characters)", 0 },
+        { "AFileNumberLongerThanItsField", order("<Hponumber>CUTORDER0012XYZ</Hponumber>"), true, 0,
+            ", CUTORDER0012XYZ- Header error (PO Number CUTORDER0012XYZ is longer than its 12 characters)", 0 },
+        // Lines that each fit, beside an order that goes in.
+        { "LinesPastTheOrdersTotal",
+            order("<Hponumber>H13</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Dunitrate>9000000000000</Dunitrate>")
+                    + detail("<Dorigqtyordered>1</Dorigqtyordered><Dunitrate>9000000000000</Dunitrate>"))
+                + order("<Hponumber>H14</Hponumber>"),
+            false, 1, ", H13- Detail line error (Order total too large)", 1 },
         { "NoOrders", {}, false, 0, {}, 0 },
     };
     for (const auto& c : cases) {

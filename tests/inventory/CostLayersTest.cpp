@@ -305,23 +305,24 @@ TEST_F(CostLayersTest, EveryWriterKeepsEachLayerEqualToItsHistory)
 namespace {
 
 // The guide's walk: the anchors' opening layer at MAIN (60 at 1.85), a
-// receipt of 60 more at 2.00, and an issue of 70 that takes the opening
-// layer first and then 10 of the receipt's.
+// receipt of 60 more valued 113.80 (with their shares of the freight), and
+// an issue of 70 that takes the opening layer first and then 10 of the
+// receipt's: 129.97.
 TEST_F(CostLayersTest, AnIssueOfSeventyAnchorsTakesTheOpeningLayerFirst)
 {
     layer({ 1, QDate(2024, 2, 20), 60, 111 });
-    transaction(60, 120);
-    OpenReceiptLayer(*QZDM, layers, stockTran, QDate(2026, 3, 2), 60, 120);
+    transaction(60, 113.80);
+    OpenReceiptLayer(*QZDM, layers, stockTran, QDate(2026, 3, 2), 60, 113.80);
     const qint64 received = stockTran.FieldByName(QStringLiteral("counter")).AsLargeInt();
     ASSERT_TRUE(layers.Locate(QStringLiteral("ictranid"), received));
     const int receiptLayer = layers.FieldByName(QStringLiteral("id")).AsInteger();
     transaction(-70);
     inventory::ConsumeCostLayers(
         *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
-    EXPECT_DOUBLE_EQ(tranNumber("cost"), -131);
+    EXPECT_DOUBLE_EQ(tranNumber("cost"), -129.9667);
     EXPECT_EQ(rowsOf(LayerKind::Draw),
-        (std::vector<std::tuple<int, double, double>> { { 1, -60, -111 }, { receiptLayer, -10, -20 } }));
-    EXPECT_EQ(layersLeft(), (std::map<int, Left> { { 1, { 0, 0 } }, { receiptLayer, { 50, 100 } } }));
+        (std::vector<std::tuple<int, double, double>> { { 1, -60, -111 }, { receiptLayer, -10, -18.9667 } }));
+    EXPECT_EQ(layersLeft(), (std::map<int, Left> { { 1, { 0, 0 } }, { receiptLayer, { 50, 94.8333 } } }));
 }
 
 }

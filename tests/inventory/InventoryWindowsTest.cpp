@@ -8,6 +8,7 @@
 #include "inventory/forms/UStkCount.h"
 #include "inventory/forms/UStkPrep.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -51,6 +52,7 @@
 #include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/platform/report/PdfText.h"
+#include "tests/support/GridKeys.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -107,6 +109,39 @@ TEST_F(InventoryWindowsTest, ANewClassIsStoredWithItsAccountInKeyForm)
     window->Table.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Bolts and Nuts"));
     window->Table.FieldByName(QStringLiteral("stockaccount")).SetAsString(QStringLiteral("14000.00"));
     CaptureForReview(*window, QStringLiteral("item-classes"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(stored("icclass", QStringLiteral("class"), QStringLiteral("BOLTS"), "stockaccount"),
+        QStringLiteral("   1400000"));
+}
+
+// The class's accounts as a clerk picks them: F4 on the chosen cell drops the
+// host accounts, the list as wide as its entries; an account typed as the
+// host writes it fills the key from the right and is stored in key form.
+TEST_F(InventoryWindowsTest, F4DropsTheAccountListOfAChosenCellAndATypedAccountIsKept)
+{
+    auto* window = new TCategories(QZDM->KQDATA);
+    window->show();
+    QApplication::setActiveWindow(window);
+    TDBGrid& grid = *window->Editor->Grid;
+    window->Editor->AddClick();
+    grid.View().setFocus();
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("class"), QStringLiteral("BOLTS")));
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("description"), QStringLiteral("Bolts and Nuts")));
+    ASSERT_TRUE(gridkeys::TabTo(grid, QStringLiteral("stockaccount")));
+    gridkeys::Press(Qt::Key_Tab, Qt::NoModifier);
+    gridkeys::Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(grid.SelectedField(), QStringLiteral("stockaccount"));
+    ASSERT_EQ(grid.View().findChild<QComboBox*>(), nullptr) << "the cell is chosen, not being edited";
+    gridkeys::Press(Qt::Key_F4);
+    auto* accounts = grid.View().findChild<QComboBox*>();
+    ASSERT_NE(accounts, nullptr);
+    ASSERT_TRUE(accounts->view()->isVisible());
+    EXPECT_GE(accounts->view()->width(), accounts->view()->sizeHintForColumn(0)) << "no entry is cut";
+    gridkeys::Type(QStringLiteral("14000.00"));
+    EXPECT_EQ(accounts->currentText(), QStringLiteral("   1400000"));
+    gridkeys::Press(Qt::Key_Return);
+    gridkeys::Press(Qt::Key_Tab);
+    EXPECT_EQ(window->Table.FieldByName(QStringLiteral("stockaccount")).AsString(), QStringLiteral("   1400000"));
     EXPECT_TRUE(window->close());
     EXPECT_EQ(stored("icclass", QStringLiteral("class"), QStringLiteral("BOLTS"), "stockaccount"),
         QStringLiteral("   1400000"));
@@ -286,6 +321,9 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
     const QString printed = testsupport::pdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("CEMENT-94"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("-4.00"))) << printed.toStdString();
+    // What the posting books below: the studs' new rate (+24.00) counts.
+    EXPECT_TRUE(printed.contains(QStringLiteral("24.00"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("-144.00"))) << printed.toStdString();
     QTest::mouseClick(window->Preview, Qt::LeftButton);
     EXPECT_EQ(window->ReportDesignName, QStringLiteral("IV Post Physical.crs"));
     EXPECT_NE(CRPEDM->PreviewWindow(), nullptr);

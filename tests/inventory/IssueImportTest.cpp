@@ -23,6 +23,7 @@
 #include "inventory/StockIssueLines.h"
 #include "inventory/forms/UImportIssues.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
@@ -334,19 +335,45 @@ TEST_F(IssueImportTest, HostileFiles)
         { "AHeaderCutShort", "I,Batch\r\n" + good + "\r\n",
             { "I,Batch, - Invalid number of fields ", QString::fromUtf8(good) }, 0, 0, {} },
         { "InfiniteQuantity", header + "\r\nIL,MAIN,CEMENT-94,inf,BAG,,,,,,,,,,\r\n",
-            { "IL,MAIN,CEMENT-94,inf,BAG,,,,,,,,,,, - Quantity is not in numeric format " }, 1, 0, {} },
+            { "IL,MAIN,CEMENT-94,inf,BAG,,,,,,,,,,, - Quantity is not in numeric format " }, 0, 0, {} },
         { "FactorNotANumber", header + "\r\nIL,MAIN,CEMENT-94,1,BAG,,nan,,,,,,,,\r\n",
-            { "IL,MAIN,CEMENT-94,1,BAG,,nan,,,,,,,,, - Conversion Factor is not in numeric format " }, 1, 0,
+            { "IL,MAIN,CEMENT-94,1,BAG,,nan,,,,,,,,, - Conversion Factor is not in numeric format " }, 0, 0,
             {} },
         { "QuantityBeyondADouble", header + "\r\nIL,MAIN,CEMENT-94,1e308,BAG,,,,,,,,,,\r\n",
-            { "IL,MAIN,CEMENT-94,1e308,BAG,,,,,,,,,,, - Quantity is not in numeric format " }, 1, 0, {} },
+            { "IL,MAIN,CEMENT-94,1e308,BAG,,,,,,,,,,, - Quantity is not in numeric format " }, 0, 0, {} },
         { "TwentyDigitQuantity", header + "\r\nIL,MAIN,CEMENT-94,12345678901234567890,BAG,,,,,,,,,,\r\n",
             { "IL,MAIN,CEMENT-94,12345678901234567890,BAG,,,,,,,,,,, - Quantity is not in numeric format " },
-            1, 0, {} },
+            0, 0, {} },
         { "ANulInADescription",
             header + "\r\nIL,MAIN,CEMENT-94,1,BAG,Ce" + QByteArray(1, '\0') + "ment,,,,,,,,,\r\n",
-            { "IL,MAIN,CEMENT-94,1,BAG,Ce" + nul + "ment,,,,,,,,,, - A field holds a NUL character " }, 1, 0,
+            { "IL,MAIN,CEMENT-94,1,BAG,Ce" + nul + "ment,,,,,,,,,, - A field holds a NUL character " }, 0, 0,
             {} },
+        // A NUL in a key field is looked up nowhere: the line alone is
+        // refused and the good one beside it goes in.
+        { "ANulInALocation", header + "\r\nIL,MA" + QByteArray(1, '\0') + "IN,CEMENT-94,1,BAG,,,,,,,,,,\r\n" + good + "\r\n",
+            { "IL,MA" + nul + "IN,CEMENT-94,1,BAG,,,,,,,,,,, - A field holds a NUL character " }, 1, 1, {} },
+        // Codes longer than their fields are refused before any look-up:
+        // cut, they would land on the item or location of that start.
+        { "ALocationLongerThanItsField", header + "\r\nIL,MAINXYZ0123,CEMENT-94,1,BAG,,,,,,,,,,\r\n" + good + "\r\n",
+            { "IL,MAINXYZ0123,CEMENT-94,1,BAG,,,,,,,,,,, - Location MAINXYZ0123 is longer than its 10 characters " },
+            1, 1, {} },
+        { "AnItemLongerThanItsField", header + "\r\nIL,MAIN,CEMENT-94ABCDEFGHIJKLM,1,BAG,,,,,,,,,,\r\n",
+            { "IL,MAIN,CEMENT-94ABCDEFGHIJKLM,1,BAG,,,,,,,,,,, - Item code CEMENT-94ABCDEFGHIJKLM is longer than its 20 "
+              "characters " },
+            0, 0, {} },
+        { "AJobLongerThanItsField", header + "\r\nIL,MAIN,CEMENT-94,1,BAG,,,,,24-1002-ABCDE,,03-30-100,MAT,,\r\n",
+            { "IL,MAIN,CEMENT-94,1,BAG,,,,,24-1002-ABCDE,,03-30-100,MAT,,, - Job 241002ABCDE is longer than its 10 "
+              "characters " },
+            0, 0, {} },
+        // A line whose value its batch's total cannot hold, beside a good one.
+        { "AValuePastTheBatchsTotal", header + "\r\n" + good + "\r\nIL,MAIN,CEMENT-94,999999999999,BAG,,,,,,,,,,\r\n",
+            { "IL,MAIN,CEMENT-94,999999999999,BAG,,,,,,,,,,, - Issue value too large for the batch's total " }, 1, 1,
+            {} },
+        // A header alone, or with no line accepted, writes no batch and keeps the file.
+        { "AHeaderAlone", header + "\r\n", {}, 0, 0, {} },
+        { "AUtf16FileWithItsMark",
+            EncodeTextFile(QString::fromUtf8(header + "\r\n" + good + "\r\n"), TextEncoding::Utf16LittleEndian), {},
+            1, 1, {} },
         { "AnEmptyFile", "", {}, 0, 0, "File is not the correct format" },
         { "OnlyLineEnds", "\r\r\n", {}, 0, 0, "File is not the correct format" },
     };

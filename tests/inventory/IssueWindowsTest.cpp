@@ -64,12 +64,13 @@ TEST_F(IssueWindowsTest, TheSampleBatchIsEnteredPrintedAndPosted)
 {
     stockwalks::ReceiveSampleAnchors();
     const int number = stockwalks::PostSampleIssues(script, reportFolder);
-    // The anchors: the opening layer (60 at 1.85) and 10 of the receipt's at 2.00.
+    // The anchors: the opening layer (60 at 1.85) and 10 of the receipt's
+    // (113.80 for 60), as the guide's cost layers walk says.
     QVariantMap anchors;
     for (const QVariantMap& row : rowsWhere("ictrans", "batch", number))
         if (row.value(QStringLiteral("itemcode")).toString().trimmed() == QLatin1String("ANCHOR-1/2"))
             anchors = row;
-    EXPECT_DOUBLE_EQ(anchors.value(QStringLiteral("cost")).toDouble(), -131);
+    EXPECT_DOUBLE_EQ(anchors.value(QStringLiteral("cost")).toDouble(), -129.9667);
 }
 
 // "Edit Batch Header" opens the list's cells until the header is stored; the

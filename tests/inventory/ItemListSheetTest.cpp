@@ -6,7 +6,9 @@
 
 #include "inventory/ItemListSheet.h"
 
+#include <limits>
 #include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,10 @@ protected:
     // maintenance finds it; it fills it from the items' units.
     ItemListSheetTest() { inventory::FillStandardUnitsFromItems(QZDM->KQDATA); }
 
-    QString writeItems(const std::vector<ItemSheetRow>& rows, QStringList headers = {})
+    // The rows as text cells; then, when given, a number cell of the last
+    // row (its 0-based column and value), saved in format.
+    QString writeItems(const std::vector<ItemSheetRow>& rows, QStringList headers = {},
+        std::optional<std::pair<int, double>> number = {}, sheet::FileFormat format = sheet::FileFormat::Xls)
     {
         if (headers.isEmpty())
             headers = inventory::ItemListSheetHeaders() + LocationHeaders;
@@ -45,8 +50,11 @@ protected:
         for (std::size_t row = 0; row < rows.size(); ++row)
             for (std::size_t column = 0; column < rows[row].size(); ++column)
                 out.setText(int(row) + 2, int(column) + 1, rows[row][column]);
-        const QString file = folder + QStringLiteral("/items.xls");
-        book.saveAs(file, sheet::FileFormat::Xls);
+        if (number)
+            out.setNumber(int(rows.size()) + 1, number->first + 1, number->second);
+        const QString file = folder
+            + (format == sheet::FileFormat::Xls ? QStringLiteral("/items.xls") : QStringLiteral("/items.xlsx"));
+        book.saveAs(file, format);
         return file;
     }
     inventory::ItemListImportOptions options()
@@ -202,20 +210,37 @@ TEST_F(ItemListSheetTest, ARowItsFieldsCannotHoldIsRefusedWithNothingWritten)
     // Cut to its field, the long code would be stored as its first 20
     // characters, the code of another item.
     const QString longCode = QStringLiteral("NEW-3-WITH-LONG-CODE") + QString(60, QLatin1Char('X'));
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* label;
         int column; // 0-based, in the second row
-        QString value;
+        QVariant value; // text, or a number cell
+        QString reason; // after the row in the refusal
+        sheet::FileFormat format = sheet::FileFormat::Xls;
     } cases[] = {
-        { "an item code longer than 20", 0, longCode },
-        { "a markup past an amount", 3, QStringLiteral("1e308") },
-        { "a cost that is not finite", 4, QStringLiteral("NaN") },
-        { "a method past the integer range", 7, QStringLiteral("99999999999") },
+        { "an item code longer than 20", 0, longCode,
+            ": Item code " + longCode + " is longer than its 20 characters" },
+        { "a class longer than its field", 8, QStringLiteral("FASTENERS-XYZ"),
+            ": Class FASTENERS-XYZ is longer than its 10 characters" },
+        { "a stocking unit longer than its field", 5, QStringLiteral("EACH-PIECE-X"),
+            ": Stocking unit EACH-PIECE-X is longer than its 10 characters" },
+        { "a markup past an amount", 3, QStringLiteral("1e308"), {} },
+        { "a cost that is not finite", 4, QStringLiteral("NaN"), {} },
+        { "a method past the integer range", 7, QStringLiteral("99999999999"), {} },
+        // A number cell holding NaN or an infinity, in either format.
+        { "a cost cell holding NaN", 4, nan, {} },
+        { "a markup cell holding infinity", 3, inf, {} },
+        { "a cost cell holding NaN in a workbook", 4, nan, {}, sheet::FileFormat::Xlsx },
+        { "a markup cell holding infinity in a workbook", 3, -inf, {}, sheet::FileFormat::Xlsx },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ItemSheetRow bad = ItemRow("NEW-2", "1", "FASTEN");
-        bad[std::size_t(c.column)] = c.value;
+        std::optional<std::pair<int, double>> number;
+        if (c.value.typeId() == QMetaType::Double)
+            number.emplace(c.column, c.value.toDouble());
+        else
+            bad[std::size_t(c.column)] = c.value.toString();
         inventory::ItemListImportOptions chosen = options();
         chosen.existing = inventory::ExistingItems::PromptForNewCode;
         chosen.askNewCode = [](const QString& code) -> std::optional<QString> {
@@ -223,12 +248,12 @@ TEST_F(ItemListSheetTest, ARowItsFieldsCannotHoldIsRefusedWithNothingWritten)
             return std::nullopt;
         };
         try {
-            inventory::ImportItemList(
-                QZDM->KQDATA, writeItems({ ItemRow("NEW-1", "1", "FASTEN"), bad }), chosen);
+            inventory::ImportItemList(QZDM->KQDATA,
+                writeItems({ ItemRow("NEW-1", "1", "FASTEN"), bad }, {}, number, c.format), chosen);
             ADD_FAILURE() << "imported";
         } catch (const Exception& refusal) {
-            EXPECT_EQ(
-                refusal.message(), QStringLiteral("There was an error importing your data on row number 3"));
+            EXPECT_EQ(refusal.message(),
+                QStringLiteral("There was an error importing your data on row number 3") + c.reason);
         }
         EXPECT_EQ(snapshot(), before);
     }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QProgressBar>
 #include <QTableView>
@@ -161,6 +162,51 @@ TEST_F(ItemMasterWindowTest, ASaveRefusedForATakenCodeKeepsTheWindow)
     }
     script.answer(DialogButton::No, QStringLiteral("Do you want to save the current item before closing ?"));
     EXPECT_TRUE(window.close());
+}
+
+// "Cancel" ("Cancel Changes") drops the typed changes and keeps the window.
+TEST_F(ItemMasterWindowTest, CancelDropsTheChangesAndKeepsTheWindow)
+{
+    TItemMaster& window = open();
+    const QString stored = window.ICMaster.FieldByName(QStringLiteral("itemdescription")).AsString();
+    window.Description->setFocus();
+    window.Description->selectAll();
+    QTest::keyClicks(window.Description, QStringLiteral("Typed over"));
+    ASSERT_EQ(window.ICMaster.State(), TDataSetState::dsEdit);
+    ASSERT_TRUE(window.CancelAction->isEnabled());
+    window.CancelAction->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.ICMaster.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(window.ICMaster.FieldByName(QStringLiteral("itemdescription")).AsString(), stored);
+    EXPECT_EQ(window.CurrentCode(), shownAnchor);
+    EXPECT_TRUE(window.close()) << "nothing left to ask about";
+}
+
+// The average cost to four decimals, on the General page and by location.
+TEST_F(ItemMasterWindowTest, AverageCostsShowToFourDecimals)
+{
+    for (const char* file : { "itmmastr", "itemlocs" }) {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QLatin1String(file));
+        rows.Open();
+        for (rows.First(); !rows.Eof(); rows.Next())
+            if (rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == shownAnchor
+                && (QLatin1String(file) == QLatin1String("itmmastr")
+                    || rows.FieldByName(QStringLiteral("location")).AsString().trimmed() == QLatin1String("MAIN"))) {
+                rows.Edit();
+                rows.FieldByName(QLatin1String(file) == QLatin1String("itmmastr") ? QStringLiteral("quantityonhand")
+                                                                                  : QStringLiteral("qtyonhand"))
+                    .SetAsFloat(120);
+                rows.FieldByName(QStringLiteral("valueonhand")).SetAsFloat(224.80);
+                rows.Post();
+            }
+    }
+    TItemMaster& window = open();
+    auto* average = window.findChild<QLineEdit*>(QStringLiteral("AvgCost"));
+    ASSERT_NE(average, nullptr);
+    EXPECT_EQ(average->text(), QStringLiteral("1.8733"));
+    ASSERT_TRUE(window.ICItmLocs.Locate(QStringLiteral("location"), QStringLiteral("MAIN")));
+    EXPECT_EQ(window.ICItmLocs.FieldByName(QStringLiteral("AvgCost")).DisplayText(), QStringLiteral("1.8733"));
 }
 
 TEST_F(ItemMasterWindowTest, ButtonsOpenTheirDialogs)

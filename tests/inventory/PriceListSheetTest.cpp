@@ -4,6 +4,7 @@
 
 #include "inventory/PriceListSheet.h"
 
+#include <limits>
 #include <map>
 
 #include <QFile>
@@ -184,6 +185,23 @@ TEST_F(PriceListSheetTest, RefusedFilesAndAFailingRowWriteNothing)
         const QByteArray name = "value" + QByteArray::number(++sheets) + ".xls";
         return writeSheet(changed, inventory::PriceListSheetHeaders(), name.constData());
     };
+    // The rows above, the second's field a number cell holding value.
+    const auto withNumber = [&](const char* field, double value, sheet::FileFormat format) {
+        sheet::Workbook book;
+        sheet::Worksheet& out = book.addSheet(QStringLiteral("Prices"));
+        const QStringList& headers = inventory::PriceListSheetHeaders();
+        for (int column = 1; column <= headers.size(); ++column)
+            out.setText(1, column, headers[column - 1]);
+        for (int row = 0; row < int(rows.size()); ++row)
+            for (const auto& [name, text] : rows[std::size_t(row)])
+                out.setText(row + 2, int(headers.indexOf(name)) + 1, text);
+        out.setNumber(3, int(headers.indexOf(QLatin1String(field))) + 1, value);
+        const QString file = path("number") + QString::number(++sheets)
+            + (format == sheet::FileFormat::Xls ? QStringLiteral(".xls") : QStringLiteral(".xlsx"));
+        book.saveAs(file, format);
+        return file;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
 
     struct Case {
         const char* name;
@@ -210,6 +228,22 @@ TEST_F(PriceListSheetTest, RefusedFilesAndAFailingRowWriteNothing)
             QStringLiteral("There was an error importing your data on row 3") },
         { "a whole number past the integer range", withValue("breaktype", "99999999999"), 0,
             QStringLiteral("There was an error importing your data on row 3") },
+        // A number cell holding NaN or an infinity, in either format.
+        { "a price cell holding NaN", withNumber("price", nan, sheet::FileFormat::Xls), 0,
+            QStringLiteral("There was an error importing your data on row 3") },
+        { "a unit buy price cell holding infinity", withNumber("unitbuyprice", inf, sheet::FileFormat::Xls), 0,
+            QStringLiteral("There was an error importing your data on row 3") },
+        { "a price cell holding NaN in a workbook", withNumber("price", nan, sheet::FileFormat::Xlsx), 0,
+            QStringLiteral("There was an error importing your data on row 3") },
+        { "a break cell holding infinity in a workbook", withNumber("break1", -inf, sheet::FileFormat::Xlsx), 0,
+            QStringLiteral("There was an error importing your data on row 3") },
+        // Codes longer than their fields, refused before anything is looked up.
+        { "an item code longer than its field", withValue("itemcode", "CUTITEM-ABCDEFGHIJKLXYZ"), 0,
+            QStringLiteral("There was an error importing your data on row 3: Item code CUTITEM-ABCDEFGHIJKLXYZ is "
+                           "longer than its 20 characters") },
+        { "a list code longer than its field", withValue("pricelistcode", "RETAILXYZ"), 0,
+            QStringLiteral("There was an error importing your data on row 3: Price list RETAILXYZ is longer than "
+                           "its 6 characters") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -23,6 +24,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
+#include "platform/report/window/ReportPreviewWindow.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -110,8 +112,14 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
     EXPECT_EQ(lines.FieldByName(QStringLiteral("stockqty")).AsFloat(), 84);
     EXPECT_EQ(lines.FieldByName(QStringLiteral("amount")).AsFloat(), 1134.00);
     lines.Post();
-    entry->TitleClick(QStringLiteral("date"));
+    // A click on the title "Date" as the clerk makes it.
+    QHeaderView& titles = *entry->Grid->View().horizontalHeader();
+    const int date = entry->Grid->Model().ColumnOf(QStringLiteral("date"));
+    ASSERT_GE(date, 0);
+    QTest::mouseClick(titles.viewport(), Qt::LeftButton, {},
+        QPoint(titles.sectionViewportPosition(date) + titles.sectionSize(date) / 2, titles.height() / 2));
     EXPECT_EQ(entry->ColumnTitle(QStringLiteral("date")), QStringLiteral("*Date"));
+    EXPECT_EQ(titles.model()->headerData(date, Qt::Horizontal).toString(), QStringLiteral("*Date"));
     entry->WipAction->trigger();
     EXPECT_EQ(entry->WipAction->text(), QStringLiteral("Receipts"));
     EXPECT_FALSE(entry->ColumnTitle(QStringLiteral("unitcost")).isEmpty());
@@ -139,6 +147,18 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
         EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Receipts Posting Journal.crs"));
         journal.PostBtn->click();
         EXPECT_EQ(journal.result(), QDialog::Rejected);
+        // The listing shows what the posting writes: the cement at 13.50 a
+        // bag, the item's stocking unit.
+        journal.PreviewBtn->click();
+        report::ReportPreviewWindow* preview = CRPEDM->PreviewWindow();
+        EXPECT_NE(preview, nullptr);
+        if (preview != nullptr) {
+            EXPECT_TRUE(preview->findText(QStringLiteral("13.5000")));
+            const QString stockUnit = before.value("stockinguom").toString().trimmed();
+            EXPECT_FALSE(stockUnit.isEmpty());
+            EXPECT_TRUE(preview->findText(stockUnit));
+            preview->close();
+        }
         journal.PrintBtn->click();
         journal.PostBtn->click();
         return journal.result();

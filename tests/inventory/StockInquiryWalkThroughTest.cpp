@@ -16,6 +16,8 @@
 #include "inventory/forms/UICArchive.h"
 #include "inventory/forms/UICInqIssuesbyJob.h"
 #include "inventory/forms/UICInquiry.h"
+#include "inventory/forms/UTfrsBtch.h"
+#include "inventory/forms/UTransfers.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
 #include "platform/os/RecordingDesktopLauncher.h"
@@ -48,9 +50,17 @@ QString number(TDataSet& rows, const char* field)
 TEST_F(StockInquiryWalkThroughTest, TheAnchorsRowsAreInquiredListedByJobAndArchived)
 {
     const QString job = FormatJob(QStringLiteral("24-1002")).trimmed();
+    // The guide's walks in their order: the transfers before the issues.
     stockwalks::ReceiveSampleAnchors();
+    stockwalks::PostSampleTransfers(script, printers, [](TTfrsCtrl&, TTransferEntry& entry) {
+        // Typed at MAIN's average: 224.80 for 120 anchors.
+        entry.Lines.First();
+        EXPECT_EQ(QString::number(entry.Lines.FieldByName(QStringLiteral("unitcost")).AsFloat(), 'f', 4),
+            QStringLiteral("1.8733"));
+        EXPECT_EQ(QString::number(entry.Lines.FieldByName(QStringLiteral("extendedcost")).AsFloat(), 'f', 2),
+            QStringLiteral("13.11"));
+    });
     stockwalks::PostSampleIssues(script, reportFolder);
-    stockwalks::PostSampleTransfers(script, printers);
     costsendwalk::UseHostDateFormat(company.sample.companyFolder);
     QPointer<TPostIC> send = costsendwalk::OpenCostSend();
     ASSERT_FALSE(send.isNull());
@@ -74,12 +84,12 @@ TEST_F(StockInquiryWalkThroughTest, TheAnchorsRowsAreInquiredListedByJobAndArchi
                         + number(data.ICTrans, "UnitRate") + u' ' + text(data.ICTrans, "job");
         EXPECT_EQ(rows,
             QStringList({
-                QStringLiteral("MAIN Stock Receipt 60.00 120.00 2.00 "),
-                QStringLiteral("MAIN Job Issue -70.00 -131.00 1.87 ") + job,
-                QStringLiteral("MAIN Stock Transfer Out -7.00 -14.00 2.00 "),
-                QStringLiteral("MAIN Stock Transfer Out -2.00 -4.00 2.00 "),
-                QStringLiteral("SHOP Stock Transfer In 7.00 14.00 2.00 "),
-                QStringLiteral("PROP Stock Transfer In 2.00 4.00 2.00 "),
+                QStringLiteral("MAIN Stock Receipt 60.00 113.80 1.90 "),
+                QStringLiteral("MAIN Job Issue -70.00 -130.39 1.86 ") + job,
+                QStringLiteral("MAIN Stock Transfer Out -7.00 -12.95 1.85 "),
+                QStringLiteral("MAIN Stock Transfer Out -2.00 -3.70 1.85 "),
+                QStringLiteral("SHOP Stock Transfer In 7.00 12.95 1.85 "),
+                QStringLiteral("PROP Stock Transfer In 2.00 3.70 1.85 "),
             }));
         // The tree: the anchors open on their locations, MAIN on its rows; a
         // row chosen brings its tab forward.
@@ -165,7 +175,7 @@ TEST_F(StockInquiryWalkThroughTest, TheAnchorsRowsAreInquiredListedByJobAndArchi
     history.First();
     EXPECT_EQ(QString(text(history, "TransType") + u' ' + number(history, "quantity") + u' '
                   + number(history, "cost") + u' ' + text(history, "job")),
-        QStringLiteral("Job Issue -70.00 -131.00 ") + job);
+        QStringLiteral("Job Issue -70.00 -130.39 ") + job);
 }
 
 }

@@ -74,6 +74,26 @@ TEST_F(StockInquiryWindowsTest, IssuesByJobListTheJobsTransactionsAndSearchTheRi
     CodeMasks.JobCodeLength = kept;
 }
 
+// Typed keys move the tree's highlight with the data: the grid and the tree
+// show the same job.
+TEST_F(StockInquiryWindowsTest, TypingAJobInIssuesByJobMovesTheTreesHighlightToIt)
+{
+    TICIssuesbyJob jobs;
+    jobs.show();
+    ASSERT_GT(jobs.Tree->topLevelItemCount(), 1);
+    jobs.Tree->setCurrentItem(jobs.Tree->topLevelItem(0));
+    ASSERT_NE(jobs.Data().Master.FieldByName(QStringLiteral("JOB")).AsString(), job);
+    jobs.Tree->setFocus();
+    QTest::keyClicks(jobs.Tree, QStringLiteral("241002"));
+    EXPECT_EQ(jobs.Data().Master.FieldByName(QStringLiteral("JOB")).AsString(), job);
+    ASSERT_NE(jobs.Tree->currentItem(), nullptr);
+    EXPECT_TRUE(jobs.Tree->currentItem()->text(0).startsWith(QStringLiteral("24-1002 ")))
+        << jobs.Tree->currentItem()->text(0).toStdString();
+    // And the other way: a node chosen moves the data.
+    jobs.Tree->setCurrentItem(jobs.Tree->topLevelItem(0));
+    EXPECT_NE(jobs.Data().Master.FieldByName(QStringLiteral("JOB")).AsString(), job);
+}
+
 // Issues by Equipment reads the transactions by their unit (the job list's
 // test above reads them by job): each unit lists its own, named by type, and
 // typing a code goes to the unit whose code begins with it.

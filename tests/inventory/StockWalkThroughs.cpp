@@ -9,14 +9,17 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
+#include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/host/UEMDATA.h"
 #include "designs/Designs.h"
+#include "inventory/PostingPreview.h"
 #include "inventory/StockBatches.h"
 #include "inventory/forms/UIssues.h"
 #include "inventory/forms/UIssuesCtrl.h"
@@ -25,6 +28,7 @@
 #include "inventory/forms/UTransfers.h"
 #include "inventory/forms/UTransfersPJL.h"
 #include "platform/db/Table.h"
+#include "platform/report/window/ReportPreviewWindow.h"
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
 #include "shell/ReportModuleSetup.h"
@@ -57,6 +61,27 @@ namespace {
 
 }
 
+QString Money(double value) { return QLocale(QLocale::English).toString(value, 'f', 2); }
+
+QStringList JournalTotals(const std::vector<inventory::LinePreview>& lines, bool issueValues)
+{
+    double cost = 0, charged = 0;
+    for (const inventory::LinePreview& line : lines)
+        if (line.refusal.isEmpty()) {
+            cost += RoundCurrency(line.cost);
+            charged += RoundCurrency(line.issueValue);
+        }
+    return issueValues ? QStringList { Money(cost), Money(charged) } : QStringList { Money(cost) };
+}
+
+void ExpectJournalTotals(const QStringList& totals)
+{
+    report::ReportPreviewWindow* preview = CRPEDM->PreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    for (const QString& total : totals)
+        EXPECT_TRUE(preview->findText(total)) << "the journal shows the total " << total.toStdString();
+}
+
 QVariantMap OnlyRow(const char* file, const char* field, const QVariant& value)
 {
     const auto rows = rowsWhere(file, field, value);
@@ -78,11 +103,11 @@ void ReceiveSampleAnchors()
     const QDate received(2026, 3, 2);
     appendRow("icvtrans",
         { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "trantype", 1 }, { "id", 900 },
-            { "trandate", received }, { "origqty", 60.0 }, { "origvalue", 120.0 }, { "currqty", 60.0 },
-            { "currvalue", 120.0 } });
+            { "trandate", received }, { "origqty", 60.0 }, { "origvalue", 113.80 }, { "currqty", 60.0 },
+            { "currvalue", 113.80 } });
     appendRow("ictrans",
         { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "transactiontype", 1 }, { "quantity", 60.0 },
-            { "cost", 120.0 }, { "date", received }, { "accountingdate", received },
+            { "cost", 113.80 }, { "date", received }, { "accountingdate", received },
             { "kqupdate", "T" } });
     TtbTable stock(&QZDM->KQDATA);
     stock.SetTableName(QStringLiteral("itemlocs"));
@@ -91,7 +116,7 @@ void ReceiveSampleAnchors()
     stock.Edit();
     stock.FieldByName(QStringLiteral("qtyonhand")).SetAsFloat(stock.FieldByName(QStringLiteral("qtyonhand")).AsFloat() + 60);
     stock.FieldByName(QStringLiteral("valueonhand"))
-        .SetAsFloat(stock.FieldByName(QStringLiteral("valueonhand")).AsFloat() + 120);
+        .SetAsFloat(stock.FieldByName(QStringLiteral("valueonhand")).AsFloat() + 113.80);
     stock.Post();
 }
 
@@ -150,8 +175,10 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
     CaptureForReview(*control, QStringLiteral("stock-issues-control"));
 
     // Post: a preview does not count as the print the posting waits for;
-    // the journal stays open for it.
+    // the journal stays open for it. The journal shows the totals the
+    // posting then writes.
     EXPECT_TRUE(control->Control().Batches.Locate(QStringLiteral("batchno"), number));
+    const QStringList previewedIssues = JournalTotals(inventory::PreviewIssueBatch(QZDM->KQDATA, number), true);
     const QString pdf = reportFolder + QStringLiteral("issues.pdf");
     int journals = 0;
     control->RunDialog = [&](QDialog& dialog) {
@@ -160,6 +187,7 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
         EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Issues Posting Journal.crs"));
         journal.PreviewClick();
         EXPECT_FALSE(control->Control().JournalPrinted.Waiting());
+        ExpectJournalTotals(previewedIssues);
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window != control && window->isVisible() && window->inherits("report::ReportPreviewWindow"))
                 window->close();
@@ -183,26 +211,34 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_TRUE(testsupport::pdfText(pdf).contains(QStringLiteral("CEMENT-94")));
 
-    const auto trans = rowsWhere("ictrans", "batch", number);
+    // The issue rows of the batch (a transfer batch of the same number writes others).
+    std::vector<QVariantMap> trans;
+    for (const QVariantMap& row : rowsWhere("ictrans", "batch", number))
+        if (QList<int> { 2, 4, 11 }.contains(row.value(QStringLiteral("transactiontype")).toInt()))
+            trans.push_back(row);
     EXPECT_EQ(trans.size(), 3u);
     QMap<int, int> types;
+    double cost = 0, charged = 0;
     for (const QVariantMap& t : trans) {
         ++types[t.value(QStringLiteral("transactiontype")).toInt()];
         EXPECT_EQ(t.value(QStringLiteral("kqupdate")).toString(), QStringLiteral("F"));
+        cost -= t.value(QStringLiteral("cost")).toDouble();
+        charged -= t.value(QStringLiteral("issuevalue")).toDouble();
     }
+    EXPECT_EQ(previewedIssues, QStringList({ Money(cost), Money(charged) }));
     EXPECT_EQ(types, (QMap<int, int> { { 2, 2 }, { 11, 1 } }));
     EXPECT_EQ(OnlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchPosted);
     // The studs' cost reached the work order once.
     TtbTable costs(&EMDATA->EMDB);
     costs.SetTableName(QStringLiteral("emwotran"));
     costs.Open();
-    int charged = 0;
+    int workOrderCosts = 0;
     for (costs.First(); !costs.Eof(); costs.Next())
         if (costs.FieldByName(QStringLiteral("trantype")).AsInteger() == 2) {
-            ++charged;
+            ++workOrderCosts;
             EXPECT_DOUBLE_EQ(costs.FieldByName(QStringLiteral("units")).AsFloat(), 4);
         }
-    EXPECT_EQ(charged, 1);
+    EXPECT_EQ(workOrderCosts, 1);
     EXPECT_TRUE(control->close());
     return number;
 }
@@ -253,9 +289,13 @@ int PostSampleTransfers(ScriptedDialogService& script, report::RecordingPrinterS
     QApplication::processEvents();
     EXPECT_EQ(OpenedWindow<TTransferEntry>(), nullptr);
     EXPECT_EQ(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("noofentries").toInt(), 2);
+    // Closing costs the FIFO lines as the posting will: both from the opening layer at 1.85.
+    EXPECT_DOUBLE_EQ(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("batchvalue").toDouble(), 16.65);
 
     int journals = 0;
     const std::size_t printed = printers.jobs().size();
+    const QStringList previewedTransfers
+        = JournalTotals(inventory::PreviewTransferBatch(QZDM->KQDATA, batch), false);
     control->RunDialog = [&](QDialog& dialog) {
         auto& journal = dynamic_cast<TTransfersPJL&>(dialog);
         ++journals;
@@ -266,6 +306,11 @@ int PostSampleTransfers(ScriptedDialogService& script, report::RecordingPrinterS
         EXPECT_FALSE(control->TransferJournalPrinted);
         journal.PostingJournal->setChecked(true);
         EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Transfers Posting Journal.crs"));
+        journal.PreviewBtn->click();
+        ExpectJournalTotals(previewedTransfers);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->inherits("report::ReportPreviewWindow"))
+                window->close();
         journal.PrintBtn->click();
         journal.PostBtn->click();
         return journal.result();
@@ -297,6 +342,8 @@ int PostSampleTransfers(ScriptedDialogService& script, report::RecordingPrinterS
     }
     EXPECT_NE(in, 0);
     EXPECT_DOUBLE_EQ(out, -in);
+    EXPECT_EQ(previewedTransfers, QStringList { Money(in) });
+    EXPECT_EQ(previewedTransfers, QStringList { QStringLiteral("16.65") });
     EXPECT_EQ(anchorsAt(QStringLiteral("MAIN")).value("lifofifopending").toDouble(), pendingBefore);
     EXPECT_EQ(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("status").toInt(), 1);
     control->close();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QObject>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inventory/PostingPreview.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -30,6 +32,16 @@ namespace stockwalks {
 // The one row of file whose field holds value; empty when there is none or
 // more than one.
 QVariantMap OnlyRow(const char* file, const char* field, const QVariant& value);
+
+// Money as the journals print it ("1,139.00").
+QString Money(double value);
+
+// The totals a posting journal prints for lines (cost, and with issueValues
+// the issue value), the lines the posting will leave out not counted.
+QStringList JournalTotals(const std::vector<inventory::LinePreview>& lines, bool issueValues);
+
+// The report previewed last shows every one of totals.
+void ExpectJournalTotals(const QStringList& totals);
 
 // A line appended and typed field by field as the grid stores it.
 void TypeLine(TDataSet& lines, std::initializer_list<std::pair<const char*, QVariant>> fields);
@@ -57,10 +69,11 @@ protected:
     QString reportFolder;
 };
 
-// The guide's purchase receipt of 60 anchors at 2.00 into MAIN as its
-// posting leaves the stock: a FIFO layer beside the opening one, the stock
-// at MAIN and the stock transaction of type 1, sent with the receipt
-// ("T"), as receipts write it.
+// The guide's purchase receipt of 60 anchors into MAIN as its posting leaves
+// the stock: valued 113.80 (108.00 with their shares of the receipt's
+// freight), a FIFO layer beside the opening one (60 at 1.85), the stock at
+// MAIN and the stock transaction of type 1, sent with the receipt ("T"), as
+// receipts write it.
 void ReceiveSampleAnchors();
 
 // "Enter Stock Issues" (ic2): batch "24-1002 materials" with the cement and

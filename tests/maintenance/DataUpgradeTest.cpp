@@ -185,6 +185,31 @@ TEST_F(DataUpgradeTest, LinksOfTheDataFolderAreLeftOutAndLogged)
     EXPECT_EQ(ReadLines(home + QStringLiteral("/secret.ini")).size(), 3);
 }
 
+// Another user of PVData renames the folder the upgrade fills and puts a
+// link to the running user's home in its place: nothing lands in the home,
+// the exchange is refused, and the data folder keeps the older data, db.ver
+// and its backups as they were.
+TEST_F(DataUpgradeTest, AFolderSwappedWhileTheUpgradeFillsItIsNotExchanged)
+{
+    const QString home = testsupport::freshDir(QStringLiteral("home"));
+    maintenancetest::WriteLines(home + QStringLiteral("/.bashrc"), 3);
+    UpgradeFeedback feedback;
+    int copied = 0;
+    feedback.afterFileBuilt = maintenancetest::SwapForLinkAfterFirstFile(home, copied);
+    DataUpgrade upgrade(settings, feedback);
+    upgrade.WriteMarker();
+    EXPECT_FALSE(upgrade.Migrate({}));
+    EXPECT_FALSE(upgrade.UpgradeDone());
+    EXPECT_TRUE(dialogs.messages().last().contains(QStringLiteral("was replaced by something else")))
+        << dialogs.messages().last().toStdString();
+    EXPECT_GT(copied, 1);
+    EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral(".bashrc") });
+    EXPECT_FALSE(QFileInfo(data).isSymLink());
+    EXPECT_EQ(ReadLines(data + QStringLiteral("/db.ver")), QStringList { QStringLiteral("8.2.0") });
+    EXPECT_TRUE(DatabaseFolder::FileExists(data, QStringLiteral("ICCAT")));
+    EXPECT_EQ(QDir(data + QStringLiteral("/QZBackup")).entryList(QDir::Files).size(), 1);
+}
+
 TEST_F(DataUpgradeTest, TextChangeOrderNumbersAreJustifiedWhenWhole)
 {
     const QString older = company + QStringLiteral("PVData/QZData");

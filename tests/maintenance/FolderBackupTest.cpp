@@ -152,9 +152,8 @@ TEST_F(FolderBackupTest, RestoreWaitsForOtherWorkstationsAndLeavesNoJournal)
     EXPECT_TRUE(QDir(data).entryList({ QStringLiteral("*-journal") }, QDir::Files).isEmpty());
 }
 
-// Links planted in the company's folders: one in the data folder is not
-// carried into the restored folder (nor what it points at), and one under
-// the name of the folder the restore builds is removed, not emptied.
+// A link planted in the data folder is not carried into the restored folder
+// (nor what it points at).
 TEST_F(FolderBackupTest, ARestoreFollowsNoLink)
 {
     const QString data = company + QStringLiteral("/pvdata/qzdata");
@@ -162,7 +161,6 @@ TEST_F(FolderBackupTest, ARestoreFollowsNoLink)
     const QString home = testsupport::freshDir(QStringLiteral("home"));
     maintenancetest::WriteLines(home + QStringLiteral("/secret.txt"), 3);
     ASSERT_TRUE(QFile::link(home + QStringLiteral("/secret.txt"), data + QStringLiteral("/SMSync.txt")));
-    ASSERT_TRUE(QFile::link(home, company + QStringLiteral("/pvdata/QZData.restore")));
     const RestoreResult result = RestoreBackup(archive, kqCtl);
     EXPECT_EQ(result.links, QStringList { QStringLiteral("SMSync.txt") });
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/SMSync.txt")));
@@ -170,6 +168,28 @@ TEST_F(FolderBackupTest, ARestoreFollowsNoLink)
     EXPECT_EQ(QDir(home).entryList(QDir::Files), QStringList { QStringLiteral("secret.txt") });
     EXPECT_EQ(maintenancetest::ReadLines(home + QStringLiteral("/secret.txt")).size(), 3);
     EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 1);
+}
+
+// Another user of the company folder renames the folder the restore fills
+// and puts a link to the running user's home in its place: the rest is
+// still written into the folder built, never into the home, and the
+// exchange is refused; the data folder keeps the old data.
+TEST_F(FolderBackupTest, AFolderSwappedWhileTheRestoreFillsItIsNotExchanged)
+{
+    const QString data = company + QStringLiteral("/pvdata/qzdata");
+    datafixture::CreateEmptyDataFolder(data);
+    const QString home = testsupport::freshDir(QStringLiteral("home"));
+    maintenancetest::WriteLines(home + QStringLiteral("/.bashrc"), 3);
+    RestoreOptions options;
+    int copied = 0;
+    options.afterFileBuilt = maintenancetest::SwapForLinkAfterFirstFile(home, copied);
+    const std::string refusal = testsupport::refusalOf([&] { RestoreBackup(archive, kqCtl, options); });
+    EXPECT_NE(refusal.find("was replaced by something else"), std::string::npos) << refusal;
+    EXPECT_GT(copied, 1);
+    EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral(".bashrc") });
+    EXPECT_EQ(maintenancetest::ReadLines(home + QStringLiteral("/.bashrc")).size(), 3);
+    EXPECT_FALSE(QFileInfo(data).isSymLink());
+    EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 0);
 }
 
 // "Prompt For File Overwrite": a file the user keeps comes from the old

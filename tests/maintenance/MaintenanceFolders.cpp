@@ -1,8 +1,10 @@
 #include "tests/maintenance/MaintenanceFolders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
+#include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
@@ -42,4 +44,14 @@ QVariant ValueWhere(const QString& folder, const QString& file, const QString& k
     return table.FieldByName(field).Value();
 }
 
+std::function<void(const QString& buildFolder)> SwapForLinkAfterFirstFile(const QString& target, int& copied)
+{
+    return [target, &copied](const QString& buildFolder) {
+        if (++copied != 1)
+            return;
+        if (!QDir().rename(buildFolder, buildFolder + QStringLiteral(".taken"))
+            || !QFile::link(target, buildFolder))
+            throw Exception(QStringLiteral("Cannot swap ") + buildFolder);
+    };
+}
 }

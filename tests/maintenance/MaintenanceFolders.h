@@ -2,6 +2,8 @@
 // Small helpers of the maintenance tests: text files of a data folder and
 // single values of its files.
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -17,4 +19,9 @@ QStringList ReadLines(const QString& path);
 QVariant ValueWhere(const QString& folder, const QString& file, const QString& keyField, const QVariant& key,
     const QString& field);
 
+// A hook of the copy into a folder being built beside the data folder: after
+// the first file it renames that folder away and puts a link to target in
+// its place, as another user of the parent folder could. Counts the files
+// copied in copied. Throws Exception when the folder cannot be swapped.
+std::function<void(const QString& buildFolder)> SwapForLinkAfterFirstFile(const QString& target, int& copied);
 }

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST_F(MaintenanceWindowsTest, ViewLogOpensTheLogOfTheDataFolder)
 
 TEST_F(MaintenanceWindowsTest, BackupNameKeysAndOverwriteNo)
 {
-    TBackup window([this] { ++released; }, [this] { ++ended; });
+    TBackup window([this] { ++released; }, [this](bool) { ++ended; });
     window.show();
     QTest::keyClicks(window.BackupName, QStringLiteral("ab.c"));
     EXPECT_EQ(window.BackupName->text(), QStringLiteral("abc"));
@@ -166,6 +167,35 @@ TEST_F(MaintenanceWindowsTest, BackupNameKeysAndOverwriteNo)
             "application."));
 }
 
+// The folder the target tree highlights, also by typing its name, is where
+// the backup goes, not the folder clicked before; the program is told the
+// backup completed.
+TEST_F(MaintenanceWindowsTest, TheBackupGoesWhereTheHighlightedFolderIs)
+{
+    const QString parent = testsupport::freshDir(QStringLiteral("targets"));
+    for (const char* name : { "alpha", "bravo" })
+        ASSERT_TRUE(QDir(parent).mkdir(QLatin1String(name)));
+    bool completed = false;
+    TBackup window([this] { ++released; }, [&completed](bool done) { completed = done; });
+    window.show();
+    window.SelectSourceFolder(DataFolder);
+    window.SelectTarget(parent);
+    window.NextClick();
+    window.NextClick();
+    auto* tree = window.findChild<QTreeView*>(QStringLiteral("TargetTree"));
+    ASSERT_NE(tree, nullptr);
+    tree->expand(tree->currentIndex());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(tree->currentIndex()) == 2; }));
+    tree->setFocus();
+    QTest::keyClicks(tree, QStringLiteral("bravo"));
+    ASSERT_EQ(tree->currentIndex().data().toString(), QStringLiteral("bravo"));
+    QTest::keyClicks(window.BackupName, QStringLiteral("abc"));
+    window.ActionClick();
+    EXPECT_TRUE(QFileInfo::exists(parent + QStringLiteral("/bravo/abc.zip")));
+    EXPECT_FALSE(QFileInfo::exists(parent + QStringLiteral("/abc.zip")));
+    EXPECT_TRUE(completed);
+}
+
 TEST_F(MaintenanceWindowsTest, RestoreNeedsTheKqCtlFileInAnyCase)
 {
     const QString archive = testsupport::freshDir(QStringLiteral("backups")) + QStringLiteral("/abc.zip");
@@ -173,7 +203,7 @@ TEST_F(MaintenanceWindowsTest, RestoreNeedsTheKqCtlFileInAnyCase)
     const QString second = testsupport::freshDir(QStringLiteral("second"));
     QFile(second + QStringLiteral("/Kq.Ctl")).open(QIODevice::WriteOnly);
 
-    TBackup window([this] { ++released; }, [this] { ++ended; });
+    TBackup window([this] { ++released; }, [this](bool) { ++ended; });
     // Each task's hints name what it lists and which target file to pick.
     EXPECT_EQ(window.HintLabel->text(), QStringLiteral("Select *.qzdb"));
     EXPECT_TRUE(window.RestoreTargetLabel->isHidden());

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "data/host/HostCodeFormat.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
@@ -437,9 +438,12 @@ TEST_F(POEntryGridTest, AccountAndEquipmentCostCodeListsFillFromTheRight)
         QTest::keyClick(list, Qt::Key_Escape);
         return text;
     };
-    EXPECT_EQ(typeInto("glaccount", QStringLiteral("12")), QStringLiteral("            12"));
-    EXPECT_EQ(typeInto("glaccount", QStringLiteral("1 2")), QStringLiteral("           1 2"));
-    EXPECT_EQ(typeInto("equipcostcode", QStringLiteral("5 7")), QStringLiteral("       7"));
+    // The key fills its whole width from the right; an account's blank is no
+    // part of it, an equipment cost code's starts afresh.
+    EXPECT_EQ(typeInto("glaccount", QStringLiteral("12")), QStringLiteral("12").rightJustified(GLAccountKeyWidth));
+    EXPECT_EQ(typeInto("glaccount", QStringLiteral("1 2")), QStringLiteral("12").rightJustified(GLAccountKeyWidth));
+    EXPECT_EQ(
+        typeInto("equipcostcode", QStringLiteral("5 7")), QStringLiteral("7").rightJustified(EqCostCodeKeyWidth));
 }
 
 // The keys that store a line and start the next: Down on the typed last line,

@@ -218,6 +218,41 @@ TEST_F(VendorDetailsTest, AlternateAddressesTakeTheHostAddressUnderAGeneratedCod
     EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(QLatin1Char('\n')).toStdString();
 }
 
+// A new address typed and then Close: the window asks before dropping it;
+// Cancel stays, No drops it, Yes stores it.
+TEST_F(VendorDetailsTest, ClosingWithANewAddressAsksBeforeDroppingIt)
+{
+    const int before = datafixture::RecordCount(company.dataFolder, QStringLiteral("apvshipto"));
+    const QString question = QStringLiteral("Do you want to save the new alternate address before closing?");
+    const auto typeAddress = [](TAPVShiptoMaint& addresses) {
+        addresses.VendorBox->setText(QStringLiteral("ACME"));
+        addresses.VendorExit();
+        addresses.AddClick();
+        addresses.ShipTo.FieldByName(QStringLiteral("shiptoname")).SetAsString(QStringLiteral("Gate 2"));
+    };
+    script.answerEvery(QStringLiteral("Do you want to add a new supplier alternative address?"), DialogButton::No);
+    {
+        TAPVShiptoMaint addresses(QZDM->KQDATA);
+        addresses.show();
+        typeAddress(addresses);
+        script.answer(DialogButton::Cancel, question);
+        EXPECT_FALSE(addresses.close());
+        EXPECT_EQ(addresses.ShipTo.State(), TDataSetState::dsInsert) << "the address is still there";
+        script.answer(DialogButton::No, question);
+        EXPECT_TRUE(addresses.close());
+    }
+    EXPECT_EQ(datafixture::RecordCount(company.dataFolder, QStringLiteral("apvshipto")), before);
+    {
+        TAPVShiptoMaint addresses(QZDM->KQDATA);
+        addresses.show();
+        typeAddress(addresses);
+        script.answer(DialogButton::Yes, question);
+        EXPECT_TRUE(addresses.close());
+    }
+    EXPECT_EQ(datafixture::RecordCount(company.dataFolder, QStringLiteral("apvshipto")), before + 1);
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(QLatin1Char('\n')).toStdString();
+}
+
 // The walk-through of docs/guide/setup-file-tools.md.
 TEST_F(VendorDetailsTest, SampleWalkThrough)
 {

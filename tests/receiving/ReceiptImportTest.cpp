@@ -688,6 +688,25 @@ const HostileCase hostileCases[] = {
     { "ANulInAField", "A1" + nul + ",ACME,03/02/2026,P-200,1,1,10,,,\r\n", 0,
         { "A1" + QString(QChar(0)) + ",ACME,03/02/2026,P-200,1,1,10,,,",
             "A field holds a NUL character :" } },
+    // A NUL in a key field is looked up nowhere: the line alone is refused.
+    { "ANulInTheVendor", "A1,AC" + nul + "ME,03/02/2026,P-200,1,1,10,,,\r\n" + good2 + "\r\n", 1,
+        { "A1,AC" + QString(QChar(0)) + "ME,03/02/2026,P-200,1,1,10,,,", "A field holds a NUL character :" } },
+    { "ANulInTheOrder", "A1,ACME,03/02/2026,P-2" + nul + "00,1,1,10,,,\r\n" + good2 + "\r\n", 1,
+        { "A1,ACME,03/02/2026,P-2" + QString(QChar(0)) + "00,1,1,10,,,", "A field holds a NUL character :" } },
+    // Codes longer than their fields are refused before any look-up: cut,
+    // they would land on the order, vendor or invoice of that start.
+    { "AnOrderLongerThanItsField", "A1,ACME,03/02/2026,P-200XYZXYZXYZ,1,1,10,,,\r\n" + good2 + "\r\n", 1,
+        { "A1,ACME,03/02/2026,P-200XYZXYZXYZ,1,1,10,,,", "PONumber P-200XYZXYZXYZ is longer than its 12 characters :" } },
+    { "AVendorLongerThanItsField", "A1,ACMEACMEACME,03/02/2026,P-200,1,1,10,,,\r\n", 0,
+        { "A1,ACMEACMEACME,03/02/2026,P-200,1,1,10,,,", "Vendor ACMEACMEACME is longer than its 10 characters :" } },
+    { "AReferenceLongerThanItsField", "A1234567890123456,ACME,03/02/2026,P-200,1,1,10,,,\r\n", 0,
+        { "A1234567890123456,ACME,03/02/2026,P-200,1,1,10,,,",
+            "Reference A1234567890123456 is longer than its 15 characters :" } },
+    // UTF-16 with its mark is read, and written back so.
+    { "AUtf16FileWithItsMark",
+        EncodeTextFile(QStringLiteral("A1,ACME,03/02/2026,P-200,1,inf,10,,,\r\n") + QString::fromUtf8(good2) + "\r\n",
+            TextEncoding::Utf16LittleEndian),
+        1, { "A1,ACME,03/02/2026,P-200,1,inf,10,,,", "Invalid Qty :" } },
     { "AnEmptyFile", "", 0, {}, true },
     { "OnlyLineEnds", "\r\n\r\n\n\r", 0, {}, true },
 };
@@ -718,7 +737,8 @@ TEST_F(ReceiptImportTest, HostileFiles)
             EXPECT_EQ(bytes, c.bytes);
             EXPECT_EQ(QFileInfo(file).lastModified(), written);
         } else {
-            EXPECT_EQ(SplitTextLines(QString::fromUtf8(bytes)), c.after);
+            EXPECT_EQ(SplitTextLines(DecodeTextFile(bytes).text), c.after);
+            EXPECT_EQ(DecodeTextFile(bytes).encoding, DecodeTextFile(c.bytes).encoding);
         }
         EXPECT_TRUE(importRows("implines").empty());
     }

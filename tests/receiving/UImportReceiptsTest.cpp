@@ -11,12 +11,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
 #include "data/UQZDM.h"
+#include "orders/CloseOrders.h"
 #include "orders/forms/UPOEntry.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
@@ -52,6 +54,25 @@ protected:
         return number;
     }
 
+    // The rate, original and revised value of each line of order, by poline.
+    struct LinePrice {
+        double rate, original, revised;
+        bool operator==(const LinePrice&) const = default;
+    };
+    QMap<int, LinePrice> linePrices(const QString& order)
+    {
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("podetail"));
+        lines.Open();
+        QMap<int, LinePrice> prices;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            if (fieldOf(lines, "ponumber").AsString().trimmed() == order)
+                prices.insert(fieldOf(lines, "poline").AsInteger(),
+                    { fieldOf(lines, "unitrate").AsFloat(), fieldOf(lines, "origextendedvalue").AsFloat(),
+                        fieldOf(lines, "revextendedvalue").AsFloat() });
+        return prices;
+    }
+
     int count(const char* file, const char* field, const QString& value)
     {
         TtbTable table(&QZDM->KQDATA);
@@ -76,6 +97,8 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
     QApplication::setActiveWindow(&area);
     const QString order = commitSampleOrder();
     ASSERT_FALSE(order.isEmpty());
+    const QMap<int, LinePrice> committed = linePrices(order);
+    ASSERT_EQ(committed.size(), 4);
 
     const QString file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/acme-5601.csv");
     const QStringList bad { QStringLiteral("A-5601,NOBODY,03/09/2026,%1,2,10,6.85,,,").arg(order),
@@ -130,6 +153,18 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
         ASSERT_TRUE(orders.FindKey({ order }));
         EXPECT_EQ(fieldOf(orders, "postatus").AsInteger(), 4);
     }
+    // A receipt records what came in: the committed lines keep their rates
+    // and values, the grease received at 128.00 included.
+    EXPECT_EQ(linePrices(order), committed);
+    // Only a committed change order moves them: closing the order commits
+    // one of what is left, and the grease line's rate stays its revised
+    // value over its quantity (128.00 / 2), while the original value stays.
+    std::vector<orders::CloseRow> rows { { order, { true, true }, orders::CloseProcessed::None, {} } };
+    orders::RunCloseOrders(QZDM->KQDATA, rows, 0, QDate::currentDate());
+    const LinePrice grease = linePrices(order).value(3);
+    EXPECT_DOUBLE_EQ(grease.revised, 128.0);
+    EXPECT_DOUBLE_EQ(grease.rate, 64.0);
+    EXPECT_DOUBLE_EQ(grease.original, committed.value(3).original);
 
     // The two bad lines are back in the file in the order they were read, each followed by why.
     QFile in(file);

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "data/FolderSettings.h"
 #include "data/TableScope.h"
 #include "data/forms/GridChoices.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/settings/IniFile.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupCombo.h"
@@ -34,6 +36,7 @@
 #include "receiving/forms/UPORecPOList.h"
 #include "receiving/ReceiptDocuments.h"
 #include "tests/receiving/ReceiptTestRows.h"
+#include "tests/support/CaptionFit.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLocale>
@@ -254,9 +257,13 @@ TEST_F(PORecWindowTest, OrderLinesShowCompletionNotesAndGrossValue)
     appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "G1" } });
     data.RecDetail.Refresh();
     data.RecDetail.First();
+    // A new or upgraded data folder keeps no receipt columns in PO.ini: the
+    // default columns are captioned all the same.
+    TIniFile(DataFolder + QStringLiteral("PO.ini")).EraseSection(QStringLiteral("POrecDetail"));
     window->ResetColumnsClick();
     const std::vector<GridColumn> columns = window->PODetailGrid->Columns();
     ASSERT_FALSE(columns.empty());
+    EXPECT_EQ(RawGridTitles(*window), QStringList());
     EXPECT_EQ(columns.front().fieldName, QStringLiteral("CmpCB"));
     EXPECT_EQ(columns.front().title, QStringLiteral("Cpt^"));
     DataSetModel& model = window->PODetailGrid->Model();

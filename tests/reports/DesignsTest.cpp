@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 
+#include "inventory/PostingPreview.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/report/Design.h"
+#include "platform/report/MemoryRowSource.h"
 #include "platform/report/PrinterService.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportRun.h"
@@ -25,7 +27,8 @@ namespace {
 // Every file the shipped designs read.
 const QStringList kTables = { "POHEADER", "PODETAIL", "POVAR", "POVARDET", "RECHEADER", "RECTRANS",
     "APINHEAD", "APINTRANS", "ICTRANS", "MASTER_JCM_R1", "ICISSUE", "ICISSUESBTCH", "ICRECPT", "ICRECEIPTSBTCH",
-    "ICTFRS", "ICTFRSBTCH", "ITEMLOCS", "ITMMASTR", "LOCATION", "REQHEADER", "REQDETAIL", "RAHEADER", "RADETAIL" };
+    "ICTFRS", "ICTFRSBTCH", "ITEMLOCS", "ITMMASTR", "LOCATION", "REQHEADER", "REQDETAIL", "RAHEADER", "RADETAIL",
+    "ICVTRANS" };
 
 QString dataFolder()
 {
@@ -174,7 +177,16 @@ TEST(Designs, InstallKeepsTheCompanysOwnDesigns)
 TEST_F(ShippedDesigns, EveryDesignRunsAgainstTheProgramsFiles)
 {
     addOrders(data_);
-    report::TableRowSource source(data_);
+    // The posting journals also read the figures their dialogs work out for a run.
+    TtbDatabase database;
+    database.SetDirectory(data_);
+    const auto issues = inventory::IssueJournalTables(database, 1);
+    const auto transfers = inventory::TransferJournalTables(database, 1);
+    const auto counts = inventory::CountJournalTables(database, QStringLiteral("MAIN"));
+    report::TableRowSource files(data_);
+    report::TablesInFront withCounts(*counts, files);
+    report::TablesInFront withTransfers(*transfers, withCounts);
+    report::TablesInFront source(*issues, withTransfers);
     for (const QString& name : designs::ShippedDesignNames()) {
         SCOPED_TRACE(name.toStdString());
         report::Design design = report::loadDesign(reportFolder_ + name);

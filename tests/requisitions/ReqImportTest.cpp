@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -236,6 +238,56 @@ TEST_F(RequisitionImportTest, ARowWithTextAsANumberStaysInTheWorkbookWithItsReas
         << message.toStdString();
     // Whole rows go: the cell beyond the mapped columns stays with its row.
     EXPECT_EQ(columnA(path), (QStringList { "item_desc|Remarks", "Elbow|kept" }));
+}
+
+// Cells a careless or hostile take-off holds: the row fails alone, named
+// with its column and cause, and stays in the workbook; the row beside it
+// goes in.
+TEST_F(RequisitionImportTest, RowsWhoseCellsCannotBeStoredFailAlone)
+{
+    const QStringList headers { "item_desc", "Takeoff_Quantity", "amount", "Vendor_Number", "Item_Number" };
+    const struct {
+        const char* name;
+        int column; // 0-based
+        QVariant value; // text, or a number cell
+        QString failure; // "column: reason"
+    } cases[] = {
+        { "AQuantityCellHoldingNaN", 1, std::numeric_limits<double>::quiet_NaN(),
+            "Takeoff_Quantity: \"#NUM!\" is not a number" },
+        { "AnAmountCellHoldingInfinity", 2, std::numeric_limits<double>::infinity(),
+            "amount: \"#NUM!\" is not a number" },
+        { "AVendorLongerThanItsField", 3, "ACMEACMEACME",
+            "Vendor_Number: The code ACMEACMEACME is longer than its 10 characters" },
+        { "AnItemNumberLongerThanItsField", 4, "12345",
+            "Item_Number: The code 12345 is longer than its 4 characters" },
+        { "ANulInADescription", 0, QString(QStringLiteral("Pi") + QChar(0) + QStringLiteral("pe")),
+            "item_desc: the cell holds a NUL character" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet::Workbook book;
+        sheet::Worksheet& sheet = book.addSheet(QStringLiteral("Takeoff"));
+        for (int column = 0; column < headers.size(); ++column)
+            sheet.setText(1, column + 1, headers[column]);
+        for (int row : { 2, 3 }) {
+            sheet.setText(row, 1, QStringLiteral("Pipe"));
+            sheet.setNumber(row, 2, 2);
+            sheet.setNumber(row, 3, 10);
+        }
+        if (c.value.typeId() == QMetaType::Double)
+            sheet.setNumber(2, c.column + 1, c.value.toDouble());
+        else
+            sheet.setText(2, c.column + 1, c.value.toString());
+        const QString path = folder.filePath(QStringLiteral("hostile.xls"));
+        book.saveAs(path);
+        const int lines = lineCount();
+        const ReqImportResult result = import(path);
+        EXPECT_EQ(result.imported, 1);
+        EXPECT_EQ(lineCount(), lines + 1);
+        ASSERT_EQ(result.failed.size(), 1u);
+        EXPECT_EQ(result.failed[0].sheetRow, 2);
+        EXPECT_EQ(result.failed[0].column + QStringLiteral(": ") + result.failed[0].reason, c.failure);
+    }
 }
 
 TEST_F(RequisitionImportTest, RefusedWorkbooksChangeNothing)

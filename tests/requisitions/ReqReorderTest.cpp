@@ -149,6 +149,12 @@ TEST_F(RequisitionReorderTest, ItemsUnderTheirMinimumBecomeOrderLines)
         EXPECT_EQ(line("vendor").AsString().trimmed(), QLatin1String(e.vendor));
         EXPECT_FALSE(line("description").AsString().isEmpty());
     }
+    // The header's total is the lines' value, worked out once the run ends.
+    double value = 0;
+    for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next())
+        value += line("origextendedvalue").AsFloat();
+    EXPECT_GT(value, 0);
+    EXPECT_NEAR(header("poorigamount").AsFloat(), value, 0.005);
 }
 
 // Only open stock lines of the location count: not a job's, equipment's,

@@ -162,6 +162,8 @@ TEST_F(RequisitionOrdersWalkThrough, AReorderAtTheMainYardBecomesOrders)
         DialogButton::Yes, QStringLiteral("Do you want to create a new requisition for the reorder details"));
     window.ReorderAction->trigger();
     ASSERT_EQ(window.DM().ReqDetail.RecordCount(), 2);
+    // 40 sheets of plywood and 200 studs at Acme's prices, in the totals bar.
+    EXPECT_EQ(window.RequisitionTotal->text(), QStringLiteral("2280.00"));
     window.RunDialog = [](QDialog& dialog) {
         auto* options = qobject_cast<TRequGenPO*>(&dialog);
         EXPECT_NE(options, nullptr);

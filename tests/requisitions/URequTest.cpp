@@ -24,6 +24,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/forms/UCategoryLookup.h"
+#include "data/host/forms/UJobLookup.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/settings/IniFile.h"
@@ -36,6 +37,7 @@
 #include "requisitions/forms/URequPickers.h"
 #include "shell/TaskWindows.h"
 #include "tests/requisitions/RequisitionWindowFixture.h"
+#include "tests/support/GridKeys.h"
 
 namespace {
 
@@ -56,6 +58,50 @@ TEST_F(RequisitionWindowTest, OpensOnceOnANewRequisitionWithTheUsersRights)
 
 // NextReqNumber and the headers on file give the number; the counter is the
 // number taken + 1.
+// A clerk's keys in the line grid: a click into the empty grid starts a
+// line; Down keeps a new line without a description on it, and stores one
+// with its description and starts the next. The job picker shows the host's
+// codes as the host writes them.
+TEST_F(RequisitionWindowTest, AClickStartsALineAndDownStoresItOnceItHasADescription)
+{
+    area.show();
+    TRequisition& window = open();
+    window.NewReqClick();
+    const QString number = window.DM().ReqHeader.FieldByName(QStringLiteral("requisitionno")).AsString();
+    QApplication::setActiveWindow(&area);
+    TDBGrid& grid = *window.ReqGrid;
+    gridkeys::Click(grid, 0, QStringLiteral("job"));
+    TDataSet& lines = window.DM().ReqDetail;
+    ASSERT_EQ(lines.State(), TDataSetState::dsInsert) << "the click started a line";
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("origqtyordered"), QStringLiteral("5")));
+    gridkeys::Press(Qt::Key_Tab);
+    gridkeys::Press(Qt::Key_Down);
+    EXPECT_EQ(lines.State(), TDataSetState::dsInsert);
+    EXPECT_EQ(grid.SelectedField(), QStringLiteral("description"));
+    lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Anchors for the deck"));
+    grid.View().setFocus();
+    gridkeys::Press(Qt::Key_Down);
+    EXPECT_EQ(rowCount("reqdetail"), 1) << "Down stored the line";
+    EXPECT_EQ(lines.State(), TDataSetState::dsInsert) << "and started the next";
+    lines.Cancel();
+
+    int shown = 0;
+    window.RunDialog = [&shown](QDialog& dialog) {
+        if (auto* picker = qobject_cast<TJobLookup*>(&dialog)) {
+            ++shown;
+            QStringList codes;
+            for (int row = 0; row < picker->Grid->Model().rowCount(); ++row)
+                codes << gridkeys::CellText(*picker->Grid, row, QStringLiteral("JOB")).trimmed();
+            EXPECT_TRUE(codes.contains(QStringLiteral("24-1002"))) << codes.join(u',').toStdString();
+        }
+        return int(QDialog::Rejected);
+    };
+    gridkeys::Click(grid, 0, QStringLiteral("job"));
+    window.LineColumnF4();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(number.isEmpty());
+}
+
 TEST_F(RequisitionWindowTest, NumbersTheNextFreeRequisition)
 {
     const struct {

@@ -192,6 +192,37 @@ TEST_F(MainMenusTest, SmSynchronizationFollowsTheItemSynchronisationSetting)
     SMPresent = smPresent;
 }
 
+// Reloading the settings (the Report Manager's save, Data Folder Settings'
+// save) with "Synchronize Items" on gives "SM Synchronization" back only to
+// a user whose group grants it, and the rights check answers as the item.
+TEST_F(MainMenusTest, SmSynchronizationKeepsTheUsersRightAcrossReloads)
+{
+    {
+        TMainForm first(menuArgumentsFor("iv", "DEMO"));
+    }
+    gfdmtest::appendRows(dataFolder, QStringLiteral("USERGROUP"),
+        { QStringLiteral("group"), QStringLiteral("i1"), QStringLiteral("i20") },
+        { { QStringLiteral("CLERKS"), true, false }, { QStringLiteral("SERVICE"), true, true } });
+    gfdmtest::appendRows(dataFolder, QStringLiteral("USERS"),
+        { QStringLiteral("userid"), QStringLiteral("group") },
+        { { QStringLiteral("ANN"), QStringLiteral("Clerks") },
+            { QStringLiteral("SAM"), QStringLiteral("Service") } });
+    const bool smPresent = SMPresent;
+    for (const auto& [user, granted] : { std::pair { "ANN", false }, std::pair { "SAM", true } }) {
+        SCOPED_TRACE(user);
+        TMainForm form(menuArgumentsFor("iv", user));
+        ASSERT_NE(QZDM, nullptr);
+        SMPresent = true;
+        QAction* item = form.Command(QStringLiteral("ic20"));
+        for (int reload = 0; reload < 2; ++reload) {
+            QZDM->LoadControlSettings();
+            EXPECT_EQ(item->isEnabled(), granted);
+            EXPECT_EQ(UserHasRight(QStringLiteral("ic20")), granted);
+        }
+        SMPresent = smPresent;
+    }
+}
+
 TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
 {
     {
@@ -214,8 +245,8 @@ TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
         { "DEMO", { "po1", "po5", "po34", "Sy3", "Sy7", "ic9", "sy1" }, {} },
         // The import-only mode's Import items follow the rights of the Tools
         // items that open the same imports.
-        { "ANN", { "po1", "Sy3", "Sy7", "po21", "Email1", "po37", "ImportXMLOrders" },
-            { "po5", "po34", "po8", "ic9", "sy1", "sy2", "po17", "ImportCSVOrders" } },
+        { "ANN", { "po1", "Sy3", "Sy7", "po21", "Email1", "ImportXMLOrders" },
+            { "po5", "po34", "po8", "ic9", "sy1", "sy2", "po17", "ImportCSVOrders", "po37" } },
         // Added without rights: Import Receipts follows its right like every other command.
         { "STRANGER", { "Email1", "PrintFiles" },
             { "po1", "po34", "Sy3", "Sy7", "IC33", "sy9", "ImportCSVOrders", "ImportXMLOrders" } },

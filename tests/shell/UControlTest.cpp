@@ -27,6 +27,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
 #include "shell/UGridDefaults.h"
+#include "shell/UserRights.h"
 #include "tests/shell/SettingsDataFolder.h"
 
 using datafixture::AppendRecord;
@@ -49,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        ForgetCommandRights();
         GFDM = nullptr;
         QZDM.reset();
         workstation.reset();
@@ -196,7 +198,8 @@ TEST_F(ControlFormTest, TheLocationButtonNeedsTheRightAndRefreshesTheList)
     EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()),
         QStringList { QStringLiteral("Your security settings do not allow the creation of new locations") });
 
-    form->CanMaintainLocations = [] { return true; };
+    // The right is the user's right to Setup > Location, in either view.
+    RecordCommandRight(QStringLiteral("ic11"), true);
     form->OpenLocationMaintenance = [this](QWidget*) {
         AppendRecord(
             folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("YARD") } });

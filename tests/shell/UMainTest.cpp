@@ -330,6 +330,29 @@ TEST_F(MainFormTest, AnUnusableDataFolderIsNamedWithTheReason)
                              "Settings to create its data files.")))
             << script.messages().join(QLatin1Char('|')).toStdString();
     }
+    // One there without the data files (put under another spelling, say,
+    // beside the one looked for): named, not taken for a missing company.
+    const QString otherSpelling = QDir::cleanPath(host.companyFolder + QStringLiteral("/PVData/QZData"));
+    ASSERT_TRUE(QDir().mkpath(otherSpelling));
+    {
+        TMainForm form(argumentsFor("po"));
+        EXPECT_TRUE(NoDataMode);
+        EXPECT_EQ(script.messages().last(),
+            QStringLiteral("The data folder ") + otherSpelling
+                + QStringLiteral(
+                    " was found, but the data file Control.dat was not found in it.\rChoose File > "
+                    "Data Folder Settings to create its data files."));
+    }
+    // Both spellings: the start ends naming them.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        TMainForm form(argumentsFor("po"));
+        EXPECT_TRUE(ShutdownRequested);
+        EXPECT_TRUE(script.messages().last().contains(QStringLiteral("(QZData, Qzdata)")))
+            << script.messages().last().toStdString();
+    }
+    ASSERT_TRUE(QDir(otherSpelling).removeRecursively());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
     writeFile(folder, "not a folder");
     TMainForm form(argumentsFor("po"));
     EXPECT_TRUE(ShutdownRequested);

@@ -32,18 +32,20 @@ TEST(MenuCatalogue, EachGovernedCommandFollowsTheRightItsCodeNames)
     const QStringList governed = GovernedCommands();
     for (const QString& name : governed) {
         // Both Report Manager items follow s3; the import-only mode's Import
-        // items follow the rights of the Tools items that open the same imports.
+        // items follow the rights of the Tools items that open the same
+        // imports; Import CO's that of Enter Change Orders.
         const QString expected = name == QLatin1String("Sy7") ? QStringLiteral("s3")
             : name == QLatin1String("ImportCSVOrders")        ? QStringLiteral("p17")
             : name == QLatin1String("ImportXMLOrders")        ? QStringLiteral("p21")
+            : name == QLatin1String("po37")                   ? QStringLiteral("p2")
                                                               : rightNamedBy(name);
         EXPECT_EQ(RightOfCommand(name), expected) << name.toStdString();
     }
-    for (const char* name : { "po1", "po34", "po36", "ic20", "IC33", "Sy3", "Sy7", "sy1", "sy9", "po21",
+    for (const char* name : { "po1", "po34", "po36", "po37", "ic20", "IC33", "Sy3", "Sy7", "sy1", "sy9", "po21",
              "po22", "po23", "po24", "Sy8" })
         EXPECT_TRUE(governed.contains(QLatin1String(name))) << name;
     // Companion items and the other tools that no right governs.
-    for (const char* name : { "po37", "IC30", "ic34", "sy10", "sys10", "Email1", "PrintFiles" })
+    for (const char* name : { "IC30", "ic34", "sy10", "sys10", "Email1", "PrintFiles" })
         EXPECT_EQ(RightOfCommand(QLatin1String(name)), QString()) << name;
     // No command is governed by s7, s10..s20, p37.., i21..i32 or i34..
     for (const QString& name : governed) {

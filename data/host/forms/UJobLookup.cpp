@@ -24,7 +24,7 @@ TJobLookup::TJobLookup(QWidget* parent)
     Jobs.SetFilter(QStringLiteral("JSTATUS <> 3"));
     Jobs.SetFiltered(true);
     Jobs.Open();
-    // Jobs show as the host shows them ("24-1002"), not in their key form.
+    // Codes as the host shows them ("24-1002"), as on the bridge's own job table.
     Jobs.FieldByName(QStringLiteral("JOB")).SetEditMask(CodeMasks.JobEditMask);
     SetLookupSource(&dsJobs);
     Grid->SetSelected({ QStringLiteral("JOB\t12\tJob"), QStringLiteral("JDESC\t30\tDescription") });

@@ -22,6 +22,7 @@
 #include "inquiries/CsvOrderImport.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
 
@@ -107,6 +108,27 @@ TEST_F(ExchangeWindows, ChangeOrderImportWritesItsLog)
     QTest::keyClicks(dialog.FileEdit, path);
     QTest::mouseClick(dialog.StartBtn, Qt::LeftButton);
     EXPECT_EQ(contentOf(folder.filePath(QStringLiteral("ImportCOLog.txt"))), QByteArray("Line 1 ADDED.\r\n"));
+
+    // "as Committed" takes the right to commit change orders, when the
+    // window opens and again on Start.
+    EXPECT_FALSE(dialog.AsCommitted->isEnabled());
+    dialog.AsCommitted->setChecked(true);
+    QTest::mouseClick(dialog.StartBtn, Qt::LeftButton);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("You do not have permission to commit change orders."));
+    // With the right, a change order above the user's limit stays pending and is named.
+    RecordCommandRight(QStringLiteral("po2"), true);
+    company.setUser({ { QStringLiteral("povarapplmt"), 10.0 } });
+    sheet.setNumber(2, 3, 8);
+    workbook.saveAs(path);
+    TImportCOs granted(*QZDM);
+    granted.show();
+    EXPECT_TRUE(granted.AsCommitted->isEnabled());
+    QTest::keyClicks(granted.FileEdit, path);
+    granted.AsCommitted->setChecked(true);
+    QTest::mouseClick(granted.StartBtn, Qt::LeftButton);
+    ForgetCommandRights();
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("These imported change orders exceed your approval limit and were not committed: EX1 change order 2"));
     EXPECT_EQ(script.failures(), QStringList());
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "data/FolderSettings.h"
+#include "data/UQZDM.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/UAttachments.h"
 #include "data/host/HostKeyFormat.h"
@@ -22,6 +23,7 @@
 #include "inquiries/forms/UPObyJob.h"
 #include "inquiries/forms/UPObySupplier.h"
 #include "inquiries/forms/USearchDlg.h"
+#include "platform/db/Table.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBTreeView.h"
@@ -146,6 +148,10 @@ TEST_F(InquiryWindowsTest, FirstStartWritesTheLayoutsAndASecondKeepsTheUsers)
         EXPECT_EQ(fieldsOf(*inquiry.pohgrid),
             QStringList({ "ponumber", "job", "supplier", "supname", "postatus", "Status", "podate", "porevisedamt" }));
         EXPECT_EQ(fieldsOf(*inquiry.COGrid).first(), QStringLiteral("povarno"));
+        // A line's notes show from the start, beside its description.
+        const QStringList lines = fieldsOf(*inquiry.podgrid);
+        EXPECT_TRUE(lines.contains(QStringLiteral("description")) && lines.contains(QStringLiteral("Notes")))
+            << lines.join(u',').toStdString();
         inquiry.pohgrid->SetSelected({ QStringLiteral("ponumber\t10\tPO Number^"), QStringLiteral("supname\t30\tVendor Name") });
         inquiry.pohgrid->SaveLayout();
     }
@@ -153,7 +159,7 @@ TEST_F(InquiryWindowsTest, FirstStartWritesTheLayoutsAndASecondKeepsTheUsers)
     EXPECT_EQ(fieldsOf(*again.pohgrid), QStringList({ "ponumber", "supname" }));
 }
 
-TEST_F(InquiryWindowsTest, ResetColumnsWithoutACompanySectionLeavesTheRevisedValue)
+TEST_F(InquiryWindowsTest, ResetColumnsWithoutACompanySectionKeepsWhatNamesALine)
 {
     QFile ini(DataFolder + QStringLiteral("PO.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -161,7 +167,7 @@ TEST_F(InquiryWindowsTest, ResetColumnsWithoutACompanySectionLeavesTheRevisedVal
     ini.close();
     TPOInquiry inquiry;
     inquiry.ResetColumnsClick();
-    EXPECT_EQ(fieldsOf(*inquiry.podgrid), QStringList({ "revextendedvalue" }));
+    EXPECT_EQ(fieldsOf(*inquiry.podgrid), QStringList({ "revextendedvalue", "description", "Notes" }));
 }
 
 TEST_F(InquiryWindowsTest, WithoutHostTaxNoTaxColumnIsOffered)
@@ -327,6 +333,44 @@ TEST_F(InquiryWindowsTest, AJobTypedAsShownIsFilteredAndSought)
     inquiry.pohgrid->View().setFocus();
     QTest::keyClicks(&inquiry.pohgrid->View(), QStringLiteral("24-1"));
     EXPECT_EQ(inquiry.Data().poh.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("000002"));
+}
+
+// The tree's highlight follows typed keys, and each job chosen shows its own
+// orders' lines, none for a job without orders.
+TEST_F(InquiryWindowsTest, OrdersByJobShowTheTypedJobAndOnlyItsOrders)
+{
+    const QString job = FormatJob(QStringLiteral("24-1002"));
+    {
+        // The order's header names the job too, as an order made for one job does.
+        TtbTable orders(&QZDM->KQDATA);
+        orders.SetTableName(QStringLiteral("poheader"));
+        orders.Open();
+        ASSERT_TRUE(orders.Locate(QStringLiteral("ponumber"), QStringLiteral("000001")));
+        orders.Edit();
+        orders.FieldByName(QStringLiteral("job")).SetAsString(job);
+        orders.Post();
+    }
+    TPObyJob jobs;
+    jobs.show();
+    ASSERT_GT(jobs.Tree->topLevelItemCount(), 3);
+    for (int i : { 2, 0, 2, 1, 3 }) {
+        jobs.Tree->setCurrentItem(jobs.Tree->topLevelItem(i));
+        const QString current = jobs.Data().Master.FieldByName(QStringLiteral("JOB")).AsString();
+        QStringList orders;
+        TtbTable& lines = jobs.Data().PODetail;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            orders << lines.FieldByName(QStringLiteral("ponumber")).AsString().trimmed();
+        orders.removeDuplicates();
+        SCOPED_TRACE(current.toStdString());
+        EXPECT_EQ(orders, current == job ? QStringList { QStringLiteral("000001") } : QStringList());
+    }
+    jobs.Tree->setCurrentItem(jobs.Tree->topLevelItem(0));
+    jobs.Tree->setFocus();
+    QTest::keyClicks(jobs.Tree, QStringLiteral("241002"));
+    EXPECT_EQ(jobs.Data().Master.FieldByName(QStringLiteral("JOB")).AsString(), job);
+    ASSERT_NE(jobs.Tree->currentItem(), nullptr);
+    EXPECT_TRUE(jobs.Tree->currentItem()->text(0).startsWith(QStringLiteral("24-1002 ")))
+        << jobs.Tree->currentItem()->text(0).toStdString();
 }
 
 TEST_F(InquiryWindowsTest, OrdersByJobVendorAndEquipmentListTheOrder)

@@ -30,4 +30,32 @@ TEST(TextLines, CrLfLfAndCrAloneEachEndALine)
     }
 }
 
+// A file comes back as it was written: each encoding and its mark are
+// recognised and kept for the writer; the mark is no part of the text.
+TEST(TextLines, EncodingsAreReadByTheirMarksAndWrittenBackTheSame)
+{
+    const QString text = QStringLiteral("I,Batch \u00e9,,\r\nIL,MAIN\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        TextEncoding encoding;
+        QString read;
+    } cases[] = {
+        { "Utf8", text.toUtf8(), TextEncoding::Utf8, text },
+        { "Utf8WithItsMark", "\xEF\xBB\xBF" + text.toUtf8(), TextEncoding::Utf8WithMark, text },
+        { "Utf16LittleEndian", EncodeTextFile(text, TextEncoding::Utf16LittleEndian),
+            TextEncoding::Utf16LittleEndian, text },
+        { "Utf16BigEndian", EncodeTextFile(text, TextEncoding::Utf16BigEndian), TextEncoding::Utf16BigEndian, text },
+        { "Latin1", text.toLatin1(), TextEncoding::Latin1, text },
+        { "Empty", {}, TextEncoding::Utf8, {} },
+    };
+    for (const auto& c : cases) {
+        const DecodedText decoded = DecodeTextFile(c.bytes);
+        EXPECT_EQ(decoded.text, c.read) << c.name;
+        EXPECT_EQ(decoded.encoding, c.encoding) << c.name;
+        EXPECT_EQ(EncodeTextFile(decoded.text, decoded.encoding), c.bytes) << c.name;
+    }
+    EXPECT_TRUE(EncodeTextFile(text, TextEncoding::Utf16LittleEndian).startsWith("\xFF\xFEI\0"));
+}
+
 }

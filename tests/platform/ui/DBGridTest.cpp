@@ -570,7 +570,8 @@ TEST(DBGrid, ARuleThatRebuildsTheColumnsDuringAnEditLeavesNoEditorBehind)
 }
 
 // While the list is open a typing rule decides the text: here characters
-// enter from the left and a Backspace release clears. Enter then closes the
+// enter from the left and a Backspace release clears; the first key starts
+// from an empty text, the entry shown not being typed. Enter then closes the
 // list keeping the typed text; with the list closed keys type as usual.
 TEST(DBGrid, TypingRuleOfAnOpenList)
 {
@@ -592,7 +593,7 @@ TEST(DBGrid, TypingRuleOfAnOpenList)
 
     EXPECT_EQ(list->currentText(), QStringLiteral("S1"));
     QTest::keyClicks(keys, QStringLiteral("ab"));
-    EXPECT_EQ(list->currentText(), QStringLiteral("baS1"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("ba"));
     QTest::keyClick(keys, Qt::Key_Backspace);
     EXPECT_EQ(list->currentText(), QString());
     QTest::keyClicks(keys, QStringLiteral("xy"));

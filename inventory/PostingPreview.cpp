@@ -1,0 +1,292 @@
+#include "inventory/PostingPreview.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "data/LockHandler.h"
+#include "data/Money.h"
+#include "data/TableScope.h"
+#include "inventory/CostLayers.h"
+#include "inventory/IssuePosting.h"
+#include "inventory/StockBatches.h"
+#include "inventory/TransferPosting.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+#include "platform/report/MemoryRowSource.h"
+
+namespace inventory {
+
+namespace {
+
+    using fieldaccess::fieldOf;
+    using fieldaccess::number;
+    using fieldaccess::set;
+    using fieldaccess::text;
+
+    QString missingItem(const QString& item) { return QStringLiteral("Item ") + item + QStringLiteral(" not found."); }
+
+    QString shortOfLayers(const QString& item)
+    {
+        return QStringLiteral("Insufficient stock for item ") + item + QStringLiteral(": the line is not posted.");
+    }
+
+    double unitCostOf(const LinePreview& line) { return line.quantity == 0 ? 0 : line.cost / line.quantity; }
+
+    using StoredValues = std::vector<std::pair<const char*, double>>;
+
+    // Stores on each layered line that will post the values valuesOf gives
+    // it, where the line does not hold them yet.
+    void storeLayeredCosts(TtbDatabase& database, const char* lineFile, const std::vector<LinePreview>& preview,
+        const std::function<StoredValues(const TDataSet& line, const LinePreview& figures)>& valuesOf)
+    {
+        JoinedBatchTransaction transaction(database);
+        TtbTable lines(&database);
+        const ClosingTable closing(lines);
+        OpenGuardedTable(lines, lineFile, "counter", "batch line");
+        for (const LinePreview& figures : preview) {
+            if (!figures.layered || !figures.refusal.isEmpty() || !lines.FindKey({ figures.line }))
+                continue;
+            const StoredValues values = valuesOf(lines, figures);
+            const bool held = std::all_of(values.begin(), values.end(),
+                [&](const auto& value) { return number(lines, value.first) == value.second; });
+            if (held)
+                continue;
+            lines.Edit();
+            for (const auto& [field, value] : values)
+                set(lines, field, value);
+            lines.Post();
+        }
+        transaction.Commit();
+    }
+
+    // Items by code, read once each.
+    class ItemFacts final {
+    public:
+        explicit ItemFacts(TtbDatabase& database)
+            : items_(&database)
+        {
+            OpenGuardedTable(items_, "itmmastr", "itemcode", "item");
+        }
+        // The item current in Items(); false when it is missing.
+        bool Find(const QString& item) { return items_.FindKey({ item.trimmed() }); }
+        int Method() const { return fieldOf(items_, "costingmethod").AsInteger(); }
+        bool Stocked() const { return !fieldOf(items_, "nonstockitem").AsBoolean(); }
+        double MostRecentCost() const { return number(items_, "mostrecentcost"); }
+
+    private:
+        TtbTable items_;
+    };
+
+    void addLineTable(report::MemoryRowSource& source, const QString& table, const std::vector<LinePreview>& preview,
+        bool withIssueValue)
+    {
+        QStringList fields { QStringLiteral("line"), QStringLiteral("quantity"), QStringLiteral("unitcost"),
+            QStringLiteral("cost"), QStringLiteral("note") };
+        if (withIssueValue)
+            fields << QStringLiteral("issuevalue");
+        source.addTable(table, fields);
+        for (const LinePreview& line : preview) {
+            QVariantMap values { { QStringLiteral("line"), line.line }, { QStringLiteral("quantity"), line.quantity },
+                { QStringLiteral("unitcost"), unitCostOf(line) }, { QStringLiteral("cost"), RoundCurrency(line.cost) },
+                { QStringLiteral("note"), line.refusal } };
+            if (withIssueValue)
+                values.insert(QStringLiteral("issuevalue"), RoundCurrency(line.issueValue));
+            source.addRecord(table, values);
+        }
+    }
+
+    // Where a batch's preview reads: the batch file with its accounting date,
+    // the line file in the posting's order.
+    struct BatchFiles {
+        const char* batchFile;
+        const char* accountingDateField;
+        const char* lineFile;
+        const char* lineIndex;
+    };
+
+    using LineCosting = std::function<void(const TDataSet& lines, const ItemFacts* items, LayerPreview& layers,
+        const QDate& accountingDate, LinePreview& line)>;
+
+    // The lines of batch, read at one moment, each costed by costLine with
+    // its item (none when the item is missing) and the layers as the earlier
+    // lines left them.
+    std::vector<LinePreview> previewBatch(
+        TtbDatabase& database, int batch, const BatchFiles& files, const LineCosting& costLine)
+    {
+        const ReadGuard reading(database);
+        TtbTable batches(&database), lines(&database);
+        const ClosingTable closeBatches(batches), closeLines(lines);
+        OpenGuardedTable(batches, files.batchFile, "batchno", "batch");
+        OpenGuardedTable(lines, files.lineFile, files.lineIndex, "batch line");
+        const QDate accountingDate
+            = batches.FindKey({ batch }) ? fieldOf(batches, files.accountingDateField).AsDate() : QDate();
+        ItemFacts items(database);
+        LayerPreview layers(database);
+        std::vector<LinePreview> preview;
+        lines.SetRange({ batch }, { batch });
+        for (; !lines.Eof(); lines.Next()) {
+            LinePreview line;
+            line.line = fieldOf(lines, "counter").AsLargeInt();
+            const bool found = items.Find(text(lines, "itemcode"));
+            costLine(lines, found ? &items : nullptr, layers, accountingDate, line);
+            preview.push_back(line);
+        }
+        return preview;
+    }
+
+}
+
+std::vector<LinePreview> PreviewIssueBatch(TtbDatabase& database, int batch)
+{
+    return previewBatch(database, batch, { "icissuesbtch", "accountingdate", "icissue", "batch;counter" },
+        [](const TDataSet& lines, const ItemFacts* items, LayerPreview& layers, const QDate& accountingDate,
+            LinePreview& line) {
+            line.quantity = IssueStockingQuantity(lines);
+            line.cost = number(lines, "extendedcost");
+            line.issueValue = number(lines, "issuevalue");
+            if (items == nullptr) {
+                line.refusal = MissingIssueItemMessage();
+                return;
+            }
+            LayeredTransaction figures = IssueTransactionFigures(lines, items->Method());
+            figures.accountingDate = accountingDate;
+            line.layered = CostedByLayers(items->Method());
+            if (line.layered) {
+                const QString item = text(lines, "itemcode").trimmed();
+                const CostLayerStep step = layers.Consume(item, text(lines, "location"), figures,
+                    LayerOrderOf(items->Method()), CostLayerOptions::IssuePosting());
+                if (step.refused)
+                    line.refusal = shortOfLayers(item);
+                else
+                    figures = step.transaction;
+            }
+            line.cost = -figures.cost;
+            line.issueValue = -figures.issueValue;
+        });
+}
+
+std::vector<LinePreview> PreviewTransferBatch(TtbDatabase& database, int batch)
+{
+    // The posting's order: the lines of the batch by its key.
+    return previewBatch(database, batch, { "ictfrsbtch", "AccountingDate", "ictfrs", "batch" },
+        [](const TDataSet& lines, const ItemFacts* items, LayerPreview& layers, const QDate& accountingDate,
+            LinePreview& line) {
+            const double factor = number(lines, "conversionfactor");
+            line.quantity = number(lines, "quantity") * (factor == 0 ? 1 : factor);
+            const double extended = number(lines, "extendedcost");
+            line.cost = extended;
+            const QString item = text(lines, "itemcode").trimmed();
+            if (items == nullptr) {
+                line.refusal = missingItem(item);
+                return;
+            }
+            const int method = items->Method();
+            line.layered = items->Stocked() && CostedByLayers(method);
+            line.cost = TransferLineCost(line.quantity, extended, items->Stocked(), method, [&] {
+                LayeredTransaction out;
+                out.quantity = -line.quantity;
+                out.cost = -extended;
+                out.accountingDate = accountingDate;
+                const CostLayerStep step = layers.Consume(item, text(lines, "location"), out, LayerOrderOf(method),
+                    CostLayerOptions::Transfer(text(lines, "reclocation").trimmed()));
+                return RoundCurrency(step.drawn.valueDrawn);
+            });
+        });
+}
+
+std::vector<CountPreview> PreviewPhysicalCount(TtbDatabase& database, const QString& location)
+{
+    const ReadGuard reading(database);
+    TtbTable rows(&database);
+    const ClosingTable closeRows(rows);
+    OpenGuardedTable(rows, "itemlocs", "location;itemcode", "item location");
+    ItemFacts items(database);
+    LayerPreview layers(database);
+    std::vector<CountPreview> preview;
+    rows.SetRange({ location.trimmed() }, { location.trimmed() });
+    for (; !rows.Eof(); rows.Next()) {
+        const CountedRow counted { text(rows, "stocktakecount"), number(rows, "adjustedunitrate"),
+            number(rows, "stocktakeqty"), number(rows, "unitrate"), number(rows, "qtyonhand"),
+            number(rows, "valueonhand") };
+        if (!CountAdjusts(counted))
+            continue;
+        CountPreview row;
+        row.item = text(rows, "itemcode").trimmed();
+        if (!items.Find(row.item)) {
+            row.refusal = missingItem(row.item);
+            row.adjustment = CountAdjustmentOf(counted, 0);
+            preview.push_back(row);
+            continue;
+        }
+        row.adjustment = CountAdjustmentOf(counted, items.MostRecentCost());
+        // Only a counted row's loss is costed from the layers; a zero count
+        // empties them and keeps its cost, and each item stands once at the
+        // location, so no later row sees what this one did.
+        if (row.adjustment.kind == CountAdjustment::Counted && CostedByLayers(items.Method())) {
+            LayeredTransaction adjustment;
+            adjustment.quantity = row.adjustment.quantity;
+            adjustment.cost = row.adjustment.cost;
+            row.adjustment.cost = layers
+                                      .Consume(row.item, location.trimmed(), adjustment, LayerOrderOf(items.Method()),
+                                          CostLayerOptions::PhysicalCount())
+                                      .transaction.cost;
+        }
+        preview.push_back(row);
+    }
+    return preview;
+}
+
+void CostLayeredIssueLines(TtbDatabase& database, int batch)
+{
+    storeLayeredCosts(
+        database, "icissue", PreviewIssueBatch(database, batch), [](const TDataSet& line, const LinePreview& figures) {
+            StoredValues values { { "unitcost", unitCostOf(figures) }, { "extendedcost", RoundCurrency(figures.cost) } };
+            // A marked-up line charges its price; the others what the layers give.
+            if (number(line, "markeduprate") == 0)
+                values.emplace_back("issuevalue", RoundCurrency(figures.issueValue));
+            return values;
+        });
+}
+
+void CostLayeredTransferLines(TtbDatabase& database, int batch)
+{
+    storeLayeredCosts(database, "ictfrs", PreviewTransferBatch(database, batch), [](const TDataSet&, const LinePreview& figures) {
+        return StoredValues { { "unitcost", unitCostOf(figures) }, { "extendedcost", RoundCurrency(figures.cost) } };
+    });
+}
+
+std::shared_ptr<report::MemoryRowSource> IssueJournalTables(TtbDatabase& database, int batch)
+{
+    auto source = std::make_shared<report::MemoryRowSource>();
+    addLineTable(*source, QStringLiteral("ISSUEPOSTING"), PreviewIssueBatch(database, batch), true);
+    return source;
+}
+
+std::shared_ptr<report::MemoryRowSource> TransferJournalTables(TtbDatabase& database, int batch)
+{
+    auto source = std::make_shared<report::MemoryRowSource>();
+    addLineTable(*source, QStringLiteral("TRANSFERPOSTING"), PreviewTransferBatch(database, batch), false);
+    return source;
+}
+
+std::shared_ptr<report::MemoryRowSource> CountJournalTables(TtbDatabase& database, const QString& location)
+{
+    auto source = std::make_shared<report::MemoryRowSource>();
+    const QString table = QStringLiteral("COUNTPOSTING");
+    source->addTable(table,
+        { QStringLiteral("itemcode"), QStringLiteral("location"), QStringLiteral("quantity"),
+            QStringLiteral("cost"), QStringLiteral("unitcost"), QStringLiteral("note") });
+    for (const CountPreview& row : PreviewPhysicalCount(database, location)) {
+        const CountAdjustment& adjustment = row.adjustment;
+        source->addRecord(table,
+            { { QStringLiteral("itemcode"), row.item }, { QStringLiteral("location"), location.trimmed() },
+                { QStringLiteral("quantity"), adjustment.quantity }, { QStringLiteral("cost"), adjustment.cost },
+                { QStringLiteral("unitcost"), adjustment.quantity == 0 ? 0 : adjustment.cost / adjustment.quantity },
+                { QStringLiteral("note"), row.refusal } });
+    }
+    return source;
+}
+
+}

@@ -1,0 +1,255 @@
+#include "platform/os/SharedFolder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
+
+namespace {
+
+struct Registration {
+    QString path;
+    QByteArray encoded;
+    const SharedFolder* folder = nullptr;
+    // The folder's descriptor that names given to the stores' file layer
+    // refer to: kept open for the process, since SQLite keeps the name of a
+    // store it opened and checks by it that the store was not moved.
+    int lasting = -1;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<Registration> registrations;
+    // One lasting descriptor per folder, by what it is.
+    std::map<std::pair<quint64, quint64>, int> lasting;
+};
+
+// Never destroyed: folders opened for the session may outlive the statics
+// of other files at the process's end.
+Registry& registry()
+{
+    static auto* const only = new Registry;
+    return *only;
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+QString cleanAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// O_NOFOLLOW meets a link with ELOOP.
+QString systemReason(int error)
+{
+    return error == ELOOP ? LinkRefusal() : QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The entries of the open folder whose names equal name but for letter case.
+QStringList spellingsIn(int folder, const QString& name)
+{
+    QStringList spellings;
+    for (const QString& entry : EntryNamesIn(folder))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            spellings << entry;
+    return spellings;
+}
+
+// Opens the folder name in the open folder, never through a link: the name
+// as given, else its one spelling in another case. -1 with errno set.
+int openChildFolder(int folder, const QString& name)
+{
+    const int opened = ::openat(folder, QFile::encodeName(name).constData(), kFolderFlags);
+    if (opened >= 0 || errno != ENOENT)
+        return opened;
+    const QStringList spellings = spellingsIn(folder, name);
+    if (spellings.size() != 1) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::openat(folder, QFile::encodeName(spellings.first()).constData(), kFolderFlags);
+}
+
+// A duplicate of the registered folder that holds path, and the names
+// below it; -1 when none holds it.
+int registeredFolderHolding(const QString& path, QStringList& below)
+{
+    const std::lock_guard lock(registry().mutex);
+    const Registration* best = nullptr;
+    for (const Registration& registration : registry().registrations) {
+        const bool holds = path.compare(registration.path, Qt::CaseInsensitive) == 0
+            || (path.startsWith(registration.path, Qt::CaseInsensitive)
+                && path.at(registration.path.size()) == QLatin1Char('/'));
+        if (holds && (best == nullptr || registration.path.size() >= best->path.size()))
+            best = &registration;
+    }
+    if (best == nullptr)
+        return -1;
+    below = path.mid(best->path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return ::fcntl(best->folder->Descriptor(), F_DUPFD_CLOEXEC, 0);
+}
+
+[[noreturn]] void refuse(const QString& folder, const QString& reason)
+{
+    throw Exception(FolderRefusalMessage(folder, reason));
+}
+
+}
+
+QString FolderRefusalMessage(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("The folder ") + QDir::toNativeSeparators(folder)
+        + QStringLiteral(" cannot be used: ") + reason + QLatin1Char('.');
+}
+
+SharedFolder::SharedFolder(const QString& path, IfMissing ifMissing)
+{
+    const QString absolute = cleanAbsolute(path);
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    const QString parentPath = slash <= 0 ? QStringLiteral("/") : absolute.left(slash);
+    const QString given = absolute.mid(slash + 1);
+    if (given.isEmpty())
+        refuse(absolute, QStringLiteral("it is no folder the program can share"));
+    parent_ = OpenFolderDescriptor(parentPath);
+    if (parent_ < 0)
+        refuse(absolute, systemReason(errno));
+    try {
+        QStringList spellings = spellingsIn(parent_, given);
+        if (spellings.size() > 1)
+            refuse(absolute,
+                QStringLiteral(
+                    "its name is spelled in more than one way in %1 (%2), and the program does not "
+                    "choose between them in a shared folder")
+                    .arg(QDir::toNativeSeparators(parentPath), spellings.join(QStringLiteral(", "))));
+        if (spellings.isEmpty()) {
+            if (ifMissing == IfMissing::Refuse)
+                refuse(absolute, systemReason(ENOENT));
+            if (::mkdirat(parent_, QFile::encodeName(given).constData(), 0777) != 0 && errno != EEXIST)
+                refuse(absolute, systemReason(errno));
+            spellings = spellingsIn(parent_, given);
+            if (spellings.size() != 1)
+                refuse(absolute, systemReason(ENOENT));
+        }
+        name_ = spellings.first();
+        path_ = (parentPath == QLatin1String("/") ? QString() : parentPath) + QLatin1Char('/') + name_;
+        descriptor_ = ::openat(parent_, QFile::encodeName(name_).constData(), kFolderFlags);
+        if (descriptor_ < 0) {
+            const int error = errno;
+            struct stat status { };
+            const bool link
+                = ::fstatat(parent_, QFile::encodeName(name_).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISLNK(status.st_mode);
+            refuse(path_, link ? LinkRefusal() : systemReason(error));
+        }
+        struct stat status { };
+        if (::fstat(descriptor_, &status) != 0)
+            refuse(path_, systemReason(errno));
+        identity_ = { quint64(status.st_dev), quint64(status.st_ino) };
+    } catch (...) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        ::close(parent_);
+        throw;
+    }
+    Registry& all = registry();
+    const std::lock_guard lock(all.mutex);
+    int& lasting = all.lasting.try_emplace({ identity_.device, identity_.inode }, -1).first->second;
+    if (lasting < 0)
+        lasting = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+    all.registrations.push_back({ path_, QFile::encodeName(path_), this, lasting });
+}
+
+SharedFolder::~SharedFolder()
+{
+    {
+        Registry& all = registry();
+        const std::lock_guard lock(all.mutex);
+        std::erase_if(all.registrations,
+            [this](const Registration& registration) { return registration.folder == this; });
+    }
+    ::close(descriptor_);
+    ::close(parent_);
+}
+
+bool SharedFolder::StillAtItsName() const { return FolderIdentityAt(parent_, name_) == identity_; }
+
+QStringList SharedFolder::EntryNames() const { return EntryNamesIn(descriptor_); }
+
+QStringList EntryNamesIn(int folder)
+{
+    QStringList names;
+    // A listing of its own: a duplicate descriptor would share its position.
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return names;
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            names << name;
+    }
+    ::closedir(entries);
+    names.sort();
+    return names;
+}
+
+std::optional<FolderIdentity> FolderIdentityAt(int folder, const QString& name)
+{
+    struct stat status { };
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return FolderIdentity { quint64(status.st_dev), quint64(status.st_ino) };
+}
+
+int OpenFolderDescriptor(const QString& path)
+{
+    const QString absolute = cleanAbsolute(path);
+    QStringList below;
+    int folder = registeredFolderHolding(absolute, below);
+    if (folder < 0)
+        return ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QString& name : std::as_const(below)) {
+        const int next = openChildFolder(folder, name);
+        const int error = errno;
+        ::close(folder);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        folder = next;
+    }
+    return folder;
+}
+
+QByteArray PathThroughSharedFolder(const QByteArray& absolutePath)
+{
+    const qsizetype slash = absolutePath.lastIndexOf('/');
+    if (slash <= 0)
+        return {};
+    const QByteArrayView parent(absolutePath.constData(), slash);
+    Registry& all = registry();
+    const std::lock_guard lock(all.mutex);
+    for (auto registration = all.registrations.rbegin(); registration != all.registrations.rend();
+         ++registration)
+        if (registration->lasting >= 0 && registration->encoded.size() == parent.size()
+            && qstrnicmp(registration->encoded.constData(), parent.data(), std::size_t(slash)) == 0)
+            return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(registration->lasting)
+                + absolutePath.mid(slash);
+    return {};
+}
