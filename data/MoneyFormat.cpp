@@ -70,6 +70,4 @@ std::optional<int> MoneyDecimalsOf(const TField& field)
 
 QString MoneyText(double amount) { return FormatSettings::FixedNumberText(amount, amountDecimals); }
 
-QString UnitCostText(double cost) { return FormatSettings::FixedNumberText(cost, unitCostDecimals); }
-
 void InstallMoneyDisplayRule() { TField::SetDisplayDecimalsRule(&MoneyDecimalsOf); }

@@ -28,9 +28,6 @@ std::optional<int> MoneyDecimalsOf(const TField& field);
 // amount as money shows: two decimals ("662.30").
 QString MoneyText(double amount);
 
-// A unit cost or rate as it shows: four decimals ("6.8500").
-QString UnitCostText(double cost);
-
 // Makes MoneyDecimalsOf the display rule of every number field without a
 // display format of its own (TField::SetDisplayDecimalsRule). The central
 // data module installs it when it opens.
