@@ -7,6 +7,7 @@
 #include "data/FolderSettings.h"
 #include "data/ImportedLines.h"
 #include "data/LockHandler.h"
+#include "data/MoneyFormat.h"
 #include "data/ProgramVersion.h"
 #include "data/host/OwedServiceQuantities.h"
 #include "data/host/OwedWorkOrderCosts.h"
@@ -111,6 +112,7 @@ TQZDM::TQZDM()
 {
     KQDATA.DatabaseName = QStringLiteral("KQData");
     KQDATA.SetAliasName(QStringLiteral("QZData"));
+    InstallMoneyDisplayRule();
     WaitForBusyStores(KQDATA);
     SetUpTables();
     SetUpHandlers();

@@ -389,6 +389,9 @@ void APInvData::APINHeadAfterScroll(TDataSet&)
     // Opening the header scrolls before its details are open.
     if (APINDetail.Active() && RecTrans.Active())
         ShowReceiptLines(APINDetail.IsEmpty() ? QString() : text(APINDetail, "receiptno"));
+    // The footers sum the lines of the invoice now shown, as they are stored.
+    if (APINTrans.Active())
+        view_.ShowFooters(InvoiceFooterSums(ReadLineFigures(nullptr)));
     view_.ShowInvoice();
 }
 
@@ -640,6 +643,24 @@ bool APInvData::DeleteReceipt()
 
 // --- totals ----------------------------------------------------------------------------
 
+std::vector<InvoiceLineFigures> APInvData::ReadLineFigures(std::vector<TBookmark>* places)
+{
+    // Ten figures of each of the invoice's wide lines: read alone.
+    const TFieldColumns figures
+        = APINTrans.ReadFieldColumns({ "valuereceived", "prorateamount", "altsupprorate", "recprorate",
+            "recadsupprorate", "tax", "proratetaxamt", "retention", "taxAC", "taxLB" });
+    std::vector<InvoiceLineFigures> lines;
+    lines.reserve(std::size_t(figures.RecordCount()));
+    for (int i = 0; i < figures.RecordCount(); ++i) {
+        const auto figure = [&](int column) { return figures.AsFloat(i, column); };
+        lines.push_back({ figure(0), figure(1), figure(2), figure(3), figure(4), figure(5), figure(6),
+            figure(7), figure(8), figure(9) });
+        if (places != nullptr)
+            places->push_back(figures.Bookmark(i));
+    }
+    return lines;
+}
+
 void APInvData::RecalcTotals()
 {
     if (FieldEventsOff || BatchUpdate || InvoiceNumber().trimmed().isEmpty())
@@ -659,20 +680,8 @@ void APInvData::RecalcTotals()
             continue;
         (text(APINAddons, "altsupplier").trimmed().isEmpty() ? own : alternate) += amount;
     }
-    // Ten figures of each of the invoice's wide lines: read alone.
-    const TFieldColumns figures
-        = APINTrans.ReadFieldColumns({ "valuereceived", "prorateamount", "altsupprorate", "recprorate",
-            "recadsupprorate", "tax", "proratetaxamt", "retention", "taxAC", "taxLB" });
-    std::vector<InvoiceLineFigures> lines;
     std::vector<TBookmark> places;
-    lines.reserve(std::size_t(figures.RecordCount()));
-    places.reserve(std::size_t(figures.RecordCount()));
-    for (int i = 0; i < figures.RecordCount(); ++i) {
-        const auto figure = [&](int column) { return figures.AsFloat(i, column); };
-        lines.push_back({ figure(0), figure(1), figure(2), figure(3), figure(4), figure(5), figure(6),
-            figure(7), figure(8), figure(9) });
-        places.push_back(figures.Bookmark(i));
-    }
+    std::vector<InvoiceLineFigures> lines = ReadLineFigures(&places);
     const std::vector<InvoiceLineFigures> before = lines;
     InvoiceTotals totals = ProrateInvoice(lines, own, alternate, TaxInUse);
     LastRecalcLineWrites = 0;

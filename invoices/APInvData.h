@@ -14,11 +14,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDate>
 #include <QString>
 
 #include "platform/db/DataSource.h"
+#include "invoices/InvoiceTotals.h"
 #include "platform/db/Table.h"
 
 class TtbDatabase;
@@ -173,6 +175,9 @@ private:
     void SettleNewHeader();
     bool HasInvoiceLine(qint64 receiptLineNumber) const;
     bool InvoiceExistsInPurchasing(const QString& vendor, const QString& number);
+    // The figures the totals read of each line of the invoice, in the lines'
+    // order, with the place of each when places is given.
+    std::vector<InvoiceLineFigures> ReadLineFigures(std::vector<TBookmark>* places);
 
     void APINHeadNewRecord(TDataSet& header);
     void APINHeadBeforeEdit(TDataSet& header);

@@ -278,12 +278,18 @@ void InvoiceConfirmation::confirmedqtyValidate(TField& field)
         warning.buttons = DialogButton::Ok | DialogButton::Cancel;
         warning.helpContext = stockConfirmationHelpContext;
         if (dialogs().message(warning) == DialogButton::Cancel)
-            throw EAbort();
+            DeclineFigure(field);
     }
     if (CheckOverConfirmation(ConfirmedFigure::Quantity, number(line, "valuereceived"), ReceivedRate(),
             number(line, "qtyreceived"), number(line, "confirmedvalue"), number(line, "confirmedrate"),
             quantity))
-        throw EAbort();
+        DeclineFigure(field);
+}
+
+void InvoiceConfirmation::DeclineFigure(const TField& field)
+{
+    ShowFigureAgain(field.FieldName());
+    throw EAbort();
 }
 
 void InvoiceConfirmation::confirmedrateValidate(TField& field)
@@ -294,7 +300,7 @@ void InvoiceConfirmation::confirmedrateValidate(TField& field)
     if (CheckOverConfirmation(ConfirmedFigure::Rate, number(line, "valuereceived"), ReceivedRate(),
             number(line, "qtyreceived"), number(line, "confirmedvalue"), field.AsFloat(),
             number(line, "confirmedqty")))
-        throw EAbort();
+        DeclineFigure(field);
 }
 
 void InvoiceConfirmation::confirmedvalueValidate(TField& field)
@@ -305,7 +311,7 @@ void InvoiceConfirmation::confirmedvalueValidate(TField& field)
     if (CheckOverConfirmation(ConfirmedFigure::Value, number(line, "valuereceived"), ReceivedRate(),
             number(line, "qtyreceived"), field.AsFloat(), number(line, "confirmedrate"),
             number(line, "confirmedqty")))
-        throw EAbort();
+        DeclineFigure(field);
 }
 
 // --- the line's record events -------------------------------------------------------------------

@@ -51,6 +51,12 @@ public:
     // The tax dialog of the current receipt line, its invoice line found
     // (TInvDistributeTax); the window sets it. Default: nothing is shown.
     std::function<void()> DistributeTax = [] {};
+    // A confirmed figure the user declined in the detail dialog (No to an
+    // over-confirmation, Cancel to the stock warning): the dialog's box of
+    // that field shows the figure as it was before the change again, so the
+    // refused value is not offered again at the next Tab. The window sets
+    // it while the dialog is open. Default: nothing.
+    std::function<void(const QString& field)> ShowFigureAgain = [](const QString&) {};
 
     // --- commands --------------------------------------------------------------------
     // TAPInv.ToggleLineConfirmation. gridFocused: the receipt grid has the
@@ -119,6 +125,9 @@ private:
     void confirmedvalueValidate(TField& field);
     void retentioncodeValidate(TField& field);
     void retentioncodeChange(TField& field);
+    // The user declined the new value of field: its box shows the old one
+    // again and the change is refused (EAbort).
+    [[noreturn]] void DeclineFigure(const TField& field);
     void BeforeEdit(TDataSet& line);
     void BeforePost(TDataSet& line);
     void CalcFields(TDataSet& line);

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "data/Money.h"
+#include "data/MoneyFormat.h"
 #include "data/Proration.h"
 
 InvoiceTotals ProrateInvoice(
@@ -15,7 +16,6 @@ InvoiceTotals ProrateInvoice(
     const std::vector<double> own = ProrateToCents(values, ownTotal);
     const std::vector<double> alternate = ProrateToCents(values, alternateTotal);
     InvoiceTotals totals;
-    auto& footer = totals.footers;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         InvoiceLineFigures& line = lines[i];
         line.prorateamount = own[i];
@@ -26,6 +26,24 @@ InvoiceTotals ProrateInvoice(
         totals.retention += line.retention;
         totals.proratetotal += line.prorateamount + line.recprorate;
         totals.addsupproratetot += line.altsupprorate + line.recadsupprorate;
+    }
+    totals.footers = InvoiceFooterSums(lines);
+    // Sums of stored cents: rounding the sum removes the binary noise only.
+    for (double* sum :
+        { &totals.recvalue, &totals.tax, &totals.retention, &totals.proratetotal, &totals.addsupproratetot })
+        *sum = RoundCurrency(*sum);
+    return totals;
+}
+
+std::map<QString, double> InvoiceFooterSums(const std::vector<InvoiceLineFigures>& lines)
+{
+    // Every footer has its sum, 0 without lines: an invoice without lines
+    // shows nothing left over from the one shown before.
+    std::map<QString, double> footer;
+    for (const char* field : { "ValueReceived", "tax", "proratetaxamt", "retention", "prorateamount",
+             "recprorate", "altsupprorate", "recadsupprorate", "taxac", "taxlb" })
+        footer[QLatin1String(field)] = 0;
+    for (const InvoiceLineFigures& line : lines) {
         footer[QStringLiteral("ValueReceived")] += line.valuereceived;
         footer[QStringLiteral("tax")] += line.tax;
         footer[QStringLiteral("proratetaxamt")] += line.proratetaxamt;
@@ -38,16 +56,13 @@ InvoiceTotals ProrateInvoice(
         footer[QStringLiteral("taxlb")] += line.taxLB;
     }
     // Sums of stored cents: rounding the sum removes the binary noise only.
-    for (double* sum :
-        { &totals.recvalue, &totals.tax, &totals.retention, &totals.proratetotal, &totals.addsupproratetot })
-        *sum = RoundCurrency(*sum);
     for (auto& [field, sum] : footer)
         sum = RoundCurrency(sum);
-    return totals;
+    return footer;
 }
 
 QString FooterText(double amount)
 {
-    const QString text = QLocale().toString(amount, 'f', 2);
+    const QString text = MoneyText(amount);
     return text.size() > 15 ? QLocale().toString(amount, 'g', 12) : text;
 }

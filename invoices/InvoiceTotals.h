@@ -43,6 +43,10 @@ struct InvoiceTotals {
 InvoiceTotals ProrateInvoice(
     std::vector<InvoiceLineFigures>& lines, double ownTotal, double alternateTotal, bool taxInUse);
 
+// The column footers of lines as stored (InvoiceTotals::footers): every
+// footer's sum, 0 for one no line fills.
+std::map<QString, double> InvoiceFooterSums(const std::vector<InvoiceLineFigures>& lines);
+
 // "%1" of amount with two decimals and at most 12 significant digits, as the
 // grid's footers show money.
 QString FooterText(double amount);

@@ -433,8 +433,6 @@ void PORecData::Open()
              &APINTran, &Terms, &PODetail, &APINDetail, &APINAddons, &POHeader, &RAHeader, &RADetail,
              &ICTrans, &APCtl, &POH, &RAH })
         table->Open();
-    for (const char* name : { "ActualTax", "LiabilityTa", "linetax" })
-        RecTax.FieldByName(QLatin1String(name)).SetDisplayFormat(QStringLiteral("0.00"));
     PrepareOrderLineFields();
     RH2.Last();
     NewReceiptPending = true;
@@ -653,6 +651,12 @@ bool PORecData::LocateReceiptLine()
 
 void PORecData::StartNewReceipt()
 {
+    // A new receipt nothing was typed into stays the one to type into: F11
+    // on it asks for no receipt without a vendor to be stored.
+    if (RecHeader.State() == TDataSetState::dsInsert && !RecHeader.Modified()) {
+        view_.FocusVendor();
+        return;
+    }
     if (editing(RecHeader))
         RecHeader.Post();
     if (RecHeader.State() != TDataSetState::dsBrowse)

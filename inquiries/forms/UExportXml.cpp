@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "data/MoneyFormat.h"
 #include "data/TableScope.h"
 #include "data/host/KQGlobals.h"
 #include "inquiries/XmlOrderFile.h"
@@ -80,7 +81,7 @@ TExportXml::TExportXml(TtbDatabase& database, QWidget* parent)
                 item->setText(value.toDate().toString(dateFormat));
                 item->setData(kSortRole, value.toDate().toString(QStringLiteral("yyyyMMdd")));
             } else if (value.typeId() == QMetaType::Double) {
-                item->setText(QString::number(value.toDouble(), 'f', 2));
+                item->setText(MoneyText(value.toDouble()));
                 item->setData(kSortRole, QStringLiteral("%1").arg(value.toDouble() + 1e12, 20, 'f', 4, u'0'));
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             } else {
@@ -94,6 +95,13 @@ TExportXml::TExportXml(TtbDatabase& database, QWidget* parent)
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(QStringLiteral("Path and File name to export"), this));
     FileEdit = new QLineEdit(QDir(ExportFileFolder).filePath(QStringLiteral("QZOrders.XML")), this);
+    // The box is as wide as its path, so the window opens showing it whole.
+    const auto fitPath = [this] {
+        constexpr int textMargins = 16;
+        FileEdit->setMinimumWidth(FileEdit->fontMetrics().horizontalAdvance(FileEdit->text()) + textMargins);
+    };
+    fitPath();
+    connect(FileEdit, &QLineEdit::textChanged, this, fitPath);
     fileRow->addWidget(FileEdit, 1);
     BrowseBtn = new QPushButton(QStringLiteral("..."), this);
     fileRow->addWidget(BrowseBtn);

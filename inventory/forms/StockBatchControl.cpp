@@ -64,7 +64,6 @@ StockBatchControl::StockBatchControl(
     // Storing the header ends its editing in the grid.
     Batches.AfterPost = [this](TDataSet&) { BtchGrid->SetRowSelect(true); };
     Batches.Open();
-    fieldOf(Batches, "batchvalue").SetDisplayFormat(QStringLiteral("#,##0.00"));
     Batches.Last();
 
     auto* layout = new QVBoxLayout(this);

@@ -41,8 +41,6 @@ TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
     Btchgrid = new TDBGrid(this);
     Btchgrid->setObjectName(QStringLiteral("Btchgrid"));
     Btchgrid->SetDataSource(&source_);
-    // Money: the batch holds its value to four decimals.
-    control_.Batches.FieldByName(QStringLiteral("batchvalue")).SetDisplayFormat(QStringLiteral("#,##0.00"));
     Btchgrid->SetSelected({ QStringLiteral("BatchNo\t10\tBatch No\tT"), QStringLiteral("Description\t18\tDescription"),
         QStringLiteral("Operator\t9\tOperator\tT"), QStringLiteral("BatchDate\t11\tBatch Date"),
         QStringLiteral("accountingdate\t13\tAccounting Date"), QStringLiteral("BatchValue\t11\tBatch Value\tT"),

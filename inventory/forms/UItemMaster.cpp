@@ -245,7 +245,6 @@ void TItemMaster::OpenTables()
             item.FieldByName(QStringLiteral("AvgCost")).SetAsFloat(*average);
     };
     OpenTableOn(ICMaster, "itmmastr", "itemcode");
-    ICMaster.FieldByName(QStringLiteral("AvgCost")).SetDisplayFormat(QStringLiteral("0.0000"));
     Classes.SetReadOnly(true);
     OpenTableOn(Classes, "icclass", "class");
     StandardUnits.SetReadOnly(true);

@@ -269,8 +269,6 @@ void TItemMaster::CreateDetailGrids()
     for (const char* field : { "qtyonhand", "valueonhand", "reservedqty", "qtyonorder", "lastissueddate",
              "lastreceiveddate", "laststocktakedate" })
         ICItmLocs.FieldByName(QLatin1String(field)).SetReadOnly(true);
-    ICItmLocs.FieldByName(QStringLiteral("AvgCost")).SetDisplayFormat(QStringLiteral("0.0000"));
-    ICItmLocs.FieldByName(QStringLiteral("valueonhand")).SetDisplayFormat(QStringLiteral("#,##0.00"));
     for (TDBGrid* grid : { ContractGrid, LocationGrid, ReorderGrid }) {
         auto* menu = new QMenu(grid);
         TDataSet* rows = grid->DataSet();

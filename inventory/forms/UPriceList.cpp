@@ -106,6 +106,7 @@ TPriceList::TPriceList(TtbDatabase& database, QWidget* parent)
     Pages = new QTabWidget(this);
     PriceGrid = new TDBGrid(Pages);
     PriceGrid->SetDataSource(&DSPrices);
+    PriceGrid->StartsFirstRow = true;
     PriceGrid->SetSelected({ QStringLiteral("itemcode\t16\tItem Code"), QStringLiteral("Description\t25\tDescription"),
         QStringLiteral("price\t10\tIssue Price"), QStringLiteral("unitbuyprice\t10\tUnit Buy Price"),
         QStringLiteral("baseratedisc\t10\tDiscount %") });
@@ -116,6 +117,7 @@ TPriceList::TPriceList(TtbDatabase& database, QWidget* parent)
 
     DiscountGrid = new TDBGrid(Pages);
     DiscountGrid->SetDataSource(&DSDiscounts);
+    DiscountGrid->StartsFirstRow = true;
     DiscountGrid->SetSelected({ QStringLiteral("class\t10\tClass"), QStringLiteral("discbase\t10\tDiscount Base"),
         QStringLiteral("disc0\t10\tDisc Level 0") });
     for (int k = 1; k <= 5; ++k) {

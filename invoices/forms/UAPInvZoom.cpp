@@ -212,6 +212,13 @@ void TAPInvZoom::DistributeTaxesClick()
     ShowTaxSplit();
 }
 
+void TAPInvZoom::ShowFigureAgain(const QString& field)
+{
+    for (TDBEdit* box : { ConfirmedQty, ConfirmedRate, ConfirmedValue })
+        if (box->DataField().compare(field, Qt::CaseInsensitive) == 0)
+            box->DropChange();
+}
+
 void TAPInvZoom::UpdateRecord()
 {
     for (TDBEdit* edit : { ConfirmedQty, ConfirmedRate, ConfirmedValue, TaxTotal, Retention })

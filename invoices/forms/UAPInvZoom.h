@@ -48,6 +48,9 @@ public:
     void CancelClick();
     // "...": the distribution, then the two tax figures read again.
     void DistributeTaxesClick();
+    // The box of a confirmed figure (confirmedqty, confirmedrate,
+    // confirmedvalue) drops what was typed and shows the line's figure.
+    void ShowFigureAgain(const QString& field);
     // The tax figures of the line's invoice line are shown: the host's
     // tax interface is on, payables tax use is 3, and the line has an
     // invoice line whose tax is not 0.

@@ -35,6 +35,8 @@ TAPInvoiceAddons::TAPInvoiceAddons(APInvData& data, QWidget* parent)
     Grid = new TDBGrid(this);
     Grid->SetDataSource(&source_);
     Grid->StartsFirstRow = true;
+    // Prorate is a yes/no switch (1 or 0), ticked as the other yes/no columns are.
+    Grid->SetControlType({ QStringLiteral("addchgprorate;CheckBox;1;0") });
     Grid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("APInvAddonGrid"));
     if (!Grid->LoadLayout())
         Grid->SetSelected({ QStringLiteral("addchgcode\t8\tCode"), QStringLiteral("addchgamt\t14\tAmount"),

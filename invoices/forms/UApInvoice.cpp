@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPalette>
 #include <QPushButton>
 #include <QSplitter>
@@ -21,9 +22,11 @@
 
 #include "data/FolderSettings.h"
 #include "data/GridDefaults.h"
+#include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridChoices.h"
+#include "data/forms/GridHelpers.h"
 #include "data/forms/UAttachments.h"
 #include "data/forms/UItemLookup.h"
 #include "data/host/HostCodeFormat.h"
@@ -64,8 +67,6 @@
 #include "platform/ui/MdiWindows.h"
 
 namespace {
-
-QString money(double amount) { return QLocale().toString(amount, 'f', 2); }
 
 bool isField(const QString& field, const char* name)
 {
@@ -237,6 +238,8 @@ QWidget* TAPInv::CreateHeader()
     auto* receiptRow = new QHBoxLayout;
     ReceiptBox = new QLineEdit(panel);
     ReceiptBox->setMaxLength(10);
+    // Room for a whole receipt number beside the two buttons.
+    ReceiptBox->setMinimumWidth(ReceiptBox->fontMetrics().horizontalAdvance(QString(12, u'0')));
     connect(ReceiptBox, &QLineEdit::editingFinished, this, [this] { guarded([this] { ReceiptBoxExit(); }); });
     auto* addReceipts = new QPushButton(QStringLiteral("Add Receipts to Invoice"), panel);
     connect(addReceipts, &QPushButton::clicked, this, [this] { guarded([this] { AddReceiptsClick(); }); });
@@ -430,26 +433,32 @@ void TAPInv::SetUpInvoiceGrid()
     });
     list("retentionrule", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
     list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
-    InvoiceGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    const auto menu = [this](TDBGrid* grid, const QString& text, auto step) {
-        auto* a = new QAction(text, grid);
-        connect(a, &QAction::triggered, this, [step] { guarded(step); });
-        grid->addAction(a);
+    // Each grid's pop-up: its own commands, then the items every grid's menu
+    // ends with (Export Grid, Show/Hide Columns).
+    const auto popup = [this](TDBGrid* grid) {
+        auto* menu = new QMenu(grid);
+        connect(menu, &QMenu::aboutToShow, menu, [menu] { guarded([menu] { AddGridPopupItems(*menu); }); });
+        grid->SetPopupMenu(menu);
+        return menu;
     };
-    menu(InvoiceGrid, QStringLiteral("&Delete Line"), [this] { DeleteLineClick(); });
-    menu(InvoiceGrid, QStringLiteral("&Reset Columns"), [this] {
+    const auto item = [this](QMenu* menu, const QString& text, auto step) {
+        menu->addAction(text, this, [step] { guarded(step); });
+    };
+    QMenu* lines = popup(InvoiceGrid);
+    item(lines, QStringLiteral("&Delete Line"), [this] { DeleteLineClick(); });
+    item(lines, QStringLiteral("&Reset Columns"), [this] {
         TRegistry().DeleteKey(InvoiceGrid->LayoutKey());
         ShowColumnsFromIni(2);
     });
-    ReceiptGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    menu(ReceiptGrid, QStringLiteral("Detail"), [this] { DetailBtnClick(); });
-    menu(ReceiptGrid, QStringLiteral("Reset Columns"), [this] {
+    QMenu* receiptLines = popup(ReceiptGrid);
+    item(receiptLines, QStringLiteral("Detail"), [this] { DetailBtnClick(); });
+    item(receiptLines, QStringLiteral("Reset Columns"), [this] {
         TRegistry().DeleteKey(ReceiptGrid->LayoutKey());
         ShowColumnsFromIni(1);
     });
     if (TaxInUse && APTaxUse == 3) {
-        menu(ReceiptGrid, QStringLiteral("Distribute Taxes"), [this] { EditTaxClick(); });
-        menu(InvoiceGrid, QStringLiteral("Distribute &Taxes"), [this] { DistributeinvTaxClick(); });
+        item(receiptLines, QStringLiteral("Distribute Taxes"), [this] { EditTaxClick(); });
+        item(lines, QStringLiteral("Distribute &Taxes"), [this] { DistributeinvTaxClick(); });
     }
 }
 
@@ -696,10 +705,10 @@ void TAPInv::ShowInvoice()
     Status->setText(
         InvoiceStatusText(data_->InvoiceNumber(), header.FieldByName(QStringLiteral("posted")).AsBoolean(),
             header.FieldByName(QStringLiteral("voided")).AsBoolean()));
-    AddVendorAmt->setText(money(value("addsupproratetot")));
-    AddonAmount->setText(money(value("proratetotal")));
-    TaxAmount->setText(money(value("tax")));
-    InvoiceAmount->setText(money(value("recvalue")));
+    AddVendorAmt->setText(MoneyText(value("addsupproratetot")));
+    AddonAmount->setText(MoneyText(value("proratetotal")));
+    TaxAmount->setText(MoneyText(value("tax")));
+    InvoiceAmount->setText(MoneyText(value("recvalue")));
     TaxAmount->setVisible(TaxInUse);
     const bool receiptMode = data_->ReceiptMode;
     ReceiptGrid->setVisible(receiptMode);

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QStyle>
 
 #include "invoices/InvoiceConfirmation.h"
@@ -92,6 +93,8 @@ void TAPInv::DetailBtnClick()
     bool accepted = false;
     {
         TAPInvZoom zoom(*data_, this);
+        confirmation.ShowFigureAgain = [&zoom](const QString& field) { zoom.ShowFigureAgain(field); };
+        const auto forget = qScopeGuard([&confirmation] { confirmation.ShowFigureAgain = [](const QString&) {}; });
         // OK stores the line by the confirmation rules, as one action; a
         // failure there is shown, rolled back and the window re-read.
         zoom.ApplyConfirmation = [&confirmation] { confirmation.ApplyDetail(); };

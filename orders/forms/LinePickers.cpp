@@ -44,7 +44,8 @@ void putPicked(TDataSet& target, const QString& field, const QString& value)
     target.FieldByName(field).SetAsString(value);
 }
 
-void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog, PickerPreset preset)
+// searchFor: what the picker opens searching for (empty: nothing).
+void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog, const QString& searchFor)
 {
     if (KQJCDM == nullptr)
         return;
@@ -52,10 +53,9 @@ void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog, 
     CostCodeLookupExtra = text(lines, "extra");
     KQJCDM->FilterJobCostCodes(CostCodeLookupJob, CostCodeLookupExtra);
     TCostCodeLookup picker(parent);
-    const QString current = text(lines, "costcode");
-    if (preset == PickerPreset::CurrentCode && !current.trimmed().isEmpty()) {
+    if (!searchFor.isEmpty()) {
         picker.SearchOnShow = true;
-        picker.SetSearchText(FormatCostCode(current));
+        picker.SetSearchText(searchFor);
     }
     if (runDialog(picker) == QDialog::Accepted)
         putPicked(lines, QStringLiteral("costcode"), LookupCostCode);
@@ -63,40 +63,38 @@ void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog, 
 
 // The categories of the line's job, extra and cost code, passed as values:
 // no text of the line becomes part of a filter expression.
-void pickCategory(QWidget* parent, TDataSet& lines, const PickerRun& runDialog, PickerPreset preset)
+void pickCategory(QWidget* parent, TDataSet& lines, const PickerRun& runDialog, const QString& searchFor)
 {
     if (KQJCDM == nullptr)
         return;
     TCategoryLookup picker(FormatJob(text(lines, "job")), FormatExtra(text(lines, "extra")),
         FormatCostCode(text(lines, "costcode")), parent);
-    const QString current = text(lines, "category").trimmed();
-    if (preset == PickerPreset::CurrentCode && !current.isEmpty()) {
+    if (!searchFor.isEmpty()) {
         picker.SearchOnShow = true;
-        picker.SetSearchText(current);
+        picker.SetSearchText(searchFor);
     }
     if (runDialog(picker) == QDialog::Accepted)
         putPicked(lines, QStringLiteral("category"), LookupCategory);
 }
 
 void pickItem(
-    QWidget* parent, TDataSet& lines, const QString& vendor, const QString& typed, const PickerRun& runDialog)
+    QWidget* parent, TDataSet& lines, const QString& vendor, const QString& searchFor, const PickerRun& runDialog)
 {
     ItemLookupVendor = vendor;
     TItemLookup picker(parent);
-    picker.PresetSearchText = typed.trimmed();
+    picker.PresetSearchText = searchFor;
     picker.SearchOnShow = !picker.PresetSearchText.isEmpty();
     if (runDialog(picker) == QDialog::Accepted)
         putPicked(lines, QStringLiteral("itemcode"), LookupItemCode);
 }
 
-void pickJobLine(QWidget* parent, TDataSet& target, const PickerRun& runDialog, PickerPreset preset)
+void pickJobLine(QWidget* parent, TDataSet& target, const PickerRun& runDialog, const QString& searchFor)
 {
     if (KQJCDM == nullptr)
         return;
     TJobLookup picker(parent);
-    const QString current = text(target, "job").trimmed();
-    if (preset == PickerPreset::CurrentCode && !current.isEmpty())
-        picker.SetSearchText(current);
+    if (!searchFor.isEmpty())
+        picker.SetSearchText(searchFor);
     if (runDialog(picker) == QDialog::Accepted)
         putPicked(target, QStringLiteral("job"), LookupJobCode);
 }
@@ -105,24 +103,32 @@ void pickJobLine(QWidget* parent, TDataSet& target, const PickerRun& runDialog, 
 
 void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog)
 {
-    pickJobLine(parent, target, runDialog, PickerPreset::CurrentCode);
+    pickJobLine(parent, target, runDialog, text(target, "job").trimmed());
 }
 
-bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDataSet& lines, const QString& vendor,
-    const QString& typedItem, const PickerRun& runDialog, PickerPreset preset)
+bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDBGrid& grid, TDataSet& lines,
+    const QString& vendor, const PickerRun& runDialog, PickerPreset preset)
 {
     const auto is
         = [&field](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
-    if (is("job"))
-        pickJobLine(parent, lines, runDialog, preset);
-    else if (is("costcode"))
-        pickCostCode(parent, lines, runDialog, preset);
-    else if (is("category"))
-        pickCategory(parent, lines, runDialog, preset);
-    else if (is("itemcode"))
-        pickItem(parent, lines, vendor, typedItem, runDialog);
-    else
+    if (!is("job") && !is("costcode") && !is("category") && !is("itemcode"))
         return false;
+    // What the user typed is still in the cell's editor: the picker takes it
+    // over, and the editor closes unwritten, so that no partial code is
+    // checked (and refused) while the picker opens.
+    QString searchFor = grid.TakeCellText().trimmed();
+    if (searchFor.isEmpty() && preset == PickerPreset::CurrentCode) {
+        const QString current = text(lines, field).trimmed();
+        searchFor = is("costcode") && !current.isEmpty() ? FormatCostCode(current) : current;
+    }
+    if (is("job"))
+        pickJobLine(parent, lines, runDialog, searchFor);
+    else if (is("costcode"))
+        pickCostCode(parent, lines, runDialog, searchFor);
+    else if (is("category"))
+        pickCategory(parent, lines, runDialog, searchFor);
+    else
+        pickItem(parent, lines, vendor, searchFor, runDialog);
     return true;
 }
 
@@ -139,6 +145,8 @@ std::optional<PickedCode> ChooseEquipment(QWidget* parent, const QString& curren
     TtbTable equipment(KQEQDM->EQUIPMENT.Database());
     equipment.SetTableName(KQEQDM->EQUIPMENT.TableName());
     equipment.Open();
+    // Equipment shows as the host shows it, not in its key form.
+    equipment.FieldByName(QStringLiteral("EQUIP")).SetEditMask(CodeMasks.EquipEditMask);
     TDataSource source(&equipment);
     TLookupDialog picker(parent);
     picker.setWindowTitle(QStringLiteral("Equipment Lookup"));

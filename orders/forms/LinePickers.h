@@ -27,10 +27,13 @@ using PickerRun = std::function<int(QDialog& dialog)>;
 enum class PickerPreset { CurrentCode, None };
 
 // The picker of field ("job", "costcode", "category" or "itemcode", any
-// case) on the current line; false for another field. vendor limits the item
-// picker; typedItem is the text the item picker opens searching for.
-bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDataSet& lines, const QString& vendor,
-    const QString& typedItem, const PickerRun& runDialog, PickerPreset preset = PickerPreset::CurrentCode);
+// case) on the current line of grid's lines; false for another field (the
+// grid left as it is). The picker opens searching for what was typed into
+// the cell (its editor closed first, unwritten: the choice takes its place),
+// else, with PickerPreset::CurrentCode, for the line's code. vendor limits
+// the item picker.
+bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDBGrid& grid, TDataSet& lines,
+    const QString& vendor, const PickerRun& runDialog, PickerPreset preset = PickerPreset::CurrentCode);
 
 // A code chosen for a dialog's box, with the description the box shows.
 struct PickedCode {

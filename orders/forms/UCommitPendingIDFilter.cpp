@@ -10,6 +10,7 @@
 #include "platform/db/Table.h"
 #include "orders/forms/UPOEntryApprovals.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/MdiWindows.h"
 
 TCommitPendingIDFilter::TCommitPendingIDFilter(
     QWidget* owner, TtbTable* approvalCodes, const QString& userApprovalID, bool advancedApproval)
@@ -46,6 +47,7 @@ TCommitPendingIDFilter::TCommitPendingIDFilter(
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    KeepTitleWhole(*this);
 }
 
 // The combo (a child, destroyed after the members) must let go of the data

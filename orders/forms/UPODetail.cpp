@@ -499,10 +499,9 @@ void TPOCard::LineColumnF4()
     }
     if (field.isEmpty())
         return;
-    // The card's pickers open on an empty search, not on the line's code.
-    if (OpenOrderLinePicker(this, field, data_->PODetail,
-            data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), QString(), RunDialog,
-            PickerPreset::None))
+    // The card's pickers open on what was typed into the cell, not on the line's code.
+    if (OpenOrderLinePicker(this, field, *PODetailGrid, data_->PODetail,
+            data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), RunDialog, PickerPreset::None))
         return;
     if (field == QLatin1String("equipment"))
         PickEquipment(this, data_->PODetail, RunDialog);

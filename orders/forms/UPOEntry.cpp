@@ -24,6 +24,7 @@
 #include "data/GridColumnChoice.h"
 #include "data/GridCaptions.h"
 #include "data/GridDefaults.h"
+#include "data/MoneyFormat.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
@@ -74,8 +75,6 @@ std::vector<QFormLayout*> formColumns(QGridLayout& grid, int count)
     grid.setContentsMargins(4, 4, 4, 4);
     return columns;
 }
-
-QString money(double value) { return QLocale::c().toString(value, 'f', 2); }
 
 QString statusName(int status)
 {
@@ -795,7 +794,7 @@ void TPOEntry::ShowStatusTexts()
     if (offered >= 0)
         OrderType->setCurrentIndex(offered);
     typeName_->setText(OrderTypeName(potype));
-    BlanketBalance->setText(money(header.FieldByName(QStringLiteral("blanketamt")).AsFloat()
+    BlanketBalance->setText(MoneyText(header.FieldByName(QStringLiteral("blanketamt")).AsFloat()
         - header.FieldByName(QStringLiteral("poorigamount")).AsFloat()));
 }
 
@@ -840,10 +839,10 @@ void TPOEntry::ShowTypePanels(const QString& potype)
 
 void TPOEntry::ShowFooterTotals(double value, double tax)
 {
-    OrderTotal->setText(money(value));
-    TaxTotal->setText(money(tax));
-    PODetailGrid->SetColumnFooter(QStringLiteral("origextendedvalue"), money(value));
-    PODetailGrid->SetColumnFooter(QStringLiteral("taxamount"), money(tax));
+    OrderTotal->setText(MoneyText(value));
+    TaxTotal->setText(MoneyText(tax));
+    PODetailGrid->SetColumnFooter(QStringLiteral("origextendedvalue"), MoneyText(value));
+    PODetailGrid->SetColumnFooter(QStringLiteral("taxamount"), MoneyText(tax));
 }
 
 void TPOEntry::EnableEntry()
@@ -880,7 +879,12 @@ bool TPOEntry::eventFilter(QObject* watched, QEvent* event)
 void TPOEntry::FormActivate()
 {
     data_->RecalcEnabled = true;
-    if (!data_->HeaderInserting() && data_->POHeader.State() == TDataSetState::dsBrowse)
+    // A line being typed keeps its buffer: reading the header again would
+    // store it (or drop it, still without a value) through its master link,
+    // as when a picker closes and the window comes back to the front. The
+    // others' changes show once it is stored.
+    if (!data_->HeaderInserting() && data_->POHeader.State() == TDataSetState::dsBrowse
+        && data_->PODetail.State() == TDataSetState::dsBrowse)
         data_->POHeader.Refresh();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/MdiWindows.h"
 
 TDBLookupCombo* NewApprovalCodeCombo(QWidget* parent, TDataSource& codes, const QString& value)
 {
@@ -30,7 +31,7 @@ TPOEntryApprovals::TPOEntryApprovals(QWidget* owner, TtbTable* approvalCodes, co
     , approvalCodes_(approvalCodes)
 {
     setObjectName(QStringLiteral("POEntryApprovals"));
-    setWindowTitle(QStringLiteral("POEntryApprovals"));
+    setWindowTitle(QStringLiteral("Order Approval"));
     auto* layout = new QVBoxLayout(this);
 
     auto* choice = new QGroupBox(QStringLiteral("Approve or Deny Order"), this);
@@ -56,6 +57,7 @@ TPOEntryApprovals::TPOEntryApprovals(QWidget* owner, TtbTable* approvalCodes, co
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { AcceptDecision(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    KeepTitleWhole(*this);
 }
 
 // The combo (a child, destroyed after the members) must let go of the data

@@ -159,18 +159,12 @@ QWidget* TPOEntry::CreateRowHeightButtons()
     return strip;
 }
 
-// The fields exist once the tables are open.
+// The fields exist once the tables are open. Money shows as everywhere
+// (data/MoneyFormat); the tax rate, a percentage, with two decimals.
 void TPOEntry::SetLineDisplayFormats()
 {
-    TDataSet& lines = data_->PODetail;
-    const std::pair<const char*, const char*> formats[] = {
-        { "unitrate", "0.0000" },
-        { "taxrate", "0.00" },
-        { "m1", "0.00" },
-    };
-    for (const auto& [name, format] : formats)
-        if (TField* field = lines.FindField(QLatin1String(name)))
-            field->SetDisplayFormat(QLatin1String(format));
+    if (TField* taxRate = data_->PODetail.FindField(QStringLiteral("taxrate")))
+        taxRate->SetDisplayFormat(QStringLiteral("0.00"));
 }
 
 void TPOEntry::SetUpLineGrid()

@@ -5,9 +5,6 @@
 // code had been typed.
 #include "orders/forms/UPOEntry.h"
 
-#include <QApplication>
-#include <QLineEdit>
-
 #include "data/forms/UAddIVItem.h"
 #include "orders/forms/LinePickers.h"
 #include "platform/db/Field.h"
@@ -17,14 +14,8 @@
 
 bool TPOEntry::OpenLinePicker(const QString& field)
 {
-    TDataSet& lines = data_->PODetail;
-    // What the user typed into the item cell is still in its editor.
-    QString typed = lines.FieldByName(QStringLiteral("itemcode")).AsString();
-    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        editor && PODetailGrid->isAncestorOf(editor))
-        typed = editor->text();
-    return OpenOrderLinePicker(this, field, lines,
-        data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), typed, RunDialog);
+    return OpenOrderLinePicker(this, field, *PODetailGrid, data_->PODetail,
+        data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), RunDialog);
 }
 
 void TPOEntry::JobLookup(TDataSet& target) { PickJob(this, target, RunDialog); }

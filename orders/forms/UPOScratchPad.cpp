@@ -1,9 +1,9 @@
 #include "orders/forms/UPOScratchPad.h"
 
-#include <QLocale>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "orders/ScratchPad.h"
 #include "platform/db/OpenIfClosed.h"
@@ -90,5 +90,5 @@ void TPOScratchPad::Collapse()
 
 void TPOScratchPad::ShowTotal(double total)
 {
-    Grid->SetColumnFooter(QStringLiteral("amount"), QLocale::system().toCurrencyString(total, QString(), 2));
+    Grid->SetColumnFooter(QStringLiteral("amount"), MoneyText(total));
 }

@@ -15,6 +15,7 @@
 
 #include "data/ControlSettings.h"
 #include "data/GridCaptions.h"
+#include "data/MoneyFormat.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
@@ -72,9 +73,6 @@ TDBDateEdit* povarDate(QWidget* parent, TDataSource& source, const char* field)
     edit->SetDataField(QLatin1String(field));
     return edit;
 }
-
-QString povarMoney(double value) { return QLocale::c().toString(value, 'f', 2); }
-
 
 }
 
@@ -574,20 +572,20 @@ void TPOVar::ShowTypePanels(const QString& potype)
 
 void TPOVar::ShowValueFooters(double changeValue, double revisedValue)
 {
-    PODetGrid->SetColumnFooter(QStringLiteral("valuethistran"), povarMoney(changeValue));
-    PODetGrid->SetColumnFooter(QStringLiteral("RevVal"), povarMoney(revisedValue));
+    PODetGrid->SetColumnFooter(QStringLiteral("valuethistran"), MoneyText(changeValue));
+    PODetGrid->SetColumnFooter(QStringLiteral("RevVal"), MoneyText(revisedValue));
 }
 
 void TPOVar::ShowTaxFooters(double changeTax, double revisedTax)
 {
-    PODetGrid->SetColumnFooter(QStringLiteral("COTaxValue"), povarMoney(changeTax));
-    PODetGrid->SetColumnFooter(QStringLiteral("RevTaxVal"), povarMoney(revisedTax));
+    PODetGrid->SetColumnFooter(QStringLiteral("COTaxValue"), MoneyText(changeTax));
+    PODetGrid->SetColumnFooter(QStringLiteral("RevTaxVal"), MoneyText(revisedTax));
 }
 
 void TPOVar::ShowTotals(double amount, double tax)
 {
-    POVarAmount->setText(povarMoney(amount));
-    TaxTotal->setText(povarMoney(tax));
+    POVarAmount->setText(MoneyText(amount));
+    TaxTotal->setText(MoneyText(tax));
 }
 
 void TPOVar::ShowStatusTexts()
@@ -607,7 +605,7 @@ void TPOVar::ShowStatusTexts()
             ? orders::OrderTypeDescription(order.FieldByName(QStringLiteral("potype")).AsString())
             : QString());
     vendorName_->setText(chosen ? order.FieldByName(QStringLiteral("supname")).AsString() : QString());
-    blanketBalance_->setText(chosen ? povarMoney(order.FieldByName(QStringLiteral("blanketamt")).AsFloat()
+    blanketBalance_->setText(chosen ? MoneyText(order.FieldByName(QStringLiteral("blanketamt")).AsFloat()
                                  - order.FieldByName(QStringLiteral("poorigamount")).AsFloat())
                                     : QString());
 }

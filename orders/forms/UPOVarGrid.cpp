@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QLineEdit>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "data/GridCaptions.h"
 #include "data/GridColumnChoice.h"
 #include "data/GridDefaults.h"
+#include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "data/forms/GridChoices.h"
 #include "data/forms/GridHelpers.h"
@@ -152,13 +152,10 @@ void TPOVar::PrepareLineFields()
             WithdrawLineField(lines, QLatin1String(name));
     // The change order that added a line is always shown, outside the column choice.
     lines.FieldByName(QStringLiteral("povarid")).SetTag(0);
-    // Rates with their four decimals, values as money, as order entry shows them.
-    const std::pair<const char*, const char*> formats[] = { { "unitrate", "0.0000" },
-        { "thistranunitrate", "0.0000" }, { "valuethistran", "0.00" }, { "RevVal", "0.00" },
-        { "COTaxValue", "0.00" }, { "RevTaxVal", "0.00" }, { "taxrate", "0.00" } };
-    for (const auto& [name, format] : formats)
-        if (TField* field = lines.FindField(QLatin1String(name)))
-            field->SetDisplayFormat(QLatin1String(format));
+    // Rates and values show as money does everywhere (data/MoneyFormat); the
+    // tax rate, a percentage, with two decimals as order entry shows it.
+    if (TField* taxRate = lines.FindField(QStringLiteral("taxrate")))
+        taxRate->SetDisplayFormat(QStringLiteral("0.00"));
 }
 
 void TPOVar::ApplyIniColumns()
@@ -257,13 +254,8 @@ void TPOVar::LineColumnF4()
         ScratchPadClick();
         return;
     }
-    TDataSet& lines = data_->podetail;
-    QString typed = lines.FieldByName(QStringLiteral("itemcode")).AsString();
-    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        editor && PODetGrid->isAncestorOf(editor))
-        typed = editor->text();
-    OpenOrderLinePicker(this, field, lines,
-        data_->poheader.FieldByName(QStringLiteral("supplier")).AsString(), typed, RunDialog);
+    OpenOrderLinePicker(this, field, *PODetGrid, data_->podetail,
+        data_->poheader.FieldByName(QStringLiteral("supplier")).AsString(), RunDialog);
 }
 
 // --- menu items -------------------------------------------------------------------------------
@@ -295,7 +287,7 @@ void TPOVar::ScratchPadClick()
             guarded([this] { data_->ToggleScratchAction(); });
     };
     grid->SetShowFooter(true);
-    grid->SetColumnFooter(QStringLiteral("amount"), QString::number(data_->ScratchPadTotal(), 'f', 2));
+    grid->SetColumnFooter(QStringLiteral("amount"), MoneyText(data_->ScratchPadTotal()));
     auto* menu = new QMenu(grid);
     menu->addAction(QStringLiteral("Delete Line"), grid, [this] {
         guarded([this] {

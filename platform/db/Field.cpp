@@ -1,5 +1,6 @@
 #include "platform/db/Field.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -16,12 +17,24 @@ TField::TField(TDataSet& dataSet, const FieldDef& def, TFieldType type, TFieldKi
 {
 }
 
+namespace {
+
+std::atomic<TField::DisplayDecimalsRule> displayDecimalsRule { nullptr };
+
+}
+
+void TField::SetDisplayDecimalsRule(DisplayDecimalsRule rule)
+{
+    displayDecimalsRule.store(rule, std::memory_order_relaxed);
+}
+
 void TField::rebind(const FieldDef& def, TFieldType type, int storedIndex)
 {
     def_ = def;
     type_ = type;
     storedIndex_ = storedIndex;
     caption_.clear();
+    decimalsFrom_ = nullptr;
 }
 
 int TField::Size() const
@@ -228,8 +241,20 @@ QString TField::DisplayText() const
                 return item.section(u'\t', 0, 0);
     }
     const QVariant& value = current();
-    if (displayFormat_.isEmpty() || value.isNull() || !value.isValid())
+    if (value.isNull() || !value.isValid())
         return AsString();
+    if (displayFormat_.isEmpty()) {
+        if (type_ != TFieldType::ftFloat && type_ != TFieldType::ftCurrency)
+            return AsString();
+        const DisplayDecimalsRule rule = displayDecimalsRule.load(std::memory_order_relaxed);
+        if (rule == nullptr)
+            return AsString();
+        if (decimalsFrom_ != rule) {
+            ruleDecimals_ = rule(*this);
+            decimalsFrom_ = rule;
+        }
+        return ruleDecimals_ ? FormatSettings::FixedNumberText(AsFloat(), *ruleDecimals_) : AsString();
+    }
     switch (type_) {
     case TFieldType::ftDate:
         return value.toDate().toString(displayFormat_);

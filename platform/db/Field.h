@@ -13,6 +13,7 @@
 // events in turn).
 
 #include <functional>
+#include <optional>
 
 #include <QDate>
 #include <QDateTime>
@@ -92,8 +93,16 @@ public:
     QTime AsTime() const;
     QDateTime AsDateTime() const;
     // The text a window shows (DisplayValues applied to codes, DisplayFormat
-    // to numbers and dates).
+    // to numbers and dates; a number without a display format of its own
+    // with the decimals of the program's display rule, below).
     QString DisplayText() const;
+
+    // The decimals a number field without a display format shows with,
+    // decided by the program from the field alone (its name, type and
+    // decimals: data/MoneyFormat's money rule); no value, or no rule, shows
+    // the number as AsString does. Each field asks once per rule installed.
+    using DisplayDecimalsRule = std::optional<int> (*)(const TField& field);
+    static void SetDisplayDecimalsRule(DisplayDecimalsRule rule);
 
     // Setters: the data set must be in edit or insert state (calculated
     // fields: inside OnCalcFields). Throw EDatabaseError when not, when the
@@ -158,6 +167,9 @@ private:
     QString displayFormat_;
     QString editMask_;
     QStringList displayValues_;
+    // The display rule's answer for this field, and the rule it came from.
+    mutable std::optional<int> ruleDecimals_;
+    mutable DisplayDecimalsRule decimalsFrom_ = nullptr;
     bool validating_ = false;
     // The value being checked: the caller's, which outlives the check.
     const QVariant* validatingValue_ = nullptr;

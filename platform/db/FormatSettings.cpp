@@ -36,4 +36,11 @@ void SetLongTimeFormat(const QString& format)
     longTime() = format;
 }
 
+QString FixedNumberText(double value, int decimals)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
+
 }

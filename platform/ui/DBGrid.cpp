@@ -8,8 +8,11 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -71,6 +74,13 @@ protected:
             // A click elsewhere has moved the current cell already.
             if (refusal.cell.isValid() && currentIndex() != refusal.cell)
                 setCurrentIndex(refusal.cell);
+            // The refused cell keeps the focus whatever a question or message
+            // box did with it meanwhile (under a window manager the window
+            // comes back to the front only after the editor is gone, and would
+            // pass the focus on to its first control): the keys typed next
+            // go to the cell. A click into another window keeps its focus.
+            if (QWidget* focused = QApplication::focusWidget(); focused == nullptr || sameWindow(*focused))
+                setFocus();
             std::rethrow_exception(refusal.error);
         }
         // Enter ends an edit with SubmitModelCache (moving on with
@@ -84,6 +94,18 @@ protected:
     }
 
 private:
+    // Whether widget is in the grid's window: its child window of a
+    // multi-document area, or else its top-level window.
+    bool sameWindow(const QWidget& widget) const
+    {
+        const auto frameOf = [](const QWidget* w) -> const QWidget* {
+            for (; w != nullptr; w = w->parentWidget())
+                if (qobject_cast<const QMdiSubWindow*>(w) != nullptr || w->isWindow())
+                    return w;
+            return nullptr;
+        };
+        return frameOf(&widget) == frameOf(this);
+    }
     // A rule that rebuilt the columns while the cell's text was stored (a
     // line rule showing the column it filled) has had the view let go of the
     // editor already. Handed back, the view would refuse it as another
@@ -102,8 +124,8 @@ private:
     }
 
 public:
-
-public:
+    // Closes editor without writing what it holds.
+    void dropEditor(QWidget* editor) { endEdit(editor, QAbstractItemDelegate::RevertModelCache); }
     // Writes the open editor of the current cell into its field and closes
     // it (a refusal propagates once it is closed).
     void commitCurrentEditor()
@@ -605,6 +627,25 @@ QWidget* TDBGrid::DropDownCurrentCell()
     if (auto* list = qobject_cast<QComboBox*>(editor))
         list->showPopup();
     return editor;
+}
+
+QString TDBGrid::TakeCellText()
+{
+    QWidget* editor = view_->indexWidget(view_->currentIndex());
+    if (editor == nullptr)
+        return {};
+    QString text;
+    if (const auto* line = qobject_cast<QLineEdit*>(editor))
+        text = line->text();
+    else if (const auto* list = qobject_cast<QComboBox*>(editor))
+        text = list->currentText();
+    else if (const auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+        text = memo->toPlainText();
+    const bool focused = editor->hasFocus();
+    view_->dropEditor(editor);
+    if (focused)
+        view_->setFocus();
+    return text;
 }
 
 void TDBGrid::deleteRecord()

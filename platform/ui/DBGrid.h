@@ -128,6 +128,10 @@ public:
     // when the cell is changed); an editor that is a list drops it down.
     // Returns the editor, nullptr when the cell cannot be edited.
     QWidget* DropDownCurrentCell();
+    // The text typed into the current cell's open editor, which closes
+    // without writing it (a picker takes the text over); empty when no
+    // editor is open. The grid keeps the focus.
+    QString TakeCellText();
     // The records of the selected rows (multi-select), in row order.
     std::vector<TBookmark> SelectedRows() const;
     void ClearSelection();

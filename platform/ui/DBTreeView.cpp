@@ -1,6 +1,9 @@
 #include "platform/ui/DBTreeView.h"
 
+#include <algorithm>
+
 #include <QScrollBar>
+#include <QStyle>
 
 #include "platform/db/DataSource.h"
 #include "platform/ui/DataSetLink.h"
@@ -34,6 +37,20 @@ TDBTreeView::TDBTreeView(QWidget* parent)
 }
 
 TDBTreeView::~TDBTreeView() = default;
+
+QSize TDBTreeView::minimumSizeHint() const
+{
+    constexpr int widest = 480;
+    constexpr int textPadding = 12;
+    int text = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        text = std::max(text, fontMetrics().horizontalAdvance(topLevelItem(i)->text(0)));
+    // The node's branch, a level below it, its picture, and the frame with the scroll bar.
+    const int icon = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const int around = 2 * indentation() + icon + textPadding + 2 * frameWidth()
+        + verticalScrollBar()->sizeHint().width();
+    return QTreeWidget::minimumSizeHint().expandedTo(QSize(std::min(widest, text + around), 0));
+}
 
 void TDBTreeView::SetLevels(std::vector<TreeLevel> levels)
 {

@@ -67,6 +67,11 @@ public:
     // The level of the selected node; -1 when none is selected.
     int SelectedLevel() const;
 
+    // Room for the widest node of the top level and one level below it (up
+    // to a third of a wide screen): a window never cuts a node's text at its
+    // opening size.
+    QSize minimumSizeHint() const override;
+
 private:
     // Reads the records of level from position first on (count of them, or
     // all when count is negative); returns how many were read.

@@ -197,7 +197,14 @@ QString MaskedText(const TField& field)
 {
     if (field.EditMask().isEmpty())
         return field.DisplayText();
-    // A blank code has nothing to show but the mask's separators.
+    // A blank code has nothing to show but the mask's separators; a code
+    // kept right-justified shows without the blanks in front of it.
     const QString value = field.AsString();
-    return value.trimmed().isEmpty() ? QString() : EditMask(field.EditMask()).Display(value);
+    if (value.trimmed().isEmpty())
+        return QString();
+    const QString shown = EditMask(field.EditMask()).Display(value);
+    qsizetype first = 0;
+    while (first < shown.size() && shown[first] == QLatin1Char(' '))
+        ++first;
+    return shown.mid(first);
 }

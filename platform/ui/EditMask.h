@@ -67,6 +67,7 @@ private:
 };
 
 // The text of field as its grid cell shows it: through the field's edit mask
-// when it has one (a code with its literals; nothing for a blank code), else
-// its display text.
+// when it has one (a code with its literals, without the blanks a
+// right-justified code is kept with; nothing for a blank code), else its
+// display text.
 QString MaskedText(const TField& field);

@@ -31,6 +31,10 @@ public:
     void SetReadOnly(bool readOnly);
     // Writes a pending change into the field now (FieldDataLink::UpdateRecord).
     void UpdateRecord() { link_.UpdateRecord(); }
+    // Drops a pending change and shows the field's value again, as Esc does
+    // (FieldDataLink::Reset); a rule may call it while the change is being
+    // written, to refuse it and show what stands.
+    void DropChange() { link_.Reset(); }
 
 protected:
     FieldBinding();

@@ -4,12 +4,18 @@
 #include <optional>
 #include <utility>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableView>
+#include <QTextEdit>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
@@ -70,6 +76,32 @@ private:
     QPointer<QWidget> field_;
 };
 
+// The control form opens with: the one it chose while it was built, else the
+// first of its tab order that takes typing.
+QWidget* openingField(QWidget& form)
+{
+    if (QWidget* chosen = form.focusWidget(); chosen && chosen != &form)
+        return chosen;
+    for (QWidget* next = form.nextInFocusChain(); next && next != &form; next = next->nextInFocusChain())
+        if (form.isAncestorOf(next) && next->isVisibleTo(&form) && next->isEnabled()
+            && (next->focusPolicy() & Qt::TabFocus) && TakesTyping(*next))
+            return next;
+    return nullptr;
+}
+
+}
+
+bool TakesTyping(const QWidget& widget)
+{
+    if (const auto* box = qobject_cast<const QLineEdit*>(&widget))
+        return !box->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(&widget))
+        return !text->isReadOnly();
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(&widget))
+        return !text->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr
+        || qobject_cast<const QComboBox*>(&widget) != nullptr
+        || qobject_cast<const QAbstractItemView*>(&widget) != nullptr;
 }
 
 QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)
@@ -106,6 +138,10 @@ QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)
 QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
 {
     QMdiSubWindow* frame = AddMdiChild(area, form);
+    // Shown and activated, a child window gives the focus to the first
+    // control of its tab order, often a tool bar's first button, where F11
+    // and the typing that follows would go nowhere.
+    const QPointer<QWidget> field = openingField(*form);
     form->show();
     // A window opens at least as large as its controls need, so that none of
     // its captions is cut.
@@ -122,10 +158,22 @@ QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
         }
     }
     area.setActiveSubWindow(frame);
+    if (field && field->isVisible() && !field->hasFocus())
+        field->setFocus(Qt::OtherFocusReason);
     return form;
 }
 
 void KeepPlacedSize(QWidget& form) { form.setProperty(keptSizeProperty, true); }
+
+void KeepTitleWhole(QWidget& window)
+{
+    // A title bar's picture and its three buttons, with the bar's margins.
+    constexpr int titleBarRoom = 160;
+    QFont font = window.font();
+    font.setBold(true);
+    const int needed = QFontMetrics(font).horizontalAdvance(window.windowTitle()) + titleBarRoom;
+    window.setMinimumWidth(std::max(window.minimumWidth(), needed));
+}
 
 bool CloseMdiChild(QWidget& form)
 {

@@ -28,9 +28,19 @@ QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form);
 // show every column of its grids, as far as the area allows. Returns form.
 QWidget* ShowMdiChild(QMdiArea& area, QWidget* form);
 
+// Whether typing into widget goes somewhere: an editable box, a list, a spin
+// box or a grid, not a button or a tool bar's command. A window opens with
+// the focus on such a control.
+bool TakesTyping(const QWidget& widget);
+
 // Marks form's size as the user's own (a placement the user left): showing it
 // keeps that size rather than widening it for its grids.
 void KeepPlacedSize(QWidget& form);
+
+// Makes window at least as wide as its title needs in a title bar (the text
+// with room for the bar's picture and buttons), so that a small dialog's
+// title is not cut by the window manager. Call once the title is set.
+void KeepTitleWhole(QWidget& window);
 
 // Closes form as its own close button does: the child window frame when form
 // has one (the frame asks form first and stays open when form refuses), form

@@ -6,11 +6,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "data/MoneyFormat.h"
 #include "data/forms/FormPlacement.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridLayoutStore.h"
@@ -19,12 +19,6 @@
 namespace {
 
 const QString gridKey = QStringLiteral("software\\po\\rectaxdis\\taxgrid");
-
-QString currencyText(double amount)
-{
-    const QLocale locale;
-    return locale.toCurrencyString(amount, locale.currencySymbol(), 2);
-}
 
 }
 
@@ -47,7 +41,7 @@ TdistributeTax::TdistributeTax(std::unique_ptr<TaxDistribution> split, TaxDialog
     , spec_(std::move(spec))
 {
     setObjectName(QStringLiteral("distributeTax"));
-    setWindowTitle(QStringLiteral("DistributeTaxes"));
+    setWindowTitle(QStringLiteral("Distribute Taxes"));
     resize(405, 405);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -104,8 +98,8 @@ TdistributeTax::~TdistributeTax()
 
 void TdistributeTax::ShowTotals()
 {
-    TaxGrid->SetColumnFooter(QStringLiteral("ActualTax"), currencyText(split_->ActualTotal()));
-    TaxGrid->SetColumnFooter(QStringLiteral("LiabilityTa"), currencyText(split_->LiabilityTotal()));
+    TaxGrid->SetColumnFooter(QStringLiteral("ActualTax"), MoneyText(split_->ActualTotal()));
+    TaxGrid->SetColumnFooter(QStringLiteral("LiabilityTa"), MoneyText(split_->LiabilityTotal()));
 }
 
 void TdistributeTax::FinishClick()

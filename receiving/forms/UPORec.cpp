@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -26,6 +27,7 @@
 #include <QWhatsThis>
 
 #include "data/ControlSettings.h"
+#include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/FormPlacement.h"
@@ -70,8 +72,6 @@
 
 namespace {
 
-QString money(double amount) { return QLocale().toString(amount, 'f', 2); }
-
 // A captioned amount of a band; the band's figures share its width equally.
 QLabel* addFigure(QHBoxLayout& band, const QString& caption)
 {
@@ -96,7 +96,11 @@ TPORec::TPORec(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CreateHeader());
     auto* centre = new QSplitter(Qt::Vertical, this);
-    Documents = new TDBGrid(centre);
+    auto* documents = new QGroupBox(QStringLiteral("Documents on This Receipt"), centre);
+    auto* documentsLayout = new QVBoxLayout(documents);
+    documentsLayout->setContentsMargins(2, 2, 2, 2);
+    Documents = new TDBGrid(documents);
+    documentsLayout->addWidget(Documents);
     Documents->SetDataSource(&data_->dsRecDetail);
     Documents->SetSelected({ QStringLiteral("ponumber\t13\tOrders"), QStringLiteral("TypeText\t16\tType"),
         QStringLiteral("Total\t12\tTotal") });
@@ -1054,10 +1058,10 @@ void TPORec::ShowReceipt()
     Status->setText(ReceiptStatusText(header.FieldByName(QStringLiteral("posted")).AsBoolean(),
         header.FieldByName(QStringLiteral("voided")).AsBoolean()));
     RecStatusChange();
-    AddVendorAddons->setText(money(value("altsupproratetot")));
-    AddonsTotal->setText(money(data_->OwnAddonsTotal()));
-    TaxTotal->setText(money(value("taxamount")));
-    ReceiptTotal->setText(money(value("recvalue")));
+    AddVendorAddons->setText(MoneyText(value("altsupproratetot")));
+    AddonsTotal->setText(MoneyText(data_->OwnAddonsTotal()));
+    TaxTotal->setText(MoneyText(value("taxamount")));
+    ReceiptTotal->setText(MoneyText(value("recvalue")));
     ShowDocument();
 }
 
@@ -1081,9 +1085,9 @@ void TPORec::ShowDocument()
     const std::optional<BlanketFigures> blanket = data_->CurrentBlanket();
     BlanketBand->setVisible(blanket.has_value());
     if (blanket) {
-        BlanketValue->setText(money(blanket->value));
-        BlanketUsed->setText(money(blanket->used));
-        BlanketBalance->setText(money(blanket->Balance()));
+        BlanketValue->setText(MoneyText(blanket->value));
+        BlanketUsed->setText(MoneyText(blanket->used));
+        BlanketBalance->setText(MoneyText(blanket->Balance()));
     }
 }
 

@@ -78,6 +78,8 @@ TPORecAddons::TPORecAddons(PORecData& data, QWidget* parent)
     Grid = new TDBGrid(this);
     Grid->SetDataSource(&source_);
     Grid->StartsFirstRow = true;
+    // Prorate is a yes/no switch (1 or 0), ticked as the other yes/no columns are.
+    Grid->SetControlType({ QStringLiteral("addchgprorate;CheckBox;1;0") });
     Grid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecAddChgGrid"));
     if (!Grid->LoadLayout())
         ApplyDefaultColumns();

@@ -17,6 +17,7 @@
 #include "data/ControlSettings.h"
 #include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
+#include "data/MoneyFormat.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
@@ -58,8 +59,6 @@ const QString totalsKey = QStringLiteral("Software\\Quorvel\\reqEntry");
 const QString itemEntryCommand = QStringLiteral("po8");
 
 SingleWindowSlot RequisitionOpen;
-
-QString money(double value) { return QLocale::c().toString(value, 'f', 2); }
 
 bool totalsBarSetting()
 {
@@ -358,7 +357,7 @@ void TRequisition::CreateTotalsBar()
     row->addStretch();
     row->addWidget(new QLabel(QStringLiteral("Requisition Total"), TotalsBar));
     row->addWidget(RequisitionTotal);
-    RequisitionTotal->setText(money(0));
+    RequisitionTotal->setText(MoneyText(0));
 }
 
 void TRequisition::BindKeys()
@@ -611,12 +610,12 @@ QString TRequisition::RequisitionNumberText() const { return ReqLst != nullptr ?
 void TRequisition::ShowFooters(double value, double estimate, double variance)
 {
     if (RequisitionTotal != nullptr)
-        RequisitionTotal->setText(money(value));
+        RequisitionTotal->setText(MoneyText(value));
     if (ReqGrid == nullptr)
         return;
-    ReqGrid->SetColumnFooter(QStringLiteral("origextendedvalue"), money(value));
-    ReqGrid->SetColumnFooter(QStringLiteral("Estimate"), money(estimate));
-    ReqGrid->SetColumnFooter(QStringLiteral("EstVar"), money(variance));
+    ReqGrid->SetColumnFooter(QStringLiteral("origextendedvalue"), MoneyText(value));
+    ReqGrid->SetColumnFooter(QStringLiteral("Estimate"), MoneyText(estimate));
+    ReqGrid->SetColumnFooter(QStringLiteral("EstVar"), MoneyText(variance));
 }
 
 void TRequisition::RefreshRequisitionList()

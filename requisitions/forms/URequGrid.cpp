@@ -287,8 +287,6 @@ void TRequisition::PrepareLineFields()
             [&](const char* name) { return sameName(field.FieldName(), name); });
         field.SetVisible(design);
     }
-    if (TField* unitRate = lines.FindField(QStringLiteral("unitrate")))
-        unitRate->SetDisplayFormat(QStringLiteral("0.0000"));
     StripCarryDownMarks();
 }
 

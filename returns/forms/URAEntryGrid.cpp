@@ -14,6 +14,7 @@
 #include "data/GridCaptions.h"
 #include "data/GridColumnChoice.h"
 #include "data/GridDefaults.h"
+#include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "data/forms/GridChoices.h"
 #include "data/forms/GridHelpers.h"
@@ -32,8 +33,6 @@
 #include "returns/forms/URAEntryCopyPO.h"
 
 namespace {
-
-QString money(double amount) { return QLocale().toString(amount, 'f', 2); }
 
 // The columns whose "ERROR" (a copied code the host did not know) is drawn in red.
 const char* const errorColumns[] = { "job", "equipment", "equipcostcode", "costcode", "account", "taxgroup" };
@@ -149,8 +148,6 @@ void TRAEntry::PrepareLineFields()
     TField& typeName = lines.FieldByName(QStringLiteral("ReturnTypeName"));
     typeName.SetDisplayLabel(QStringLiteral("Type"));
     typeName.SetTag(0);
-    for (const char* money4 : { "amount", "taxamount" })
-        lines.FieldByName(QLatin1String(money4)).SetDisplayFormat(QStringLiteral("#,##0.00"));
 }
 
 QStringList TRAEntry::CarriedLineFields() const
@@ -232,8 +229,8 @@ void TRAEntry::LineColumnEnter(const QString& field)
 
 void TRAEntry::ShowTotals(double amount, double tax)
 {
-    LineGrid->SetColumnFooter(QStringLiteral("amount"), money(amount));
-    LineGrid->SetColumnFooter(QStringLiteral("taxamount"), money(tax));
+    LineGrid->SetColumnFooter(QStringLiteral("amount"), MoneyText(amount));
+    LineGrid->SetColumnFooter(QStringLiteral("taxamount"), MoneyText(tax));
 }
 
 void TRAEntry::LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background)

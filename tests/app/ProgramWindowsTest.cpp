@@ -9,6 +9,7 @@
 // item master, the auto-import offer of a send); F1 in a window opens the
 // help page of its walk-through.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -21,7 +22,9 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -29,13 +32,20 @@
 
 #include "app/ProgramWindows.h"
 #include "data/FolderSettings.h"
+#include "data/MoneyFormat.h"
+#include "data/UQZDM.h"
 #include "data/forms/UAddIVItem.h"
 #include "hostexchange/forms/USendFrame.h"
 #include "inquiries/forms/OrderImportControls.h"
 #include "inventory/forms/UItemMaster.h"
 #include "orders/forms/UPOEntry.h"
 #include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/db/Field.h"
+#include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/HelpPages.h"
 #include "shell/HelpTopics.h"
@@ -115,6 +125,33 @@ protected:
         RegisterTaskWindow(QStringLiteral("TAdminUsers"), {});
         RegisterRecordWindow(QStringLiteral("TItemMaster"), {});
         ForgetCommandRights();
+    }
+
+    // Opens each child window the menus name (not the dialogs) as the main
+    // window does, hands it to look while it is open, and closes it.
+    void eachChildWindow(const std::function<void(const QString& windowClass, QWidget& window)>& look)
+    {
+        for (const QString& windowClass : catalogueWindowClasses()) {
+            SCOPED_TRACE(windowClass.toStdString());
+            // The main window is in front, as when a menu is chosen.
+            QApplication::setActiveWindow(&area);
+            QWidget* created = CreateRegisteredWindow(windowClass, &area);
+            if (qobject_cast<QDialog*>(created) != nullptr) {
+                delete created;
+                continue;
+            }
+            const QPointer<QWidget> window = ShowMdiChild(area, created);
+            QApplication::processEvents();
+            // The window manager brings the main window back once a dialog
+            // the window opened with has closed.
+            QApplication::setActiveWindow(&area);
+            // A window may close itself once shown, after saying why.
+            if (window.isNull() || !window->isVisible())
+                continue;
+            look(windowClass, *window);
+            CloseMdiChild(*window);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     // The window of windowClass made by its registration, shown in the area
@@ -255,6 +292,115 @@ TEST_F(ProgramWindowsTest, AnOrderLinesEditItemsOpensTheItemMasterOnItsItem)
     entry->EditItemsClick();
     EXPECT_EQ(shown, QStringLiteral("ANCHOR-1/2"));
     lines.Cancel();
+// Every child window the menus open starts with the focus where typing goes
+// (a box, a list, a grid), not on a tool bar's first button.
+TEST_F(ProgramWindowsTest, EveryWindowOpensWithTheFocusWhereTypingGoes)
+{
+    area.resize(1024, 700);
+    QApplication::setActiveWindow(&area);
+    ModalDialogs modals;
+    script.answerEvery(QStringLiteral("?"), DialogButton::Yes);
+    eachChildWindow([](const QString&, QWidget& window) {
+        const QList<QWidget*> controls = window.findChildren<QWidget*>();
+        const bool typing = std::any_of(controls.begin(), controls.end(), [&window](QWidget* control) {
+            return control->isVisibleTo(&window) && control->isEnabled()
+                && (control->focusPolicy() & Qt::TabFocus) && TakesTyping(*control);
+        });
+        QWidget* focused = QApplication::focusWidget();
+        if (typing) {
+            EXPECT_TRUE(focused != nullptr && window.isAncestorOf(focused) && TakesTyping(*focused))
+                << (focused != nullptr ? focused->metaObject()->className() : "no focus");
+        }
+    });
+}
+
+// Opened as the menu opens it, Enter Orders takes F11 and the vendor typed
+// after it, as the front page's first order has them typed.
+TEST_F(ProgramWindowsTest, EnterOrdersTakesF11AndTheVendorAsItOpens)
+{
+    QApplication::setActiveWindow(&area);
+    auto* entry = qobject_cast<TPOEntry*>(ShowMdiChild(area, CreateRegisteredWindow(QStringLiteral("TPOEntry"), &area)));
+    ASSERT_NE(entry, nullptr);
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ACME"));
+    EXPECT_EQ(QApplication::focusWidget(), entry->Vendor);
+    EXPECT_EQ(entry->Vendor->text(), QStringLiteral("ACME"));
+    EXPECT_FALSE(entry->Data().AssignedOrderNumber.trimmed().isEmpty());
+    script.answerEvery(QStringLiteral("cancel the current order"), DialogButton::Yes);
+    CloseMdiChild(*entry);
+}
+
+// Whether a grid column's title names money (an amount, a value, a cost, a
+// price, a rate or a tax), not a percentage, a quantity or a code.
+bool moneyTitle(const QString& title)
+{
+    static const QRegularExpression money(
+        QStringLiteral(R"(value|amount|amt|cost|price|rate|tax|total|retain|freight|addon|balance)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression other(
+        QStringLiteral(R"(%|percent|disc|qty|quantity|factor|group|code|type|level|list|method|date|tax rate)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return money.match(title).hasMatch() && !other.match(title).hasMatch();
+}
+
+// Every grid of every window the menus open shows its money columns with
+// their decimals, two for an amount and four for a unit cost: each number
+// column titled as money has decimals by the money rule, and the cells and
+// footers it shows carry them. An order, a line and a receipt line of odd
+// cents are on file, so the lists that show them have rows.
+TEST_F(ProgramWindowsTest, EveryGridShowsItsMoneyWithItsDecimals)
+{
+    company.appendOrder({ { "ponumber", "000077" }, { "supplier", "ACME" }, { "postatus", 2 },
+        { "potype", "1" }, { "poorigamount", 662.3 }, { "porevisedamt", 662.3 }, { "podate", QDate(2026, 3, 2) } });
+    {
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("podetail"));
+        lines.Open();
+        lines.Append();
+        for (const auto& [field, value] : { std::pair<const char*, QVariant> { "polineno", 7701 },
+                 { "ponumber", "000077" }, { "poline", 1 }, { "origqtyordered", 10 }, { "revqtyordered", 10 },
+                 { "unitrate", 6.85 }, { "origextendedvalue", 68.5 }, { "revextendedvalue", 68.5 },
+                 { "valuereceived", 27.4 }, { "description", "Framing lumber" } })
+            lines.FieldByName(QLatin1String(field)).SetValue(value);
+        lines.Post();
+    }
+    area.resize(1024, 700);
+    ModalDialogs modals;
+    script.answerEvery(QStringLiteral("?"), DialogButton::Yes);
+    const QRegularExpression decimals(QStringLiteral(R"(^-?\d+\.(\d+)$)"));
+    QStringList faults;
+    int moneyColumns = 0;
+    eachChildWindow([&](const QString& windowClass, QWidget& window) {
+        for (TDBGrid* grid : window.findChildren<TDBGrid*>()) {
+            for (const GridColumn& column : grid->Columns()) {
+                const int index = grid->Model().ColumnOf(column.fieldName);
+                const TField* field = grid->Model().FieldOf(index);
+                if (field == nullptr || !moneyTitle(column.title)
+                    || (field->DataType() != TFieldType::ftFloat && field->DataType() != TFieldType::ftCurrency))
+                    continue;
+                ++moneyColumns;
+                const QString where = windowClass + QStringLiteral(": ") + column.title + QStringLiteral(" (")
+                    + column.fieldName + QLatin1Char(')');
+                const std::optional<int> places = MoneyDecimalsOf(*field);
+                if (!places && field->DisplayFormat().isEmpty()) {
+                    faults << where + QStringLiteral(" has no money decimals");
+                    continue;
+                }
+                QStringList texts { grid->ColumnFooter(column.fieldName) };
+                for (int row = 0; row < grid->Model().rowCount(); ++row)
+                    texts << grid->Model().index(row, index).data().toString();
+                for (const QString& text : texts) {
+                    const QRegularExpressionMatch shown = decimals.match(text);
+                    if (!text.isEmpty() && (!shown.hasMatch() || shown.captured(1).size() < 2))
+                        faults << where + QStringLiteral(" shows ") + text;
+                }
+            }
+        }
+    });
+    EXPECT_GT(moneyColumns, 20);
+    EXPECT_EQ(faults, QStringList());
 }
 
 TEST_F(ProgramWindowsTest, TheItemMastersUnitsAndItemListDialogsOpen)

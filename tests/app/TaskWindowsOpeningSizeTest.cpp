@@ -6,12 +6,15 @@
 #include <functional>
 #include <utility>
 
+#include <QDate>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "inquiries/forms/UExportXml.h"
 #include "inquiries/forms/UPOInquiry.h"
 #include "inquiries/forms/UPObyEquip.h"
 #include "inquiries/forms/UPObyJob.h"
@@ -57,6 +60,16 @@ TEST(TaskWindowsOpeningSize, WholeCaptionsAndSeveralLines)
             } },
         { "Receipting", opening(&TPORec::PODetailGrid) },
         { "AP Invoices", opening(&TAPInv::ReceiptGrid) },
+        { "AP Invoices with a receipt number typed",
+            [](QMdiArea& area) {
+                auto* window = new TAPInv(&area);
+                window->ReceiptBox->setText(QStringLiteral("000001"));
+                return std::pair<QWidget*, TDBGrid*> { window, window->ReceiptGrid };
+            } },
+        { "Export Orders as XML",
+            [](QMdiArea& area) {
+                return std::pair<QWidget*, TDBGrid*> { new TExportXml(QZDM->KQDATA, &area), nullptr };
+            } },
         { "Requisition", opening(&TRequisition::ReqGrid) },
         { "Order Inquiry", opening(&TPOInquiry::pohgrid) },
         { "Orders by Job", opening<TPObyJob>(&TPObyJob::PODetailGrid) },
@@ -73,6 +86,12 @@ TEST(TaskWindowsOpeningSize, WholeCaptionsAndSeveralLines)
         ScriptedDialogService script;
         DialogServiceInstallation installation { script };
         OrderEntryCompany company;
+        // An order of ACME, which the inquiries list by vendor name and date.
+        company.appendOrder({ { QStringLiteral("ponumber"), QStringLiteral("000001") },
+            { QStringLiteral("supplier"), QStringLiteral("ACME") },
+            { QStringLiteral("supname"), QStringLiteral("Acme Lumber & Supply") },
+            { QStringLiteral("podate"), QDate(2026, 3, 9) }, { QStringLiteral("postatus"), 2 },
+            { QStringLiteral("potype"), QStringLiteral("1") } });
         EXPECT_EQ(OpeningSizeFaults(open), QStringList()) << title;
         EXPECT_EQ(script.failures(), QStringList()) << title;
     }

@@ -8,10 +8,13 @@
 #include "inventory/forms/UPricelistext.h"
 #include "inventory/forms/UimportPricelist.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,6 +36,7 @@
 #include "shell/UICJobPricelist.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/CaptionFit.h"
+#include "tests/support/GridKeys.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -73,6 +77,50 @@ protected:
     OrderEntryCompany company;
     ScriptedDialogService script;
 };
+
+// On a price list without lines, a click into either grid starts its first
+// line, and so does a key typed into it, the key going into the line; Esc
+// takes the line back. As in the other entry grids, no + is needed.
+TEST_F(PriceListWindowsTest, AClickOrAKeyStartsTheFirstLineOfAnEmptyList)
+{
+    auto* window = new TPriceList(QZDM->KQDATA);
+    window->resize(700, 500);
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->Codes.Append();
+    window->Codes.FieldByName(QStringLiteral("pricelistcode")).SetAsString(QStringLiteral("SPOT"));
+    window->Codes.FieldByName(QStringLiteral("pricelistdesc")).SetAsString(QStringLiteral("Spot buys"));
+    window->Codes.Post();
+    window->RefreshPriceCodes();
+    window->ShowPriceList(QStringLiteral("SPOT"));
+    for (TDBGrid* grid : { window->PriceGrid, window->DiscountGrid }) {
+        SCOPED_TRACE(grid == window->PriceGrid ? "Item Prices" : "Class Discounts");
+        window->Pages->setCurrentWidget(grid);
+        TDataSet& rows = *grid->DataSet();
+        ASSERT_TRUE(rows.IsEmpty());
+        const QString first = grid->Columns().front().fieldName;
+        gridkeys::Click(*grid, 0, first);
+        EXPECT_EQ(rows.State(), TDataSetState::dsInsert);
+        EXPECT_EQ(grid->Model().rowCount(), 1);
+        gridkeys::Press(Qt::Key_Escape);
+        EXPECT_EQ(rows.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(grid->Model().rowCount(), 0);
+        grid->View().setFocus();
+        gridkeys::Type(QStringLiteral("A"));
+        EXPECT_EQ(rows.State(), TDataSetState::dsInsert);
+        QWidget* editor = grid->View().indexWidget(grid->View().currentIndex());
+        ASSERT_NE(editor, nullptr);
+        auto* list = qobject_cast<QComboBox*>(editor);
+        auto* box = qobject_cast<QLineEdit*>(editor);
+        // The list's first entry beginning with the key is chosen.
+        EXPECT_TRUE((list != nullptr ? list->currentText() : box != nullptr ? box->text() : QString())
+                        .startsWith(QLatin1Char('A')));
+        gridkeys::Press(Qt::Key_Escape);
+        gridkeys::Press(Qt::Key_Escape);
+        EXPECT_EQ(rows.State(), TDataSetState::dsBrowse);
+    }
+    EXPECT_TRUE(window->close());
+}
 
 TEST_F(PriceListWindowsTest, WhatTheWindowStoresIsWhatThePriceLookupReads)
 {

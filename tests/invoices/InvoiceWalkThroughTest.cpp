@@ -583,7 +583,7 @@ TEST_F(InvoiceTaxDialogsTest, TheToggleOpensTheDistributionAndFinishWritesTheLin
         return split.result();
     };
     window->ToggleClick(true);
-    ASSERT_EQ(shown, QStringList { QStringLiteral("DistributeTaxes:Barricades") });
+    ASSERT_EQ(shown, QStringList { QStringLiteral("Distribute Taxes:Barricades") });
     InvoiceConfirmation& confirmation = window->Data().Confirmation();
     ASSERT_TRUE(confirmation.FindInvoiceLine());
     EXPECT_DOUBLE_EQ(number(confirmation.InvoiceLine(), "taxAC"), 6.0);

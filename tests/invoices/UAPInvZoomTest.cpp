@@ -4,6 +4,7 @@
 // on a refusal), and Cancel taking the confirmation back off.
 #include "invoices/forms/UAPInvZoom.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -24,6 +25,7 @@
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/invoices/InvoiceWindowFixture.h"
+#include "tests/support/GridKeys.h"
 
 namespace {
 
@@ -183,6 +185,63 @@ TEST_F(InvoiceDetailTest, OkStoresThroughTheApplyStepAndStaysOpenOnARefusal)
     EXPECT_DOUBLE_EQ(number(stored, "retentionoverride"), 25.0);
     EXPECT_TRUE(fieldOf(stored, "confirmed").AsBoolean());
     EXPECT_TRUE(fieldOf(stored, "conftt").AsBoolean());
+}
+
+// F6 on the job line, 13 typed against 10 received: No to "You are
+// confirming more than was received." (and Cancel to the stock warning of
+// the anchor line) puts the box back to what it held, and Tab moves on
+// without asking again; the line is confirmed as received.
+TEST_F(InvoiceDetailTest, ARefusedConfirmationPutsTheFigureBackAndIsNotAskedAgain)
+{
+    const QString more = QStringLiteral("You are confirming more than was received.");
+    struct Case {
+        int receiptLineNo;
+        DialogButton stockWarning; // None: the line has none
+        QString received;
+    };
+    const Case cases[] = { { 902, DialogButton::None, QStringLiteral("10") },
+        { 901, DialogButton::Cancel, QStringLiteral("12") }, { 901, DialogButton::Ok, QStringLiteral("12") } };
+    TtbTable& lines = window->Data().RecTrans;
+    // The detail is shown as the clerk sees it; the tax dialogs its OK may
+    // open are closed at once.
+    window->RunDialog = [](QDialog& dialog) {
+        return qobject_cast<TAPInvZoom*>(&dialog) != nullptr ? dialog.exec() : int(QDialog::Rejected);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.receiptLineNo);
+        ASSERT_TRUE(lines.Locate(QStringLiteral("receiptlineno"), c.receiptLineNo));
+        if (c.stockWarning != DialogButton::None)
+            script.answer(c.stockWarning, QStringLiteral("Adjusting this quantity"));
+        if (c.stockWarning != DialogButton::Cancel)
+            script.answer(DialogButton::No, more);
+        const qsizetype asked = script.messages().size();
+        QStringList shown;
+        gridkeys::InNextDialog([&shown](QDialog& dialog) {
+            auto& zoom = dynamic_cast<TAPInvZoom&>(dialog);
+            zoom.ConfirmedQty->setFocus();
+            zoom.ConfirmedQty->selectAll();
+            QTest::keyClicks(zoom.ConfirmedQty, QStringLiteral("13"));
+            try {
+                QTest::keyClick(zoom.ConfirmedQty, Qt::Key_Tab);
+            } catch (const EAbort&) {
+            }
+            QApplication::processEvents();
+            shown << zoom.ConfirmedQty->text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            shown << zoom.ConfirmedQty->text();
+            zoom.OKBtn->click();
+        });
+        // The invoice window in front again, its receipt lines focused.
+        QApplication::setActiveWindow(&area);
+        window->ReceiptGrid->View().setFocus();
+        window->DetailBtnClick();
+        EXPECT_EQ(shown, QStringList(2, c.received));
+        EXPECT_EQ(script.messages().size(), asked + (c.stockWarning == DialogButton::Ok ? 2 : 1));
+        EXPECT_EQ(script.pendingSteps(), 0);
+        ASSERT_TRUE(lines.Locate(QStringLiteral("receiptlineno"), c.receiptLineNo));
+        EXPECT_EQ(QString::number(number(lines, "confirmedqty")), c.received);
+        EXPECT_TRUE(fieldOf(lines, "conftt").AsBoolean());
+    }
 }
 
 TEST_F(InvoiceDetailTest, DefaultApplyStoresTheLineEndsTheSuspensionAndTotals)

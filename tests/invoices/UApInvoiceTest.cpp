@@ -2,18 +2,22 @@
 // walk-through of docs/guide/receiving.md and closing with a code that cannot be stored.
 #include "invoices/forms/UApInvoice.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
 #include "invoices/InvoiceLineRules.h"
 #include "invoices/forms/UAddCharges.h"
 #include "platform/core/Errors.h"
@@ -136,6 +140,75 @@ TEST_F(InvoiceWindowsTest, SampleWalkThroughStoresTypesTotalsAndReopensTheInvoic
     EXPECT_EQ(again->Data().APINTrans.RecordCount(), 2);
     EXPECT_EQ(again->InvoiceAmount->text(), QLocale().toString(68.5 + cement, 'f', 2));
     again->FinishClick();
+}
+
+// A right click on either line grid shows its menu: its own commands with
+// the items every grid's menu ends with.
+TEST_F(InvoiceWindowsTest, BothLineGridsHaveTheirMenus)
+{
+    const int apTaxUse = APTaxUse;
+    const bool taxInUse = TaxInUse;
+    const auto reset = qScopeGuard([&] {
+        APTaxUse = apTaxUse;
+        TaxInUse = taxInUse;
+    });
+    APTaxUse = 3;
+    TaxInUse = true;
+    area.resize(1000, 700);
+    area.show();
+    auto* window = new TAPInv(&area);
+    ShowMdiChild(area, window);
+    const auto menuOf = [](TDBGrid& grid) {
+        QTableView& view = grid.View();
+        Q_EMIT view.customContextMenuRequested(view.viewport()->rect().center());
+        QStringList items;
+        QMenu* menu = grid.PopupMenu();
+        if (menu == nullptr || !menu->isVisible())
+            return items;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items << action->text();
+        menu->hide();
+        return items;
+    };
+    EXPECT_EQ(menuOf(*window->InvoiceGrid),
+        (QStringList { "&Delete Line", "&Reset Columns", "Distribute &Taxes", "Export Grid", "Show/Hide Columns" }));
+    EXPECT_EQ(menuOf(*window->ReceiptGrid),
+        (QStringList { "Detail", "Reset Columns", "Distribute Taxes", "Export Grid", "Show/Hide Columns" }));
+    window->FinishClick();
+}
+
+// Moving from an invoice with lines to one without: the footers show the
+// lines of the invoice shown, 0.00 when it has none.
+TEST_F(InvoiceWindowsTest, TheFootersFollowTheInvoiceShown)
+{
+    area.resize(1000, 700);
+    area.show();
+    auto* window = new TAPInv(&area);
+    ShowMdiChild(area, window);
+    APInvData& data = window->Data();
+    for (const char* number : { "A-30001", "A-30002" }) {
+        window->NewClick();
+        data.APINHead.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+        data.APINHead.FieldByName(QStringLiteral("invoiceno")).SetAsString(QLatin1String(number));
+        data.APINHead.Post();
+    }
+    data.GoFirst();
+    ASSERT_EQ(window->InvoiceNo->text().trimmed(), QStringLiteral("A-30001"));
+    window->ModeAction->trigger();
+    data.APINTrans.Append();
+    line(*window, "glaccount").SetAsString(FormatGLAccount(QStringLiteral("01-10-55000.00")));
+    line(*window, "description").SetAsString(QStringLiteral("Pallets"));
+    line(*window, "valuereceived").SetAsFloat(20);
+    data.APINTrans.Post();
+    const QString value = QStringLiteral("valuereceived");
+    EXPECT_EQ(window->InvoiceGrid->ColumnFooter(value), QStringLiteral("20.00"));
+    data.GoNext();
+    ASSERT_EQ(window->InvoiceNo->text().trimmed(), QStringLiteral("A-30002"));
+    EXPECT_EQ(window->InvoiceGrid->ColumnFooter(value), QStringLiteral("0.00"));
+    data.GoFirst();
+    EXPECT_EQ(window->InvoiceGrid->ColumnFooter(value), QStringLiteral("20.00"));
+    window->FinishClick();
 }
 
 TEST_F(InvoiceWindowsTest, AddonSetupKeepsAnUnstorableCodeUntilTheUserDiscardsIt)

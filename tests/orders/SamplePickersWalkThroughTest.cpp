@@ -42,6 +42,10 @@ TEST(SamplePickersWalkThrough, JobAndItemPickersAndANewItemOnAcmesOrder)
         EXPECT_NE(picker, nullptr);
         if (picker) {
             picker->SetSearchText(QStringLiteral("24-1002"));
+            // The list shows the job as the host does.
+            const DataSetModel& jobs = picker->Grid->Model();
+            EXPECT_EQ(jobs.index(jobs.CurrentRow(), jobs.ColumnOf(QStringLiteral("JOB"))).data().toString(),
+                QStringLiteral("24-1002"));
             picker->accept();
         }
         return dialog.result();

@@ -146,6 +146,8 @@ TEST_F(CommitordersTest, SelectionDecidesTheListAndCancelOpensNothing)
     open([&preset](TCommitPendingIDFilter& selection) {
         preset = selection.UserID->Value();
         EXPECT_TRUE(selection.Waiting->isChecked());
+        // A title bar of the dialog's width shows its title whole.
+        EXPECT_GT(selection.minimumWidth(), selection.fontMetrics().horizontalAdvance(selection.windowTitle()));
     });
     EXPECT_EQ(preset, QStringLiteral("DEMOAPP"));
     EXPECT_EQ(window->Orders.RecordCount(), 1);

@@ -100,6 +100,9 @@ TEST_F(POEntryApprovalsTest, ApproverDecidesWithinHisLimit)
     window->RunDialog = [&shown](QDialog& dialog) {
         auto& approvals = dynamic_cast<TPOEntryApprovals&>(dialog);
         ++shown;
+        // Titled in words, and wide enough for a title bar to show it whole.
+        EXPECT_EQ(approvals.windowTitle(), QStringLiteral("Order Approval"));
+        EXPECT_GT(approvals.minimumWidth(), approvals.fontMetrics().horizontalAdvance(approvals.windowTitle()));
         EXPECT_TRUE(approvals.ApproveButton->isChecked());
         EXPECT_TRUE(approvals.GenerateEmail->isChecked());
         EXPECT_THROW(approvals.AcceptDecision(), Exception);

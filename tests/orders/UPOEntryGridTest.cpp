@@ -89,7 +89,7 @@ protected:
 };
 
 // Moving into the grid of a pending order stores the header and starts a
-// line; an order without number is refused there and gets no line.
+// line; an order without number gets no line.
 TEST_F(POEntryGridTest, EnteringTheGridStoresTheOrderAndStartsALine)
 {
     window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
@@ -104,7 +104,10 @@ TEST_F(POEntryGridTest, EnteringTheGridStoresTheOrderAndStartsALine)
     };
 
     enterGrid();
-    EXPECT_EQ(script.messages().value(0), QStringLiteral("Order Number cannot be blank"));
+    // The window opens in the order-number box: leaving it empty is refused
+    // (the focus staying there) and no line starts.
+    EXPECT_EQ(script.messages().value(0), QStringLiteral("Order number cannot be blank."));
+    EXPECT_EQ(QApplication::focusWidget(), window->PONumber);
     EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
 
     window->NewClick();

@@ -7,11 +7,13 @@
 #include <functional>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include "data/ControlSettings.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/forms/UJobLookup.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/os/RecordingDesktopLauncher.h"
@@ -77,13 +80,14 @@ protected:
         return window->PODetailGrid->Model().index(row, column).data().toString();
     }
 
-    // F11 and the vendor typed into its box, then a click into the grid:
+    // F11 where the window opened with the focus (the order number), the
+    // vendor typed where F11 put it (its box), then a click into the grid:
     // the order is stored and its first line started.
     void startOrder(const QString& vendor)
     {
-        window->Vendor->setFocus();
-        QTest::keyClick(window->Vendor, Qt::Key_F11);
-        window->Vendor->setFocus();
+        ASSERT_EQ(focused(), window->PONumber);
+        press(Qt::Key_F11);
+        ASSERT_EQ(focused(), window->Vendor);
         QTest::keyClicks(window->Vendor, vendor);
         QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(view().model()->index(0, 0)).center());
         ASSERT_EQ(lines().State(), TDataSetState::dsInsert);
@@ -288,6 +292,60 @@ TEST_F(POEntryTypingTest, CodeCellsShowTheCodeAsTyped)
     EXPECT_EQ(editor->displayText(), QStringLiteral("EXC-002"));
     QTest::keyClick(editor, Qt::Key_Tab);
     EXPECT_EQ(line("equipment"), FormatEquipment(QStringLiteral("EXC-002")));
+}
+
+// F4 in the Job cell of a line being typed: the picker opens on what was
+// typed there, and the job picked (Enter in "Search For", or OK) goes into
+// the line, which keeps its quantity; the grid goes on taking keys.
+TEST_F(POEntryTypingTest, TheJobPickedWithF4GoesIntoTheLineBeingTyped)
+{
+    startOrder(QStringLiteral("ACME"));
+    for (const bool byEnter : { true, false }) {
+        SCOPED_TRACE(byEnter);
+        typeInto("origqtyordered", QStringLiteral("5"));
+        typeInto("job", QStringLiteral("2410"));
+        QString offered;
+        gridkeys::InNextDialog([&offered, byEnter](QDialog& dialog) {
+            auto* picker = qobject_cast<TJobLookup*>(&dialog);
+            ASSERT_NE(picker, nullptr);
+            offered = picker->SearchEdit->text();
+            picker->SearchEdit->setFocus();
+            picker->SearchEdit->selectAll();
+            QTest::keyClicks(picker->SearchEdit, QStringLiteral("241002"));
+            if (byEnter)
+                QTest::keyClick(picker->SearchEdit, Qt::Key_Return);
+            else
+                QTest::mouseClick(picker->OKBtn, Qt::LeftButton);
+        });
+        press(Qt::Key_F4);
+        // The window comes back to the front as the window manager brings it.
+        QApplication::setActiveWindow(&area);
+        QApplication::processEvents();
+        EXPECT_EQ(offered, QStringLiteral("2410"));
+        EXPECT_EQ(lines().State(), TDataSetState::dsInsert);
+        EXPECT_EQ(line("job"), FormatJob(QStringLiteral("24-1002")));
+        EXPECT_EQ(line("origqtyordered"), QStringLiteral("5"));
+        EXPECT_EQ(focused(), &view());
+        EXPECT_EQ(window->PODetailGrid->SelectedField(), QStringLiteral("job"));
+        // The rest of the line in the grid's order, each cell left with Tab.
+        std::vector<std::pair<const char*, const char*>> rest { { "costcode", "06-10-100" }, { "category", "MAT" },
+            { "description", "Lumber" }, { "unitrate", "6.85" } };
+        const DataSetModel& model = window->PODetailGrid->Model();
+        std::sort(rest.begin(), rest.end(),
+            [&model](const auto& a, const auto& b) { return model.ColumnOf(a.first) < model.ColumnOf(b.first); });
+        for (const auto& [field, text] : rest) {
+            typeInto(field, QLatin1String(text));
+            press(Qt::Key_Tab);
+        }
+        press(Qt::Key_Down);
+        EXPECT_EQ(script.messages(), QStringList());
+    }
+    lines().Cancel();
+    QStringList stored;
+    for (lines().First(); !lines().Eof(); lines().Next())
+        stored << line("job").trimmed() + QLatin1Char('|') + line("origqtyordered") + QLatin1Char('|')
+                + line("description");
+    EXPECT_EQ(stored, QStringList(2, QStringLiteral("241002|5|Lumber")));
 }
 
 // A vendor the host lacks is offered to the host's vendor entry once, when

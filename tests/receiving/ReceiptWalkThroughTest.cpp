@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,7 +23,10 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/UKQJCDM.h"
 #include "designs/Designs.h"
+#include "hostexchange/OrderSend.h"
+#include "orders/POVarData.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/report/PrinterService.h"
@@ -32,6 +36,7 @@
 #include "shell/ReportModuleSetup.h"
 #include "tests/platform/report/PdfText.h"
 #include "tests/receiving/ReceiptTestRows.h"
+#include "tests/support/GridKeys.h"
 #include "tests/support/TestSupport.h"
 #include "platform/core/Errors.h"
 #include "orders/forms/UPOEntry.h"
@@ -103,6 +108,27 @@ protected:
         CloseMdiChild(*orders);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return number;
+    }
+
+    // The area shown at the size the walk-throughs use, with the order of
+    // ACME committed; "Receipting" on a new receipt of ACME with that order
+    // typed into its boxes. Nullptr when the order could not be committed.
+    TPORec* receiveCommittedOrder(const std::function<void(const QString& order)>& beforeReceiving = {})
+    {
+        area.resize(1280, 720);
+        area.show();
+        QApplication::setActiveWindow(&area);
+        const QString number = commitSampleOrder();
+        if (number.isEmpty())
+            return nullptr;
+        if (beforeReceiving)
+            beforeReceiving(number);
+        auto* window = new TPORec(&area);
+        ShowMdiChild(area, window);
+        QTest::keyClick(window->Vendor, Qt::Key_F11);
+        type(window->Vendor, QStringLiteral("ACME"));
+        type(window->OrderBox, number);
+        return window;
     }
 
     void SetUp() override
@@ -273,6 +299,106 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
     const QString printed = testsupport::pdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("2x6x10 SPF framing"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("1,316.00"))) << printed.toStdString();
+    window->FinishClick();
+}
+
+// The guide's road in its own order (docs/guide/README.md): the sample order
+// committed, its change order 1 of orders.md committed (5 more boxes of
+// anchors, a new job line, the lumber line reversed: 652.50 in all), the
+// order sent to job cost as host-sends.md has it, then received as
+// receiving.md has it. The figures the pages give are those met here.
+TEST_F(ReceiptWalkThrough, TheRoadInItsOrderChangeOrderSendAndReceipt)
+{
+    TPORec* window = receiveCommittedOrder([this](const QString& number) {
+        POVarView view;
+        POVarData changes(QZDM->KQDATA, view);
+        changes.Open();
+        changes.WindowActive = true;
+        TtbTable& lines = changes.podetail;
+        const auto set = [&lines](const char* field, const QVariant& value) {
+            fieldOf(lines, field).SetValue(value);
+        };
+        script.answer(DialogButton::Yes, QStringLiteral("There are no Change Orders for this PO"));
+        changes.OrderBoxExit(number);
+        lines.First();
+        lines.Edit();
+        set("qtythistran", 5);
+        lines.Post();
+        lines.Append();
+        set("job", QStringLiteral("24-1002"));
+        set("costcode", QStringLiteral("06-10-100"));
+        set("category", QStringLiteral("MAT"));
+        set("description", QStringLiteral("Blocking for the new openings"));
+        set("qtythistran", 10);
+        set("thistranunitrate", 6.85);
+        lines.Post();
+        ASSERT_TRUE(lines.Locate(QStringLiteral("description"), QStringLiteral("2x6x10 SPF framing lumber")));
+        changes.CreateReversalLine();
+        lines.Post();
+        script.answer(DialogButton::Yes, QStringLiteral("Commit this change order?"));
+        EXPECT_EQ(changes.POCommitClick(), POVarData::CommitOutcome::Committed);
+        changes.CloseDown();
+
+        // host-sends.md: one C record, six CI (the order's lines with the
+        // change order's two), the change order's CCO and its three CCOI.
+        CommitmentFileSettings file;
+        file.dateFormat = QStringLiteral("MM/dd/yyyy");
+        file.now = QDateTime::currentDateTime();
+        const OrderSendResult sent = OrderSend(QZDM->KQDATA, *KQJCDM).Run({}, file);
+        QMap<QString, int> records;
+        for (const QString& record : sent.lines)
+            ++records[record.section(QLatin1Char(','), 0, 0).remove(QLatin1Char('"'))];
+        EXPECT_EQ(records, (QMap<QString, int> { { "C", 1 }, { "CI", 6 }, { "CCO", 1 }, { "CCOI", 3 } }));
+    });
+    ASSERT_NE(window, nullptr);
+
+    // receiving.md: 6 of the 17 boxes, the other 11 stay on order; the
+    // lumber line still refuses 200.00 over its 822.00; "&Rec All" takes the
+    // rest of the six lines, 652.50 in all.
+    PORecData& data = window->Data();
+    EXPECT_EQ(data.PODetail.RecordCount(), 6);
+    window->ExpressBtnClick();
+    script.answer(DialogButton::Yes, QStringLiteral("Backorder?"));
+    typeExpress(*window, 0, "qtythistran", 6);
+    data.PODetail.First();
+    EXPECT_EQ(fieldOf(data.PODetail, "revqtyordered").AsFloat() - fieldOf(data.PODetail, "qtyrecd").AsFloat(), 11.0);
+    typeExpress(*window, 1, "valuethistran", 1022);
+    EXPECT_EQ(
+        script.messages().last(), QStringLiteral("You are exceeding the original value of this order line."));
+    window->RecAllAction->trigger();
+    EXPECT_NEAR(fieldOf(data.RecHeader, "recvalue").AsFloat(), 652.5, 1e-6);
+    EXPECT_EQ(window->ReceiptTotal->text(), QStringLiteral("652.50"));
+    window->FinishClick();
+}
+
+// A value the express panel refuses (the job line's beyond the user's
+// override limit): under a window manager the box takes the window's focus,
+// and afterwards the keys go to the refused cell again, not to the tool bar.
+TEST_F(ReceiptWalkThrough, AfterARefusalInTheExpressPanelTheKeysGoToTheRefusedCell)
+{
+    TPORec* window = receiveCommittedOrder();
+    ASSERT_NE(window, nullptr);
+    PORecData& data = window->Data();
+    window->ExpressBtnClick();
+    const gridkeys::WindowManagerDialogs boxes(script, area);
+    data.PODetail.First();
+    data.PODetail.Next();
+    TDBGrid& express = *window->ExpressGrid;
+    express.View().setFocus();
+    express.SetSelectedField(QStringLiteral("valuethistran"));
+    gridkeys::Type(QStringLiteral("1022"));
+    EXPECT_THROW(gridkeys::Press(Qt::Key_Tab), EAbort);
+    QApplication::processEvents();
+    EXPECT_EQ(
+        script.messages().last(), QStringLiteral("You are exceeding the original value of this order line."));
+    EXPECT_EQ(gridkeys::Focused(), &express.View());
+    EXPECT_EQ(express.SelectedField(), QStringLiteral("valuethistran"));
+    EXPECT_EQ(fieldOf(data.PODetail, "valuethistran").AsFloat(), 0.0);
+    // The next keys type into the cell.
+    script.answer(DialogButton::Yes, QStringLiteral("Backorder?"));
+    gridkeys::Type(QStringLiteral("100"));
+    gridkeys::Press(Qt::Key_Tab);
+    EXPECT_EQ(fieldOf(data.PODetail, "valuethistran").AsFloat(), 100.0);
     window->FinishClick();
 }
 

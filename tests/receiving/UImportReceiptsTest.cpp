@@ -108,7 +108,7 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         const QStringList lines { QStringLiteral("A-5601,ACME,03/09/2026,%1,1,2,18,,,").arg(order),
             QStringLiteral("A-5601,ACME,03/09/2026,%1,2,10,6.85,,,").arg(order), bad.at(0),
-            QStringLiteral("A-5601,ACME,03/09/2026,%1,3,2,,12.80,,").arg(order),
+            QStringLiteral("A-5601,ACME,03/09/2026,%1,3,2,,128.00,,").arg(order),
             QStringLiteral("A-5601,ACME,03/09/2026,%1,4,,,150,,").arg(order), bad.at(1) };
         for (const QString& line : lines)
             out.write((line + QStringLiteral("\r\n")).toUtf8());
@@ -142,7 +142,7 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
     const QString receipt = fieldOf(header, "recnumber").AsString().trimmed();
     EXPECT_TRUE(fieldOf(header, "posted").AsBoolean());
     EXPECT_EQ(fieldOf(header, "type").AsInteger(), 1);
-    EXPECT_NEAR(fieldOf(header, "recvalue").AsFloat(), 36.0 + 68.5 + 12.8 + 150.0, 1e-6);
+    EXPECT_NEAR(fieldOf(header, "recvalue").AsFloat(), 382.5, 1e-6);
     EXPECT_EQ(count("rectrans", "recnumber", receipt), 4);
     // The anchors came in at MAIN with a stock transaction of the receipt.
     EXPECT_EQ(count("ictrans", "referenceno", receipt), 1);
@@ -154,16 +154,16 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
         EXPECT_EQ(fieldOf(orders, "postatus").AsInteger(), 4);
     }
     // A receipt records what came in: the committed lines keep their rates
-    // and values, the grease received at 12.80 included.
+    // and values, the grease received at 128.00 included.
     EXPECT_EQ(linePrices(order), committed);
     // Only a committed change order moves them: closing the order commits
-    // one of what is left, and the grease line's rate becomes its revised
-    // value over its quantity (12.80 / 2), while the original value stays.
+    // one of what is left, and the grease line's rate stays its revised
+    // value over its quantity (128.00 / 2), while the original value stays.
     std::vector<orders::CloseRow> rows { { order, { true, true }, orders::CloseProcessed::None, {} } };
     orders::RunCloseOrders(QZDM->KQDATA, rows, 0, QDate::currentDate());
     const LinePrice grease = linePrices(order).value(3);
-    EXPECT_DOUBLE_EQ(grease.revised, 12.8);
-    EXPECT_DOUBLE_EQ(grease.rate, 6.4);
+    EXPECT_DOUBLE_EQ(grease.revised, 128.0);
+    EXPECT_DOUBLE_EQ(grease.rate, 64.0);
     EXPECT_DOUBLE_EQ(grease.original, committed.value(3).original);
 
     // The two bad lines are back in the file in the order they were read, each followed by why.

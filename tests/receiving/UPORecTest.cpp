@@ -98,7 +98,10 @@ TEST_F(PORecWindowTest, F11VendorAndDeliveredByStoreReceipt000001AndClosingRelea
     EXPECT_EQ(window->Status->text(), QStringLiteral("Pending"));
     EXPECT_TRUE(window->Data().NewReceiptPending);
 
+    // F11 on the new receipt keeps it, the vendor typed after it is its vendor.
     QTest::keyClick(window->Vendor, Qt::Key_F11);
+    EXPECT_EQ(script.messages(), QStringList());
+    EXPECT_EQ(window->Data().RecHeader.State(), TDataSetState::dsInsert);
     type(window->Vendor, QStringLiteral("ACME"));
     EXPECT_EQ(window->VendorName->text(), QStringLiteral("Acme Lumber & Supply"));
     type(window->DeliveredBy, QStringLiteral("Dock crew"));

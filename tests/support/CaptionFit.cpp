@@ -17,6 +17,7 @@
 #include <QStyleOptionFrame>
 #include <QAbstractItemView>
 #include <QTableView>
+#include <QTreeWidget>
 
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MdiWindows.h"
@@ -96,6 +97,19 @@ QStringList CutCaptions(const QWidget& window)
                 found << cut(title, header.sectionSize(logical), needed);
         }
     }
+    for (const QTreeWidget* tree : window.findChildren<QTreeWidget*>()) {
+        if (!tree->isVisibleTo(&window))
+            continue;
+        const int icon = tree->iconSize().isValid() ? tree->iconSize().width()
+                                                    : tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = tree->topLevelItem(i);
+            const int room = tree->viewport()->width() - tree->visualItemRect(item).left();
+            const int needed = icon + 8 + advanceOf(*tree, item->text(0));
+            if (room < needed)
+                found << cut(item->text(0), room, needed);
+        }
+    }
     return found;
 }
 
@@ -162,7 +176,9 @@ QStringList OpeningSizeFaults(const std::function<std::pair<QWidget*, TDBGrid*>(
     ShowMdiChild(area, form);
     QApplication::processEvents();
     CaptureForReview(area, form->windowTitle());
-    QStringList faults = CutCaptions(*form) + RawGridTitles(*form) + ShownAmpersands(*form);
+    QStringList faults = CutCaptions(*form) + CutTexts(*form) + RawGridTitles(*form) + ShownAmpersands(*form);
+    if (grid == nullptr)
+        return faults;
     const QTableView& rows = grid->View();
     const int shown = rows.viewport()->height() / rows.verticalHeader()->defaultSectionSize();
     if (shown < 3)

@@ -1,8 +1,9 @@
 #pragma once
 // What a window at its present size shows of its captions: every visible
 // label, button, check box, radio button and group-box title whose text is
-// wider than the room it has, and every visible grid column narrower than its
-// title. Each as "caption (room < needed)", for a test to expect none.
+// wider than the room it has, every visible grid column narrower than its
+// title, and every top-level node of a visible tree wider than the tree.
+// Each as "caption (room < needed)", for a test to expect none.
 
 #include <functional>
 #include <utility>
@@ -29,7 +30,8 @@ QStringList ShownAmpersands(const QWidget& window);
 QStringList RawGridTitles(const QWidget& window);
 
 // Opens a task window as the main window does at its opening size (open
-// makes the window in the area given and names the window and its line grid)
-// and lists what it does not show whole: its cut captions, its raw grid
-// titles, and the grid when it shows fewer than three rows.
+// makes the window in the area given and names the window and its line grid,
+// or no grid) and lists what it does not show whole: its cut captions and
+// texts, its raw grid titles, and the grid when it shows fewer than three
+// rows.
 QStringList OpeningSizeFaults(const std::function<std::pair<QWidget*, TDBGrid*>(QMdiArea& area)>& open);

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/ui/DBGrid.h"
 
@@ -82,6 +84,74 @@ void ClickTitleBar(QMdiSubWindow& frame, QStyle::SubControl part)
 QString CellText(TDBGrid& grid, int row, const QString& field)
 {
     return grid.Model().index(row, grid.Model().ColumnOf(field)).data().toString();
+}
+
+void InNextDialog(std::function<void(QDialog& dialog)> act)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // In front, as the window manager puts a dialog that opens.
+        QApplication::setActiveWindow(dialog);
+        act(*dialog);
+    });
+    poll->start();
+}
+
+WindowManagerDialogs::WindowManagerDialogs(DialogService& answers, QWidget& window)
+    : answers_(answers)
+    , window_(&window)
+{
+}
+
+void WindowManagerDialogs::away()
+{
+    QApplication::setActiveWindow(nullptr);
+    QTimer::singleShot(0, qApp, [window = window_] {
+        if (window)
+            QApplication::setActiveWindow(window);
+    });
+}
+
+DialogButton WindowManagerDialogs::message(const MessageRequest& request)
+{
+    away();
+    return answers_.message(request);
+}
+
+std::optional<QString> WindowManagerDialogs::inputText(const InputRequest& request)
+{
+    away();
+    return answers_.inputText(request);
+}
+
+std::optional<QString> WindowManagerDialogs::chooseOpenFile(const FileRequest& request)
+{
+    away();
+    return answers_.chooseOpenFile(request);
+}
+
+std::optional<QString> WindowManagerDialogs::chooseSaveFile(const FileRequest& request)
+{
+    away();
+    return answers_.chooseSaveFile(request);
+}
+
+std::optional<QString> WindowManagerDialogs::chooseFolder(const FolderRequest& request)
+{
+    away();
+    return answers_.chooseFolder(request);
+}
+
+bool WindowManagerDialogs::choosePrinter(PrinterChoice& choice)
+{
+    away();
+    return answers_.choosePrinter(choice);
 }
 
 }

@@ -20,10 +20,14 @@ TCostCodeLookup::TCostCodeLookup(QWidget* parent)
     StdCostCodes.SetFilter(QStringLiteral("SPGPHAS = 0"));
     StdCostCodes.SetFiltered(true);
     StdCostCodes.Open();
+    // Cost codes show as the host shows them, not in their key form.
+    StdCostCodes.FieldByName(QStringLiteral("SPHASE")).SetEditMask(CodeMasks.CostCodeEditMask);
 
     TtbTable& jobCodes = KQJCDM->cdsjcc;
-    if (jobCodes.Active())
+    if (jobCodes.Active()) {
+        jobCodes.FieldByName(QStringLiteral("PHASE")).SetEditMask(CodeMasks.CostCodeEditMask);
         jobCodes.First();
+    }
     const QString width = QString::number(CodeMasks.CodeDisplayWidth.costCode);
     SetViews({ CostCodeTerm + QStringLiteral("s"), &KQJCDM->dsCdsJcc,
                  { QStringLiteral("PHASE\t") + width + QLatin1Char('\t') + CostCodeTerm,

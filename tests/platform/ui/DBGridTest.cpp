@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DataSetPeek.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/platform/ui/OrdersFixture.h"
+#include "tests/support/GridKeys.h"
 
 using uitest::OrdersFixture;
 
@@ -492,6 +494,51 @@ TEST(DBGrid, AQuestionWhileACellIsStoredEndsTheEditOnce)
         data.orders.FieldByName("supplier").SetAsString(QStringLiteral("S1"));
         data.orders.Post();
     }
+}
+
+// A value refused while its cell's text goes into the field, by a box or
+// after a question (each taking the window's focus as under a window
+// manager, the window coming back to the front only after the edit ended):
+// the refused cell has the focus again and the next keys type into it.
+TEST(DBGrid, ARefusedCellHasTheFocusAgainWhateverItsBoxDid)
+{
+    OrdersFixture data(2);
+    GridForm form(data);
+    ScriptedDialogService answers;
+    const gridkeys::WindowManagerDialogs boxes(answers, form.grid);
+    data.orders.FieldByName("supplier").OnValidate = [](TField& field) {
+        if (field.AsString() == QLatin1String("NOBODY"))
+            throw Exception(QStringLiteral("Vendor NOBODY does not exist."));
+        if (field.AsString() == QLatin1String("MAYBE") && !dialogs().confirmYesNo(QStringLiteral("Use MAYBE?")))
+            throw EAbort();
+    };
+    QApplication::setActiveWindow(&form.grid);
+    QTableView& view = form.grid.View();
+    const int supplier = form.grid.Model().ColumnOf(QStringLiteral("supplier"));
+    for (const char* typed : { "NOBODY", "MAYBE" }) {
+        SCOPED_TRACE(typed);
+        if (QLatin1String(typed) == QLatin1String("MAYBE"))
+            answers.answer(DialogButton::No, QStringLiteral("Use MAYBE?"));
+        view.setFocus();
+        view.setCurrentIndex(form.grid.Model().index(0, supplier));
+        gridkeys::Type(QLatin1String(typed));
+        try {
+            gridkeys::Press(Qt::Key_Tab);
+            ADD_FAILURE() << "not refused";
+        } catch (const Exception& refusal) {
+            // The application's handler shows the message: a box too.
+            dialogs().showMessage(refusal.message());
+        } catch (const EAbort&) {
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), &view);
+        EXPECT_EQ(view.currentIndex(), form.grid.Model().index(0, supplier));
+        gridkeys::Type(QStringLiteral("S9"));
+        gridkeys::Press(Qt::Key_Tab);
+        EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("S9"));
+        data.orders.Cancel();
+    }
+    EXPECT_EQ(answers.failures(), QStringList());
 }
 
 // A field whose rule rebuilds the grid's columns and moves to another cell
