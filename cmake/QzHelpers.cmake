@@ -154,6 +154,12 @@ function(qz_apply_pch dir)
     if(reused OR own OR skip)
       continue()
     endif()
+    # Test code compiles without optimisation, which these headers were not
+    # compiled for (tests/CMakeLists.txt).
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if("-O0" IN_LIST options)
+      continue()
+    endif()
     # A precompiled header pays for itself only over several sources.
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
