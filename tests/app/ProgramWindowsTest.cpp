@@ -292,6 +292,8 @@ TEST_F(ProgramWindowsTest, AnOrderLinesEditItemsOpensTheItemMasterOnItsItem)
     entry->EditItemsClick();
     EXPECT_EQ(shown, QStringLiteral("ANCHOR-1/2"));
     lines.Cancel();
+}
+
 // Every child window the menus open starts with the focus where typing goes
 // (a box, a list, a grid), not on a tool bar's first button.
 TEST_F(ProgramWindowsTest, EveryWindowOpensWithTheFocusWhereTypingGoes)
