@@ -80,6 +80,24 @@ protected:
             CostSend::Deliver(result, destination);
         return result;
     }
+    // After a send, the pending file of its sequence replaced by a link (or
+    // a hard link) to a private file of the user sending, and one more issue
+    // to send; returns the pending file's path.
+    QString plantSecretAtPendingName(bool hardLink)
+    {
+        appendIssues();
+        send();
+        const QString secret = testsupport::freshDir(QStringLiteral("home")) + QStringLiteral("/secret.txt");
+        ImportFiles::Save(QFileInfo(secret).path(), QFileInfo(secret).fileName(), { QStringLiteral("GL,secret") });
+        const QString pending = path(CostSend::PendingName(CostSend::JobCostFile, 1, 1));
+        EXPECT_TRUE(QFile::remove(pending));
+        if (hardLink)
+            EXPECT_EQ(::link(QFile::encodeName(secret).constData(), QFile::encodeName(pending).constData()), 0);
+        else
+            EXPECT_TRUE(QFile::link(secret, pending));
+        appendAdjustment();
+        return pending;
+    }
     HostTaskResult import(HostModule module)
     {
         return runHostTask(HostPrograms::program(module),
@@ -341,18 +359,11 @@ TEST_F(CostSendTest, SendKilledBeforeCommitKeepsWhatAnEarlierOneOwes)
     EXPECT_EQ(pendingFiles(), (QStringList { "Eqexport.Txt.1-2.pending", "icexport.Txt.1-2.pending" }));
 }
 
+// Anyone who can write the destination could replace the pending file of a
+// committed sequence by a link to a file of the user sending.
 TEST_F(CostSendTest, ALinkPlantedUnderAPendingNameIsNotSent)
 {
-    appendIssues();
-    send();
-    // Anyone who can write the destination could replace the pending file of
-    // a committed sequence by a link to a file of the user sending.
-    const QString secret = testsupport::freshDir(QStringLiteral("home")) + QStringLiteral("/secret.txt");
-    ImportFiles::Save(QFileInfo(secret).path(), QFileInfo(secret).fileName(), { QStringLiteral("GL,secret") });
-    const QString pending = path(CostSend::PendingName(CostSend::JobCostFile, 1, 1));
-    ASSERT_TRUE(QFile::remove(pending));
-    ASSERT_TRUE(QFile::link(secret, pending));
-    appendAdjustment();
+    plantSecretAtPendingName(false);
     const CostSendResult next = send();
     EXPECT_FALSE(next.jobCost.lines.join(QString()).contains(QStringLiteral("secret")));
     QFile delivered(path(CostSend::JobCostFile));
@@ -364,14 +375,7 @@ TEST_F(CostSendTest, ALinkPlantedUnderAPendingNameIsNotSent)
 // send with it, rather than its content sent.
 TEST_F(CostSendTest, AHardLinkPlantedUnderAPendingNameRefusesTheSend)
 {
-    appendIssues();
-    send();
-    const QString secret = testsupport::freshDir(QStringLiteral("home")) + QStringLiteral("/secret.txt");
-    ImportFiles::Save(QFileInfo(secret).path(), QFileInfo(secret).fileName(), { QStringLiteral("GL,secret") });
-    const QString pending = path(CostSend::PendingName(CostSend::JobCostFile, 1, 1));
-    ASSERT_TRUE(QFile::remove(pending));
-    ASSERT_EQ(::link(QFile::encodeName(secret).constData(), QFile::encodeName(pending).constData()), 0);
-    appendAdjustment();
+    const QString pending = plantSecretAtPendingName(true);
     try {
         send();
         ADD_FAILURE() << "the send went on";
