@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include "platform/core/Errors.h"
@@ -244,13 +245,20 @@ std::optional<double> ReadImportNumber(const QString& text)
 
 namespace {
 
+// Every line of a file checks the same few fields; the definitions are
+// compiled into the program and never change, so each is found once.
 const FieldDef& importedField(const QString& definition, const QString& field)
 {
+    thread_local QHash<QString, const FieldDef*> found;
+    const QString key = definition + u'.' + field;
+    if (const auto known = found.constFind(key); known != found.constEnd())
+        return **known;
     const TableDef* table = tables::findDefinition(definition);
     const FieldDef* stored = table != nullptr ? table->findField(field) : nullptr;
     if (stored == nullptr)
         throw Exception(
             QStringLiteral("The import checks a field %1 that %2 does not have.").arg(field, definition));
+    found.insert(key, stored);
     return *stored;
 }
 

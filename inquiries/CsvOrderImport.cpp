@@ -126,6 +126,7 @@ void CsvOrderImport::Check(const QString& path)
     accepted_.clear();
     rejects_.clear();
     fileNumbers_.clear();
+    today_ = QDate::currentDate();
     acceptedOrders_ = rejectedOrders_ = 0;
     QStringList group;
     for (const QString& line : lines) {
@@ -205,10 +206,10 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
     }
     QString orderDate = CsvField(line, 6).trimmed();
     if (orderDate.isEmpty())
-        orderDate = QDate::currentDate().toString(dateFormat_);
+        orderDate = today_.toString(dateFormat_);
     if (!readDate(orderDate)) {
         // An order date that reads neither way becomes today's.
-        line = ReplaceCsvField(line, 6, QDate::currentDate().toString(dateFormat_));
+        line = ReplaceCsvField(line, 6, today_.toString(dateFormat_));
         if (!readDate(CsvField(line, 6).trimmed()))
             reasons += QStringLiteral(", - PO Order Date not valid");
     }

@@ -19,6 +19,7 @@
 
 #include <functional>
 
+#include <QDate>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,8 @@ private:
     TQZDM& module_;
     ImportHostLookups lookups_;
     QString dateFormat_;
+    // Today, read once per check: what an order without a date is given.
+    QDate today_;
     QStringList accepted_;
     QStringList rejects_;
     // The file's order numbers seen so far (file numbers), upper case.

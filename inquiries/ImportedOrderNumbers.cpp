@@ -28,6 +28,7 @@ ImportedOrderNumbers::ImportedOrderNumbers(JobMethod jobMethod)
 
 ImportedOrderNumbers::~ImportedOrderNumbers()
 {
+    claims_.reset();
     if (started_ && GFDM != nullptr && GFDM->GFDATA.InTransaction())
         GFDM->GFDATA.Rollback();
 }
@@ -37,6 +38,7 @@ QString ImportedOrderNumbers::draw(int type)
     if (!started_ && GFDM != nullptr) {
         GFDM->GFDATA.StartTransaction();
         started_ = true;
+        claims_ = std::make_unique<TableScope>(GFDM->UserLocks);
     }
     QString drawn;
     switch (orders::NumberingMethodOf(type)) {
@@ -89,6 +91,7 @@ void ImportedOrderNumbers::Settle()
         // anyway: undoing them leaves the same records without a write.
         GFDM->GFDATA.Rollback();
     }
+    claims_.reset();
     claimed_.clear();
     started_ = false;
 }

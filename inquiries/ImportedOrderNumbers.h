@@ -12,6 +12,8 @@
 // that transaction back (committed instead when the user's order counter,
 // kept in that store, moved). A failure rolls both back: no order, no claim.
 
+#include <memory>
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,8 @@ class TtbTable;
 // Whether an order number stands in the live orders or the order history
 // (a number kept in history is as taken as a live one).
 bool ImportedOrderNumberTaken(TtbDatabase& database, const QString& number);
+
+class TableScope;
 
 class ImportedOrderNumbers final {
 public:
@@ -53,5 +57,9 @@ private:
     bool started_ = false;
     bool userCounterMoved_ = false;
     QStringList claimed_;
+    // The claims table, open while the run's transaction on the workstation
+    // store lasts: no other workstation writes claims meanwhile, so each
+    // draw need not open it anew.
+    std::unique_ptr<TableScope> claims_;
 };
 
