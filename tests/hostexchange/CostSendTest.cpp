@@ -90,6 +90,21 @@ protected:
             CostSend::Deliver(result, destination);
         return result;
     }
+    // A send killed for real before its write-th write, or after its commit
+    // (0) before it delivered; whether it died so.
+    ::testing::AssertionResult sendKilledAt(int write, const std::map<QString, bool>& hostTook = {})
+    {
+        const int status = testsupport::statusOfKilledChild([this, write, &hostTook] {
+            if (write > 0)
+                FaultInjection::CallAtWrite(write, [] { raise(SIGKILL); });
+            send(std::nullopt, false, hostTook);
+            if (write == 0)
+                raise(SIGKILL);
+        });
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "child status " << status;
+    }
     // The user's answer, asked about every pending file there is, that the
     // host holds none of them and no import of them runs (its import never
     // ran).
@@ -327,14 +342,7 @@ TEST_F(CostSendTest, AKilledSendThenAnImportByHandThenASendReachTheHostOnce)
         appendIssues();
         send(); // delivered; its import could not start
         appendAdjustment();
-        const int status = testsupport::statusOfKilledChild([this, point] {
-            if (point.write > 0)
-                FaultInjection::CallAtWrite(point.write, [] { raise(SIGKILL); });
-            send(std::nullopt, false, noneTaken());
-            if (point.write == 0)
-                raise(SIGKILL);
-        });
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+        ASSERT_TRUE(sendKilledAt(point.write, noneTaken()));
         ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
         ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
 
@@ -460,14 +468,7 @@ TEST_F(CostSendTest, ASendKilledAfterAnImportWentThroughLeavesNothingToTakeTwice
         ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
         ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
         appendAdjustment();
-        const int status = testsupport::statusOfKilledChild([this, point] {
-            if (point.write > 0)
-                FaultInjection::CallAtWrite(point.write, [] { raise(SIGKILL); });
-            send(std::nullopt, false);
-            if (point.write == 0)
-                raise(SIGKILL);
-        });
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+        ASSERT_TRUE(sendKilledAt(point.write));
         EXPECT_EQ(QFileInfo(path(CostSend::JobCostFile)).size(), 0);
         EXPECT_EQ(QFileInfo(path(CostSend::EquipmentFile)).size(), 0);
         ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);

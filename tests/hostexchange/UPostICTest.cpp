@@ -70,6 +70,29 @@ protected:
         sendfixture::append("ictrans", row);
     }
 
+    // The walk's issues: 5 anchors to job 24-1002, 2 cartridges of grease to
+    // excavator EXC-002.
+    void appendIssues()
+    {
+        appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
+            { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
+        appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
+            { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    }
+    // A send of one more adjustment that did not start the host's imports
+    // (its session gone, its flag freed): its refusal.
+    static QString refusalOfAnotherSend()
+    {
+        sendfixture::append("ictrans",
+            { { "transactiontype", 3 }, { "kqupdate", "F" }, { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" },
+                { "cost", 1.85 }, { "date", QDate::currentDate() }, { "accountingdate", QDate::currentDate() } });
+        CostSendOptions options;
+        options.destination = ExportFileFolder;
+        options.journals = CostSend::HostJournals(KQJCDM, KQEQDM);
+        return QString::fromStdString(testsupport::refusalOf(
+            [&options] { CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options); }));
+    }
+
     static QStringList linesOf(const QString& path)
     {
         QFile file(path);
@@ -128,10 +151,7 @@ TEST_F(UPostICTest, PostsAfterTheJournalAndStartsJobCostThenEquipment)
     EXPECT_EQ(window->SendItems->isEnabled(), BillingPresent);
     EXPECT_EQ(window->SendItems->property("helpContext").toInt(), 2507);
 
-    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
-        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
-    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
-        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    appendIssues();
     costsendwalk::PrintAndPost(window, script);
 
     EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts));
@@ -148,10 +168,7 @@ TEST_F(UPostICTest, PostsAfterTheJournalAndStartsJobCostThenEquipment)
 // them, and a third finds nothing: every record reached the host once.
 TEST_F(UPostICTest, AnImportThatCouldNotStartReachesTheHostWithTheNextSend)
 {
-    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
-        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
-    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
-        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    appendIssues();
     const QString missing = QStringLiteral("The program kqjc cannot be started.");
     launcher.failNext(missing);
     open();
@@ -206,10 +223,7 @@ TEST_F(UPostICTest, ASendWhileTheImportOfTheLastStillRunsIsRefused)
             QFile::remove(holds + QLatin1Char('/') + held);
     };
     const auto releaseAtTheEnd = qScopeGuard(release);
-    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
-        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
-    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
-        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    appendIssues();
     open();
     costsendwalk::PrintAndPost(window, script);
     const QStringList jobCost = fileLines(CostSend::JobCostFile);
@@ -227,15 +241,7 @@ TEST_F(UPostICTest, ASendWhileTheImportOfTheLastStillRunsIsRefused)
     gfdmtest::Peer other(company.dataFolder);
     ASSERT_EQ(other.ask(QStringLiteral("register ANN")), QStringLiteral("ANN"));
     EXPECT_EQ(other.ask(QStringLiteral("flag-claim %1").arg(PostingFlag::SendInventoryCosts)), QStringLiteral("SET"));
-    sendfixture::append("ictrans",
-        { { "transactiontype", 3 }, { "kqupdate", "F" }, { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" },
-            { "cost", 1.85 }, { "date", QDate::currentDate() }, { "accountingdate", QDate::currentDate() } });
-    CostSendOptions options;
-    options.destination = ExportFileFolder;
-    options.journals = CostSend::HostJournals(KQJCDM, KQEQDM);
-    EXPECT_TRUE(QString::fromStdString(testsupport::refusalOf([&options] {
-        CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
-    })).startsWith(running));
+    EXPECT_TRUE(refusalOfAnotherSend().startsWith(running));
     EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 1);
     EXPECT_EQ(fileLines(CostSend::JobCostFile), jobCost);
 
@@ -282,10 +288,7 @@ TEST_F(UPostICTest, ALockFileRemovedOrReplacedWhileTheImportRunsStillHoldsTheSen
     for (const Removal removal : { Removal { "removed", false }, Removal { "removed and made again", true } }) {
         SCOPED_TRACE(removal.name);
         qputenv("QZ_HOST_HOLD_IMPORT", holds.toLocal8Bit());
-        appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
-            { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
-        appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
-            { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+        appendIssues();
         open();
         costsendwalk::PrintAndPost(window, script);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(holds + QStringLiteral("/kqjc.held"))
@@ -300,15 +303,7 @@ TEST_F(UPostICTest, ALockFileRemovedOrReplacedWhileTheImportRunsStillHoldsTheSen
         EXPECT_TRUE(PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts)) << "kept while the programs import";
         EXPECT_TRUE(CostSend::ImportRunning(ExportFileFolder).has_value());
         const int sequence = sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt();
-        sendfixture::append("ictrans",
-            { { "transactiontype", 3 }, { "kqupdate", "F" }, { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" },
-                { "cost", 1.85 }, { "date", QDate::currentDate() }, { "accountingdate", QDate::currentDate() } });
-        CostSendOptions options;
-        options.destination = ExportFileFolder;
-        options.journals = CostSend::HostJournals(KQJCDM, KQEQDM);
-        EXPECT_TRUE(QString::fromStdString(testsupport::refusalOf([&options] {
-            CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
-        })).contains(QStringLiteral("has not ended yet")));
+        EXPECT_TRUE(refusalOfAnotherSend().contains(QStringLiteral("has not ended yet")));
         EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), sequence);
 
         release();
@@ -332,10 +327,7 @@ TEST_F(UPostICTest, ALockFileRemovedOrReplacedWhileTheImportRunsStillHoldsTheSen
 // only what is new: every record reaches the host once.
 TEST_F(UPostICTest, AnImportRunByHandHalfWayHoldsTheSendUntilItHasEnded)
 {
-    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
-        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
-    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
-        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    appendIssues();
     launcher.failNext(QStringLiteral("The program kqjc cannot be started."));
     open();
     costsendwalk::PrintAndPost(window, script);
