@@ -150,6 +150,14 @@ protected:
             { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), sendfixture::kCredential },
             company.sample.companyFolder);
     }
+    // The host's job cost and then its equipment import, run by hand.
+    ::testing::AssertionResult importBoth()
+    {
+        for (const HostModule module : { HostModule::JobCost, HostModule::Equipment })
+            if (const HostTaskResult result = import(module); result.exitCode != HostTaskExit::Done)
+                return ::testing::AssertionFailure() << "import exit " << int(result.exitCode);
+        return ::testing::AssertionSuccess();
+    }
     // The lines the host has recorded, without the run headers.
     QStringList hostDirectCosts() const { return hostJournal(QStringLiteral("master_JCM/ImportedDirectCosts.txt")); }
     QStringList hostEquipmentCosts() const
@@ -343,12 +351,10 @@ TEST_F(CostSendTest, AKilledSendThenAnImportByHandThenASendReachTheHostOnce)
         send(); // delivered; its import could not start
         appendAdjustment();
         ASSERT_TRUE(sendKilledAt(point.write, noneTaken()));
-        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
-        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        ASSERT_TRUE(importBoth());
 
         send();
-        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
-        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        ASSERT_TRUE(importBoth());
         const auto [jobCost, equipment] = everySequenceOnce();
         EXPECT_EQ(sorted(hostDirectCosts()), jobCost);
         EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
@@ -471,12 +477,10 @@ TEST_F(CostSendTest, ASendKilledAfterAnImportWentThroughLeavesNothingToTakeTwice
         ASSERT_TRUE(sendKilledAt(point.write));
         EXPECT_EQ(QFileInfo(path(CostSend::JobCostFile)).size(), 0);
         EXPECT_EQ(QFileInfo(path(CostSend::EquipmentFile)).size(), 0);
-        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
-        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        ASSERT_TRUE(importBoth());
 
         send();
-        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
-        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        ASSERT_TRUE(importBoth());
         const auto [jobCost, equipment] = everySequenceOnce();
         EXPECT_EQ(sorted(hostDirectCosts()), jobCost);
         EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
