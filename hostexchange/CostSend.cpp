@@ -125,12 +125,13 @@ bool hostTook(const QString& journal, qint64 from, const QStringList& lines)
 {
     if (journal.isEmpty() || !QFileInfo::exists(journal))
         return false;
-    QFile file(journal);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(std::min(from, file.size())))
-        throw Exception(QStringLiteral("The host's import journal %1 cannot be read.")
-                            .arg(QDir::toNativeSeparators(journal)));
+    QByteArray content;
+    if (const QString failure = ReadFileWhole(journal, content); !failure.isEmpty())
+        throw Exception(QStringLiteral("The host's import journal %1 cannot be read: %2.")
+                            .arg(QDir::toNativeSeparators(journal), failure));
     std::optional<QStringList> run;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))) {
+    for (const QString& line :
+        QString::fromUtf8(content.mid(std::min(from, content.size()))).split(QStringLiteral("\r\n"))) {
         if (line.startsWith(QLatin1Char('#'))) {
             if (run == lines)
                 return true;
