@@ -10,8 +10,9 @@
 // descriptors it did not open itself would let go early; the host's programs
 // do not.)
 //
-// The file is opened relative to its folder and never through a link at its
-// name.
+// The file is opened relative to its folder (through the shared folder that
+// holds it) and without waiting; never through a link at its name, and a
+// pipe or a file with other hard links there is refused, never truncated.
 
 #include <memory>
 #include <optional>

@@ -7,6 +7,7 @@
 // next send, each cost reaching the host once, also when an import run by
 // hand took a dead send's files; an equipment file the host took is emptied.
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -602,4 +603,22 @@ TEST_F(CostSendTest, AHardLinkPlantedUnderAPendingNameRefusesTheSend)
     }());
 }
 
+// A pipe where the host's import journal goes: the send that reads it to
+// learn what the host took of an earlier file is refused at once, naming
+// the journal, instead of waiting for a writer.
+TEST_F(CostSendTest, APipeAtTheHostsJournalIsRefusedWithoutWaiting)
+{
+    appendIssues();
+    send(std::nullopt, false);
+    const QString journal = CostSend::HostJournals(KQJCDM, KQEQDM).jobCost;
+    ASSERT_FALSE(journal.isEmpty());
+    QFile::remove(journal);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(journal).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    appendAdjustment();
+    testsupport::PipeWatch watch(journal);
+    const std::string refusal = testsupport::refusalOf([&] { send(); });
+    EXPECT_FALSE(watch.WaitedAt());
+    EXPECT_NE(refusal.find(QDir::toNativeSeparators(journal).toStdString()), std::string::npos) << refusal;
+}
 }
