@@ -14,6 +14,7 @@
 #include "data/host/UEMDATA.h"
 #include "data/host/UKQJCDM.h"
 #include "inventory/IssueBatchControl.h"
+#include "inventory/PostingPreview.h"
 #include "inventory/StockIssueLines.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
@@ -186,7 +187,7 @@ void IssueEntry::bindFields()
         }
     });
     for (const char* field : { "quantity", "unitcost", "conversionfactor", "markeduprate" })
-        change(field, [this](TField&) { RecalcIssueValues(Lines, AverageCostForm::BothNonZero); });
+        change(field, [this](TField&) { recalc(); });
 
     validate("job", [this](TField& f) {
         if (!IsBlank(line("equipment")) || !IsBlank(line("equipcostcode"))) {
@@ -225,7 +226,7 @@ void IssueEntry::bindFields()
                 setLine("markeduprate", IssuePriceListRate(line("pricelist"), line("itemcode")));
             }
         });
-        RecalcIssueValues(Lines, AverageCostForm::BothNonZero);
+        recalc();
     });
     validate("extra", [this](TField& f) {
         if (IsBlank(line("job")))
@@ -397,7 +398,16 @@ void IssueEntry::itemChosen()
         if (!IsBlank(line("equipment")) && IsBlank(line("equipcostcode")))
             setLine("equipcostcode", ItemDefaultEqCostCode(*QZDM, line("itemcode"), QString()));
     });
+    recalc();
+}
+
+void IssueEntry::recalc()
+{
     RecalcIssueValues(Lines, AverageCostForm::BothNonZero);
+    // A LIFO or FIFO line shows the cost its posting will take from the
+    // layers, after the batch's earlier lines, not the location's average.
+    if (number("quantity") != 0 && !IsBlank(line("itemcode")))
+        quietly([this] { CostLayeredIssueLine(*Lines.Database(), control_.BatchNumber, Lines); });
 }
 
 void IssueEntry::newLine(TDataSet&)

@@ -86,6 +86,8 @@ private:
 
     void newLine(TDataSet& lines);
     void itemChosen();
+    // The line's values after a change of what prices it.
+    void recalc();
     void beforePost(TDataSet& lines);
     void afterPost(TDataSet& lines);
     void beforeEdit(TDataSet& lines);

@@ -111,9 +111,11 @@ namespace {
 
     // The lines of batch, read at one moment, each costed by costLine with
     // its item (none when the item is missing) and the layers as the earlier
-    // lines left them.
-    std::vector<LinePreview> previewBatch(
-        TtbDatabase& database, int batch, const BatchFiles& files, const LineCosting& costLine)
+    // lines left them. With draft (a line being typed, stored or not), the
+    // walk ends with it, in the place of its stored self or after every
+    // stored line.
+    std::vector<LinePreview> previewBatch(TtbDatabase& database, int batch, const BatchFiles& files,
+        const LineCosting& costLine, const TDataSet* draft = nullptr)
     {
         const ReadGuard reading(database);
         TtbTable batches(&database), lines(&database);
@@ -125,46 +127,78 @@ namespace {
         ItemFacts items(database);
         LayerPreview layers(database);
         std::vector<LinePreview> preview;
+        const auto cost = [&](const TDataSet& source) {
+            LinePreview line;
+            line.line = fieldOf(source, "counter").AsLargeInt();
+            const bool found = items.Find(text(source, "itemcode"));
+            costLine(source, found ? &items : nullptr, layers, accountingDate, line);
+            preview.push_back(line);
+        };
+        const qint64 draftLine = draft != nullptr ? fieldOf(*draft, "counter").AsLargeInt() : 0;
         lines.SetRange({ batch }, { batch });
         for (; !lines.Eof(); lines.Next()) {
-            LinePreview line;
-            line.line = fieldOf(lines, "counter").AsLargeInt();
-            const bool found = items.Find(text(lines, "itemcode"));
-            costLine(lines, found ? &items : nullptr, layers, accountingDate, line);
-            preview.push_back(line);
+            if (draft != nullptr && draftLine != 0 && fieldOf(lines, "counter").AsLargeInt() == draftLine)
+                break;
+            cost(lines);
         }
+        if (draft != nullptr)
+            cost(*draft);
         return preview;
+    }
+
+    void costIssueLine(const TDataSet& lines, const ItemFacts* items, LayerPreview& layers,
+        const QDate& accountingDate, LinePreview& line)
+    {
+        line.quantity = IssueStockingQuantity(lines);
+        line.cost = number(lines, "extendedcost");
+        line.issueValue = number(lines, "issuevalue");
+        if (items == nullptr) {
+            line.refusal = MissingIssueItemMessage();
+            return;
+        }
+        LayeredTransaction figures = IssueTransactionFigures(lines, items->Method());
+        figures.accountingDate = accountingDate;
+        line.layered = CostedByLayers(items->Method());
+        if (line.layered) {
+            const QString item = text(lines, "itemcode").trimmed();
+            const CostLayerStep step = layers.Consume(item, text(lines, "location"), figures,
+                LayerOrderOf(items->Method()), CostLayerOptions::IssuePosting());
+            if (step.refused)
+                line.refusal = shortOfLayers(item);
+            else
+                figures = step.transaction;
+        }
+        line.cost = -figures.cost;
+        line.issueValue = -figures.issueValue;
+    }
+
+    const BatchFiles issueFiles { "icissuesbtch", "accountingdate", "icissue", "batch;counter" };
+
+    // What a layered issue line that will post holds of its preview.
+    StoredValues layeredIssueValues(const TDataSet& line, const LinePreview& figures)
+    {
+        StoredValues values { { "unitcost", unitCostOf(figures) }, { "extendedcost", RoundCurrency(figures.cost) } };
+        // A marked-up line charges its price; the others what the layers give.
+        if (number(line, "markeduprate") == 0)
+            values.emplace_back("issuevalue", RoundCurrency(figures.issueValue));
+        return values;
     }
 
 }
 
 std::vector<LinePreview> PreviewIssueBatch(TtbDatabase& database, int batch)
 {
-    return previewBatch(database, batch, { "icissuesbtch", "accountingdate", "icissue", "batch;counter" },
-        [](const TDataSet& lines, const ItemFacts* items, LayerPreview& layers, const QDate& accountingDate,
-            LinePreview& line) {
-            line.quantity = IssueStockingQuantity(lines);
-            line.cost = number(lines, "extendedcost");
-            line.issueValue = number(lines, "issuevalue");
-            if (items == nullptr) {
-                line.refusal = MissingIssueItemMessage();
-                return;
-            }
-            LayeredTransaction figures = IssueTransactionFigures(lines, items->Method());
-            figures.accountingDate = accountingDate;
-            line.layered = CostedByLayers(items->Method());
-            if (line.layered) {
-                const QString item = text(lines, "itemcode").trimmed();
-                const CostLayerStep step = layers.Consume(item, text(lines, "location"), figures,
-                    LayerOrderOf(items->Method()), CostLayerOptions::IssuePosting());
-                if (step.refused)
-                    line.refusal = shortOfLayers(item);
-                else
-                    figures = step.transaction;
-            }
-            line.cost = -figures.cost;
-            line.issueValue = -figures.issueValue;
-        });
+    return previewBatch(database, batch, issueFiles, costIssueLine);
+}
+
+void CostLayeredIssueLine(TtbDatabase& database, int batch, TDataSet& line)
+{
+    const LinePreview figures = previewBatch(database, batch, issueFiles, costIssueLine, &line).back();
+    if (!figures.layered || !figures.refusal.isEmpty())
+        return;
+    for (const auto& [field, value] : layeredIssueValues(line, figures))
+        if (number(line, field) != value)
+            set(line, field, value);
 }
 
 std::vector<LinePreview> PreviewTransferBatch(TtbDatabase& database, int batch)
@@ -240,14 +274,7 @@ std::vector<CountPreview> PreviewPhysicalCount(TtbDatabase& database, const QStr
 
 void CostLayeredIssueLines(TtbDatabase& database, int batch)
 {
-    storeLayeredCosts(
-        database, "icissue", PreviewIssueBatch(database, batch), [](const TDataSet& line, const LinePreview& figures) {
-            StoredValues values { { "unitcost", unitCostOf(figures) }, { "extendedcost", RoundCurrency(figures.cost) } };
-            // A marked-up line charges its price; the others what the layers give.
-            if (number(line, "markeduprate") == 0)
-                values.emplace_back("issuevalue", RoundCurrency(figures.issueValue));
-            return values;
-        });
+    storeLayeredCosts(database, "icissue", PreviewIssueBatch(database, batch), layeredIssueValues);
 }
 
 void CostLayeredTransferLines(TtbDatabase& database, int batch)

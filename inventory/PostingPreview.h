@@ -22,6 +22,7 @@
 
 #include "inventory/PhysicalPosting.h"
 
+class TDataSet;
 class TtbDatabase;
 
 namespace report {
@@ -67,6 +68,11 @@ std::vector<CountPreview> PreviewPhysicalCount(TtbDatabase& database, const QStr
 // post: unit cost, extended cost and, for an issue without mark-up, issue
 // value. Joins the caller's transaction, else runs in one of its own.
 void CostLayeredIssueLines(TtbDatabase& database, int batch);
+// The same for one issue line of batch being typed (its data set in edit or
+// insert, stored or not yet): the values the posting will carry, with the
+// batch's earlier lines drawing first, are set on it when it is a LIFO or
+// FIFO line that will post; otherwise it is left as it is.
+void CostLayeredIssueLine(TtbDatabase& database, int batch, TDataSet& line);
 void CostLayeredTransferLines(TtbDatabase& database, int batch);
 
 // The preview tables above for the journal designs that read them.

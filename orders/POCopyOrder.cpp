@@ -7,6 +7,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "orders/LineHostCodes.h"
+#include "orders/LineKind.h"
 #include "orders/OrderRows.h"
 #include "orders/POEntryFlags.h"
 #include "orders/POLineRules.h"
@@ -136,7 +137,13 @@ void POCopyOrder::copyLine(const TDataSet& source, const CopyOrderRequest& reque
     if (request.reprice)
         set(lines_, "unitrate", rules_.LookupLinePrice());
     set(lines_, "deliverydate", header_.FieldByName(QStringLiteral("deliverydate")).Value());
-    rules_.DefaultLineAccount();
+    // A line bought on an account names the account it was bought on; the
+    // account of any other line follows from its job, equipment or item.
+    if (orders::lineKindOf(text(source, "job"), text(source, "equipment"), text(source, "itemcode"))
+        == orders::LineKind::Account)
+        set(lines_, "glaccount", text(source, "glaccount"));
+    else
+        rules_.DefaultLineAccount();
 
     const double rate = number(lines_, "unitrate");
     double value = number(source, "revextendedvalue");

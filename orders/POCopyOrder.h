@@ -3,7 +3,8 @@
 // line of the source order is appended to the current order, optionally
 // repriced, with a replacement job and extra for the source's job lines; the
 // header takes the totals of all its lines and a few values of the source
-// header. Everything lands in one transaction of the central data module, or
+// header. Each line takes the source line's revised quantity (after its
+// change orders); an account line keeps its account. Everything lands in one transaction of the central data module, or
 // nothing does.
 //
 // While the lines are appended the line rules run in copy mode: a code the

@@ -387,7 +387,9 @@ QString POLineRules::JobOrOrderPriceList()
     return OrderPriceList();
 }
 
-double POLineRules::LookupLinePrice()
+double POLineRules::LookupLinePrice() { return linePrice(LineNumber("unitrate")); }
+
+double POLineRules::linePrice(double fallback)
 {
     QString priceList;
     if (!IsBlank(LineText("job")))
@@ -396,8 +398,7 @@ double POLineRules::LookupLinePrice()
         priceList = OrderPriceList();
     return LookupItemPrice(module_, LineText("itemcode"), HeaderText("supplier"), LineText("location"),
         LineText("unitofmeasure"), LineText("job"), priceList,
-        header_.FieldByName(QStringLiteral("podate")).AsDate(), LineNumber("unitsinsum"),
-        LineNumber("unitrate"));
+        header_.FieldByName(QStringLiteral("podate")).AsDate(), LineNumber("unitsinsum"), fallback);
 }
 
 void POLineRules::RepriceForQuantityBreaks()
@@ -598,7 +599,10 @@ void POLineRules::PODetailitemcodeChange(TField& field)
             module_.sysdesc.First();
             unit = module_.sysdesc.FieldByName(QStringLiteral("podefuom")).AsString();
         }
-        SetLine("unitofmeasure", unit);
+        {
+            const ScopedFlag choosing(choosingItem_);
+            SetLine("unitofmeasure", unit);
+        }
         TakeReorderQuantity(item, LineText("location"));
         TtbTable& classes = module_.ubICCat;
         openIfClosed(classes);
@@ -669,7 +673,11 @@ void POLineRules::PODetailunitofmeasureChange(TField& field)
     openIfClosed(items);
     if (item.isEmpty() || !items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
         return;
-    SetLine("unitrate", RoundCurrency(LookupLinePrice()));
+    const double price = RoundCurrency(linePrice(choosingItem_ ? 0 : LineNumber("unitrate")));
+    SetLine("unitrate", price);
+    // An item without a price leaves nothing of the other item's value.
+    if (choosingItem_ && price == 0)
+        SetLine("origextendedvalue", 0.0);
     double factor = 1.0;
     if (field.AsString() != items.FieldByName(QStringLiteral("stockinguom")).AsString()) {
         TtbTable& units = module_.UOM2;

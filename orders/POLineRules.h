@@ -181,6 +181,8 @@ private:
     // missing; true when the change handler has nothing more to do.
     bool MarkedInCopyMode(TField& field);
     void RepriceForQuantityBreaks();
+    // The line's price, fallback when none is found.
+    double linePrice(double fallback);
     QString OrderPriceList();
     double HeaderNumber(const char* field) const;
     QString HeaderText(const char* field) const;
@@ -212,6 +214,9 @@ private:
     QVariantMap lastLineValues_;
     // Copy mode: the fields whose value was found missing by their check.
     QStringList markPending_;
+    // While an item is chosen for the line: its price replaces the rate the
+    // line had for another item, also when it has none.
+    bool choosingItem_ = false;
     // The key form a check found for the code being entered.
     QString formattedCode_;
 };

@@ -683,24 +683,28 @@ void PORecData::SettleNewHeader()
 void PORecData::GoFirst()
 {
     SettleNewHeader();
+    ReadReceiptsAgain(RecHeader);
     RecHeader.First();
 }
 
 void PORecData::GoPrior()
 {
     SettleNewHeader();
+    ReadReceiptsAgain(RecHeader);
     RecHeader.Prior();
 }
 
 void PORecData::GoNext()
 {
     SettleNewHeader();
+    ReadReceiptsAgain(RecHeader);
     RecHeader.Next();
 }
 
 void PORecData::GoLast()
 {
     SettleNewHeader();
+    ReadReceiptsAgain(RecHeader);
     RecHeader.Last();
 }
 
@@ -710,6 +714,15 @@ void PORecData::FindReceiptDropDown()
     if (RecHeader.State() == TDataSetState::dsInsert && text(RecHeader, "supplier").trimmed().isEmpty()
         && ReceiptNumber().trimmed().isEmpty())
         RecHeader.Cancel();
+    ReadReceiptsAgain(RH2);
+}
+
+void PORecData::ReadReceiptsAgain(TtbTable& receipts)
+{
+    // Receipts written meanwhile (an import run while this window stays
+    // open, another workstation) are in the list and the steps.
+    if (receipts.Active() && receipts.State() == TDataSetState::dsBrowse)
+        receipts.Refresh();
 }
 
 void PORecData::OrderLinesEnter()

@@ -242,6 +242,7 @@ public:
     bool LocateReceiptLine();
     // "Start a new receipt", "&New", F11.
     void StartNewReceipt();
+    // The steps through the pending receipts, read again first.
     void GoFirst();
     void GoPrior();
     void GoNext();
@@ -256,7 +257,7 @@ public:
     // posted receipt was shown).
     void ShowPendingReceiptsOnly();
     // Before the receipt list drops down: a new header without vendor and
-    // number is cancelled.
+    // number is cancelled and the list read again.
     void FindReceiptDropDown();
     // Entering the order lines: the vendor's order being edited is stored,
     // so the lines never work against an unsaved order header.
@@ -278,6 +279,7 @@ public:
     void CheckSubcontractInsurance(const QString& orderNumber);
 
 private:
+    static void ReadReceiptsAgain(TtbTable& receipts);
     void SetUpTables(TtbDatabase& database);
     void SetUpHandlers();
     void ReadSettings();

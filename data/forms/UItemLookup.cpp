@@ -37,15 +37,6 @@ void openView(TtbTable& view, const TtbTable& shared)
     view.SetReadOnly(true);
 }
 
-bool searchCharacter(const QKeyEvent& key)
-{
-    const QString text = key.text();
-    if (text.size() != 1)
-        return false;
-    const QChar c = text.front();
-    return c.isLetterOrNumber() || QStringLiteral("-/_~").contains(c);
-}
-
 }
 
 TItemLookup::TItemLookup(QWidget* parent)
@@ -225,7 +216,30 @@ void TItemLookup::chooseFromTree()
     LookupItemDesc = Classes->ItemDescription;
 }
 
+bool TItemLookup::itemExists(const QString& code)
+{
+    // The view behind the lookup fields: the list shown stays where it is.
+    DescribedItems.Refresh();
+    return DescribedItems.Locate(QStringLiteral("itemcode"), code, loCaseInsensitive);
+}
+
 void TItemLookup::done(int result)
+{
+    if (result == Accepted && view_ != ItemsByClass && SearchMissed()) {
+        // A code no item has is handed back only to a caller that offers to
+        // add it; any other missed text keeps the picker open.
+        const QString typed = SearchEdit->text().trimmed();
+        if (!TakesNewItemCode || searchField_ != QLatin1String("itemcode") || itemExists(typed))
+            return;
+        LookupItemCode = typed;
+        LookupItemDesc.clear();
+        QDialog::done(result);
+        return;
+    }
+    TLookupDialog::done(result);
+}
+
+void TItemLookup::Closing(int result)
 {
     if (result == Accepted) {
         if (view_ == ItemsByClass) {
@@ -238,27 +252,11 @@ void TItemLookup::done(int result)
         WriteDialogSetting(settingsSection, QStringLiteral("LastItem"),
             RememberLastItem->isChecked() ? LookupItemCode : QString());
     }
-    TLookupDialog::done(result);
 }
 
-bool TItemLookup::gridKey(QKeyEvent* key)
+bool TItemLookup::TakesSearchCharacter(QChar c) const
 {
-    // Delete empties the search in every view; the other keys edit it from
-    // the list, so that typing never has to go back to the search edit.
-    if (key->key() == Qt::Key_Delete) {
-        SearchEdit->clear();
-        return true;
-    }
-    if (view_ == ItemsByClass)
-        return false;
-    if (key->key() == Qt::Key_Backspace) {
-        SearchEdit->setText(SearchEdit->text().chopped(std::min<qsizetype>(1, SearchEdit->text().size())));
-        return true;
-    }
-    if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier) || !searchCharacter(*key))
-        return false;
-    SearchEdit->setText(SearchEdit->text() + key->text().toUpper());
-    return true;
+    return c.isLetterOrNumber() || QStringLiteral("-/_~").contains(c);
 }
 
 bool TItemLookup::eventFilter(QObject* watched, QEvent* event)
@@ -271,16 +269,16 @@ bool TItemLookup::eventFilter(QObject* watched, QEvent* event)
                     accept();
                 return true;
             }
-            if (key->key() == Qt::Key_Delete)
-                return gridKey(key);
-            return false;
-        }
-        if (watched == &Grid->View()) {
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                accept();
+            if (key->key() == Qt::Key_Delete) {
+                SearchEdit->clear();
                 return true;
             }
-            return gridKey(key);
+            return false;
+        }
+        // Delete empties the search in every view, from the list as well.
+        if (watched == &Grid->View() && key->key() == Qt::Key_Delete) {
+            SearchEdit->clear();
+            return true;
         }
         if (watched == SearchEdit && key->key() == Qt::Key_Backspace)
             SearchEdit->end(false);

@@ -36,6 +36,11 @@ public:
     // line grid passes what was typed into the item cell.
     QString PresetSearchText;
     bool SearchOnShow = false;
+    // OK on an item code that no item has, typed into the search of a code
+    // list, closes the picker with that code (LookupItemDesc empty), for a
+    // caller whose record then offers to add the item. Without it the picker
+    // stays open on such a code.
+    bool TakesNewItemCode = false;
 
     void SearchByChange(int order);
     void ShowView(ItemView view);
@@ -60,10 +65,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool TakesSearchCharacter(QChar c) const override;
+    void Closing(int result) override;
 
 private:
     void setListColumns(bool searchColumnFirst);
-    bool gridKey(QKeyEvent* key);
+    // Whether the item master holds code (any case).
+    bool itemExists(const QString& code);
     void chooseFromTree();
 
     ItemView view_ = AllItems;

@@ -77,11 +77,12 @@ void pickCategory(QWidget* parent, TDataSet& lines, const PickerRun& runDialog, 
         putPicked(lines, QStringLiteral("category"), LookupCategory);
 }
 
-void pickItem(
-    QWidget* parent, TDataSet& lines, const QString& vendor, const QString& searchFor, const PickerRun& runDialog)
+void pickItem(QWidget* parent, TDataSet& lines, const QString& vendor, const QString& searchFor,
+    const PickerRun& runDialog, NewItemCodes newItems)
 {
     ItemLookupVendor = vendor;
     TItemLookup picker(parent);
+    picker.TakesNewItemCode = newItems == NewItemCodes::Offered;
     picker.PresetSearchText = searchFor;
     picker.SearchOnShow = !picker.PresetSearchText.isEmpty();
     if (runDialog(picker) == QDialog::Accepted)
@@ -107,7 +108,7 @@ void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog)
 }
 
 bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDBGrid& grid, TDataSet& lines,
-    const QString& vendor, const PickerRun& runDialog, PickerPreset preset)
+    const QString& vendor, const PickerRun& runDialog, PickerPreset preset, NewItemCodes newItems)
 {
     const auto is
         = [&field](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
@@ -128,7 +129,7 @@ bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDBGrid& grid, T
     else if (is("category"))
         pickCategory(parent, lines, runDialog, searchFor);
     else
-        pickItem(parent, lines, vendor, searchFor, runDialog);
+        pickItem(parent, lines, vendor, searchFor, runDialog, newItems);
     return true;
 }
 

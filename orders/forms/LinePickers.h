@@ -31,9 +31,13 @@ enum class PickerPreset { CurrentCode, None };
 // grid left as it is). The picker opens searching for what was typed into
 // the cell (its editor closed first, unwritten: the choice takes its place),
 // else, with PickerPreset::CurrentCode, for the line's code. vendor limits
-// the item picker.
+// the item picker. With NewItemCodes::Offered an item code no item has,
+// typed into the item picker, goes into the line, whose rules offer to add
+// the item; otherwise the picker stays open on it.
+enum class NewItemCodes { Offered, Refused };
 bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDBGrid& grid, TDataSet& lines,
-    const QString& vendor, const PickerRun& runDialog, PickerPreset preset = PickerPreset::CurrentCode);
+    const QString& vendor, const PickerRun& runDialog, PickerPreset preset = PickerPreset::CurrentCode,
+    NewItemCodes newItems = NewItemCodes::Refused);
 
 // A code chosen for a dialog's box, with the description the box shows.
 struct PickedCode {

@@ -501,7 +501,8 @@ void TPOCard::LineColumnF4()
         return;
     // The card's pickers open on what was typed into the cell, not on the line's code.
     if (OpenOrderLinePicker(this, field, *PODetailGrid, data_->PODetail,
-            data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), RunDialog, PickerPreset::None))
+            data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), RunDialog, PickerPreset::None,
+            NewItemCodes::Offered))
         return;
     if (field == QLatin1String("equipment"))
         PickEquipment(this, data_->PODetail, RunDialog);

@@ -15,7 +15,8 @@
 bool TPOEntry::OpenLinePicker(const QString& field)
 {
     return OpenOrderLinePicker(this, field, *PODetailGrid, data_->PODetail,
-        data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), RunDialog);
+        data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), RunDialog, PickerPreset::CurrentCode,
+        NewItemCodes::Offered);
 }
 
 void TPOEntry::JobLookup(TDataSet& target) { PickJob(this, target, RunDialog); }

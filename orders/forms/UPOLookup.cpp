@@ -109,10 +109,9 @@ bool TPOOrderLookup::SearchOrders(TDataSet& orders, int order, const QString& te
     return !digits && SearchWithLeadingBlanks(orders, field, text, 9);
 }
 
-void TPOOrderLookup::done(int result)
+void TPOOrderLookup::Closing(int result)
 {
     if (result == Accepted && !Orders.IsEmpty())
         PickedOrderNumber = Orders.FieldByName(QStringLiteral("ponumber")).AsString();
     Orders.SetFiltered(false);
-    TLookupDialog::done(result);
 }

@@ -29,8 +29,6 @@ public:
     // typed.
     static bool SearchOrders(TDataSet& orders, int order, const QString& text);
 
-    void done(int result) override;
-
     QString PickerVendor;
     // The chosen order's number; set when the dialog closes with OK.
     QString PickedOrderNumber;
@@ -41,4 +39,7 @@ public:
 
 private:
     int order_ = ByOrder;
+
+protected:
+    void Closing(int result) override;
 };

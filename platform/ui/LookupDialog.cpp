@@ -30,6 +30,8 @@ TLookupDialog::TLookupDialog(QWidget* parent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TLookupDialog::searchChanged);
     SearchEdit->installEventFilter(this);
+    Grid->View().installEventFilter(this);
+    Grid->View().viewport()->installEventFilter(this);
     // The dialog sees the list keys before its other controls too.
     OKBtn->installEventFilter(this);
     CancelBtn->installEventFilter(this);
@@ -46,6 +48,7 @@ TLookupDialog::TLookupDialog(QWidget* parent)
     layout->addWidget(Grid, 1);
     layout->addLayout(buttons);
     resize(480, 360);
+    SearchEdit->setFocus();
 }
 
 void TLookupDialog::SetLookupSource(TDataSource* source) { Grid->SetDataSource(source); }
@@ -58,10 +61,16 @@ QString TLookupDialog::searchField() const
     return columns.empty() ? QString() : columns.front().fieldName;
 }
 
-void TLookupDialog::SetSearchText(const QString& text) { SearchEdit->setText(text); }
+void TLookupDialog::SetSearchText(const QString& text)
+{
+    SearchEdit->setText(text);
+    // What the clerk types next replaces a preset text.
+    SearchEdit->selectAll();
+}
 
 void TLookupDialog::SetUpperCaseSearch(bool upper)
 {
+    upperCaseSearch_ = upper;
     disconnect(SearchEdit, &QLineEdit::textEdited, this, nullptr);
     if (!upper)
         return;
@@ -77,29 +86,74 @@ void TLookupDialog::SetUpperCaseSearch(bool upper)
 
 void TLookupDialog::searchChanged(const QString& text)
 {
+    searchMissed_ = false;
     TDataSet* dataSet = Grid->DataSet();
     if (!dataSet || text.trimmed().isEmpty())
         return;
-    if (Search)
-        Search(*dataSet, text);
-    else
-        SearchPartial(*dataSet, searchField(), text);
+    const bool found = Search ? Search(*dataSet, text) : SearchPartial(*dataSet, searchField(), text);
+    searchMissed_ = !found;
+}
+
+void TLookupDialog::done(int result)
+{
+    // The highlighted row is not what was typed: taking it would put
+    // another code into the caller's record without a word.
+    if (result == Accepted && searchMissed_ && SearchEdit->isVisibleTo(this))
+        return;
+    Closing(result);
+    QDialog::done(result);
+}
+
+bool TLookupDialog::gridKey(const QKeyEvent& key)
+{
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        accept();
+        return true;
+    case Qt::Key_Backspace:
+        SearchEdit->setText(SearchEdit->text().chopped(std::min<qsizetype>(1, SearchEdit->text().size())));
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        searchMissed_ = false;
+        return false;
+    default:
+        break;
+    }
+    const QString text = key.text();
+    if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier) || text.size() != 1
+        || !TakesSearchCharacter(text.front()))
+        return false;
+    SearchEdit->setText(SearchEdit->text() + (upperCaseSearch_ ? text.toUpper() : text));
+    return true;
 }
 
 bool TLookupDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // A row chosen by hand is the choice, whatever was typed before.
+    if (watched == Grid->View().viewport() && event->type() == QEvent::MouseButtonPress)
+        searchMissed_ = false;
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
-    TDataSet* dataSet = Grid->DataSet();
     auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == &Grid->View())
+        return gridKey(*key);
+    TDataSet* dataSet = Grid->DataSet();
     switch (key->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
+        searchMissed_ = false;
         if (dataSet)
             dataSet->MoveBy(key->key() == Qt::Key_Up ? -1 : 1);
         return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
+        searchMissed_ = false;
         Grid->View().setFocus();
         QKeyEvent page(QEvent::KeyPress, key->key(), key->modifiers());
         QCoreApplication::sendEvent(&Grid->View(), &page);

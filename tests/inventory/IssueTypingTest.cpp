@@ -85,6 +85,15 @@ TEST_F(IssueTypingTest, TheGuidesLinesTypedWithTheKeysAreStoredAsTyped)
             ASSERT_TRUE(gridkeys::TypeInto(grid, field, text));
             gridkeys::Press(Qt::Key_Tab);
         }
+        if (row == 1) {
+            // The FIFO anchors show, while typed, the cost their posting
+            // takes from the layers (60 at 1.85 and 10 of the receipt's at
+            // 1.8967: 129.97), not MAIN's average of 1.8733.
+            const double layers = 111.0 + 113.8 / 60 * 10;
+            EXPECT_NEAR(lines().FieldByName(QStringLiteral("extendedcost")).AsFloat(), layers, 1e-4);
+            EXPECT_NEAR(lines().FieldByName(QStringLiteral("unitcost")).AsFloat(), layers / 70, 1e-4);
+            EXPECT_NEAR(lines().FieldByName(QStringLiteral("issuevalue")).AsFloat(), layers, 1e-4);
+        }
         gridkeys::Press(Qt::Key_Down);
         EXPECT_EQ(lines().RecordCount(), int(row) + 1);
     }

@@ -165,6 +165,18 @@ TEST_F(PriceListWindowsTest, WhatTheWindowStoresIsWhatThePriceLookupReads)
     // Job 24-1002 given CONTR: 6 boxes (60 anchors) for the job at level 2.
     auto* jobLists = new TICJobPricelist(QZDM->KQDATA);
     jobLists->Editor->AddClick();
+    // The job picker takes the job typed with the keys as it opens, and Enter.
+    jobLists->RunDialog = [](QDialog& dialog) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("24-1002"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return dialog.result();
+    };
+    jobLists->Editor->Grid->SetSelectedField(QStringLiteral("job"));
+    jobLists->PickerClick();
+    EXPECT_EQ(jobLists->Table.FieldByName(QStringLiteral("job")).AsString().trimmed(),
+        FormatJob(QStringLiteral("24-1002")).trimmed());
     jobLists->Table.FieldByName(QStringLiteral("job")).SetAsString(QStringLiteral("24-1002"));
     jobLists->Table.FieldByName(QStringLiteral("pricelist")).SetAsString(QStringLiteral("CONTR"));
     EXPECT_TRUE(jobLists->close());

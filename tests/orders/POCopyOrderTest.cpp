@@ -19,7 +19,7 @@
 namespace {
 
 struct StoredLine {
-    QString job, itemcode, s1, s2;
+    QString job, itemcode, s1, s2, glaccount;
     int i1 = 0, i2 = 0;
     double value = 0;
 };
@@ -106,7 +106,7 @@ protected:
                 = [&lines](const char* f) { return lines.FieldByName(QLatin1String(f)).AsString(); };
             const auto whole
                 = [&lines](const char* f) { return int(lines.FieldByName(QLatin1String(f)).AsInteger()); };
-            result.push_back({ text("job"), text("itemcode"), text("s1"), text("s2"), whole("i1"),
+            result.push_back({ text("job"), text("itemcode"), text("s1"), text("s2"), text("glaccount"), whole("i1"),
                 whole("i2"), lines.FieldByName(QStringLiteral("origextendedvalue")).AsFloat() });
         }
         return result;
@@ -178,6 +178,26 @@ TEST_F(POCopyOrderTest, RepricingKeepsTheSourceValueWhenNoPriceIsFound)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_DOUBLE_EQ(lines[0].value, 216.0);
     EXPECT_DOUBLE_EQ(lines[2].value, 150.0);
+}
+
+// The guide's copy into an order for job 24-1003 with repricing: the
+// account line keeps the account it was bought on, not the vendor's
+// default; the stock line the account of its item.
+TEST_F(POCopyOrderTest, AnAccountLineKeepsItsAccountAndAJobLineTakesItsJobs)
+{
+    const QString source = sourceOrder();
+    const std::vector<StoredLine> original = storedLines(source);
+    const QString target = newOrder();
+    CopyOrderRequest request;
+    request.sourceOrder = source;
+    request.job = FormatJob(QStringLiteral("24-1003"));
+    request.reprice = true;
+    ASSERT_TRUE(copier().CopyOrderLines(request));
+    const std::vector<StoredLine> lines = storedLines(target);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].glaccount, original[2].glaccount);
+    EXPECT_EQ(lines[2].glaccount, FormatGLAccount(QStringLiteral("01-10-55000.00")));
+    EXPECT_EQ(lines[0].glaccount, original[0].glaccount);
 }
 
 // A failure on the way leaves the file as it was, and the window's data sets

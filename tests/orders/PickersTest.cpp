@@ -1,5 +1,6 @@
 // The pickers on the sample company: the host pickers (jobs, vendors, cost
 // codes, categories) and the item pickers, with what they remember per user.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -92,6 +93,54 @@ TEST_F(PickersTest, JobPickerAnswersOnOkAndLeavesTheSharedJobsUnfiltered)
     picker.accept();
     EXPECT_EQ(LookupJobCode.trimmed(), QStringLiteral("241003"));
     EXPECT_EQ(LookupJobDesc, QStringLiteral("Harbour Ridge Warehouse"));
+}
+
+// The host pickers take a clerk's keys: the picker opens with the focus in
+// "Search For", keys typed while the list has the focus go there as well,
+// and Enter takes the job the list highlights. A text no job begins with
+// leaves the picker open, never taking the highlighted job, until the list
+// is moved by hand.
+TEST_F(PickersTest, JobPickerTakesTypedKeysAndEnterWhereverTheFocusIs)
+{
+    struct Case {
+        const char* name;
+        bool listFocused;
+        const char* typed;
+        const char* chosen; // key form; empty: the picker stays open
+    };
+    const Case cases[] = {
+        { "typed into Search For", false, "24-1002", "241002" },
+        { "typed as the key form", false, "241003", "241003" },
+        { "typed while the list has the focus", true, "24-1003", "241003" },
+        { "a job no one has", false, "999999", "" },
+        { "a job no one has, from the list", true, "99-9", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookupJobCode = QStringLiteral("unchanged");
+        TJobLookup picker;
+        picker.show();
+        QApplication::setActiveWindow(&picker);
+        EXPECT_EQ(QApplication::focusWidget(), picker.SearchEdit);
+        if (c.listFocused)
+            picker.Grid->View().setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(c.typed));
+        EXPECT_EQ(picker.SearchEdit->text(), QLatin1String(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (*c.chosen == '\0') {
+            EXPECT_TRUE(picker.isVisible());
+            EXPECT_EQ(LookupJobCode, QStringLiteral("unchanged"));
+            // Down picks a row by hand: Enter takes it.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_FALSE(picker.isVisible());
+            EXPECT_NE(LookupJobCode, QStringLiteral("unchanged"));
+            continue;
+        }
+        EXPECT_FALSE(picker.isVisible());
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
+        EXPECT_EQ(LookupJobCode.trimmed(), QLatin1String(c.chosen));
+    }
 }
 
 // The search order of the vendor picker is remembered: code order at first,
@@ -231,6 +280,45 @@ TEST_F(PickersTest, ItemPickerSearchesByTheChosenOrderAndTheVendorsItems)
     picker.SetSearchText(QStringLiteral("CEMENT"));
     EXPECT_EQ(code(picker.VendorItems, "itemcode"), QStringLiteral("ANCHOR-1/2"));
     picker.reject();
+}
+
+// Enter on a code the listed items lack never takes the highlighted item:
+// the picker stays open, unless its caller offers to add a code that no
+// item has, which it then hands back as typed.
+TEST_F(PickersTest, ItemPickerNeverTakesAnotherItemForACodeItLacks)
+{
+    struct Case {
+        const char* name;
+        bool takesNewCode;
+        const char* typed;
+        const char* chosen; // empty: the picker stays open
+    };
+    const Case cases[] = {
+        { "a code of Acme's", false, "stu", "STUD-2X4" },
+        { "a new code, refused", false, "NAIL-16D", "" },
+        { "a new code, handed back", true, "NAIL-16D", "NAIL-16D" },
+        { "an item Acme does not sell", true, "CEMENT-94", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemLookupVendor = QStringLiteral("ACME");
+        LookupItemCode = QStringLiteral("unchanged");
+        TItemLookup picker;
+        picker.TakesNewItemCode = c.takesNewCode;
+        picker.show();
+        QApplication::setActiveWindow(&picker);
+        ASSERT_EQ(picker.CurrentView(), TItemLookup::VendorsItems);
+        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (*c.chosen == '\0') {
+            EXPECT_TRUE(picker.isVisible());
+            EXPECT_EQ(LookupItemCode, QStringLiteral("unchanged"));
+            picker.reject();
+            continue;
+        }
+        EXPECT_FALSE(picker.isVisible());
+        EXPECT_EQ(LookupItemCode, QLatin1String(c.chosen));
+    }
 }
 
 // "Remember Last Item": the remembered item wins over the caller's preset

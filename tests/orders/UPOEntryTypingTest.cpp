@@ -24,6 +24,8 @@
 #include "data/ControlSettings.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/forms/UAddIVItem.h"
+#include "data/forms/UItemLookup.h"
 #include "data/host/forms/UJobLookup.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
@@ -346,6 +348,121 @@ TEST_F(POEntryTypingTest, TheJobPickedWithF4GoesIntoTheLineBeingTyped)
         stored << line("job").trimmed() + QLatin1Char('|') + line("origqtyordered") + QLatin1Char('|')
                 + line("description");
     EXPECT_EQ(stored, QStringList(2, QStringLiteral("241002|5|Lumber")));
+}
+
+// The README's keys between lines: Down stores the line and starts the
+// next one in the column the cursor was in; Tab past the last column
+// stores it and starts the next one in the first column.
+TEST_F(POEntryTypingTest, DownKeepsTheColumnAndTabPastTheLastStartsAtTheFirst)
+{
+    startOrder(QStringLiteral("ACME"));
+    typeInto("itemcode", QStringLiteral("ANCHOR-1/2"));
+    press(Qt::Key_Tab);
+    typeInto("origqtyordered", QStringLiteral("12"));
+    press(Qt::Key_Tab);
+    const QString column = window->PODetailGrid->SelectedField();
+    press(Qt::Key_Down);
+    EXPECT_EQ(lines().RecordCount(), 1);
+    EXPECT_EQ(lines().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(window->PODetailGrid->SelectedField(), column);
+
+    typeInto("itemcode", QStringLiteral("STUD-2X4"));
+    press(Qt::Key_Tab);
+    typeInto("origqtyordered", QStringLiteral("5"));
+    press(Qt::Key_Tab);
+    const int last = view().model()->columnCount() - 1;
+    for (int step = 0; step < 60 && view().currentIndex().column() != last; ++step)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(view().currentIndex().column(), last);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(lines().RecordCount(), 2);
+    EXPECT_EQ(lines().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(view().currentIndex().column(), 0);
+}
+
+// F4 on Job, the code typed with the keys as the picker opens (the focus
+// in "Search For") and Enter: the highlighted job goes into the line.
+TEST_F(POEntryTypingTest, TheJobPickerTakesTheTypedCodeAndEnter)
+{
+    startOrder(QStringLiteral("ACME"));
+    for (const char* typed : { "24-1002", "241002" }) {
+        SCOPED_TRACE(typed);
+        tabTo("job");
+        gridkeys::InNextDialog([typed](QDialog& dialog) {
+            ASSERT_NE(qobject_cast<TJobLookup*>(&dialog), nullptr);
+            gridkeys::Type(QLatin1String(typed));
+            gridkeys::Press(Qt::Key_Return);
+        });
+        press(Qt::Key_F4);
+        QApplication::setActiveWindow(&area);
+        QApplication::processEvents();
+        EXPECT_EQ(line("job"), FormatJob(QStringLiteral("24-1002")));
+        lines().Cancel();
+        lines().Append();
+    }
+}
+
+// F4 on Item and a code typed that no item has, as the guide's NAIL-16D:
+// Enter offers "New Item", and the line takes the new item at the price
+// given there, not the rate of the anchors chosen before; a code Acme does
+// not sell leaves the picker open and the line as it was.
+TEST_F(POEntryTypingTest, TheItemPickerOffersANewCodeAndTheLineTakesItsPrice)
+{
+    // A clerk who may add items (the item master's right), in a window
+    // opened with that right.
+    RecordCommandRight(QStringLiteral("po8"), true);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(&area);
+    QApplication::processEvents();
+    window->PONumber->setFocus();
+    startOrder(QStringLiteral("ACME"));
+    const auto pick = [this](const QString& typed, const std::function<void(QDialog&)>& then) {
+        tabTo("itemcode");
+        gridkeys::InNextDialog([typed, then](QDialog& dialog) {
+            ASSERT_NE(qobject_cast<TItemLookup*>(&dialog), nullptr);
+            gridkeys::Type(typed);
+            gridkeys::Press(Qt::Key_Return);
+            then(dialog);
+        });
+        press(Qt::Key_F4);
+        QApplication::setActiveWindow(&area);
+        QApplication::processEvents();
+    };
+    const auto nothingMore = [](QDialog&) {};
+    typeInto("origqtyordered", QStringLiteral("4"));
+    press(Qt::Key_Tab);
+    pick(QStringLiteral("ANCH"), nothingMore);
+    EXPECT_EQ(line("itemcode"), QStringLiteral("ANCHOR-1/2"));
+    EXPECT_EQ(lines().FieldByName(QStringLiteral("unitrate")).AsFloat(), 18.0);
+
+    // Not Acme's: Enter leaves the picker open, Esc closes it.
+    pick(QStringLiteral("CEMENT-94"), [](QDialog& dialog) {
+        EXPECT_TRUE(dialog.isVisible());
+        gridkeys::Press(Qt::Key_Escape);
+    });
+    EXPECT_EQ(line("itemcode"), QStringLiteral("ANCHOR-1/2"));
+
+    script.answer(DialogButton::Ok, QStringLiteral("Item NAIL-16D does not exist. Would you like to add it?"));
+    bool offered = false;
+    pick(QStringLiteral("NAIL-16D"), [&offered](QDialog&) {
+        gridkeys::InNextDialog([&offered](QDialog& dialog) {
+            auto* newItem = qobject_cast<TAddIVItem*>(&dialog);
+            ASSERT_NE(newItem, nullptr);
+            offered = true;
+            EXPECT_EQ(newItem->Item->text(), QStringLiteral("NAIL-16D"));
+            newItem->Description->setText(QStringLiteral("16d Common Nail, 50 lb box"));
+            newItem->MostRecentCost->setText(QStringLiteral("42.50"));
+            newItem->OKClick();
+        });
+    });
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(line("itemcode"), QStringLiteral("NAIL-16D"));
+    EXPECT_EQ(line("description"), QStringLiteral("16d Common Nail, 50 lb box"));
+    EXPECT_EQ(lines().FieldByName(QStringLiteral("unitrate")).AsFloat(), 42.5);
+    EXPECT_EQ(lines().FieldByName(QStringLiteral("origextendedvalue")).AsFloat(), 170.0);
 }
 
 // A vendor the host lacks is offered to the host's vendor entry once, when

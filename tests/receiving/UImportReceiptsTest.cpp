@@ -1,7 +1,7 @@
 // The guide's receipt import walk-through: the sample order committed in "Enter
 // Orders", then a six-line file with two bad lines taken in through the
 // "Import Receipts" window: one receipt posted, the two lines written back
-// with their explanations.
+// with their explanations, then corrected and imported as a second receipt.
 #include "receiving/forms/UImportReceipts.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,13 @@
 #include "data/UQZDM.h"
 #include "orders/CloseOrders.h"
 #include "orders/forms/UPOEntry.h"
+#include "receiving/forms/UPORec.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -101,8 +105,8 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
     ASSERT_EQ(committed.size(), 4);
 
     const QString file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/acme-5601.csv");
-    const QStringList bad { QStringLiteral("A-5601,NOBODY,03/09/2026,%1,2,10,6.85,,,").arg(order),
-        QStringLiteral("A-5601,ACME,03/45/2026,%1,4,1,150,,,").arg(order) };
+    const QStringList bad { QStringLiteral("A-5601,NOBODY,03/09/2026,%1,1,3,18,,,").arg(order),
+        QStringLiteral("A-5601,ACME,03/45/2026,%1,2,20,6.85,,,").arg(order) };
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -156,6 +160,42 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
     // A receipt records what came in: the committed lines keep their rates
     // and values, the grease received at 128.00 included.
     EXPECT_EQ(linePrices(order), committed);
+    // The two bad lines are back in the file in the order they were read, each followed by why.
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(in.readAll());
+    EXPECT_EQ(written,
+        bad.at(1) + QStringLiteral("\r\nInvalid Receipt Date :\r\n") + bad.at(0)
+            + QStringLiteral("\r\nInvalid Vendor :Vendor not consistant with the PONumber :\r\n"));
+
+    // Corrected as the guide says, the two lines are a second receipt of
+    // A-5601: 3 boxes of anchors and 20 pieces of lumber (191.00), and the
+    // file is left empty.
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (QString line : bad)
+            out.write((line.replace(QStringLiteral("NOBODY"), QStringLiteral("ACME"))
+                              .replace(QStringLiteral("03/45/2026"), QStringLiteral("03/09/2026"))
+                          + QStringLiteral("\r\n"))
+                    .toUtf8());
+    }
+    QTest::mouseClick(window.ImportBtn, Qt::LeftButton);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("1 receipt was imported and posted."));
+    ASSERT_EQ(count("recheader", "reference", QStringLiteral("A-5601")), 2);
+    header.Refresh();
+    for (header.First(); !header.Eof(); header.Next())
+        if (fieldOf(header, "reference").AsString().trimmed() == QStringLiteral("A-5601")
+            && fieldOf(header, "recnumber").AsString().trimmed() != receipt) {
+            EXPECT_NEAR(fieldOf(header, "recvalue").AsFloat(), 191.0, 1e-6);
+            EXPECT_EQ(count("rectrans", "recnumber", fieldOf(header, "recnumber").AsString().trimmed()), 2);
+        }
+    {
+        QFile again(file);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), QByteArray());
+    }
+
     // Only a committed change order moves them: closing the order commits
     // one of what is left, and the grease line's rate stays its revised
     // value over its quantity (128.00 / 2), while the original value stays.
@@ -166,16 +206,76 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
     EXPECT_DOUBLE_EQ(grease.rate, 64.0);
     EXPECT_DOUBLE_EQ(grease.original, committed.value(3).original);
 
-    // The two bad lines are back in the file in the order they were read, each followed by why.
-    QFile in(file);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QString written = QString::fromUtf8(in.readAll());
-    EXPECT_EQ(written,
-        bad.at(1) + QStringLiteral("\r\nInvalid Receipt Date :\r\n") + bad.at(0)
-            + QStringLiteral("\r\nInvalid Vendor :Vendor not consistant with the PONumber :\r\n"));
-
     QTest::mouseClick(window.FinishBtn, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
+}
+
+// "Receipting" kept open while Tools > Import Receipts runs: its receipt
+// list ("Find Receipt") holds the receipt the import wrote, which can be
+// chosen, and the steps through the receipts show the receipt stored before
+// with its date, as after opening the window again.
+TEST_F(ImportReceiptsWalkThrough, ReceiptingOpenMeanwhileFollowsWhatTheImportWrote)
+{
+    area.resize(1280, 720);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    const QString order = commitSampleOrder();
+    ASSERT_FALSE(order.isEmpty());
+
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+    QTest::keyClick(window->Vendor, Qt::Key_F11);
+    window->Vendor->setFocus();
+    QTest::keyClicks(window->Vendor, QStringLiteral("ACME"));
+    QTest::keyClick(window->Vendor, Qt::Key_Return);
+    const QDate stored = fieldOf(data.RecHeader, "recdate").AsDate();
+    ASSERT_TRUE(stored.isValid());
+    window->NewClick();
+    data.GoFirst();
+    const QString pending = data.ReceiptNumber();
+    ASSERT_FALSE(pending.trimmed().isEmpty());
+    window->NewClick();
+    // The list read once before the import.
+    window->ReceiptNo->DropDown();
+    window->ReceiptNo->CloseUp(false);
+
+    const QString file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/acme-5601.csv");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral("A-5601,ACME,03/09/2026,%1,1,2,18,,,\r\n").arg(order).toUtf8());
+    }
+    {
+        TImportReceipts import(*QZDM);
+        import.FileName->setText(file);
+        QTest::mouseClick(import.ImportBtn, Qt::LeftButton);
+        EXPECT_EQ(script.messages().last(), QStringLiteral("1 receipt was imported and posted."));
+        QTest::mouseClick(import.FinishBtn, Qt::LeftButton);
+    }
+    TtbTable headers(&QZDM->KQDATA);
+    headers.SetTableName(QStringLiteral("recheader"));
+    headers.Open();
+    ASSERT_TRUE(headers.Locate(QStringLiteral("reference"), QStringLiteral("A-5601")));
+    const QString imported = fieldOf(headers, "recnumber").AsString();
+
+    window->ReceiptNo->DropDown();
+    TDataSet& list = *window->ReceiptNo->DropDownGrid().DataSet();
+    EXPECT_TRUE(list.Locate(QStringLiteral("recnumber"), imported));
+    window->ReceiptNo->CloseUp(false);
+    EXPECT_TRUE(data.ShowReceipt(imported.trimmed()));
+    EXPECT_EQ(data.ReceiptNumber().trimmed(), imported.trimmed());
+
+    for (const auto& [name, step] : { std::pair { "First", &PORecData::GoFirst },
+             std::pair { "Last", &PORecData::GoLast }, std::pair { "Prior", &PORecData::GoPrior } }) {
+        SCOPED_TRACE(name);
+        window->NewClick();
+        (data.*step)();
+        EXPECT_EQ(data.ReceiptNumber(), pending);
+        EXPECT_EQ(fieldOf(data.RecHeader, "recdate").AsDate(), stored);
+        EXPECT_EQ(window->VendorName->text(), QStringLiteral("Acme Lumber & Supply"));
+    }
+    window->FinishClick();
 }
 
 }

@@ -296,4 +296,41 @@ TEST_F(ShippedDesigns, ChangeOrderPrintsItsLinesAgainstTheOrder)
     EXPECT_FALSE(text.contains("CEM-50"));
 }
 
+// The shipped open-orders reports: an order closed by Close Orders
+// ("Complete", its revised amount below what was ordered) and a voided one
+// are left out; an open order is listed at its revised amount.
+TEST_F(ShippedDesigns, OpenOrdersReportsListTheOpenOrdersAtTheirRevisedAmounts)
+{
+    {
+        TtbDatabase database;
+        database.SetDirectory(data_);
+        const auto order = [&](const char* number, int status, bool voided, double ordered, double revised) {
+            append(database, "POHEADER",
+                { { "ponumber", number }, { "supplier", "ACME" }, { "supname", "Acme Lumber" },
+                    { "job", "   24-1002" }, { "podate", QDate(2026, 3, 2) }, { "postatus", status },
+                    { "voided", voided }, { "poorigamount", ordered }, { "porevisedamt", revised },
+                    { "podesc", QStringLiteral("Order %1").arg(QLatin1String(number)) } });
+        };
+        order("000001", 5, false, 1316.0, 777.5);
+        order("000002", 4, false, 500.0, 425.25);
+        order("000003", 2, false, 90.0, 90.0);
+        order("000004", 1, true, 60.0, 60.0);
+    }
+    const QHash<QString, QString> dates { { "StartDate", "2026,3,1" }, { "EndDate", "2026,3,31" } };
+    QHash<QString, QString> byVendor = dates;
+    byVendor.insert({ { "FirstVendor", "ACME" }, { "LastVendor", "ACME" } });
+    QHash<QString, QString> byJob = dates;
+    byJob.insert({ { "FirstJob", "   24-1002" }, { "LastJob", "   24-1002" } });
+    for (const auto& [design, parameters] :
+        { std::pair { QStringLiteral("PO Open Orders by Vendor.crs"), byVendor },
+            std::pair { QStringLiteral("PO Open Orders by Job.crs"), byJob } }) {
+        SCOPED_TRACE(design.toStdString());
+        const QString text = printToPdf(design, parameters);
+        for (const char* listed : { "000002", "425.25", "000003", "90.00", "515.25" })
+            EXPECT_TRUE(text.contains(listed)) << listed << " missing from:\n" << text.toStdString();
+        for (const char* left : { "000001", "Order 000001", "777.50", "1,316.00", "000004", "500.00" })
+            EXPECT_FALSE(text.contains(left)) << left << " in:\n" << text.toStdString();
+    }
+}
+
 }

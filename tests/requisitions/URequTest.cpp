@@ -99,6 +99,18 @@ TEST_F(RequisitionWindowTest, AClickStartsALineAndDownStoresItOnceItHasADescript
     gridkeys::Click(grid, 0, QStringLiteral("job"));
     window.LineColumnF4();
     EXPECT_EQ(shown, 1);
+
+    // The job typed with the keys as the picker opens, and Enter, go into the line.
+    window.RunDialog = [](QDialog& dialog) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("241002"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return dialog.result();
+    };
+    window.LineColumnF4();
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("job")).AsString(), FormatJob(QStringLiteral("24-1002")));
+    lines.Cancel();
     EXPECT_FALSE(number.isEmpty());
 }
 

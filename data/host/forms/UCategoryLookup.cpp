@@ -60,7 +60,7 @@ QString TCategoryLookup::JobCategoryFilter(const QString& job, const QString& ex
         + QStringLiteral(" and CPHASE = ") + QuotedStr(costCode);
 }
 
-void TCategoryLookup::done(int result)
+void TCategoryLookup::Closing(int result)
 {
     if (result == Accepted) {
         const bool job = CurrentView() == JobView;
@@ -73,5 +73,4 @@ void TCategoryLookup::done(int result)
                       .AsString();
         }
     }
-    TTwoViewLookup::done(result);
 }

@@ -29,9 +29,10 @@ public:
     // The filter of the job view.
     static QString JobCategoryFilter(const QString& job, const QString& extra, const QString& costCode);
 
-    void done(int result) override;
-
     TtbTable Categories, StdCategories;
     TDataSource dsCategories { &Categories };
     TDataSource dsStdCategories { &StdCategories };
+
+protected:
+    void Closing(int result) override;
 };

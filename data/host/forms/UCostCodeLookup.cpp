@@ -56,7 +56,7 @@ bool TCostCodeLookup::SearchCostCode(TDataSet& codes, const QString& field, cons
     return key != text && SearchRightJustified(codes, field, key, CostCodeKeyWidth);
 }
 
-void TCostCodeLookup::done(int result)
+void TCostCodeLookup::Closing(int result)
 {
     if (result == Accepted) {
         const bool job = CurrentView() == JobView;
@@ -68,5 +68,4 @@ void TCostCodeLookup::done(int result)
                 = codes->FieldByName(job ? QStringLiteral("PDESC") : QStringLiteral("SPDESC")).AsString();
         }
     }
-    TTwoViewLookup::done(result);
 }

@@ -27,8 +27,9 @@ public:
     // dropped) right-justified likewise.
     static bool SearchCostCode(TDataSet& codes, const QString& field, const QString& text);
 
-    void done(int result) override;
-
     TtbTable StdCostCodes;
     TDataSource dsStdCostCodes { &StdCostCodes };
+
+protected:
+    void Closing(int result) override;
 };

@@ -47,11 +47,10 @@ bool TJobLookup::SearchJob(TDataSet& jobs, const QString& text)
 
 void TJobLookup::ViewClosedJobsClick(bool checked) { Jobs.SetFiltered(!checked); }
 
-void TJobLookup::done(int result)
+void TJobLookup::Closing(int result)
 {
     if (result == Accepted && !Jobs.IsEmpty()) {
         LookupJobCode = Jobs.FieldByName(QStringLiteral("JOB")).AsString();
         LookupJobDesc = Jobs.FieldByName(QStringLiteral("JDESC")).AsString();
     }
-    TLookupDialog::done(result);
 }

@@ -26,9 +26,10 @@ public:
     static bool SearchJob(TDataSet& jobs, const QString& text);
     void ViewClosedJobsClick(bool checked);
 
-    void done(int result) override;
-
     QCheckBox* ViewClosedJobs = nullptr;
     TtbTable Jobs;
     TDataSource dsJobs { &Jobs };
+
+protected:
+    void Closing(int result) override;
 };

@@ -92,11 +92,10 @@ bool TVendorLookup::SearchVendor(TDataSet& vendors, const QString& field, const 
     return SearchWithLeadingBlanks(vendors, field, text, 9);
 }
 
-void TVendorLookup::done(int result)
+void TVendorLookup::Closing(int result)
 {
     if (result == Accepted && !Vendors.IsEmpty()) {
         LookupVendorCode = Vendors.FieldByName(QStringLiteral("VENDOR")).AsString();
         LookupVendorName = Vendors.FieldByName(QStringLiteral("VNAME")).AsString();
     }
-    TLookupDialog::done(result);
 }

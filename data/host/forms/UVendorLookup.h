@@ -29,12 +29,13 @@ public:
     // any other text as typed and then behind one to nine blanks.
     static bool SearchVendor(TDataSet& vendors, const QString& field, const QString& text);
 
-    void done(int result) override;
-
     QComboBox* SearchBy = nullptr;
     TtbTable Vendors;
     TDataSource dsVendors { &Vendors };
 
 private:
     QString searchField_ = QStringLiteral("VENDOR");
+
+protected:
+    void Closing(int result) override;
 };
