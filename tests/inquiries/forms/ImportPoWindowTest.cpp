@@ -59,9 +59,12 @@ TEST_F(ImportPoWindow, RejectsAreKeptAndTheFileGoesOnceTheOrdersAreIn)
         EXPECT_TRUE(dialog.FileEdit->text().isEmpty());
         ASSERT_EQ(dialog.WrittenOrders().size(), 1);
         EXPECT_TRUE(dialog.PrintBtn->isEnabled());
-        EXPECT_EQ(bytesOf(QStringLiteral("Rejects.txt")),
-            QByteArray("C,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0"
-                       ", - Job     999999 not valid, - Category required\r\n"));
+        // Under the run's heading, after any earlier run's rejects.
+        const QByteArray rejects = bytesOf(QStringLiteral("Rejects.txt"));
+        EXPECT_TRUE(rejects.startsWith("Rejects of JCCommit.TXT, imported ")) << rejects.toStdString();
+        EXPECT_TRUE(rejects.endsWith("\r\nC,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0"
+                                     ", - Job     999999 not valid, - Category required\r\n"))
+            << rejects.toStdString();
         EXPECT_TRUE(script.messages().contains(QStringLiteral("Finished importing records")));
     }
     EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
