@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
+#include "data/LockHandler.h"
 #include "data/TableScope.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
@@ -30,7 +31,9 @@ QString lineHash(const QString& line) { return shortHash(line.toCaseFolded()); }
 
 void openRowsOf(TtbTable& rows, const QString& fileKey)
 {
-    OpenTableOn(rows, "implines", "filekey");
+    // A record another workstation holds is waited for, as the import's own
+    // records are.
+    OpenGuardedTable(rows, "implines", "filekey", "import record");
     rows.SetRange({ fileKey }, { fileKey });
 }
 

@@ -130,7 +130,14 @@ QString reqImportReplaceWorkbook(const OpenedImportFile& file, ImportedLines& ta
             + QDir::toNativeSeparators(file.Path())
             + QStringLiteral(" could not be replaced. Its imported rows are removed in ")
             + QDir::toNativeSeparators(QDir(folder).filePath(reduced)) + QStringLiteral("; do not import it again."));
-    taken.Forget();
+    // The import is done: a record left behind only makes a rerun of the
+    // backup copy import nothing, so the clerk is told rather than the
+    // import reported failed.
+    try {
+        taken.Forget();
+    } catch (const Exception& failure) {
+        note = QStringLiteral("The record of this import could not be cleared: ") + failure.message();
+    }
     return QDir(folder).filePath(backup);
 }
 

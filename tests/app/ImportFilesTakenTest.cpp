@@ -38,7 +38,8 @@
 #include "tests/receiving/ReceiptTestRows.h"
 #include "tests/support/TestSupport.h"
 
-namespace {
+// Named: the tests of this folder compile as one unit.
+namespace importfilestaken {
 
 // When the clerk is asked (or, for the receipt import, which asks nothing,
 // after its first receipt), and right after the commit.
@@ -334,7 +335,8 @@ TEST_F(ImportFilesTakenTest, ARunKilledAfterItsCommitIsFinishedByTheRerun)
 }
 
 // UTF-16 without its byte-order mark: refused whole, the file untouched;
-// the receipt import names what it met.
+// the receipt import names what it met. (An XML file tells its encoding by
+// its first characters and is read as it is: its rejected order stays.)
 TEST_F(ImportFilesTakenTest, Utf16WithoutItsMarkIsRefusedAndTheFileUntouched)
 {
     for (const Importer& importer : importers) {
@@ -343,12 +345,19 @@ TEST_F(ImportFilesTakenTest, Utf16WithoutItsMarkIsRefusedAndTheFileUntouched)
         const QString text = QString::fromUtf8(importer.content(1));
         const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         writeFile(path, utf16);
+        if (QLatin1String(importer.extension) == QLatin1String("xml")) {
+            EXPECT_EQ(importer.run(path, {}), QString());
+            EXPECT_EQ(written(importer), 1);
+            EXPECT_TRUE(contentOf(path).contains(Bad(1))) << contentOf(path).toStdString();
+            continue;
+        }
         const std::string refusal = testsupport::refusalOf([&] { importer.run(path, {}); });
         EXPECT_FALSE(refusal.empty()) << importer.name;
         EXPECT_EQ(written(importer), 0) << importer.name;
         EXPECT_EQ(contentOf(path), utf16) << importer.name;
-        if (QLatin1String(importer.name) == QLatin1String("receipts"))
+        if (QLatin1String(importer.name) == QLatin1String("receipts")) {
             EXPECT_NE(refusal.find("UTF-16 without a byte-order mark"), std::string::npos) << refusal;
+        }
         freeFlagsOfKilledRun();
     }
 }
@@ -368,8 +377,8 @@ TEST_F(ImportFilesTakenTest, ALinkOrAPipeAtTheNameIsRefusedAtOnce)
         { "issues", "export.txt", [](const QString& p) { issueRun(p, {}); } },
         { "receipts", "export.csv", [](const QString& p) { receiptRun(p, {}); } },
         { "requisition", "takeoff.xls", [](const QString& p) { ReadRequisitionWorkbook(p); } },
-        { "price list", "prices.xls", [](const QString& p) { ImportPriceList(QZDM->KQDATA, p, false, {}); } },
-        { "item list", "items.xls", [](const QString& p) { ImportItemList(QZDM->KQDATA, p, {}, {}); } },
+        { "price list", "prices.xls", [](const QString& p) { inventory::ImportPriceList(QZDM->KQDATA, p, false, {}); } },
+        { "item list", "items.xls", [](const QString& p) { inventory::ImportItemList(QZDM->KQDATA, p, {}, {}); } },
         { "change orders", "changes.xls", [](const QString& p) { TImportCOsDM(*QZDM).OpenSourceFile(p); } },
     };
     for (const auto& reader : readers) {
