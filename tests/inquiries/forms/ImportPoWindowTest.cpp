@@ -13,6 +13,8 @@
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "inquiries/CsvOrderImport.h"
+#include "tests/inquiries/ImportedOrderRows.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -105,6 +107,36 @@ TEST_F(ImportPoWindow, ARunThatWritesNothingKeepsTheFile)
     EXPECT_TRUE(dialog.WrittenOrders().isEmpty());
     EXPECT_EQ(bytesOf(QStringLiteral("JCCommit.TXT")), content);
     EXPECT_TRUE(bytesOf(QStringLiteral("Rejects.txt")).endsWith("CI,W4,,Line,,,x, - Invalid number of fields\r\n"));
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
+// A run ended between its commit and the file's removal left the file: the
+// next import of it writes nothing, removes it and says why.
+TEST_F(ImportPoWindow, AFileWhoseOrdersWentInBeforeIsOnlyRemoved)
+{
+    const QByteArray content = "C,W1,0,Good,ACME,\r\nCI,W1,,Line,,,x,,,,,,,2,5,EA,0\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    {
+        // What the killed run did: checked, and wrote the orders.
+        CsvOrderImport earlier(*QZDM);
+        earlier.Check(path);
+        ASSERT_EQ(earlier.Write().size(), 1);
+    }
+    const int orders = importtest::RowCount("poheader");
+    TImportPo dialog(*QZDM);
+    dialog.show();
+    QTest::keyClicks(dialog.FileEdit, path);
+    QTest::mouseClick(dialog.ImportBtn, Qt::LeftButton);
+    EXPECT_EQ(importtest::RowCount("poheader"), orders);
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("The orders of %1 were imported before; nothing was imported again. The file is removed now.")
+            .arg(QDir::toNativeSeparators(path)));
     EXPECT_EQ(script.failures(), QStringList());
 }
 
