@@ -3,10 +3,12 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
+#include "data/LockHandler.h"
 #include "data/TableScope.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
+#include "platform/os/OpenedImportFile.h"
 #include "tables/DataFolderFiles.h"
 
 namespace {
@@ -29,7 +31,9 @@ QString lineHash(const QString& line) { return shortHash(line.toCaseFolded()); }
 
 void openRowsOf(TtbTable& rows, const QString& fileKey)
 {
-    OpenTableOn(rows, "implines", "filekey");
+    // A record another workstation holds is waited for, as the import's own
+    // records are.
+    OpenGuardedTable(rows, "implines", "filekey", "import record");
     rows.SetRange({ fileKey }, { fileKey });
 }
 
@@ -38,8 +42,13 @@ void openRowsOf(TtbTable& rows, const QString& fileKey)
 void EnsureImportedLinesFile(const QString& folder) { tables::addMissingFile(folder, importedLinesFile); }
 
 ImportedLines::ImportedLines(TtbDatabase& database, const QString& importFile)
+    : ImportedLines(database, QFileInfo(importFile).absoluteFilePath(), Keyed::AsGiven)
+{
+}
+
+ImportedLines::ImportedLines(TtbDatabase& database, const QString& key, Keyed)
     : database_(database)
-    , fileKey_(shortHash(QFileInfo(importFile).absoluteFilePath()))
+    , fileKey_(shortHash(key))
     , rows_(&database)
 {
     openRowsOf(rows_, fileKey_);
@@ -49,6 +58,28 @@ ImportedLines::ImportedLines(TtbDatabase& database, const QString& importFile)
             taken_.insert(hashes.mid(at, kHashCharacters));
     }
 }
+
+ImportedLines::ImportedLines(TtbDatabase& database, const OpenedImportFile& importFile)
+    : ImportedLines(database,
+          [&importFile] {
+              const ImportFileIdentity& identity = importFile.Identity();
+              // A key no absolute path can be: it starts with no slash.
+              return QStringLiteral("taken %1:%2:%3:%4.%5:%6")
+                  .arg(identity.device)
+                  .arg(identity.inode)
+                  .arg(identity.size)
+                  .arg(identity.changedSeconds)
+                  .arg(identity.changedNanoseconds)
+                  .arg(QString::fromLatin1(importFile.Digest()));
+          }(),
+          Keyed::AsGiven)
+{
+    wholeFile_ = QString::fromLatin1(importFile.Digest());
+}
+
+bool ImportedLines::WholeFileTaken() const { return Taken(wholeFile_); }
+
+void ImportedLines::RecordWholeFile(const QString& document) { Record(document, { wholeFile_ }); }
 
 bool ImportedLines::Taken(const QString& line) const
 {

@@ -33,6 +33,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/OpenedImportFile.h"
 #include "platform/sheet/Workbook.h"
 
 using fieldaccess::editing;
@@ -179,15 +180,15 @@ void TImportCOsDM::OpenSourceFile(const QString& path)
 {
     if (path.trimmed().isEmpty())
         throw Exception(QStringLiteral("The source file name cannot be blank"));
-    if (!QFileInfo(path).isFile())
-        throw Exception(QStringLiteral("Source File does not Exist!"));
+    // Opened once, never through a link nor waiting on a pipe.
+    const OpenedImportFile file(path, QStringLiteral("Source File does not Exist!"));
     const QString refusal = QStringLiteral("Your source file could not be opened.  Please make sure it is an "
                                            "excel file and that the first sheet is named \"Sheet1\"");
     // Any other cause (an empty or damaged workbook, one too large to read)
     // is given as the workbook layer words it: the refusal below would send
     // the user looking for a wrong file type or sheet name.
     try {
-        workbook_ = std::make_unique<sheet::Workbook>(sheet::Workbook::open(path));
+        workbook_ = std::make_unique<sheet::Workbook>(sheet::Workbook::read(file.Bytes(), path));
     } catch (const sheet::ENotAWorkbook&) {
         throw Exception(refusal);
     }

@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include <QDate>
-#include <QFile>
+#include <QDir>
 #include <QSet>
 #include <QVariantList>
 
 #include "data/FolderSettings.h"
 #include "data/ControlSettings.h"
 #include "data/ImportFileFields.h"
+#include "data/ImportRejects.h"
+#include "data/LockHandler.h"
 #include "data/ItemPricing.h"
 #include "data/Money.h"
 #include "data/OrderNumbering.h"
@@ -31,6 +33,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
+#include "platform/os/OpenedImportFile.h"
 
 using fieldaccess::fieldOf;
 
@@ -46,12 +49,11 @@ constexpr int kLineFields = 16;
 
 bool isHeader(const QString& line) { return line.startsWith(QLatin1String("C,")); }
 
-QStringList readLines(const QString& path, qsizetype limit = -1)
+const QString kMissingFile = QStringLiteral("Import file does not exist.");
+
+QStringList linesOf(const OpenedImportFile& file, qsizetype limit = -1)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read the selected file"));
-    QStringList lines = SplitTextLines(DecodeTextFile(file.readAll()).text);
+    QStringList lines = SplitTextLines(DecodeTextFile(file.Bytes()).text);
     if (limit >= 0 && lines.size() > limit)
         lines.resize(limit);
     return lines;
@@ -84,7 +86,7 @@ QString CsvOrderFileRefusal(const QString& path)
 {
     QStringList lines;
     try {
-        lines = readLines(path, 30);
+        lines = linesOf(OpenedImportFile(path, QStringLiteral("Cannot read the selected file")), 30);
     } catch (const Exception& error) {
         return error.message();
     }
@@ -111,11 +113,17 @@ bool CsvOrderImport::readDate(const QString& text) { return ReadImportDateSwitch
 
 bool CsvOrderImport::orderNumberTaken(const QString& number) { return ImportedOrderNumberTaken(module_.KQDATA, number); }
 
+CsvOrderImport::~CsvOrderImport() = default;
+
 void CsvOrderImport::Check(const QString& path)
 {
-    if (!QFile::exists(path))
-        throw Exception(QStringLiteral("Import file does not exist."));
-    const QStringList lines = readLines(path);
+    taken_.reset();
+    file_ = std::make_unique<OpenedImportFile>(path, kMissingFile);
+    taken_.emplace(module_.KQDATA, *file_);
+    // The file's orders are in already: the run only finishes its removal.
+    if (taken_->WholeFileTaken())
+        return;
+    const QStringList lines = linesOf(*file_);
     if (const QString refusal = HostSendRefusal(lines, path); !refusal.isEmpty())
         throw Exception(refusal);
     if (lines.isEmpty() || !isHeader(lines.first()))
@@ -353,8 +361,9 @@ double CsvOrderImport::lineValue(const CsvFields& field)
 QStringList CsvOrderImport::Write()
 {
     TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA);
-    OpenTableOn(orders, "poheader", "ponumber");
-    OpenTableOn(lines, "podetail", "ponumber;polineno");
+    // A record another workstation holds is waited for, as postings wait.
+    OpenGuardedTable(orders, "poheader", "ponumber", "order");
+    OpenGuardedTable(lines, "podetail", "ponumber;polineno", "order line");
     const QDate today = QDate::currentDate();
     const auto dateOf = [this](const QString& text) { return ReadImportDate(text.trimmed(), dateFormat_); };
     QStringList written;
@@ -372,6 +381,9 @@ QStringList CsvOrderImport::Write()
     }
     try {
         TransactionGuard transaction(module_.KQDATA);
+        // The record that the file was taken goes in with its orders.
+        if (std::find(skipped.cbegin(), skipped.cend(), false) != skipped.cend())
+            taken_->RecordWholeFile(QStringLiteral("CSV orders"));
         QString orderNumber, vendor;
         bool skipping = false;
         qsizetype header = -1;
@@ -521,6 +533,34 @@ QStringList CsvOrderImport::Write()
     }
     numbers.Settle();
     return written;
+}
+
+bool CsvOrderImport::TakenBefore() const { return taken_ && taken_->WholeFileTaken(); }
+
+void CsvOrderImport::CheckFileCanGo() const
+{
+    if (const QString refusal = file_->ChangeRefusal(); !refusal.isEmpty())
+        throw Exception(QStringLiteral("The import file %1 could not be removed after the import (%2), so "
+                                       "nothing was imported.")
+                            .arg(QDir::toNativeSeparators(file_->Path()), refusal));
+}
+
+void CsvOrderImport::KeepRejects() const
+{
+    if (!rejects_.isEmpty())
+        AppendImportRejects(*file_, QStringLiteral("Rejects.txt"), rejects_, "\r\n");
+}
+
+QString CsvOrderImport::RemoveFile()
+{
+    if (const QString failure = file_->RemoveIfUnchanged(); !failure.isEmpty())
+        return failure == OpenedImportFile::ChangedReason()
+            ? ImportFileLeftMessage(file_->Path())
+            : QStringLiteral("The file %1 could not be removed: %2. Its orders are in; importing it again "
+                             "only removes it.")
+                  .arg(QDir::toNativeSeparators(file_->Path()), failure);
+    taken_->Forget();
+    return {};
 }
 
 void CsvOrderImport::MarkCompletedOrders(const QStringList& numbers)

@@ -18,15 +18,19 @@
 // record holding a NUL character or an over-long code is looked up nowhere.
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <QDate>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include "data/ImportedLines.h"
 #include "inquiries/ImportHostLookups.h"
 
 class CsvFields;
+class OpenedImportFile;
 class TQZDM;
 
 // The file chosen with "...": its first 30 lines are read. Empty when the
@@ -38,20 +42,42 @@ QString CsvOrderFileRefusal(const QString& path);
 class CsvOrderImport final {
 public:
     explicit CsvOrderImport(TQZDM& module);
+    ~CsvOrderImport();
+    CsvOrderImport(const CsvOrderImport&) = delete;
+    CsvOrderImport& operator=(const CsvOrderImport&) = delete;
 
     // "Use purchase order numbers from import file".
     bool FileNumbers = false;
 
-    // Reads and checks the file. Throws Exception for a missing file, a host
-    // send or a file that is not the right format; nothing is written.
+    // Opens the file once (platform/os/OpenedImportFile) and checks what it
+    // read. Throws Exception for a missing file, a link, a pipe or anything
+    // but a regular file of its own, a host send or a file that is not the
+    // right format; nothing is written. A file an earlier run took whole
+    // (killed before it could remove it) is not checked: TakenBefore().
     void Check(const QString& path);
+    // Whether an earlier run wrote this very file's orders: the run then
+    // writes nothing and only removes the file (RemoveFile).
+    bool TakenBefore() const;
+    // Throws Exception naming the file when its folder would not let it be
+    // removed after the import; before anything is written.
+    void CheckFileCanGo() const;
+    // Appends the rejected orders' lines to Rejects.txt beside the file,
+    // under a heading naming the file, date and user. Throws Exception when
+    // it cannot be written.
+    void KeepRejects() const;
+    // Removes the file read, after the orders are in, only while its name
+    // still holds it unchanged, and then forgets that it was taken. Empty
+    // when removed, else the clerk's message saying why it was left.
+    QString RemoveFile();
     int AcceptedOrders() const { return acceptedOrders_; }
     int RejectedOrders() const { return rejectedOrders_; }
     // The rejected orders' lines, each followed by its reasons.
     const QStringList& RejectLines() const { return rejects_; }
 
-    // Writes the accepted orders in one transaction and returns their
-    // numbers in file order. Throws when a write fails: nothing is written.
+    // Writes the accepted orders in one transaction, with the record that
+    // the file was taken (data/ImportedLines) when any goes in, and returns
+    // their numbers in file order. A record held by another workstation is
+    // waited for. Throws when a write fails: nothing is written.
     // An order number that appeared meanwhile (file numbers) skips its order.
     // Order line ids are drawn for the lines written only.
     QStringList Write();
@@ -77,6 +103,9 @@ private:
 
     TQZDM& module_;
     ImportHostLookups lookups_;
+    std::unique_ptr<OpenedImportFile> file_;
+    // The record of the file taken whole, open for the run's transaction.
+    std::optional<ImportedLines> taken_;
     QString dateFormat_;
     // Today, read once per check: what an order without a date is given.
     QDate today_;

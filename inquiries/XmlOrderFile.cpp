@@ -3,12 +3,14 @@
 #include <optional>
 
 #include <QDate>
-#include <QFile>
+#include <QDir>
+#include <QTextStream>
 #include <QVariantList>
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
+#include "data/ImportedLines.h"
 #include "data/ItemPricing.h"
 #include "data/Money.h"
 #include "data/OrderNumbering.h"
@@ -27,6 +29,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
+#include "platform/os/OpenedImportFile.h"
 #include "platform/xml/XmlDocument.h"
 
 using fieldaccess::fieldOf;
@@ -90,6 +93,16 @@ void collectXmlValue(XmlOrderImport::Values& values, const QDomElement& element)
 
 // The order elements among parent's descendants, in document order (an
 // order's own children are not searched).
+// An order as the file holds it: what the record of the orders a run took
+// knows it by.
+QString xmlOrderText(const QDomElement& order)
+{
+    QString text;
+    QTextStream out(&text);
+    order.save(out, 0);
+    return text;
+}
+
 void collectXmlOrders(const QDomElement& parent, QList<QDomElement>& found)
 {
     for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
@@ -259,13 +272,18 @@ QDate XmlOrderImport::dateOf(const QString& text) const
     return date.isValid() ? date : ReadImportDate(text.trimmed(), SwitchedDateSeparator(dateFormat_));
 }
 
+XmlOrderImport::~XmlOrderImport() = default;
+
 void XmlOrderImport::Check(const QString& path)
 {
-    if (!QFile::exists(path))
-        throw Exception(QStringLiteral("The file \"") + path
+    taken_.reset();
+    file_ = std::make_unique<OpenedImportFile>(path,
+        QStringLiteral("The file \"") + path
             + QStringLiteral("\"\nDoes not exist, please check the file name and try again"));
-    document_ = xml::loadDocument(path);
+    document_ = xml::parseDocument(file_->Bytes(), path);
     path_ = path;
+    taken_.emplace(module_.KQDATA, path);
+    takenBefore_.clear();
     orders_.clear();
     fileNumbers_.clear();
     validOrders_ = failedOrders_ = 0;
@@ -276,6 +294,12 @@ void XmlOrderImport::Check(const QString& path)
     for (const QDomElement& element : std::as_const(found)) {
         Order order;
         order.element = element;
+        order.text = xmlOrderText(element);
+        // Written by a run that was ended before it rewrote the file.
+        if (taken_->Taken(order.text)) {
+            takenBefore_ << element;
+            continue;
+        }
         bool linesPass = true;
         // Why the order is refused, when a reason can be named.
         QString refusal;
@@ -436,6 +460,12 @@ QStringList XmlOrderImport::Write()
                 && ImportedOrderNumberTaken(
                     module_.KQDATA, orders_[o].header.value(QStringLiteral("ponumber")).trimmed().left(12))))
             toWrite << o;
+    // An order written must leave the file: that it can is known before.
+    if (!toWrite.isEmpty())
+        if (const QString refusal = file_->ChangeRefusal(); !refusal.isEmpty())
+            throw Exception(QStringLiteral("The import file %1 could not be rewritten after the import (%2), so "
+                                           "nothing was imported.")
+                                .arg(QDir::toNativeSeparators(path_), refusal));
     qint64 linesLeft = 0;
     for (const int o : std::as_const(toWrite))
         linesLeft += orders_[o].lines.size();
@@ -557,6 +587,8 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
         orders.Post();
         for (const Values& line : std::as_const(order.lines))
             writeLine(lines, line, number, vendor, location, lineIds_.next++);
+        // The record that the order was taken goes in with it.
+        taken_->Record(number, { order.text });
         transaction.Commit();
         order.number = number;
     } catch (...) {
@@ -677,19 +709,31 @@ void XmlOrderImport::writeLine(TtbTable& lines,
     }
 }
 
-void XmlOrderImport::RemoveWrittenOrders()
+QString XmlOrderImport::RemoveWrittenOrders()
 {
-    bool any = false;
+    bool any = !takenBefore_.isEmpty();
+    for (QDomElement& element : takenBefore_)
+        element.parentNode().removeChild(element);
     for (auto it = orders_.rbegin(); it != orders_.rend(); ++it)
         if (it->written) {
             it->element.parentNode().removeChild(it->element);
             any = true;
         }
     if (!any)
-        return;
-    try {
-        xml::saveDocument(document_, path_);
-    } catch (const Exception&) {
-        throw Exception(QStringLiteral("Error writing reject file "));
+        return {};
+    const QByteArray bytes = xml::serializeDocument(document_);
+    const QString failure = file_->RewriteIfUnchanged(bytes);
+    if (failure == OpenedImportFile::ChangedReason()) {
+        // The rejected orders the file was to keep go beside the new file;
+        // the record of the orders written stays, so none is written again.
+        const QString beside = file_->FreeNameBeside(QStringLiteral("rejects"));
+        if (!file_->SaveBeside(beside, bytes).isEmpty())
+            throw Exception(QStringLiteral("Error writing reject file "));
+        return ImportFileLeftMessage(path_)
+            + QStringLiteral(" The orders not imported are in %1.").arg(beside);
     }
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Error writing reject file "));
+    taken_->Forget();
+    return {};
 }

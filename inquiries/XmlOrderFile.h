@@ -16,6 +16,8 @@
 // changed.
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <QDomDocument>
 #include <QHash>
@@ -24,8 +26,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/ImportedLines.h"
 #include "inquiries/ImportHostLookups.h"
 
+class OpenedImportFile;
 class TQZDM;
 class TtbDatabase;
 class TtbTable;
@@ -48,15 +52,23 @@ void RecalcImportedOrderTotals(TtbDatabase& database, const QStringList& numbers
 class XmlOrderImport final {
 public:
     explicit XmlOrderImport(TQZDM& module);
+    ~XmlOrderImport();
+    XmlOrderImport(const XmlOrderImport&) = delete;
+    XmlOrderImport& operator=(const XmlOrderImport&) = delete;
 
     // "Use order number from import file. ".
     bool FileNumbers = false;
 
-    // Loads and checks the file. Throws Exception for a missing file ("The
-    // file "name"" + line break + "Does not exist, please check the file name
-    // and try again") or a damaged one; nothing is written.
+    // Opens the file once (platform/os/OpenedImportFile), reads and checks
+    // it. Throws Exception for a missing file ("The file "name"" + line
+    // break + "Does not exist, please check the file name and try again"),
+    // a link, a pipe or anything but a regular file of its own, or a damaged
+    // one; nothing is written. An order an earlier run of the file wrote
+    // (ended before it rewrote the file) is neither checked nor counted: it
+    // only leaves the file (TakenBefore).
     void Check(const QString& path);
     int OrderCount() const { return int(orders_.size()); }
+    int TakenBefore() const { return int(takenBefore_.size()); }
     int ValidOrders() const { return validOrders_; }
     int RejectedOrders() const { return int(orders_.size()) - validOrders_; }
     // ", " + order number + "- Header error" (or "- Detail line error",
@@ -66,8 +78,10 @@ public:
     // the order's).
     const QString& RejectList() const { return rejectList_; }
 
-    // Writes every order that passed, each in a transaction of its own, and
-    // returns the numbers written in file order. An order whose write fails
+    // Writes every order that passed, each in a transaction of its own with
+    // the record that it was taken (data/ImportedLines), and returns the
+    // numbers written in file order. Throws Exception naming the file,
+    // before anything is written, when the file could not be rewritten. An order whose write fails
     // is rolled back alone, counted in FailedOrders and stays in the file.
     // The run's order line ids are reserved once, by the first order with
     // lines, for the lines of the orders to write; a failed order's ids go
@@ -77,10 +91,14 @@ public:
     // Why each failed order failed: its number from the file, ": ", the error.
     const QStringList& Failures() const { return failures_; }
 
-    // Takes the written orders out of the document and saves it whole under
-    // the import file's name. Throws Exception ("Error writing reject file ")
-    // when it cannot be saved; the file then stays as it was.
-    void RemoveWrittenOrders();
+    // Takes the written orders (and those written before) out of the
+    // document and saves it whole in the import file's place, only while the
+    // name still holds the file read unchanged; then forgets the orders
+    // taken. A file that changed is left as it stands, the shortened
+    // document saved beside it: the returned message says so (empty when
+    // the file was rewritten). Throws Exception ("Error writing reject
+    // file ") when it cannot be saved; the file then stays as it was.
+    QString RemoveWrittenOrders();
 
     // Called before each order is written, with its position in the file
     // (the tests fail a write with it).
@@ -94,6 +112,8 @@ public:
         bool rejected = false;
         bool written = false;
         QString number; // as written
+        // The order element as the file holds it.
+        QString text;
     };
 
 private:
@@ -108,6 +128,10 @@ private:
 
     TQZDM& module_;
     ImportHostLookups lookups_;
+    std::unique_ptr<OpenedImportFile> file_;
+    // The orders runs of this file took, open for each order's transaction.
+    std::optional<ImportedLines> taken_;
+    QList<QDomElement> takenBefore_;
     QString path_;
     QString dateFormat_;
     QDomDocument document_;

@@ -14,6 +14,7 @@
 
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
+#include "data/ImportRejects.h"
 #include "data/ImportRunFlag.h"
 #include "data/LockHandler.h"
 #include "data/Money.h"
@@ -33,6 +34,7 @@
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/OpenedImportFile.h"
 #include "platform/os/UnnamedFile.h"
 
 namespace inventory {
@@ -153,14 +155,6 @@ namespace {
             saveIssueFile(path, lines);
         else
             replaceIssueFile(path, lines);
-    }
-
-    QStringList readIssueFile(const QString& path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Cannot read the selected file"));
-        return SplitTextLines(DecodeTextFile(file.readAll()).text);
     }
 
     void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
@@ -335,12 +329,21 @@ IssueImport::IssueImport(TQZDM& module)
 {
 }
 
+IssueImport::~IssueImport() = default;
+
 IssueImportCheck IssueImport::Check(const QString& path)
 {
-    const QStringList lines = readIssueFile(path);
+    taken_.reset();
+    file_ = std::make_unique<OpenedImportFile>(path, QStringLiteral("Cannot read the selected file"));
+    taken_.emplace(module_.KQDATA, *file_);
+    IssueImportCheck checked;
+    // Its batches are in already: the run only finishes the file's removal.
+    checked.takenBefore = taken_->WholeFileTaken();
+    if (checked.takenBefore)
+        return checked;
+    const QStringList lines = SplitTextLines(DecodeTextFile(file_->Bytes()).text);
     if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("I,")))
         throw Exception(QStringLiteral("File is not the correct format"));
-    IssueImportCheck checked;
     checked.folder = QFileInfo(path).absolutePath();
     checked.rejectFile = QDir(checked.folder).filePath(IssueRejectFileName(path));
     QStringList skipped, kept;
@@ -382,8 +385,9 @@ IssueImportCheck IssueImport::Check(const QString& path)
             ++checked.rejected;
         }
     }
-    QFile::remove(checked.rejectFile);
-    writeIssueFile(checked.rejectFile, checked.rejects, IssueFileSafety::OnDisk);
+    // Earlier runs' rejects stay in the file until the clerk deals with them.
+    if (!checked.rejects.isEmpty())
+        AppendImportRejects(*file_, IssueRejectFileName(path), checked.rejects, "\n");
     writeIssueFile(
         QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT")), checked.keepers, IssueFileSafety::Replaced);
     return checked;
@@ -396,6 +400,14 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     // the same, but a file may be changed while the question is asked, and
     // no line goes in unchecked.
     const QStringList& keepers = checked.keepers;
+    // A file whose batches went in must not stay looking like one whose did
+    // not: its removal is known to be possible before anything is written.
+    if (std::any_of(keepers.cbegin(), keepers.cend(),
+            [](const QString& line) { return issueRecordType(line) != QLatin1String("I"); }))
+        if (const QString refusal = file_->ChangeRefusal(); !refusal.isEmpty())
+            throw Exception(QStringLiteral("The import file %1 could not be removed after the import (%2), so "
+                                           "nothing was imported.")
+                                .arg(QDir::toNativeSeparators(path), refusal));
     TtbDatabase& database = module_.KQDATA;
     TtbTable batches(&database), lines(&database);
     batches.SetTableName(QStringLiteral("icissuesbtch"));
@@ -529,6 +541,9 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 StoreStockBatchCountAndValue(batches, entries, value);
             }
         }
+        // The record that the file was taken goes in with its batches.
+        if (!created.isEmpty())
+            taken_->RecordWholeFile(QStringLiteral("Issues"));
         transaction.Commit();
     } catch (...) {
         if (lines.State() != TDataSetState::dsBrowse)
@@ -539,18 +554,48 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     }
     // Only once the batches are in have the files served; a run that wrote
     // none leaves the import file as it was.
-    QFile::remove(keepersPath);
-    if (!created.isEmpty())
-        QFile::remove(path);
     CreatedBatches << created;
+    Committed();
+    QStringList notes;
+    if (const QString failure = RemoveFile(keepersPath); !failure.isEmpty())
+        notes << QStringLiteral("IKEEPERS.TXT could not be removed: ") + failure;
+    if (!created.isEmpty())
+        notes << removeImportFile();
+    notes.removeAll(QString());
+    ClosingNote = notes.join(u'\n');
     return created;
+}
+
+QString IssueImport::removeImportFile()
+{
+    const QString failure = file_->RemoveIfUnchanged();
+    if (failure.isEmpty()) {
+        taken_->Forget();
+        return {};
+    }
+    return failure == OpenedImportFile::ChangedReason()
+        ? ImportFileLeftMessage(file_->Path())
+        : QStringLiteral("The file %1 could not be removed: %2. Its batches are in; importing it again only "
+                         "removes it.")
+              .arg(QDir::toNativeSeparators(file_->Path()), failure);
 }
 
 QList<int> IssueImport::Import(
     const QString& path, const std::function<bool(const IssueImportCheck&)>& proceed)
 {
     return RunHoldingPostingFlag(PostingFlag::ImportInventory, [&]() -> QList<int> {
+        ClosingNote.clear();
         const IssueImportCheck checked = Check(path);
+        if (checked.takenBefore) {
+            // Killed after its commit, the last run left its files behind.
+            const QString keepers = RemoveFile(QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("IKEEPERS.TXT")));
+            const QString left = removeImportFile()
+                + (keepers.isEmpty() ? QString() : QStringLiteral("\nIKEEPERS.TXT could not be removed: ") + keepers);
+            ClosingNote = QStringLiteral("The issues of %1 were imported before; nothing was imported again.")
+                              .arg(QDir::toNativeSeparators(path))
+                + (left.isEmpty() ? QStringLiteral(" The file is removed now.") : u'\n' + left);
+            return {};
+        }
         if (!proceed(checked))
             return {};
         return Write(path, checked);

@@ -20,12 +20,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "data/ImportedLines.h"
+
+class OpenedImportFile;
 class TQZDM;
 
 namespace inventory {
@@ -44,6 +48,9 @@ struct IssueLineValues {
 };
 
 struct IssueImportCheck {
+    // An earlier run wrote this very file's batches and was ended before it
+    // removed the file: nothing else is checked or written.
+    bool takenBefore = false;
     QString folder;
     QString rejectFile;
     int accepted = 0; // accepted lines, headers included
@@ -102,20 +109,34 @@ struct IssueBatchTally {
 class IssueImport final {
 public:
     explicit IssueImport(TQZDM& module);
+    ~IssueImport();
+    IssueImport(const IssueImport&) = delete;
+    IssueImport& operator=(const IssueImport&) = delete;
 
     // Called with (done, total) while lines are checked or written.
     std::function<void(int, int)> Progress = [](int, int) {};
+    // After the write's commit, before the files are removed (for tests
+    // that end the run there).
+    std::function<void()> Committed = [] {};
 
-    // Reads and checks the file, writes SKIPISSU.TXT, the reject file and
-    // IKEEPERS.TXT. Throws Exception "Cannot read the selected file" or
-    // "File is not the correct format" before writing anything.
+    // Opens the file once (platform/os/OpenedImportFile), checks what it
+    // read, writes SKIPISSU.TXT and IKEEPERS.TXT and appends the rejects to
+    // the reject file under a heading naming the file, date and user
+    // (data/ImportRejects). Throws Exception "Cannot read the selected file"
+    // (missing), the refusal of a link, a pipe or anything but a regular
+    // file of its own, or "File is not the correct format" before writing
+    // anything. A file an earlier run took whole is only marked so.
     IssueImportCheck Check(const QString& path);
 
     // Writes the batches and lines the check accepted (those of
-    // IKEEPERS.TXT) in one transaction and then removes IKEEPERS.TXT and,
-    // when a batch was written, the import file. Returns the numbers of the
-    // batches it created (also added to CreatedBatches). Throws what failed;
-    // nothing is then written and both files stay.
+    // IKEEPERS.TXT) in one transaction, with the record that the file was
+    // taken (data/ImportedLines), and then removes IKEEPERS.TXT and, when a
+    // batch was written, the import file, only while its name still holds
+    // it unchanged (else ClosingNote says so). Refused (Exception naming the
+    // file) before anything is written when the file could not be removed.
+    // Returns the numbers of the batches it created (also added to
+    // CreatedBatches). Throws what failed; nothing is then written and both
+    // files stay.
     QList<int> Write(const QString& path, const IssueImportCheck& checked);
 
     // The whole run: Check, then Write when proceed (given the check's
@@ -127,9 +148,19 @@ public:
 
     // The batches created by the imports of this run, for the audit list.
     QList<int> CreatedBatches;
+    // What the clerk is told after the last Import or Write beside its
+    // usual closing: a file left because it changed or could not be
+    // removed, a file whose batches were in before. Empty when nothing.
+    QString ClosingNote;
 
 private:
+    // Empty when removed (and its record forgotten), else the clerk's note.
+    QString removeImportFile();
+
     TQZDM& module_;
+    std::unique_ptr<OpenedImportFile> file_;
+    // The record of the file taken whole, open for the run's transaction.
+    std::optional<ImportedLines> taken_;
     QString dateFormat_;
 };
 

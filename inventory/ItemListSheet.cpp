@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
+#include "platform/os/OpenedImportFile.h"
 #include "platform/sheet/Workbook.h"
 
 namespace inventory {
@@ -329,7 +330,11 @@ int ExportItemList(TtbDatabase& database, const QString& path, const std::functi
 ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, const ItemListImportOptions& options,
     const std::function<void(int sheetRow, int total)>& step)
 {
-    const sheet::Workbook book = sheet::Workbook::open(path);
+    // Opened once, never through a link nor waiting on a pipe.
+    const sheet::Workbook book = sheet::Workbook::read(
+        OpenedImportFile(path, QStringLiteral("The workbook \"%1\" cannot be opened: No such file or directory").arg(path))
+            .Bytes(),
+        path);
     const sheet::Worksheet& in = book.sheet(book.activeSheetIndex());
     checkItemListHeaders(in);
 

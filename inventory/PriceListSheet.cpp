@@ -6,6 +6,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/os/OpenedImportFile.h"
 #include "platform/sheet/Workbook.h"
 
 namespace inventory {
@@ -90,7 +91,11 @@ int ExportPriceList(TtbDatabase& database, const QString& priceList, const QStri
 PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path, bool updateExisting,
     const std::function<void(int sheetRow, int total)>& step)
 {
-    const sheet::Workbook book = sheet::Workbook::open(path);
+    // Opened once, never through a link nor waiting on a pipe.
+    const sheet::Workbook book = sheet::Workbook::read(
+        OpenedImportFile(path, QStringLiteral("The workbook \"%1\" cannot be opened: No such file or directory").arg(path))
+            .Bytes(),
+        path);
     const sheet::Worksheet& in = book.sheet(book.activeSheetIndex());
     const QStringList& headers = PriceListSheetHeaders();
     for (int column = 1; column <= headers.size(); ++column)

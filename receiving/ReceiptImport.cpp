@@ -5,8 +5,7 @@
 #include <tuple>
 
 #include <QCollator>
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 
 #include "data/ImportFileFields.h"
 #include "data/ImportRunFlag.h"
@@ -24,6 +23,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/TextLines.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/OpenedImportFile.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
@@ -86,14 +86,10 @@ namespace {
 using receiptimport::ImportFile;
 using receiptimport::ImportLine;
 
-ImportFile readImportFile(const QString& path)
+ImportFile readImportFile(const OpenedImportFile& opened)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(
-            QStringLiteral("The import file %1 cannot be read: %2").arg(path, file.errorString()));
     ImportFile read;
-    const DecodedText decoded = DecodeTextFile(file.readAll());
+    const DecodedText decoded = DecodeTextFile(opened.Bytes());
     const QString& content = decoded.text;
     read.encoding = decoded.encoding;
     read.lineEnd = DominantLineEnd(content);
@@ -185,6 +181,8 @@ struct ReceiptImport::Work {
     TQZDM& module;
     ReceiptImportOptions options;
     ImportFile file;
+    // The file as it was opened and read, the only one rewritten.
+    const OpenedImportFile* opened = nullptr;
     // The lines earlier runs of this file took; they are neither imported
     // nor written back.
     std::optional<ImportedLines> taken;
@@ -593,7 +591,19 @@ void ReceiptImport::Work::FinishFile(int from)
     QString content;
     for (const QString& line : FileLines(from))
         content += line + file.lineEnd;
-    const QString failure = SaveFileWhole(path, EncodeTextFile(content, file.encoding));
+    const QByteArray bytes = EncodeTextFile(content, file.encoding);
+    const QString failure = opened->RewriteIfUnchanged(bytes);
+    if (failure == OpenedImportFile::ChangedReason()) {
+        // What the file was to keep (the rejects, the lines not processed)
+        // goes beside the new file; the record of the lines taken stays, so
+        // none of them is taken again from a file at this name.
+        const QString beside = opened->FreeNameBeside(QStringLiteral("rejects"));
+        if (const QString saved = opened->SaveBeside(beside, bytes); !saved.isEmpty())
+            throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(beside, saved));
+        result.fileNote = ImportFileLeftMessage(path)
+            + QStringLiteral(" The rejected and unprocessed lines are in %1.").arg(beside);
+        return;
+    }
     if (!failure.isEmpty())
         throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(path, failure));
     fileWritten();
@@ -633,17 +643,24 @@ ReceiptImportResult ReceiptImport::Run(const ReceiptImportOptions& options)
 {
     if (options.fileName.trimmed().isEmpty())
         throw Exception(QStringLiteral("You must select an import file first."));
-    if (!QFileInfo::exists(options.fileName))
-        throw Exception(QStringLiteral("Import file does not exist."));
+    const OpenedImportFile opened(options.fileName, QStringLiteral("Import file does not exist."));
+    // Read as one-byte text it would be all NUL characters, every line a
+    // reject, and its rewrite would spoil it.
+    if (LooksLikeUtf16WithoutMark(opened.Bytes()))
+        throw Exception(QStringLiteral("The import file %1 is written in UTF-16 without a byte-order mark, which "
+                                       "the import does not read; nothing was imported and the file is left as "
+                                       "it is. Save it as UTF-8, or as Unicode text with its mark.")
+                            .arg(QDir::toNativeSeparators(options.fileName)));
     if (GFDM != nullptr
         && (PostingFlagSet(*GFDM, PostingFlag::SendOrders)
             || PostingFlagSet(*GFDM, PostingFlag::SendInvoices)))
         throw Exception(
             QStringLiteral("Posting to accounting is currently in progress. Please try again shortly."));
-    return RunHoldingPostingFlag(PostingFlag::ImportReceipts, [this, &options] { return RunFile(options); });
+    return RunHoldingPostingFlag(
+        PostingFlag::ImportReceipts, [this, &options, &opened] { return RunFile(options, opened); });
 }
 
-ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options)
+ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options, const OpenedImportFile& opened)
 {
     // The counters stay open for the run: a table closed inside a
     // transaction gives up its share of the transaction's record claims.
@@ -655,7 +672,8 @@ ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options)
     w.committed = ReceiptCommitted;
     w.fileWritten = FileWritten;
     w.dateFormat = FormatSettings::ShortDateFormat();
-    w.file = readImportFile(options.fileName);
+    w.opened = &opened;
+    w.file = readImportFile(opened);
     w.taken.emplace(module_.KQDATA, options.fileName);
     QStringList unread;
     for (const QString& line : std::as_const(w.file.lines)) {
@@ -665,6 +683,13 @@ ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options)
             unread << line;
     }
     w.sorted = sortedImportLines(unread);
+    // A file whose receipts went in must not stay looking like one whose
+    // did not: its rewrite is known to be possible before anything is posted.
+    if (!w.sorted.isEmpty())
+        if (const QString refusal = opened.ChangeRefusal(); !refusal.isEmpty())
+            throw Exception(QStringLiteral("The import file %1 could not be rewritten after the import (%2), so "
+                                           "nothing was imported.")
+                                .arg(QDir::toNativeSeparators(options.fileName), refusal));
 
     int index = 0;
     try {

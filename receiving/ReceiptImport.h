@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+class OpenedImportFile;
 class TQZDM;
 
 // Receipt types the import posts as.
@@ -44,6 +45,9 @@ struct ReceiptImportResult {
     int rejected = 0;
     // Why the run stopped before the end of the file (empty when it did not).
     QString stopReason;
+    // Why the file was not rewritten (it changed while it was imported),
+    // and where its rejects went instead; empty when it was.
+    QString fileNote;
 };
 
 // The message shown after a run: the receipts posted and, on a line of its
@@ -65,9 +69,15 @@ public:
     std::function<void(const QString& receipt)> ReceiptCommitted = [](const QString&) {};
     std::function<void()> FileWritten = [] {};
 
-    // The whole run. Throws Exception before anything is written for a
-    // missing file name ("You must select an import file first."), a missing
-    // file ("Import file does not exist.") and the posting flags (another
+    // The whole run. The file is opened once (platform/os/OpenedImportFile)
+    // and rewritten at the end only while its name still holds it unchanged;
+    // a file that changed meanwhile is left as it stands, the rejects and
+    // unprocessed lines saved beside it (fileNote). Throws Exception before
+    // anything is written for a missing file name ("You must select an
+    // import file first."), a missing file ("Import file does not exist."),
+    // a link, a pipe or anything but a regular file of its own, a file in
+    // UTF-16 without its byte-order mark, a folder that would not let the
+    // file be rewritten, and the posting flags (another
     // workstation importing receipts, or posting to accounting); a failed
     // receipt shows "An error occurred during posting and the database has
     // been rolled back." and the run goes on; any other failure ends the
@@ -82,7 +92,7 @@ public:
     ReceiptImportResult Run(const ReceiptImportOptions& options);
 
 private:
-    ReceiptImportResult RunFile(const ReceiptImportOptions& options);
+    ReceiptImportResult RunFile(const ReceiptImportOptions& options, const OpenedImportFile& opened);
 
     struct Work;
     std::unique_ptr<Work> work_;

@@ -8,16 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryFile>
 
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
+#include "data/ImportedLines.h"
 #include "data/Money.h"
 #include "data/Uutils.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/OpenIfClosed.h"
+#include "platform/os/OpenedImportFile.h"
 #include "platform/settings/Registry.h"
 #include "platform/sheet/CellAddress.h"
 #include "platform/sheet/Workbook.h"
@@ -100,29 +101,44 @@ std::optional<double> reqImportNumber(const sheet::Worksheet& sheet, int row, in
     return std::nullopt;
 }
 
-// Whether path's folder lets a new file be made beside it and path be
-// replaced: the reduced workbook goes there before the commit.
-void reqImportCheckWritable(const QString& path)
+// The reduced workbook's name beside the original: known again from the
+// file's digest, so that a rerun after a kill between the commit and the
+// renames finds it.
+QString reqImportReducedName(const OpenedImportFile& file)
 {
-    const QFileInfo info(path);
-    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/.reqimport-XXXXXX"));
-    if (!info.isWritable() || !probe.open())
-        throw Exception(QStringLiteral("The workbook ") + QDir::toNativeSeparators(path)
-            + QStringLiteral(" cannot be written, so its imported rows could not be removed."
-                             " Nothing was imported."));
+    const QFileInfo info(file.FileName());
+    return info.completeBaseName() + QStringLiteral(".importing-") + QString::fromLatin1(file.Digest().left(12))
+        + (info.suffix().isEmpty() ? QString() : u'.' + info.suffix());
 }
 
-// The first free name beside path: "take-off.backup.xls", "take-off.backup2.xls", ...
-QString reqImportSibling(const QString& path, const QString& marker)
+// The original kept as the backup copy and the reduced workbook put in its
+// place, each only while the name holds what it should; the record of the
+// file taken is forgotten once both are done. Returns the backup's path.
+QString reqImportReplaceWorkbook(const OpenedImportFile& file, ImportedLines& taken, QString& note)
 {
-    const QFileInfo info(path);
-    const QString stem
-        = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + marker;
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString candidate = stem + suffix;
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = stem + QString::number(n) + suffix;
-    return candidate;
+    const QString reduced = reqImportReducedName(file);
+    const QString folder = QFileInfo(file.Path()).absolutePath();
+    const QString backup = file.FreeNameBeside(QStringLiteral("backup"));
+    const QString moved = file.RenameIfUnchanged(backup);
+    if (moved == OpenedImportFile::ChangedReason()) {
+        note = ImportFileLeftMessage(file.Path()) + QStringLiteral(" The workbook without its imported rows is ")
+            + QDir::toNativeSeparators(QDir(folder).filePath(reduced)) + QLatin1Char('.');
+        return {};
+    }
+    if (!moved.isEmpty() || !file.PutInItsPlace(reduced).isEmpty())
+        throw Exception(QStringLiteral("The lines were imported, but the workbook ")
+            + QDir::toNativeSeparators(file.Path())
+            + QStringLiteral(" could not be replaced. Its imported rows are removed in ")
+            + QDir::toNativeSeparators(QDir(folder).filePath(reduced)) + QStringLiteral("; do not import it again."));
+    // The import is done: a record left behind only makes a rerun of the
+    // backup copy import nothing, so the clerk is told rather than the
+    // import reported failed.
+    try {
+        taken.Forget();
+    } catch (const Exception& failure) {
+        note = QStringLiteral("The record of this import could not be cleared: ") + failure.message();
+    }
+    return QDir(folder).filePath(backup);
 }
 
 QString reqImportText(TDataSet& table, const char* field)
@@ -263,7 +279,9 @@ RequisitionWorkbook ReadRequisitionWorkbook(const QString& path)
 {
     RequisitionWorkbook book;
     book.path = path;
-    book.workbook = std::make_unique<sheet::Workbook>(sheet::Workbook::open(path));
+    book.file = std::make_unique<OpenedImportFile>(
+        path, QStringLiteral("The workbook \"%1\" cannot be opened: it does not exist").arg(path));
+    book.workbook = std::make_unique<sheet::Workbook>(sheet::Workbook::read(book.file->Bytes(), path));
     const sheet::Worksheet& sheet = book.workbook->activeSheet();
 
     std::vector<std::pair<int, const ImportColumn*>> columns;
@@ -274,7 +292,11 @@ RequisitionWorkbook ReadRequisitionWorkbook(const QString& path)
         throw Exception(QStringLiteral("Row 1 of ") + QDir::toNativeSeparators(path)
             + QStringLiteral(" names none of the columns the import reads: ")
             + ImportColumnHeaders().join(QStringLiteral(", ")) + QLatin1Char('.'));
-    reqImportCheckWritable(path);
+    // The reduced workbook goes beside it before the commit, and replaces it after.
+    if (const QString refusal = book.file->ChangeRefusal(); !refusal.isEmpty())
+        throw Exception(QStringLiteral("The workbook ") + QDir::toNativeSeparators(path)
+            + QStringLiteral(" cannot be written, so its imported rows could not be removed."
+                             " Nothing was imported."));
 
     for (int row = 2; !sheet.text(row, 1).trimmed().isEmpty(); ++row) {
         ImportRow imported;
@@ -377,6 +399,8 @@ QString ReqImportResult::Message() const
     }
     if (!backupPath.isEmpty())
         lines << QStringLiteral("The workbook as it was is kept as ") + QDir::toNativeSeparators(backupPath);
+    if (!note.isEmpty())
+        lines << note;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -384,11 +408,22 @@ ReqImportResult ImportRequisitionWorkbook(
     TRequDM& dm, RequisitionWorkbook& book, const ReqImportOptions& options)
 {
     ReqImportResult result;
-    result.failed = book.failed;
     TtbDatabase& database = *dm.ReqDetail.Database();
+    ImportedLines taken(database, *book.file);
+    if (taken.WholeFileTaken()) {
+        // Ended after its commit, the last run left the workbook unreplaced.
+        result.note = QStringLiteral("The rows of ") + QDir::toNativeSeparators(book.path)
+            + QStringLiteral(" were imported before; nothing was imported again.");
+        QString left;
+        result.backupPath = reqImportReplaceWorkbook(*book.file, taken, left);
+        if (!left.isEmpty())
+            result.note += u'\n' + left;
+        return result;
+    }
+    result.failed = book.failed;
     dm.ReqDetail.CheckBrowseMode();
     dm.ImportUseItemPricing = options.useRate;
-    const QString reduced = reqImportSibling(book.path, QStringLiteral("importing"));
+    const QString reduced = reqImportReducedName(*book.file);
     std::vector<int> importedRows;
     try {
         TransactionGuard transaction(database);
@@ -439,10 +474,16 @@ ReqImportResult ImportRequisitionWorkbook(
         if (dm.ReqHeader.State() != TDataSetState::dsBrowse)
             dm.ReqHeader.Post();
         book.workbook->activeSheet().deleteRows(importedRows);
-        book.workbook->saveAs(reduced, book.workbook->fileFormat());
+        if (const QString failure
+            = book.file->SaveBeside(reduced, book.workbook->toBytes(book.workbook->fileFormat()));
+            !failure.isEmpty())
+            throw Exception(QStringLiteral("The workbook ") + reduced + QStringLiteral(" cannot be written: ")
+                + failure);
+        // The record that the workbook was taken goes in with its lines.
+        taken.RecordWholeFile(QStringLiteral("Requisition"));
         transaction.Commit();
     } catch (...) {
-        QFile::remove(reduced);
+        book.file->RemoveBeside(reduced);
         for (TDataSet* table :
             { static_cast<TDataSet*>(&dm.ReqDetail), static_cast<TDataSet*>(&dm.ReqHeader) })
             if (table->State() != TDataSetState::dsBrowse)
@@ -451,11 +492,6 @@ ReqImportResult ImportRequisitionWorkbook(
         orders::RereadAfterRollback(dm.ReqHeader);
         throw;
     }
-    result.backupPath = reqImportSibling(book.path, QStringLiteral("backup"));
-    if (!QFile::rename(book.path, result.backupPath) || !QFile::rename(reduced, book.path))
-        throw Exception(QStringLiteral("The lines were imported, but the workbook ")
-            + QDir::toNativeSeparators(book.path)
-            + QStringLiteral(" could not be replaced. Its imported rows are removed in ")
-            + QDir::toNativeSeparators(reduced) + QStringLiteral("; do not import it again."));
+    result.backupPath = reqImportReplaceWorkbook(*book.file, taken, result.note);
     return result;
 }

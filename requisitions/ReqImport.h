@@ -27,6 +27,7 @@
 
 #include "platform/db/DataSet.h"
 
+class OpenedImportFile;
 class TRequDM;
 
 namespace sheet {
@@ -80,13 +81,17 @@ public:
     RequisitionWorkbook& operator=(RequisitionWorkbook&&) noexcept;
 
     QString path;
+    // The file as it was opened and read, the only one replaced.
+    std::unique_ptr<OpenedImportFile> file;
     std::unique_ptr<sheet::Workbook> workbook;
     std::vector<ImportRow> rows;
     // Rows whose cells do not convert; they stay in the workbook.
     std::vector<FailedImportRow> failed;
 };
 
-// Phase 1. Throws Exception naming the file when it cannot be read (damaged,
+// Phase 1. The file is opened once (platform/os/OpenedImportFile). Throws
+// Exception naming the file when it is missing, a link, a pipe or anything
+// but a regular file of its own, cannot be read (damaged,
 // password-protected, neither .xls nor .xlsx), when row 1 names none of
 // ImportColumnHeaders(), or when the file or its folder cannot be written
 // (the reduced workbook could not replace it).
@@ -103,11 +108,14 @@ struct ReqImportResult {
     int imported = 0;
     std::vector<FailedImportRow> failed;
     QString backupPath;
+    // A workbook left because it changed during the import, or one whose
+    // rows went in before; empty when neither.
+    QString note;
     // The lines stored, each with its checks run as the re-check that
     // follows runs them: for TRequDM::ValidateAllLines to pass over.
     std::vector<TBookmark> checkedLines;
     // "There were n lines imported", "n lines were not imported" with one
-    // line per failed row, and the backup copy's name.
+    // line per failed row, the backup copy's name and the note.
     QString Message() const;
 };
 
@@ -116,7 +124,12 @@ struct ReqImportResult {
 // header takes the options that are not empty and the requester; the rows
 // become lines with the options' defaults, their notes, tax and error state.
 // A row the line rules refuse is counted as failed and stays in the workbook.
-// Everything is one transaction: any other failure (the workbook cannot be
+// Everything is one transaction, with the record that the workbook was taken
+// (data/ImportedLines); after the commit the original becomes the backup copy
+// and the reduced workbook takes its name, only while the name still holds
+// the workbook read unchanged (else note says so and the new file stays). A
+// rerun of a workbook whose rows went in before only finishes that and
+// imports nothing. Any other failure (the workbook cannot be
 // written, the store fails) rolls back, leaves the workbook as it was, and
 // reaches the caller. dm's processing flags are put back in every case.
 ReqImportResult ImportRequisitionWorkbook(

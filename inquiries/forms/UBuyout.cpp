@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -71,6 +72,15 @@ void TBuyout::importClick()
         const WaitCursor wait;
         import.Check(path);
     }
+    if (import.OrderCount() == 0 && import.TakenBefore() > 0) {
+        // Ended after its commit, the last run left its orders in the file.
+        const QString left = import.RemoveWrittenOrders();
+        dialogs().showMessage(
+            QStringLiteral("The orders of %1 were imported before; nothing was imported again.")
+                .arg(QDir::toNativeSeparators(path))
+            + (left.isEmpty() ? QStringLiteral(" They are removed from the file now.") : u'\n' + left));
+        return;
+    }
     if (import.OrderCount() == 0) {
         dialogs().showMessage(QStringLiteral("There are no orders to process in this file "));
         return;
@@ -102,9 +112,10 @@ void TBuyout::importClick()
     if (AutoCommit->isChecked())
         CommitImportedOrders(module_, run, kBuyoutCaption);
     Progress->setVisible(false);
-    if (!run.isEmpty()) {
+    if (!run.isEmpty() || import.TakenBefore() > 0) {
         dialogs().showMessage(QStringLiteral("Imported orders will now be removed from the import file "));
-        import.RemoveWrittenOrders();
+        if (const QString left = import.RemoveWrittenOrders(); !left.isEmpty())
+            dialogs().showMessage(left);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,7 +17,6 @@
 #include "inquiries/forms/OrderImportControls.h"
 #include "inquiries/forms/UImportPOPrintJnl.h"
 #include "platform/core/Errors.h"
-#include "platform/os/LinkSafeFiles.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
@@ -35,16 +33,6 @@ QString fileInFolder(const QString& folder, const QString& name)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return QDir(folder).filePath(entry);
     return {};
-}
-
-void saveRejects(const QString& folder, const QStringList& lines)
-{
-    QByteArray text;
-    for (const QString& line : lines)
-        text += line.toUtf8() + "\r\n";
-    const QString failure = SaveFileWhole(QDir(folder).filePath(QStringLiteral("Rejects.txt")), text);
-    if (!failure.isEmpty())
-        throw Exception(QStringLiteral("Rejects.txt cannot be written: ") + failure);
 }
 
 }
@@ -121,15 +109,26 @@ void TImportPo::ImportClick()
         throw;
     }
     QApplication::restoreOverrideCursor();
+    if (import.TakenBefore()) {
+        // Killed after its commit, the last run left its file behind.
+        const QString left = import.RemoveFile();
+        dialogs().showMessage(QStringLiteral("The orders of %1 were imported before; nothing was imported again.")
+                                  .arg(QDir::toNativeSeparators(path))
+            + (left.isEmpty() ? QStringLiteral(" The file is removed now.") : QLatin1Char('\n') + left));
+        FileEdit->clear();
+        return;
+    }
     if (!dialogs().confirmYesNo(QStringLiteral("There are ") + QString::number(import.AcceptedOrders())
             + QStringLiteral(" valid Purchase Orders, ") + QString::number(import.RejectedOrders())
             + QStringLiteral(" rejects. Do you wish to continue ?")))
         return;
     const QString folder = QFileInfo(path).absolutePath();
     lastFolder_ = folder;
-    // The rejects are kept before anything else happens to the file.
-    if (!import.RejectLines().isEmpty())
-        saveRejects(folder, import.RejectLines());
+    // A file whose orders went in must not stay looking like one whose
+    // did not; the rejects are kept before anything else happens to it.
+    if (import.AcceptedOrders() > 0)
+        import.CheckFileCanGo();
+    import.KeepRejects();
     Progress->setVisible(true);
     QStringList run;
     try {
@@ -152,12 +151,12 @@ void TImportPo::ImportClick()
     }
     if (AutoCommit->isChecked())
         CommitImportedOrders(module_, run, kCaption);
-    dialogs().showMessage(QStringLiteral("Finished importing records"));
-    Progress->setVisible(false);
     // The orders are in: the file has served. A run that wrote none keeps
     // it (its rejects are in Rejects.txt as well).
-    if (!run.isEmpty())
-        QFile::remove(path);
+    const QString left = run.isEmpty() ? QString() : import.RemoveFile();
+    dialogs().showMessage(
+        QStringLiteral("Finished importing records") + (left.isEmpty() ? QString() : QLatin1Char('\n') + left));
+    Progress->setVisible(false);
     FileEdit->clear();
     PrintBtn->setEnabled(!written_.isEmpty());
 }

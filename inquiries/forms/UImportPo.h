@@ -2,7 +2,8 @@
 // TImportPo ("Import CSV Orders"): the file, how orders are numbered and
 // whether they are committed at once; "&Import" checks the whole file, asks,
 // writes the accepted orders and leaves the rejected ones with their reasons
-// in Rejects.txt beside the file, which "&Rejects" opens. While the dialog
+// in Rejects.txt beside the file (each run appended under its heading),
+// which "&Rejects" opens. While the dialog
 // is open it holds the order-import posting flag.
 
 #include <QDialog>

@@ -142,10 +142,15 @@ void TImportIssues::ImportClick()
         return;
     }
     busy.reset();
-    if (!proceeded)
+    const QString& note = import_.ClosingNote;
+    if (!proceeded) {
+        // A file whose batches were in before is only removed: say so.
+        if (!note.isEmpty())
+            dialogs().showMessage(note);
         return;
+    }
     PrintBtn->setEnabled(!import_.CreatedBatches.isEmpty());
-    dialogs().showMessage(QStringLiteral("Finished importing records"));
+    dialogs().showMessage(QStringLiteral("Finished importing records") + (note.isEmpty() ? QString() : u'\n' + note));
 }
 
 void TImportIssues::RejectsClick()

@@ -1,5 +1,7 @@
 #include "platform/core/TextLines.h"
 
+#include <algorithm>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -90,4 +92,19 @@ QString DominantLineEnd(const QString& text)
     if (cr > crlf && cr > lf)
         return QStringLiteral("\r");
     return QStringLiteral("\r\n");
+}
+
+bool LooksLikeUtf16WithoutMark(const QByteArray& bytes)
+{
+    if (bytes.size() < 2 || bytes.startsWith(utf16LittleMark) || bytes.startsWith(utf16BigMark))
+        return false;
+    // The first characters decide: a file of one-byte text holds no NUL.
+    constexpr qsizetype kLooked = 512;
+    const qsizetype pairs = std::min(bytes.size(), kLooked) / 2;
+    qsizetype evenNuls = 0, oddNuls = 0;
+    for (qsizetype pair = 0; pair < pairs; ++pair) {
+        evenNuls += bytes.at(2 * pair) == '\0' ? 1 : 0;
+        oddNuls += bytes.at(2 * pair + 1) == '\0' ? 1 : 0;
+    }
+    return std::max(evenNuls, oddNuls) * 2 > pairs;
 }

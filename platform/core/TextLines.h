@@ -34,3 +34,9 @@ QStringList SplitTextLines(const QString& text);
 // The line end text uses most: "\r\n", "\n" or "\r" ("\r\n" when it has none),
 // for a writer that gives a file back as it came.
 QString DominantLineEnd(const QString& text);
+
+// Whether bytes look like UTF-16 written without its byte-order mark: no mark
+// begins them and NUL is every other byte of their first characters, as it is
+// of text in Latin letters written so. Such text read as one-byte text is
+// nothing but NUL characters between the letters.
+bool LooksLikeUtf16WithoutMark(const QByteArray& bytes);

@@ -143,8 +143,16 @@ int OpenPlainFile(const QString& path, int flags, QString& failure)
 
 QString AppendToFile(const QString& path, const QByteArray& bytes)
 {
+    const FilePlace place(path);
+    if (!place.opened())
+        return place.failure();
+    return AppendToFileAt(place.folder(), place.name(), bytes);
+}
+
+QString AppendToFileAt(int folder, const QByteArray& name, const QByteArray& bytes)
+{
     QString failure;
-    const int descriptor = OpenPlainFile(path, O_WRONLY | O_APPEND | O_CREAT, failure);
+    const int descriptor = OpenPlainFileAt(folder, name, O_WRONLY | O_APPEND | O_CREAT, failure);
     if (descriptor < 0)
         return failure;
     // O_APPEND moves to the end and writes in one step; a second write could

@@ -44,6 +44,8 @@ QString PlainFileRefusal(const QString& path);
 // several workstations at once land whole, one after the other), creating
 // the file when missing.
 [[nodiscard]] QString AppendToFile(const QString& path, const QByteArray& bytes);
+// The same for the file name in the open folder (a descriptor).
+[[nodiscard]] QString AppendToFileAt(int folder, const QByteArray& name, const QByteArray& bytes);
 
 // Saves bytes as path: written to a new file beside it and on disk before it
 // takes the name in one step, so a kill leaves the old file or the new one,

@@ -124,5 +124,6 @@ try {
 ResetProgress();
 if (!result.stopReason.isEmpty())
     dialogs().error(result.stopReason);
-dialogs().information(ImportClosingMessage(int(result.receipts.size()), result.rejected));
+dialogs().information(ImportClosingMessage(int(result.receipts.size()), result.rejected)
+    + (result.fileNote.isEmpty() ? QString() : QStringLiteral("\r") + result.fileNote));
 }

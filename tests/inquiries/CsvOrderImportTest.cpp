@@ -17,6 +17,7 @@
 #include "platform/core/ScopedFlag.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextLines.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
@@ -96,6 +97,24 @@ TEST_F(CsvOrderImportTest, RejectedLinesCarryTheirReasons)
             EXPECT_EQ(import.RejectLines(), QStringList({ kHeader, c.line + c.reasons })) << c.label;
         }
     }
+}
+
+// A record another workstation holds is waited for, as the change-order
+// and issue imports wait, rather than failing the whole write.
+TEST_F(CsvOrderImportTest, AWriteMeetingAHeldRecordWaitsAndGoesIn)
+{
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    CsvOrderImport import(*QZDM);
+    import.Check(write({ kHeader, line("IMP1", "", "", "", "2", "5", "0") }));
+    FaultInjection::CallAtWrite(1, [] {
+        throw EDatabaseError(QStringLiteral("The record is in use"), BtrieveStatus::RecordInUse);
+    });
+    const QStringList written = import.Write();
+    FaultInjection::Clear();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(importtest::RowCount("podetail", written.first()), 1);
+    EXPECT_EQ(script.failures(), QStringList());
 }
 
 TEST_F(CsvOrderImportTest, FileFormatErrorsStopTheCheck)

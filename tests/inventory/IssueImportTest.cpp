@@ -119,7 +119,10 @@ TEST_F(IssueImportTest, AFileBecomesBatchesWithTheirCountAndValue)
     EXPECT_EQ(checked.rejected, 2);
     EXPECT_EQ(checked.skipped, 1);
     EXPECT_EQ(read(QStringLiteral("SKIPISSU.TXT")), QStringLiteral("X,a line of another kind Record is not of Issue type\n"));
-    EXPECT_TRUE(read(QStringLiteral("IREJECTS.TXT")).startsWith(QStringLiteral("I,Bad header,99/99/2026,, - Batch Date")));
+    // The run's rejects under its heading.
+    const QString rejects = read(QStringLiteral("IREJECTS.TXT"));
+    EXPECT_TRUE(rejects.startsWith(QStringLiteral("Rejects of "))) << rejects.toStdString();
+    EXPECT_TRUE(rejects.section(u'\n', 1).startsWith(QStringLiteral("I,Bad header,99/99/2026,, - Batch Date")));
 
     const QList<int> batches = import.Write(path, checked);
     ASSERT_EQ(batches.size(), 2);
@@ -240,9 +243,10 @@ TEST_F(IssueImportTest, ImportedLinesArePricedAsTheLineRulesPriceThem)
     EXPECT_DOUBLE_EQ(pendingAnchors(), pendingBefore + 6);
 }
 
-// Side files of an earlier run are replaced whole, nothing else is left
-// beside them, and the write takes the lines as they were checked, not an
-// IKEEPERS.TXT changed while the question was asked.
+// Side files of an earlier run are replaced whole (a run without rejects
+// writes no reject file), nothing else is left beside them, and the write
+// takes the lines as they were checked, not an IKEEPERS.TXT changed while
+// the question was asked.
 TEST_F(IssueImportTest, SideFilesAreReplacedWholeAndTheWriteTakesTheCheckedLines)
 {
     write(QStringLiteral("SKIPISSU.TXT"), { QStringLiteral("old skipped line Record is not of Issue type") });
@@ -252,15 +256,13 @@ TEST_F(IssueImportTest, SideFilesAreReplacedWholeAndTheWriteTakesTheCheckedLines
     inventory::IssueImport import(*QZDM);
     const inventory::IssueImportCheck checked = import.Check(path);
     EXPECT_EQ(read(QStringLiteral("SKIPISSU.TXT")), QString());
-    EXPECT_EQ(read(QStringLiteral("IREJECTS.TXT")), QString());
     EXPECT_EQ(read(QStringLiteral("IKEEPERS.TXT")),
         QStringLiteral("I,Checked,,\nIL,MAIN,CEMENT-94,1,BAG,,,,,,,,,CHECKED,\n"));
     // Open to whom the folder's other new files are.
     EXPECT_EQ(QFileInfo(QDir(folder).filePath(QStringLiteral("IKEEPERS.TXT"))).permissions(),
-        QFileInfo(QDir(folder).filePath(QStringLiteral("IREJECTS.TXT"))).permissions());
+        QFileInfo(QDir(folder).filePath(QStringLiteral("SKIPISSU.TXT"))).permissions());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-        QStringList({ QStringLiteral("IKEEPERS.TXT"), QStringLiteral("IREJECTS.TXT"), QStringLiteral("SKIPISSU.TXT"),
-            QStringLiteral("checked.txt") }));
+        QStringList({ QStringLiteral("IKEEPERS.TXT"), QStringLiteral("SKIPISSU.TXT"), QStringLiteral("checked.txt") }));
 
     write(QStringLiteral("IKEEPERS.TXT"),
         { QStringLiteral("I,Checked,,"), QStringLiteral("IL,NOWHERE,CEMENT-94,1,BAG,,,,,,,,,CHECKED,"),
@@ -271,8 +273,7 @@ TEST_F(IssueImportTest, SideFilesAreReplacedWholeAndTheWriteTakesTheCheckedLines
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.at(0).value(QStringLiteral("location")).toString().trimmed(), QStringLiteral("MAIN"));
     EXPECT_EQ(lines.at(0).value(QStringLiteral("requisitionno")).toString().trimmed(), QStringLiteral("CHECKED"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-        QStringList({ QStringLiteral("IREJECTS.TXT"), QStringLiteral("SKIPISSU.TXT") }));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList({ QStringLiteral("SKIPISSU.TXT") }));
 }
 
 TEST_F(IssueImportTest, AFailedWriteAddsNothingAndKeepsTheFiles)

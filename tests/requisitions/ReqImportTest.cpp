@@ -14,6 +14,7 @@
 
 #include "data/FolderSettings.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/os/OpenedImportFile.h"
 #include "platform/sheet/Workbook.h"
 #include "requisitions/ReqImport.h"
 
@@ -316,6 +317,11 @@ TEST_F(RequisitionImportTest, RefusedWorkbooksChangeNothing)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
         return path;
     };
+    // A full disk, or a read-only folder as the superuser would meet it.
+    const auto refusedByTheFolder = [this] {
+        OpenedImportFile::ChangeRefusalFault = [](const QString&) { return QStringLiteral("No space left on device"); };
+        return writeTakeoff({ { "Pipe", 2.0, 10.0, "" } }, QStringLiteral("full.xls"));
+    };
     const struct {
         const char* name;
         std::function<QString()> make;
@@ -325,6 +331,7 @@ TEST_F(RequisitionImportTest, RefusedWorkbooksChangeNothing)
         { "wrong headers", wrongHeaders, "names none of the columns the import reads: PHASE_CODE", false },
         { "damaged", damaged, "damaged.xls", false },
         { "read-only", readOnly, "cannot be written", true },
+        { "a folder that takes no file", refusedByTheFolder, "cannot be written", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,6 +346,7 @@ TEST_F(RequisitionImportTest, RefusedWorkbooksChangeNothing)
         } catch (const Exception& error) {
             message = error.message();
         }
+        OpenedImportFile::ChangeRefusalFault = {};
         EXPECT_TRUE(message.contains(QLatin1String(c.messagePart))) << message.toStdString();
         EXPECT_EQ(lineCount(), 0);
         EXPECT_EQ(header("podesc").AsString(), QStringLiteral("Keep me"));
@@ -374,6 +382,28 @@ TEST_F(RequisitionImportTest, AFailureAtAnyWriteLeavesRequisitionAndWorkbookAsTh
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { "takeoff.xls" });
         ASSERT_LT(failAt, 200);
     }
+}
+
+// A new workbook put at the name after the take-off was read: the rows read
+// go in, the new workbook stays at the name (never kept as the backup of
+// rows it did not give), the reduced one is beside it, and the message says
+// so.
+TEST_F(RequisitionImportTest, AWorkbookReplacedMeanwhileIsLeftAtItsName)
+{
+    const QString path = writeTakeoff({ { "Pipe", 2.0, 10.0, "" } });
+    RequisitionWorkbook book = ReadRequisitionWorkbook(path);
+    const QString newer = writeTakeoff({ { "Valve", 3.0, 10.0, "" } }, QStringLiteral("newer.xls"));
+    const QByteArray newBytes = bytes(newer);
+    ASSERT_EQ(::rename(QFile::encodeName(newer).constData(), QFile::encodeName(path).constData()), 0);
+    const ReqImportResult result = ImportRequisitionWorkbook(*dm, book, existing());
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_EQ(bytes(path), newBytes);
+    EXPECT_TRUE(result.backupPath.isEmpty());
+    EXPECT_TRUE(result.Message().contains(QStringLiteral("was changed or replaced"))) << result.Message().toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("backup")), QStringList());
+    const QStringList reduced = QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("importing"));
+    ASSERT_EQ(reduced.size(), 1);
+    EXPECT_EQ(columnA(folder.filePath(reduced.first())), QStringList { "item_desc|Remarks" });
 }
 
 TEST_F(RequisitionImportTest, LinesTakeABlockAfterTheHighestLineNumberOnFile)

@@ -13,6 +13,8 @@
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "inquiries/CsvOrderImport.h"
+#include "tests/inquiries/ImportedOrderRows.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -59,9 +61,12 @@ TEST_F(ImportPoWindow, RejectsAreKeptAndTheFileGoesOnceTheOrdersAreIn)
         EXPECT_TRUE(dialog.FileEdit->text().isEmpty());
         ASSERT_EQ(dialog.WrittenOrders().size(), 1);
         EXPECT_TRUE(dialog.PrintBtn->isEnabled());
-        EXPECT_EQ(bytesOf(QStringLiteral("Rejects.txt")),
-            QByteArray("C,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0"
-                       ", - Job     999999 not valid, - Category required\r\n"));
+        // Under the run's heading, after any earlier run's rejects.
+        const QByteArray rejects = bytesOf(QStringLiteral("Rejects.txt"));
+        EXPECT_TRUE(rejects.startsWith("Rejects of JCCommit.TXT, imported ")) << rejects.toStdString();
+        EXPECT_TRUE(rejects.endsWith("\r\nC,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0"
+                                     ", - Job     999999 not valid, - Category required\r\n"))
+            << rejects.toStdString();
         EXPECT_TRUE(script.messages().contains(QStringLiteral("Finished importing records")));
     }
     EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
@@ -102,6 +107,36 @@ TEST_F(ImportPoWindow, ARunThatWritesNothingKeepsTheFile)
     EXPECT_TRUE(dialog.WrittenOrders().isEmpty());
     EXPECT_EQ(bytesOf(QStringLiteral("JCCommit.TXT")), content);
     EXPECT_TRUE(bytesOf(QStringLiteral("Rejects.txt")).endsWith("CI,W4,,Line,,,x, - Invalid number of fields\r\n"));
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
+// A run ended between its commit and the file's removal left the file: the
+// next import of it writes nothing, removes it and says why.
+TEST_F(ImportPoWindow, AFileWhoseOrdersWentInBeforeIsOnlyRemoved)
+{
+    const QByteArray content = "C,W1,0,Good,ACME,\r\nCI,W1,,Line,,,x,,,,,,,2,5,EA,0\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    {
+        // What the killed run did: checked, and wrote the orders.
+        CsvOrderImport earlier(*QZDM);
+        earlier.Check(path);
+        ASSERT_EQ(earlier.Write().size(), 1);
+    }
+    const int orders = importtest::RowCount("poheader");
+    TImportPo dialog(*QZDM);
+    dialog.show();
+    QTest::keyClicks(dialog.FileEdit, path);
+    QTest::mouseClick(dialog.ImportBtn, Qt::LeftButton);
+    EXPECT_EQ(importtest::RowCount("poheader"), orders);
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("The orders of %1 were imported before; nothing was imported again. The file is removed now.")
+            .arg(QDir::toNativeSeparators(path)));
     EXPECT_EQ(script.failures(), QStringList());
 }
 

@@ -1,0 +1,29 @@
+#include "data/ImportRejects.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include "data/FolderSettings.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/os/LinkSafeFiles.h"
+#include "platform/os/OpenedImportFile.h"
+
+QString ImportRejectsHeading(const QString& importFileName)
+{
+    return QStringLiteral("Rejects of %1, imported %2 by %3")
+        .arg(importFileName,
+            QDateTime::currentDateTime().toString(FormatSettings::ShortDateFormat() + QStringLiteral(" hh:mm:ss")),
+            UserID);
+}
+
+void AppendImportRejects(
+    const OpenedImportFile& file, const QString& rejectsName, const QStringList& lines, const QByteArray& lineEnd)
+{
+    QByteArray text = ImportRejectsHeading(file.FileName()).toUtf8() + lineEnd;
+    for (const QString& line : lines)
+        text += line.toUtf8() + lineEnd;
+    if (const QString failure = AppendToFileAt(file.Folder(), QFile::encodeName(rejectsName), text);
+        !failure.isEmpty())
+        throw Exception(rejectsName + QStringLiteral(" cannot be written: ") + failure);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The rejects file an import keeps beside its import file (Rejects.txt,
+// IREJECTS.TXT). Each run appends its rejected records under a heading that
+// names the file it read, the date and time and the user, so that a second
+// import into the same folder never loses the first one's rejects: they stay
+// until the clerk deals with them.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class OpenedImportFile;
+
+// "Rejects of <file name>, imported <date> <time> by <user>".
+QString ImportRejectsHeading(const QString& importFileName);
+
+// Appends the heading and lines (each ended with lineEnd) to the file
+// rejectsName in the import file's folder, in one write, through the open
+// folder. Throws Exception "<rejectsName> cannot be written: <reason>".
+void AppendImportRejects(
+    const OpenedImportFile& file, const QString& rejectsName, const QStringList& lines, const QByteArray& lineEnd);

@@ -1,0 +1,103 @@
+#pragma once
+// The file an import takes, opened once. Import files stand in folders other
+// users write (the host's and the estimating programs' exports land at fixed
+// names), so by the end of a run the name may hold another file: a new
+// export, a link, a pipe. An import therefore opens its file once, as
+// platform/os/LinkSafeFiles opens the program's own files (through the open
+// folder, never through a link, without waiting, a regular file of its own),
+// reads it from that descriptor, and keeps what the file was: its device,
+// inode, size and time of change, and a digest of what was read. After its
+// commit it removes, rewrites or renames the name only while the name still
+// holds that very file unchanged; a file that changed meanwhile is left where
+// it is, and the caller tells the clerk so. Before it writes anything the
+// import asks whether the folder will let it remove or rewrite the file, so
+// a file whose records went in is never left looking like one that did not.
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+// What a file is and how it stood when it was read.
+struct ImportFileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 changedSeconds = 0;
+    qint64 changedNanoseconds = 0;
+    bool operator==(const ImportFileIdentity&) const = default;
+};
+
+class OpenedImportFile final {
+public:
+    // Opens the file at path and reads it whole. Throws Exception with
+    // missingMessage when nothing stands at the name, and "The import file
+    // <path> cannot be used: <reason>." at once when it is a symbolic link,
+    // a pipe, a device, a folder or a file with other hard links, or cannot
+    // be read.
+    OpenedImportFile(const QString& path, const QString& missingMessage);
+    ~OpenedImportFile();
+    OpenedImportFile(const OpenedImportFile&) = delete;
+    OpenedImportFile& operator=(const OpenedImportFile&) = delete;
+
+    const QString& Path() const { return path_; }
+    // The file's name in its folder.
+    QString FileName() const;
+    const QByteArray& Bytes() const { return bytes_; }
+    const ImportFileIdentity& Identity() const { return identity_; }
+    // SHA-256 of the bytes read, in hex.
+    const QByteArray& Digest() const { return digest_; }
+    // The file's folder, open (for files the import writes beside it).
+    int Folder() const { return folder_; }
+
+    // Why the file could not be removed, rewritten or renamed after the
+    // import (a folder that takes no new file, a full disk); empty when it
+    // can. A new file is made and removed beside it to find out.
+    QString ChangeRefusal() const;
+    // Whether the name still holds the file read, unchanged.
+    bool Unchanged() const;
+
+    // Each of these acts only while Unchanged() holds; each returns empty
+    // when done, else why not (ChangedReason() when the file changed).
+    [[nodiscard]] QString RemoveIfUnchanged() const;
+    // Saves bytes in the file's place, whole (as SaveFileWhole saves).
+    [[nodiscard]] QString RewriteIfUnchanged(const QByteArray& bytes) const;
+    // Gives the file newName in its folder; never replaces a file there.
+    [[nodiscard]] QString RenameIfUnchanged(const QString& newName) const;
+
+    // The first name beside the file that nothing holds: for "take-off.xls"
+    // and marker "backup", "take-off.backup.xls", then "take-off.backup2.xls"...
+    QString FreeNameBeside(const QString& marker) const;
+    // Saves bytes as the file name in the file's folder, whole (as
+    // SaveFileWhole saves). Empty when saved, else why not.
+    [[nodiscard]] QString SaveBeside(const QString& name, const QByteArray& bytes) const;
+
+    // Removes the file name beside the import file (one the import saved
+    // there); a file already gone is no failure.
+    void RemoveBeside(const QString& name) const;
+    // Gives the file besideName in the same folder the import file's name,
+    // once the import file has left it (RenameIfUnchanged); never replaces a
+    // file that took the name meanwhile. Empty when done, else why not.
+    [[nodiscard]] QString PutInItsPlace(const QString& besideName) const;
+
+    // The reason given when the name no longer holds the file read.
+    static QString ChangedReason();
+
+    // For tests: when set, ChangeRefusal() gives its answer for the file at
+    // path when that is not empty (a full disk, or a folder that refuses a
+    // user who, like the tests' root, may write anywhere).
+    static std::function<QString(const QString& path)> ChangeRefusalFault;
+
+private:
+    QString path_;
+    QByteArray name_;
+    int folder_ = -1;
+    int descriptor_ = -1;
+    QByteArray bytes_;
+    QByteArray digest_;
+    ImportFileIdentity identity_;
+};
+
+// The clerk's message for a file that was changed or replaced during the
+// import and so was left as it stands.
+QString ImportFileLeftMessage(const QString& path);

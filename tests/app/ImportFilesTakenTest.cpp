@@ -1,0 +1,407 @@
+// The road of the import file itself, through every importer that removes or
+// rewrites its file after its commit (the CSV, XML, issue and receipt
+// imports; the requisition import in tests/requisitions): a file put at the
+// name meanwhile, two imports into one folder, a folder that would not let the
+// file go, a kill between the commit and the removal, a link or a pipe at the
+// name, UTF-16 without its mark. Each case shows nothing lost, nothing
+// written twice and the clerk told.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "inquiries/ChangeOrderImport.h"
+#include "inquiries/CsvOrderImport.h"
+#include "inquiries/XmlOrderFile.h"
+#include "inventory/IssueImport.h"
+#include "inventory/ItemListSheet.h"
+#include "inventory/PriceListSheet.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/os/OpenedImportFile.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "receiving/ReceiptImport.h"
+#include "requisitions/ReqImport.h"
+#include "tests/inquiries/ImportedOrderRows.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/receiving/ReceiptTestRows.h"
+#include "tests/support/TestSupport.h"
+
+// Named: the tests of this folder compile as one unit.
+namespace importfilestaken {
+
+// When the clerk is asked (or, for the receipt import, which asks nothing,
+// after its first receipt), and right after the commit.
+struct RunHooks {
+    std::function<void()> atQuestion = [] {};
+    std::function<void()> committed = [] {};
+};
+
+// One importer as its window drives it.
+struct Importer {
+    const char* name;
+    const char* extension;
+    // A file of one good and one rejected record; n tells runs apart, and
+    // the rejected record holds Bad(n).
+    QByteArray (*content)(int n);
+    // The run; returns the clerk's note beside the usual closing message.
+    QString (*run)(const QString& path, const RunHooks& hooks);
+    // The documents in the store.
+    const char* documents;
+    // Where the rejects stay: a file beside, or (empty) the import file itself.
+    const char* rejectsFile;
+};
+
+QByteArray Bad(int n) { return "NOBODY" + QByteArray::number(n); }
+
+QByteArray csvContent(int n)
+{
+    return "C,IMP" + QByteArray::number(n) + ",0,Good,ACME,02/03/2026\r\nCI,IMP" + QByteArray::number(n)
+        + ",,Line,,,text,,,,,,,2,5,EA,0\r\nC,BADORDER,0,Bad," + Bad(n)
+        + ",02/03/2026\r\nCI,BADORDER,,Line,,,text,,,,,,,1,1,EA,0\r\n";
+}
+
+QString csvRun(const QString& path, const RunHooks& hooks)
+{
+    CsvOrderImport import(*QZDM);
+    import.Check(path);
+    if (import.TakenBefore())
+        return QStringLiteral("imported before. ") + import.RemoveFile();
+    hooks.atQuestion();
+    if (import.AcceptedOrders() > 0)
+        import.CheckFileCanGo();
+    import.KeepRejects();
+    const QStringList written = import.Write();
+    hooks.committed();
+    return written.isEmpty() ? QString() : import.RemoveFile();
+}
+
+QByteArray xmlContent(int n)
+{
+    return "<?xml version=\"1.0\"?><QzExport><order><Hsupplier>ACME</Hsupplier><orderdetail><Drevqtyordered>"
+        + QByteArray::number(n) + "</Drevqtyordered></orderdetail></order><order><Hponumber>BAD</Hponumber><Hsupplier>"
+        + Bad(n) + "</Hsupplier></order></QzExport>";
+}
+
+QString xmlRun(const QString& path, const RunHooks& hooks)
+{
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    if (import.OrderCount() == 0 && import.TakenBefore() > 0)
+        return QStringLiteral("imported before. ") + import.RemoveWrittenOrders();
+    hooks.atQuestion();
+    import.Write();
+    hooks.committed();
+    return import.RemoveWrittenOrders();
+}
+
+QByteArray issueContent(int n)
+{
+    return "I,Batch " + QByteArray::number(n) + ",,\nIL,MAIN,CEMENT-94,10,BAG,Cement,1,,,,,,,,\nIL," + Bad(n)
+        + ",CEMENT-94,10,BAG,Cement,1,,,,,,,,\n";
+}
+
+QString issueRun(const QString& path, const RunHooks& hooks)
+{
+    inventory::IssueImport import(*QZDM);
+    import.Committed = hooks.committed;
+    import.Import(path, [&hooks](const inventory::IssueImportCheck&) {
+        hooks.atQuestion();
+        return true;
+    });
+    return import.ClosingNote;
+}
+
+QByteArray receiptContent(int n)
+{
+    return "A" + QByteArray::number(n) + ",ACME,03/02/2026,P-200,1,1,10,,,\r\nB" + QByteArray::number(n) + ","
+        + Bad(n) + ",03/02/2026,P-200,1,1,10,,,\r\n";
+}
+
+QString receiptRun(const QString& path, const RunHooks& hooks)
+{
+    ReceiptImport import(*QZDM);
+    import.ReceiptCommitted = [&hooks](const QString&) {
+        hooks.atQuestion();
+        hooks.committed();
+    };
+    ReceiptImportOptions options;
+    options.fileName = path;
+    return import.Run(options).fileNote;
+}
+
+const Importer importers[] = {
+    { "CSV orders", "txt", csvContent, csvRun, "poheader", "Rejects.txt" },
+    { "XML orders", "xml", xmlContent, xmlRun, "poheader", "" },
+    { "issues", "txt", issueContent, issueRun, "icissuesbtch", "IREJECTS.TXT" },
+    { "receipts", "csv", receiptContent, receiptRun, "recheader", "" },
+};
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A new export landing at the name: a new file renamed over it.
+void replaceFile(const QString& path, const QByteArray& bytes)
+{
+    writeFile(path + QStringLiteral(".new"), bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()),
+        0);
+}
+
+// Everything the folder holds, every file's bytes one after the other.
+QByteArray folderContent(const QString& folder)
+{
+    QByteArray all;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        all += contentOf(QDir(folder).filePath(name));
+    return all;
+}
+
+class ImportFilesTakenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFormat = FormatSettings::ShortDateFormat();
+        FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+        savedTax = TaxInUse;
+        TaxInUse = false;
+        // A committed order the receipt import receives on.
+        receipttests::appendRow("poheader",
+            { { "ponumber", "P-200" }, { "supplier", "ACME" }, { "potype", "1" }, { "postatus", 2 },
+                { "committed", true }, { "porevisedamt", 300.0 }, { "stocklocation", "MAIN" } });
+        receipttests::appendRow("podetail",
+            { { "ponumber", "P-200" }, { "polineno", 9201 }, { "poline", 1 }, { "job", "JOB" },
+                { "unitofmeasure", "EA" }, { "conversionfactor", 1.0 }, { "revqtyordered", 20.0 },
+                { "unitsinsum", 20.0 }, { "revextendedvalue", 200.0 }, { "unitrate", 10.0 },
+                { "glaccount", "51000" } });
+    }
+    void TearDown() override
+    {
+        OpenedImportFile::ChangeRefusalFault = {};
+        FormatSettings::SetShortDateFormat(savedFormat);
+        TaxInUse = savedTax;
+    }
+    // The documents of the importer's kind written since the case began.
+    int written(const Importer& importer) const
+    {
+        return importtest::RowCount(importer.documents) - before.value(QLatin1String(importer.documents));
+    }
+    void startCase(const Importer& importer)
+    {
+        before[QLatin1String(importer.documents)] = importtest::RowCount(importer.documents);
+        folder = testsupport::freshDir(QStringLiteral("import"));
+    }
+    QString file(const Importer& importer, const char* stem = "export") const
+    {
+        return QDir(folder).filePath(QLatin1String(stem) + u'.' + QLatin1String(importer.extension));
+    }
+    // Which workstation held a flag a killed child left: this process's own session.
+    static void freeFlagsOfKilledRun()
+    {
+        for (const int flag : { int(PostingFlag::ImportInventory), int(PostingFlag::ImportReceipts) })
+            ReleasePostingFlag(*GFDM, flag);
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    QString folder;
+    QHash<QString, int> before;
+    QString savedFormat;
+    bool savedTax = false;
+};
+
+// A new export put at the name while the clerk is asked (for receipts, after
+// the first receipt): the file read is imported, the new one is left whole,
+// the run's rejects are kept, and the clerk is told the file was left.
+TEST_F(ImportFilesTakenTest, AFileReplacedDuringTheRunIsLeftAndNothingIsLost)
+{
+    for (const Importer& importer : importers) {
+        startCase(importer);
+        const QString path = file(importer);
+        writeFile(path, importer.content(1));
+        const QByteArray newExport = importer.content(2);
+        RunHooks hooks;
+        hooks.atQuestion = [&] { replaceFile(path, newExport); };
+        const QString note = importer.run(path, hooks);
+        EXPECT_EQ(written(importer), 1) << importer.name;
+        EXPECT_EQ(contentOf(path), newExport) << importer.name;
+        EXPECT_TRUE(note.contains(QStringLiteral("was changed or replaced"))) << importer.name << note.toStdString();
+        // The first file's rejected record is still somewhere beside the new one.
+        const QByteArray beside = folderContent(folder).replace(newExport, "");
+        EXPECT_TRUE(beside.contains(Bad(1))) << importer.name;
+    }
+}
+
+// Two files imported one after the other into one folder: each one's
+// rejected record is kept.
+TEST_F(ImportFilesTakenTest, TwoImportsIntoOneFolderKeepBothRejects)
+{
+    for (const Importer& importer : importers) {
+        startCase(importer);
+        for (const int n : { 1, 2 }) {
+            const QString path = file(importer, n == 1 ? "first" : "second");
+            writeFile(path, importer.content(n));
+            EXPECT_EQ(importer.run(path, {}), QString()) << importer.name;
+        }
+        EXPECT_EQ(written(importer), 2) << importer.name;
+        const QByteArray all = folderContent(folder);
+        EXPECT_EQ(all.count(Bad(1)), 1) << importer.name << all.toStdString();
+        EXPECT_EQ(all.count(Bad(2)), 1) << importer.name << all.toStdString();
+        if (*importer.rejectsFile != '\0') {
+            const QByteArray rejects = contentOf(QDir(folder).filePath(QLatin1String(importer.rejectsFile)));
+            EXPECT_EQ(rejects.count("Rejects of first."), 1) << importer.name;
+            EXPECT_EQ(rejects.count("Rejects of second."), 1) << importer.name;
+        }
+    }
+}
+
+// A folder that would not let the file be removed or rewritten (a full disk,
+// a read-only folder: the tests run as a user who writes anywhere, so the
+// folder's answer is given): refused, naming the file, before anything is
+// written; the file stays as it was.
+TEST_F(ImportFilesTakenTest, AFileThatCouldNotGoIsRefusedBeforeAnythingIsWritten)
+{
+    OpenedImportFile::ChangeRefusalFault = [](const QString&) { return QStringLiteral("No space left on device"); };
+    for (const Importer& importer : importers) {
+        startCase(importer);
+        const QString path = file(importer);
+        writeFile(path, importer.content(1));
+        const std::string refusal = testsupport::refusalOf([&] { importer.run(path, {}); });
+        EXPECT_NE(refusal.find(QDir::toNativeSeparators(path).toStdString()), std::string::npos)
+            << importer.name << refusal;
+        EXPECT_NE(refusal.find("No space left on device"), std::string::npos) << importer.name << refusal;
+        EXPECT_EQ(written(importer), 0) << importer.name;
+        EXPECT_EQ(contentOf(path), importer.content(1)) << importer.name;
+        freeFlagsOfKilledRun();
+    }
+}
+
+// A run killed right after its commit, before the file is removed or
+// rewritten: the rerun writes nothing again, finishes with the file, and
+// tells the clerk; the rejects are there once.
+TEST_F(ImportFilesTakenTest, ARunKilledAfterItsCommitIsFinishedByTheRerun)
+{
+    for (const Importer& importer : importers) {
+        startCase(importer);
+        const QString path = file(importer);
+        writeFile(path, importer.content(1));
+        const int status = testsupport::statusOfKilledChild([&] {
+            RunHooks hooks;
+            hooks.committed = [] { raise(SIGKILL); };
+            importer.run(path, hooks);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << importer.name << " status " << status;
+        freeFlagsOfKilledRun();
+        EXPECT_EQ(written(importer), 1) << importer.name;
+
+        const QString note = importer.run(path, {});
+        EXPECT_EQ(written(importer), 1) << importer.name;
+        EXPECT_EQ(folderContent(folder).count(Bad(1)), 1) << importer.name;
+        if (*importer.rejectsFile != '\0') {
+            // Taken whole: the file is removed now, and the clerk told why
+            // nothing was imported.
+            EXPECT_FALSE(QFile::exists(path)) << importer.name;
+            EXPECT_TRUE(note.contains(QStringLiteral("imported before"))) << importer.name << note.toStdString();
+        } else {
+            // Taken document by document: the file keeps only its reject.
+            const QByteArray left = contentOf(path);
+            EXPECT_FALSE(left.contains("ACME,03/02/2026,P-200") || left.contains("<Hsupplier>ACME"))
+                << importer.name << left.toStdString();
+            EXPECT_EQ(note, QString()) << importer.name;
+        }
+    }
+}
+
+// UTF-16 without its byte-order mark: refused whole, the file untouched;
+// the receipt import names what it met. (An XML file tells its encoding by
+// its first characters and is read as it is: its rejected order stays.)
+TEST_F(ImportFilesTakenTest, Utf16WithoutItsMarkIsRefusedAndTheFileUntouched)
+{
+    for (const Importer& importer : importers) {
+        startCase(importer);
+        const QString path = file(importer);
+        const QString text = QString::fromUtf8(importer.content(1));
+        const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        writeFile(path, utf16);
+        if (QLatin1String(importer.extension) == QLatin1String("xml")) {
+            EXPECT_EQ(importer.run(path, {}), QString());
+            EXPECT_EQ(written(importer), 1);
+            EXPECT_TRUE(contentOf(path).contains(Bad(1))) << contentOf(path).toStdString();
+            continue;
+        }
+        const std::string refusal = testsupport::refusalOf([&] { importer.run(path, {}); });
+        EXPECT_FALSE(refusal.empty()) << importer.name;
+        EXPECT_EQ(written(importer), 0) << importer.name;
+        EXPECT_EQ(contentOf(path), utf16) << importer.name;
+        if (QLatin1String(importer.name) == QLatin1String("receipts")) {
+            EXPECT_NE(refusal.find("UTF-16 without a byte-order mark"), std::string::npos) << refusal;
+        }
+        freeFlagsOfKilledRun();
+    }
+}
+
+// A symbolic link or a named pipe at the import's name: every importer
+// refuses it at once, naming it, and writes nothing; the link's target is
+// left as it was.
+TEST_F(ImportFilesTakenTest, ALinkOrAPipeAtTheNameIsRefusedAtOnce)
+{
+    const struct {
+        const char* name;
+        const char* fileName;
+        std::function<void(const QString& path)> run;
+    } readers[] = {
+        { "CSV orders", "export.txt", [](const QString& p) { csvRun(p, {}); } },
+        { "XML orders", "export.xml", [](const QString& p) { xmlRun(p, {}); } },
+        { "issues", "export.txt", [](const QString& p) { issueRun(p, {}); } },
+        { "receipts", "export.csv", [](const QString& p) { receiptRun(p, {}); } },
+        { "requisition", "takeoff.xls", [](const QString& p) { ReadRequisitionWorkbook(p); } },
+        { "price list", "prices.xls", [](const QString& p) { inventory::ImportPriceList(QZDM->KQDATA, p, false, {}); } },
+        { "item list", "items.xls", [](const QString& p) { inventory::ImportItemList(QZDM->KQDATA, p, {}, {}); } },
+        { "change orders", "changes.xls", [](const QString& p) { TImportCOsDM(*QZDM).OpenSourceFile(p); } },
+    };
+    for (const auto& reader : readers) {
+        for (const bool pipe : { false, true }) {
+            folder = testsupport::freshDir(QStringLiteral("import"));
+            const QString path = QDir(folder).filePath(QLatin1String(reader.fileName));
+            const QString target = QDir(folder).filePath(QStringLiteral("elsewhere"));
+            writeFile(target, csvContent(1));
+            if (pipe)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            else
+                ASSERT_TRUE(QFile::link(target, path));
+            const int orders = importtest::RowCount("poheader");
+            const std::string refusal = testsupport::refusalOf([&] { reader.run(path); });
+            EXPECT_NE(refusal.find(pipe ? "not a regular file" : "symbolic link"), std::string::npos)
+                << reader.name << (pipe ? " pipe: " : " link: ") << refusal;
+            EXPECT_NE(refusal.find(QDir::toNativeSeparators(path).toStdString()), std::string::npos)
+                << reader.name << refusal;
+            EXPECT_EQ(importtest::RowCount("poheader"), orders) << reader.name;
+            EXPECT_EQ(contentOf(target), csvContent(1)) << reader.name;
+            freeFlagsOfKilledRun();
+        }
+    }
+}
+
+}
