@@ -1,7 +1,6 @@
 #include "data/UQZDM.h"
 
 #include <QFile>
-#include <QTextStream>
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
@@ -12,7 +11,9 @@
 #include "data/host/OwedServiceQuantities.h"
 #include "data/host/OwedWorkOrderCosts.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/ui/DialogService.h"
 #include "platform/settings/Paths.h"
 #include "tables/DataFolderFiles.h"
@@ -92,17 +93,12 @@ void SetSMSyncCommandUpdater(SMSyncCommandUpdater updater) { smSyncCommandUpdate
 std::optional<int> PendingSpecialProcessingStep(const QString& dataFolder)
 {
     const QString path = Paths::FindCaseInsensitive(Paths::JoinPath(dataFolder, QStringLiteral("sp.ver")));
-    if (!QFile::exists(path))
+    if (!QFile::exists(path) && !IsSymbolicLink(path))
         return 1;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
-    int lines = 0;
-    QTextStream stream(&file);
-    while (!stream.atEnd()) {
-        stream.readLine();
-        ++lines;
-    }
+    QByteArray content;
+    if (const QString failure = ReadFileWhole(path, content); !failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + failure);
+    const auto lines = int(SplitTextLines(QString::fromUtf8(content)).size());
     if (lines >= 6)
         return std::nullopt;
     return std::max(lines, 1) + 1;

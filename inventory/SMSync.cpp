@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QTextStream>
 #include <QVariantList>
 
 #include "data/FolderSettings.h"
@@ -23,6 +22,7 @@
 #include "inventory/CostLayers.h"
 #include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
@@ -86,11 +86,12 @@ TSMSyncDm::TSMSyncDm(TQZDM& module, TKQSMDM& serviceParts)
     syncLocations_ = fieldOf(control_, "syncsmlocs").AsBoolean();
     clearingAccount_ = text(control_, "smclearing").trimmed();
     control_.Close();
-    QFile file(LogFile());
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&file);
-        while (!in.atEnd())
-            log_ << in.readLine();
+    if (QFile::exists(LogFile()) || IsSymbolicLink(LogFile())) {
+        QByteArray content;
+        if (const QString failure = ReadFileWhole(LogFile(), content); !failure.isEmpty())
+            throw Exception(
+                QStringLiteral("Could not read the log file ") + LogFile() + QStringLiteral(": ") + failure);
+        log_ = SplitTextLines(QString::fromUtf8(content));
     }
     savedLines_ = committedLines_ = log_.size();
 }

@@ -3,19 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "maintenance/FolderSwap.h"
 #include "maintenance/StoreSnapshot.h"
 #include "maintenance/StoreTables.h"
 #include "maintenance/UpgradeLog.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ShownNames.h"
 #include "platform/db/Alias.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/PrivateFolder.h"
 #include "platform/os/SharedFolder.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
@@ -163,12 +164,16 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
             dialogs().showMessage(QStringLiteral("No Pervasive files in source directory"));
         // Built in a private folder, where nobody else can change a file; it
         // is copied beside the data folder once it is complete.
-        QTemporaryDir staging;
-        if (!staging.isValid())
+        std::optional<PrivateFolder> staging;
+        try {
+            staging.emplace();
+        } catch (const Exception& refusal) {
             throw UpgradeStepError(
                 QStringLiteral("Upgrade could not be completed.  Access to the data directory may "
-                               "have been denied.\rYou should restart the application."));
-        const QString newFolder = staging.path();
+                               "have been denied.\rYou should restart the application.\r")
+                + refusal.message());
+        }
+        const QString newFolder = staging->Path();
         if (!QFileInfo::exists(settings_.templateArchive))
             throw Exception(QStringLiteral("The empty data archive ") + settings_.templateArchive
                 + QStringLiteral(" was not found."));
@@ -197,8 +202,8 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
         UpgradeLog log(newFolder);
         for (const QString& line : std::as_const(linksLeftOut_))
             log.Add(line);
-        BuildFolder building(*data, QStringLiteral("upgrade"));
-        building.CopyFilesFrom(newFolder, feedback_.afterFileBuilt);
+        BuildFolder building(*data, QStringLiteral("upgrade"), feedback_.afterBuildFolderMade);
+        building.CopyFilesFrom(*staging, feedback_.afterFileBuilt);
         ReplaceDataFolder(building);
     } catch (const UpgradeStepError& error) {
         if (!upgradeDone_)
@@ -243,18 +248,17 @@ QString DataUpgrade::BackUp(const SharedFolder& data)
     }
     backupFolderName_ = backupFolder->Name();
     const QString archive = BackupZipPath(backupFolder->Path(), QDate::currentDate());
+    // A temporary folder refused says why, not that the backup failed.
+    const PrivateFolder snapshot;
     if (feedback_.compressing)
         feedback_.compressing(true);
     try {
-        QTemporaryDir snapshot;
-        if (!snapshot.isValid())
-            throw Exception(QStringLiteral("Cannot create a temporary folder"));
         // The stores stand for the record files and the dictionary.
-        const FolderSnapshot copied = SnapshotFolder(data, snapshot.path(),
-            { QStringLiteral("*.qzdb"), QStringLiteral("*.log"), QStringLiteral("*.ini") });
+        const FolderSnapshot copied = SnapshotFolder(
+            data, snapshot, { QStringLiteral("*.qzdb"), QStringLiteral("*.log"), QStringLiteral("*.ini") });
         for (const QString& name : copied.links)
             linksLeftOut_ << QStringLiteral("Not in the backup, being a symbolic link: ") + name;
-        zip::archiveFolder(archive, snapshot.path(), { QStringLiteral("*.*") }, feedback_.backupProgress);
+        zip::archiveFolder(archive, snapshot.Path(), { QStringLiteral("*.*") }, feedback_.backupProgress);
     } catch (const Exception&) {
         if (feedback_.compressing)
             feedback_.compressing(false);
@@ -349,7 +353,9 @@ void DataUpgrade::ReplaceDataFolder(BuildFolder& building)
     // until they are gone.
     const QString keptAt = building.KeepOldData();
     if (!building.RemoveOldData())
-        dialogs().showMessage(QStringLiteral("Could not remove ") + keptAt
+        dialogs().showMessage(QStringLiteral("Could not remove ")
+            + (keptAt.isEmpty() ? QStringLiteral("the old data folder, which was moved meanwhile")
+                                : QDir::toNativeSeparators(ShownName(keptAt)))
             + QStringLiteral(". This will need to be done manually."));
 }
 

@@ -45,6 +45,9 @@ struct UpgradeFeedback {
     // Runs after each file copied into the folder being built, with that
     // folder's path (tests change the folder there).
     std::function<void(const QString& buildFolder)> afterFileBuilt;
+    // Runs between the making of the folder to be built and its opening,
+    // with its path (tests replace the folder there).
+    std::function<void(const QString& buildFolder)> afterBuildFolderMade;
 };
 
 // "QZ" + two-digit year + two-digit month + day without leading zero +

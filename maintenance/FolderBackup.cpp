@@ -1,17 +1,21 @@
 #include "maintenance/FolderBackup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "maintenance/FolderSwap.h"
 #include "maintenance/StoreSnapshot.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ShownNames.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/PrivateFolder.h"
 #include "platform/os/SharedFolder.h"
 #include "platform/settings/Paths.h"
 
@@ -45,54 +49,47 @@ private:
     TtbTable table_ { &database_ };
 };
 
-bool IsStore(const QString& name) { return name.endsWith(QLatin1String(".qzdb"), Qt::CaseInsensitive); }
+bool IsStore(const QByteArray& name)
+{
+    return QFile::decodeName(name).endsWith(QLatin1String(".qzdb"), Qt::CaseInsensitive);
+}
+
+bool StandsIn(const PrivateFolder& folder, const QByteArray& name)
+{
+    struct stat status { };
+    return ::fstatat(folder.Descriptor(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 // The old folder's own files, read through the open folder; its stores only
 // when the user is asked about each file the archive would replace (the
 // archive brings its stores). Returns the links left out.
-QStringList CopyOwnFiles(const SharedFolder& from, const QString& to, bool withStores)
+QStringList CopyOwnFiles(const SharedFolder& from, const PrivateFolder& to, bool withStores)
 {
-    const QDir source(from.Path());
     QStringList links;
-    for (const QString& name : from.EntryNames()) {
-        if (IsWorkingFile(name))
+    for (const QByteArray& name : EncodedEntryNamesIn(from.Descriptor())) {
+        if (IsWorkingFile(QFile::decodeName(name)))
             continue;
-        switch (FolderEntryAt(source.filePath(name))) {
+        switch (FolderEntryAt(from, name)) {
         case FolderEntry::Folder:
             continue;
         case FolderEntry::Link:
-            links << name;
+            links << ShownName(name);
             continue;
         case FolderEntry::File:
             break;
         }
-        if (IsStore(name)) {
-            if (withStores)
-                SnapshotFolder(from, to, { name });
-            continue;
-        }
-        const QString failure = CopyFileWhole(source.filePath(name), QDir(to).filePath(name));
-        if (!failure.isEmpty())
-            throw Exception(
-                QStringLiteral("Cannot copy ") + source.filePath(name) + QStringLiteral(": ") + failure);
+        if (!IsStore(name) || withStores)
+            SnapshotFile(from, name, to);
     }
     return links;
 }
 
 // A store of the old folder that the archive lacks stays as it was.
-void CopyMissingStores(const SharedFolder& from, const QString& to)
+void CopyMissingStores(const SharedFolder& from, const PrivateFolder& to)
 {
-    for (const QString& name : from.EntryNames())
-        if (IsStore(name) && !QFileInfo::exists(QDir(to).filePath(name)))
-            SnapshotFolder(from, to, { name });
-}
-
-QTemporaryDir PrivateFolder()
-{
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        throw Exception(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
-    return folder;
+    for (const QByteArray& name : EncodedEntryNamesIn(from.Descriptor()))
+        if (IsStore(name) && !StandsIn(to, name) && FolderEntryAt(from, name) == FolderEntry::File)
+            SnapshotFile(from, name, to);
 }
 }
 
@@ -120,11 +117,11 @@ BackupResult BackUpFolder(
     // Both folders opened once: read and written through, never by name.
     const SharedFolder source(sourceFolder);
     const SharedFolder target(QFileInfo(archivePath).absolutePath());
-    const QTemporaryDir snapshot = PrivateFolder();
+    const PrivateFolder snapshot;
     BackupResult result;
-    result.links = SnapshotFolder(source, snapshot.path(), { QStringLiteral("*.*") }).links;
+    result.links = SnapshotFolder(source, snapshot, { QStringLiteral("*.*") }).links;
     result.archived = zip::archiveFolder(QDir(target.Path()).filePath(QFileInfo(archivePath).fileName()),
-        snapshot.path(), { QStringLiteral("*.*") }, progress);
+        snapshot.Path(), { QStringLiteral("*.*") }, progress);
     return result;
 }
 
@@ -142,12 +139,11 @@ RestoreResult RestoreBackup(const QString& archive, const QString& kqCtlFile, co
     const SharedFolder data(dataFolder, SharedFolder::IfMissing::Create);
     // Put together and checked in a private folder first, where nobody else
     // can change a file between the check and the copy.
-    const QTemporaryDir staging = PrivateFolder();
-    const QString built = staging.path();
+    const PrivateFolder staging;
     RestoreResult result;
     // The old folder's files first, so that what the archive lacks (and what
     // the user keeps) stays as it was.
-    result.links = CopyOwnFiles(data, built, options.promptForOverwrite);
+    result.links = CopyOwnFiles(data, staging, options.promptForOverwrite);
     zip::ExtractOptions extract;
     extract.overwrite = options.promptForOverwrite ? zip::Overwrite::AskPerFile : zip::Overwrite::Replace;
     extract.confirmOverwrite = [&](const QString& path) {
@@ -155,19 +151,23 @@ RestoreResult RestoreBackup(const QString& archive, const QString& kqCtlFile, co
             || options.confirmOverwrite(QDir(data.Path()).filePath(QFileInfo(path).fileName()));
     };
     extract.progress = options.progress;
-    zip::extractAll(archive, built, extract);
-    CopyMissingStores(data, built);
+    zip::extractAll(archive, staging.Path(), extract);
+    CopyMissingStores(data, staging);
     // A journal beside a store would be applied to it on the next open.
-    for (const QString& name : QDir(built).entryList(QDir::Files | QDir::Hidden))
-        if (IsWorkingFile(name) && !QFile::remove(QDir(built).filePath(name)))
-            throw Exception(QStringLiteral("Cannot remove ") + name);
-    const QStringList stores = QDir(built).entryList({ QStringLiteral("*.qzdb") }, QDir::Files);
-    if (stores.isEmpty() || !DatabaseFolder::Exists(built))
+    QList<QByteArray> stores;
+    for (const QByteArray& name : EncodedEntryNamesIn(staging.Descriptor())) {
+        if (IsWorkingFile(QFile::decodeName(name))
+            && ::unlinkat(staging.Descriptor(), name.constData(), 0) != 0)
+            throw Exception(QStringLiteral("Cannot remove ") + ShownName(name));
+        if (IsStore(name))
+            stores << name;
+    }
+    if (stores.isEmpty() || !DatabaseFolder::Exists(staging.Path()))
         throw Exception(QStringLiteral("The backup ") + archive + QStringLiteral(" holds no data files."));
-    for (const QString& store : stores)
-        CheckStoreIntegrity(QDir(built).filePath(store));
-    BuildFolder building(data, QStringLiteral("restore"));
-    building.CopyFilesFrom(built, options.afterFileBuilt);
+    for (const QByteArray& store : std::as_const(stores))
+        CheckStoreIntegrity(QFile::encodeName(staging.Path()) + '/' + store);
+    BuildFolder building(data, QStringLiteral("restore"), options.afterBuildFolderMade);
+    building.CopyFilesFrom(staging, options.afterFileBuilt);
     const ExclusiveData exclusive(data.Path());
     building.TakePlaceOfData();
     result.keptFolder = building.KeepOldData();
@@ -176,7 +176,10 @@ RestoreResult RestoreBackup(const QString& archive, const QString& kqCtlFile, co
 
 QString LinksLeftOutMessage(const QStringList& links)
 {
+    QStringList shown;
+    for (const QString& link : links)
+        shown << ShownName(link);
     return QStringLiteral("These files of the data folder are symbolic links, which the program does not "
                           "follow; they were left out:\r")
-        + links.join(QLatin1Char('\r'));
+        + shown.join(QLatin1Char('\r'));
 }

@@ -50,6 +50,9 @@ struct RestoreOptions {
     // Runs after each file copied into the folder being built, with that
     // folder's path (tests change the folder there).
     std::function<void(const QString& buildFolder)> afterFileBuilt;
+    // Runs between the making of the folder to be built and its opening,
+    // with its path (tests replace the folder there).
+    std::function<void(const QString& buildFolder)> afterBuildFolderMade;
 };
 
 // The data folder that a restore into the company of kqCtlFile fills:
@@ -57,7 +60,8 @@ struct RestoreOptions {
 QString RestoreDataFolder(const QString& kqCtlFile);
 
 struct RestoreResult {
-    // The folder the old data were kept in.
+    // The folder the old data were kept in, as checked there; empty when
+    // someone moved them meanwhile.
     QString keptFolder;
     // Files of the old folder that are symbolic links: not carried into the
     // restored folder (they stay in the kept one).

@@ -14,7 +14,9 @@
 #include <QRandomGenerator>
 
 #include "platform/core/Errors.h"
+#include "platform/core/ShownNames.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/PrivateFolder.h"
 
 namespace {
 
@@ -38,34 +40,10 @@ QString firstFreeNumbered(int parent, const QString& parentPath)
     }
     throw Exception(QStringLiteral("There is no free folder name for the old data in ") + parentPath);
 }
-
-// Removes everything below the open folder; a link is removed, never what
-// it points at. Returns whether all went.
-bool removeContents(int folder)
-{
-    bool all = true;
-    for (const QString& name : EntryNamesIn(folder)) {
-        const QByteArray entry = encoded(name);
-        struct stat status { };
-        if (::fstatat(folder, entry.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(status.st_mode)) {
-            const int below = ::openat(folder, entry.constData(), kFolderFlags);
-            if (below >= 0) {
-                all = removeContents(below) && all;
-                ::close(below);
-            }
-            all = ::unlinkat(folder, entry.constData(), AT_REMOVEDIR) == 0 && all;
-        } else {
-            all = ::unlinkat(folder, entry.constData(), 0) == 0 && all;
-        }
-    }
-    return all;
 }
 
-}
-
-BuildFolder::BuildFolder(const SharedFolder& data, const QString& purpose)
+BuildFolder::BuildFolder(
+    const SharedFolder& data, const QString& purpose, const std::function<void(const QString&)>& afterMaking)
     : data_(data)
     , parentPath_(QFileInfo(data.Path()).path())
     , parent_(::fcntl(data.ParentDescriptor(), F_DUPFD_CLOEXEC, 0))
@@ -89,15 +67,28 @@ BuildFolder::BuildFolder(const SharedFolder& data, const QString& purpose)
         ::close(parent_);
         fail(error);
     }
+    if (afterMaking)
+        afterMaking(Path());
     descriptor_ = ::openat(parent_, encoded(name_).constData(), kFolderFlags);
     struct stat status { };
     if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0) {
         const int error = errno;
         if (descriptor_ >= 0)
             ::close(descriptor_);
-        ::unlinkat(parent_, encoded(name_).constData(), AT_REMOVEDIR);
         ::close(parent_);
         fail(error);
+    }
+    // Between the making and the opening someone who can write the parent
+    // may have put a folder of his own under the name: filled, it would
+    // become the data folder, his to read and change. What stands there is
+    // left as it is.
+    if (const QString refusal = OwnNewFolderRefusal(descriptor_); !refusal.isEmpty()) {
+        ::close(descriptor_);
+        ::close(parent_);
+        throw Exception(QStringLiteral("The folder ") + QDir::toNativeSeparators(ShownName(Path()))
+            + QStringLiteral(" made for the new data was replaced before it was opened: ") + refusal
+            + QStringLiteral(". The data folder ") + QDir::toNativeSeparators(data.Path())
+            + QStringLiteral(" was left as it was."));
     }
     identity_ = { quint64(status.st_dev), quint64(status.st_ino) };
 }
@@ -105,7 +96,7 @@ BuildFolder::BuildFolder(const SharedFolder& data, const QString& purpose)
 BuildFolder::~BuildFolder()
 {
     if (!exchanged_) {
-        removeContents(descriptor_);
+        RemoveFolderContents(descriptor_);
         // Only the folder built here: whatever else took its name stays.
         if (FolderIdentityAt(parent_, name_) == identity_)
             ::unlinkat(parent_, encoded(name_).constData(), AT_REMOVEDIR);
@@ -117,9 +108,9 @@ BuildFolder::~BuildFolder()
 QString BuildFolder::Path() const { return parentPath_ + QLatin1Char('/') + name_; }
 
 void BuildFolder::CopyFilesFrom(
-    const QString& from, const std::function<void(const QString& path)>& afterEachFile)
+    const PrivateFolder& from, const std::function<void(const QString& path)>& afterEachFile)
 {
-    CopyFilesIntoFolder(from, descriptor_, Path(), [this, &afterEachFile] {
+    CopyFilesIntoFolder(from.Descriptor(), descriptor_, Path(), [this, &afterEachFile] {
         if (afterEachFile)
             afterEachFile(Path());
     });
@@ -175,17 +166,19 @@ void BuildFolder::TakePlaceOfData()
 
 QString BuildFolder::KeepOldData()
 {
+    // Named only where they were found: someone who can write the parent may
+    // have moved them and put something of his own under the name.
+    if (!DataStandsAt(name_))
+        return {};
     const QString numbered = firstFreeNumbered(parent_, parentPath_);
-    if (!DataStandsAt(name_)
-        || ::renameat(parent_, encoded(name_).constData(), parent_, encoded(numbered).constData()) != 0)
-        return Path();
-    name_ = numbered;
-    return Path();
+    if (::renameat(parent_, encoded(name_).constData(), parent_, encoded(numbered).constData()) == 0)
+        name_ = numbered;
+    return DataStandsAt(name_) ? Path() : QString();
 }
 
 bool BuildFolder::RemoveOldData()
 {
-    const bool emptied = removeContents(data_.Descriptor());
+    const bool emptied = RemoveFolderContents(data_.Descriptor());
     return emptied && DataStandsAt(name_)
         && ::unlinkat(parent_, encoded(name_).constData(), AT_REMOVEDIR) == 0;
 }

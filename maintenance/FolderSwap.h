@@ -16,12 +16,18 @@
 
 #include "platform/os/SharedFolder.h"
 
+class PrivateFolder;
+
 class BuildFolder final {
 public:
     // Makes the new folder beside data, its name beginning with "." +
-    // data's name + "." + purpose. Throws Exception naming the parent
-    // folder when it cannot be made.
-    BuildFolder(const SharedFolder& data, const QString& purpose);
+    // data's name + "." + purpose, and opens it; afterMaking, when set, runs
+    // in between with its path (tests replace the folder there). Throws
+    // Exception naming the parent folder when it cannot be made, or the new
+    // folder when what was opened under its name is not the user's own,
+    // mode 0700 and empty (then left as it stands).
+    BuildFolder(const SharedFolder& data, const QString& purpose,
+        const std::function<void(const QString& path)>& afterMaking = {});
     // Removes what was built, through the open folder, unless it took the
     // data folder's place.
     ~BuildFolder();
@@ -34,10 +40,10 @@ public:
     const SharedFolder& Data() const { return data_; }
 
     // Copies the files directly in the private folder from into the new
-    // folder through the open folder; afterEachFile, when set, runs after
+    // folder through both open folders; afterEachFile, when set, runs after
     // each (with the new folder's path). Throws Exception naming the file.
     void CopyFilesFrom(
-        const QString& from, const std::function<void(const QString& path)>& afterEachFile = {});
+        const PrivateFolder& from, const std::function<void(const QString& path)>& afterEachFile = {});
 
     // Moves the entry name of the data folder (a folder such as QZBackup)
     // into the new folder, or back, through both open folders. False when it
@@ -53,7 +59,8 @@ public:
 
     // After the exchange, the old data stand under the new folder's name:
     // gives them the first free numbered name in the parent and returns the
-    // path they are kept under.
+    // path they are kept under, as checked there (device and inode); empty
+    // when they no longer stand under either name (someone moved them).
     QString KeepOldData();
     // ... and removes them, through the old folder as opened. Returns
     // whether they are gone.

@@ -1,6 +1,11 @@
 #include "maintenance/StoreSnapshot.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -10,9 +15,11 @@
 #include <QRegularExpression>
 
 #include "platform/core/Errors.h"
+#include "platform/core/ShownNames.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/SharedFolderVfs.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/PrivateFolder.h"
 #include "platform/os/SharedFolder.h"
 
 namespace {
@@ -22,12 +29,12 @@ constexpr int kBusyTimeoutMs = 30000;
 
 class Connection final {
 public:
-    Connection(const QString& path, int flags)
+    Connection(const QByteArray& path, int flags)
     {
         db::UseSharedFolderFileLayer();
-        const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle_, flags, nullptr);
+        const int result = sqlite3_open_v2(path.constData(), &handle_, flags, nullptr);
         if (result != SQLITE_OK)
-            throw Exception(QStringLiteral("Cannot open ") + path + QStringLiteral(": ")
+            throw Exception(QStringLiteral("Cannot open ") + ShownName(path) + QStringLiteral(": ")
                 + QString::fromUtf8(handle_ != nullptr ? sqlite3_errmsg(handle_) : sqlite3_errstr(result)));
         sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
     }
@@ -53,9 +60,14 @@ bool Matches(const QString& name, const QStringList& masks)
     return false;
 }
 
-void CopyStore(const QString& source, const QString& target)
+QByteArray pathIn(const QString& folder, const QByteArray& name)
 {
-    QFile::remove(target);
+    return QFile::encodeName(folder) + '/' + name;
+}
+
+void CopyStore(const QByteArray& source, const PrivateFolder& target, const QByteArray& name)
+{
+    ::unlinkat(target.Descriptor(), name.constData(), 0);
     // Opened for writing where it may be, so that a journal a dead program
     // left is rolled back into the store first, as the next program to open
     // it would; a store on a read-only medium is read as it is.
@@ -66,17 +78,17 @@ void CopyStore(const QString& source, const QString& target)
         opened = std::make_unique<Connection>(source, SQLITE_OPEN_READONLY);
     }
     const Connection& from = *opened;
-    const Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const Connection to(pathIn(target.Path(), name), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (backup == nullptr)
-        throw Exception(QStringLiteral("Cannot copy ") + source + QStringLiteral(": ")
+        throw Exception(QStringLiteral("Cannot copy ") + ShownName(source) + QStringLiteral(": ")
             + QString::fromUtf8(sqlite3_errmsg(to.handle())));
     // All pages in one step: the source's read lock is held from the first
     // page to the last, so the copy is one committed state of the store.
     const int result = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (result != SQLITE_DONE)
-        throw Exception(QStringLiteral("Cannot copy ") + source + QStringLiteral(": ")
+        throw Exception(QStringLiteral("Cannot copy ") + ShownName(source) + QStringLiteral(": ")
             + QString::fromUtf8(sqlite3_errstr(result)));
 }
 
@@ -89,53 +101,64 @@ bool IsWorkingFile(const QString& name)
         || name.compare(QLatin1String(DatabaseFolder::kLockFile), Qt::CaseInsensitive) == 0;
 }
 
-FolderEntry FolderEntryAt(const QString& path)
+FolderEntry FolderEntryAt(const SharedFolder& folder, const QByteArray& name)
 {
-    if (IsSymbolicLink(path))
+    struct stat status { };
+    if (::fstatat(folder.Descriptor(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        throw Exception(QStringLiteral("Cannot copy ") + ShownName(pathIn(folder.Path(), name))
+            + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(status.st_mode))
         return FolderEntry::Link;
-    if (QFileInfo(path).isDir())
+    if (S_ISDIR(status.st_mode))
         return FolderEntry::Folder;
-    if (const QString refusal = PlainFileRefusal(path); !refusal.isEmpty())
-        throw Exception(QStringLiteral("Cannot copy ") + path + QStringLiteral(": ") + refusal);
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1)
+        throw Exception(QStringLiteral("Cannot copy ") + ShownName(pathIn(folder.Path(), name))
+            + QStringLiteral(": ") + NotPlainFileRefusal());
     return FolderEntry::File;
 }
 
-FolderSnapshot SnapshotFolder(const SharedFolder& folder, const QString& target, const QStringList& masks)
+void SnapshotFile(const SharedFolder& folder, const QByteArray& name, const PrivateFolder& target)
 {
-    if (!QDir().mkpath(target))
-        throw Exception(QStringLiteral("Cannot create ") + target);
-    const QDir source(folder.Path());
+    if (QFile::decodeName(name).endsWith(QLatin1String(".qzdb"), Qt::CaseInsensitive)) {
+        CopyStore(pathIn(folder.Path(), name), target, name);
+        return;
+    }
+    // Copied without following a link planted since the look before.
+    const QString failure = CopyFileAt(folder.Descriptor(), name, target.Descriptor(), name);
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot copy ") + ShownName(pathIn(folder.Path(), name))
+            + QStringLiteral(": ") + failure);
+}
+
+FolderSnapshot SnapshotFolder(
+    const SharedFolder& folder, const PrivateFolder& target, const QStringList& masks)
+{
     FolderSnapshot snapshot;
-    for (const QString& name : folder.EntryNames()) {
-        if (IsWorkingFile(name) || !Matches(name, masks))
+    for (const QByteArray& name : EncodedEntryNamesIn(folder.Descriptor())) {
+        const QString decoded = QFile::decodeName(name);
+        if (IsWorkingFile(decoded) || !Matches(decoded, masks))
             continue;
-        switch (FolderEntryAt(source.filePath(name))) {
+        switch (FolderEntryAt(folder, name)) {
         case FolderEntry::Folder:
             continue;
         case FolderEntry::Link:
-            snapshot.links << name;
+            snapshot.links << ShownName(name);
             continue;
         case FolderEntry::File:
             break;
         }
-        const QString to = QDir(target).filePath(name);
-        if (name.endsWith(QLatin1String(".qzdb"), Qt::CaseInsensitive)) {
-            CopyStore(source.filePath(name), to);
-        } else {
-            // Copied without following a link planted since the look above.
-            const QString failure = CopyFileWhole(source.filePath(name), to);
-            if (!failure.isEmpty())
-                throw Exception(
-                    QStringLiteral("Cannot copy ") + source.filePath(name) + QStringLiteral(": ") + failure);
-        }
+        SnapshotFile(folder, name, target);
         ++snapshot.copied;
     }
     return snapshot;
 }
 
-void CheckStoreIntegrity(const QString& path)
+void CheckStoreIntegrity(const QString& path) { CheckStoreIntegrity(QFile::encodeName(path)); }
+
+void CheckStoreIntegrity(const QByteArray& encodedPath)
 {
-    const Connection store(path, SQLITE_OPEN_READONLY);
+    const QString path = ShownName(encodedPath);
+    const Connection store(encodedPath, SQLITE_OPEN_READONLY);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(store.handle(), "PRAGMA integrity_check", -1, &statement, nullptr) != SQLITE_OK)
         throw Exception(path + QStringLiteral(" is not a data store: ")

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "platform/core/Errors.h"
+#include "platform/core/ShownNames.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
@@ -14,7 +15,9 @@ UpgradeLog::UpgradeLog(const QString& folder)
 
 void UpgradeLog::Add(const QString& line)
 {
-    const QString failure = AppendToFile(path_, line.toUtf8() + "\r\n");
+    // One record a line: a name in it (a file of the data folder, chosen by
+    // whoever can write there) cannot break it or add a line of its own.
+    const QString failure = AppendToFile(path_, ShownName(line).toUtf8() + "\r\n");
     if (!failure.isEmpty())
         throw Exception(QStringLiteral("Cannot write ") + path_ + QStringLiteral(": ") + failure);
 }

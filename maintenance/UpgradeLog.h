@@ -1,5 +1,6 @@
 #pragma once
-// UPGRADE.LOG: the record of a data upgrade, one line per call, kept in the
+// UPGRADE.LOG: the record of a data upgrade, one line per call (control
+// characters in it shown escaped, ShownName), kept in the
 // folder being built (and copied into the data folder when the upgrade is
 // abandoned, so that View Log shows why).
 

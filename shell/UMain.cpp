@@ -14,7 +14,6 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -35,6 +34,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/PrivateFolder.h"
 #include "platform/os/SharedFolder.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/Registry.h"
@@ -480,15 +480,12 @@ bool TMainForm::CreateDataFiles()
             if (!QFile::exists(archive))
                 throw Exception(
                     QStringLiteral("The empty data archive ") + archive + QStringLiteral(" was not found."));
-            const QTemporaryDir unpacked;
-            if (!unpacked.isValid())
-                throw Exception(
-                    QStringLiteral("Cannot create a temporary folder: ") + unpacked.errorString());
-            zip::extractAll(archive, unpacked.path());
-            if (!DataStoresExist(unpacked.path()))
+            const PrivateFolder unpacked;
+            zip::extractAll(archive, unpacked.Path());
+            if (!DataStoresExist(unpacked.Path()))
                 throw Exception(QStringLiteral("The empty data archive ") + archive
                     + QStringLiteral(" holds no data files."));
-            CopyFilesIntoFolder(unpacked.path(), dataFolder.Descriptor(), target);
+            CopyFilesIntoFolder(unpacked.Descriptor(), dataFolder.Descriptor(), target);
         } catch (const Exception& error) {
             dialogs().error(QStringLiteral("Data File creation failed.\r") + error.message());
             return false;

@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_set>
 
+#include <sys/stat.h>
+
 #include <sqlite3.h>
 
 #include <QByteArray>
@@ -50,9 +52,22 @@ namespace {
         return through.isEmpty() ? name : keptName(through);
     }
 
+    // Whether a pipe, a device or a folder stands at name. SQLite's own layer
+    // opens a store's journal and waits: at a pipe, the first read of a
+    // journal (the check for one a dead program left) would hold the program
+    // until someone writes into it.
+    bool noPlainFileAt(const char* name)
+    {
+        struct stat status { };
+        return name != nullptr && ::stat(name, &status) == 0 && !S_ISREG(status.st_mode);
+    }
+
     int openThroughFolder(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
     {
-        return underlying->xOpen(underlying, throughFolder(name), file, flags, outFlags);
+        const char* through = throughFolder(name);
+        if (noPlainFileAt(through))
+            return SQLITE_CANTOPEN;
+        return underlying->xOpen(underlying, through, file, flags, outFlags);
     }
 
     int deleteThroughFolder(sqlite3_vfs*, const char* name, int syncFolder)
@@ -70,7 +85,10 @@ namespace {
     int fullNameAsGiven(sqlite3_vfs*, const char* name, int size, char* out)
     {
         const QByteArray absolute = absoluteName(name);
-        if (PathThroughSharedFolder(absolute).isEmpty())
+        // A private folder's files are named through its descriptor
+        // (platform/os/PrivateFolder): resolved, the name would lead by the
+        // folder's name again.
+        if (PathThroughSharedFolder(absolute).isEmpty() && !absolute.startsWith("/proc/self/fd/"))
             return underlying->xFullPathname(underlying, name, size, out);
         if (absolute.size() >= size)
             return SQLITE_CANTOPEN;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFolder.h"
 
 // Named, so that a build merging the folder's sources keeps these apart.
 namespace inheritedlock {
@@ -21,24 +23,33 @@ QString reason(int error)
     return error == ELOOP ? LinkRefusal() : QString::fromLocal8Bit(std::strerror(error));
 }
 
-[[noreturn]] void fail(const QString& path, int error)
+[[noreturn]] void fail(const QString& path, const QString& why)
 {
-    throw Exception(QStringLiteral("The lock file %1 cannot be used: %2")
-                        .arg(QDir::toNativeSeparators(path), reason(error)));
+    throw Exception(
+        QStringLiteral("The lock file %1 cannot be used: %2").arg(QDir::toNativeSeparators(path), why));
 }
 
-// Opens name in folder with flags, never through a link at its name; -1 with
-// errno set on failure.
-int openIn(const QString& folder, const QString& name, int flags)
+[[noreturn]] void fail(const QString& path, int error) { fail(path, reason(error)); }
+
+// Opens name in folder with flags as OpenPlainFileAt opens it (through the
+// shared folder that holds the folder; never through a link, a pipe or a
+// file with other hard links, and without waiting). -1 with failure set, or
+// with failure empty when nothing stands there and flags do not create it.
+int openIn(const QString& folder, const QString& name, int flags, QString& failure)
 {
-    const int directory = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
+    failure.clear();
+    const int directory = OpenFolderDescriptor(folder);
+    if (directory < 0) {
+        failure = reason(errno);
         return -1;
-    const int descriptor
-        = ::openat(directory, QFile::encodeName(name).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-    const int error = errno;
+    }
+    const QByteArray encoded = QFile::encodeName(name);
+    struct stat status { };
+    int descriptor = -1;
+    if ((flags & O_CREAT) != 0 || ::fstatat(directory, encoded.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        || errno != ENOENT)
+        descriptor = OpenPlainFileAt(directory, encoded, flags, failure);
     ::close(directory);
-    errno = error;
     return descriptor;
 }
 
@@ -67,9 +78,10 @@ std::unique_ptr<InheritedLock> InheritedLock::Take(
     const QString& folder, const QString& name, const QByteArray& record)
 {
     const QString path = QDir(folder).filePath(name);
-    const int descriptor = inheritedlock::openIn(folder, name, O_RDWR | O_CREAT);
+    QString failure;
+    const int descriptor = inheritedlock::openIn(folder, name, O_RDWR | O_CREAT, failure);
     if (descriptor < 0)
-        inheritedlock::fail(path, errno);
+        inheritedlock::fail(path, failure.isEmpty() ? inheritedlock::reason(ENOENT) : failure);
     std::unique_ptr<InheritedLock> lock(new InheritedLock(path, descriptor));
     struct flock wanted = inheritedlock::firstByte(F_WRLCK);
     if (::fcntl(descriptor, F_OFD_SETLK, &wanted) != 0) {
@@ -83,14 +95,37 @@ std::unique_ptr<InheritedLock> InheritedLock::Take(
     return lock;
 }
 
+std::unique_ptr<InheritedLock> InheritedLock::Hold(const QString& folder, const QString& name)
+{
+    const QString path = QDir(folder).filePath(name);
+    const int descriptor = inheritedlock::openIn(folder, name, O_RDWR | O_NONBLOCK);
+    if (descriptor < 0)
+        inheritedlock::fail(path, errno);
+    std::unique_ptr<InheritedLock> lock(new InheritedLock(path, descriptor));
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0)
+        inheritedlock::fail(path, errno);
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1)
+        throw Exception(QStringLiteral("The lock file %1 cannot be used: %2")
+                            .arg(QDir::toNativeSeparators(path), NotPlainFileRefusal()));
+    struct flock wanted = inheritedlock::firstByte(F_WRLCK);
+    if (::fcntl(descriptor, F_OFD_SETLK, &wanted) != 0) {
+        if (errno == EAGAIN || errno == EACCES)
+            return nullptr;
+        inheritedlock::fail(path, errno);
+    }
+    return lock;
+}
+
 std::optional<QByteArray> InheritedLock::HeldRecord(const QString& folder, const QString& name)
 {
     const QString path = QDir(folder).filePath(name);
-    const int descriptor = inheritedlock::openIn(folder, name, O_RDONLY);
+    QString failure;
+    const int descriptor = inheritedlock::openIn(folder, name, O_RDONLY, failure);
     if (descriptor < 0) {
-        if (errno == ENOENT)
+        if (failure.isEmpty())
             return std::nullopt;
-        inheritedlock::fail(path, errno);
+        inheritedlock::fail(path, failure);
     }
     struct flock probe = inheritedlock::firstByte(F_WRLCK);
     const bool tested = ::fcntl(descriptor, F_OFD_GETLK, &probe) == 0;

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include "platform/core/Errors.h"
+#include "platform/core/ShownNames.h"
 #include "platform/os/SharedFolder.h"
 
 namespace {
@@ -239,9 +240,11 @@ QString FileSavedWhole::Open()
     if (exists && S_ISLNK(existing.st_mode))
         return LinkRefusal();
     // A new file under a random hidden name, created here and now (O_EXCL),
-    // so nothing planted under that name is opened.
+    // so nothing planted under that name is opened. The name is short and
+    // owes nothing to the file's own: a name near the system's longest must
+    // still leave room for it.
     for (int attempt = 0; attempt < kTemporaryNameAttempts && descriptor_ < 0; ++attempt) {
-        temporary_ = '.' + name_ + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        temporary_ = ".qz" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         descriptor_ = ::openat(
             folder_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor_ < 0 && errno != EEXIST)
@@ -252,7 +255,9 @@ QString FileSavedWhole::Open()
         temporary_.clear();
         return reasonOf(error);
     }
-    if (exists && ::fchmod(descriptor_, existing.st_mode & 07777) != 0)
+    // The permission bits only: setuid, setgid or sticky bits on a file
+    // someone else planted would pass to a file the user owns.
+    if (exists && ::fchmod(descriptor_, existing.st_mode & 0777) != 0)
         return reasonOf(errno);
     if (!file_.open(descriptor_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return file_.errorString();
@@ -283,34 +288,41 @@ QString FileSavedWhole::Commit()
     return closed == 0 ? QString() : reasonOf(errno);
 }
 
-void CopyFilesIntoFolder(
-    const QString& from, int to, const QString& toPath, const std::function<void()>& afterEachFile)
+QString CopyFileAt(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName)
 {
     // Pieces of a few megabytes: a store may be larger than memory allows.
     constexpr qint64 kPiece = qint64(4) << 20;
-    const QDir source(from);
-    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        const QString target = QDir(toPath).filePath(name);
-        const auto fail = [&target](const QString& reason) {
-            throw Exception(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + reason);
-        };
-        QFile input(source.filePath(name));
-        if (!input.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Cannot read ") + input.fileName() + QStringLiteral(": ")
-                + input.errorString());
-        FileSavedWhole output(to, QFile::encodeName(name));
-        if (const QString failure = output.Open(); !failure.isEmpty())
-            fail(failure);
-        while (!input.atEnd()) {
-            const QByteArray piece = input.read(kPiece);
-            if (piece.isEmpty() && input.error() != QFileDevice::NoError)
-                throw Exception(QStringLiteral("Cannot read ") + input.fileName() + QStringLiteral(": ")
-                    + input.errorString());
-            if (output.Device().write(piece) != piece.size())
-                fail(output.Device().errorString());
-        }
-        if (const QString failure = output.Commit(); !failure.isEmpty())
-            fail(failure);
+    QString failure;
+    const int descriptor = OpenPlainFileAt(fromFolder, fromName, O_RDONLY, failure);
+    if (descriptor < 0)
+        return failure;
+    QFile input;
+    if (!input.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return input.errorString();
+    }
+    FileSavedWhole output(toFolder, toName);
+    if (failure = output.Open(); !failure.isEmpty())
+        return failure;
+    while (!input.atEnd()) {
+        const QByteArray piece = input.read(kPiece);
+        if (piece.isEmpty() && input.error() != QFileDevice::NoError)
+            return input.errorString();
+        if (output.Device().write(piece) != piece.size())
+            return output.Device().errorString();
+    }
+    return output.Commit();
+}
+
+void CopyFilesIntoFolder(int from, int to, const QString& toPath, const std::function<void()>& afterEachFile)
+{
+    for (const QByteArray& name : EncodedEntryNamesIn(from)) {
+        struct stat status { };
+        if (::fstatat(from, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        if (const QString failure = CopyFileAt(from, name, to, name); !failure.isEmpty())
+            throw Exception(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(toPath)
+                + QLatin1Char('/') + ShownName(name) + QStringLiteral(": ") + failure);
         if (afterEachFile)
             afterEachFile();
     }

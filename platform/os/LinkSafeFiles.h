@@ -47,7 +47,8 @@ QString PlainFileRefusal(const QString& path);
 
 // Saves bytes as path: written to a new file beside it and on disk before it
 // takes the name in one step, so a kill leaves the old file or the new one,
-// never half of it. A file that existed keeps its permissions.
+// never half of it. A file that existed keeps its permission bits (not its
+// setuid, setgid or sticky bits).
 [[nodiscard]] QString SaveFileWhole(const QString& path, const QByteArray& bytes);
 
 // Copies the file from as the file to, saved as SaveFileWhole saves it.
@@ -97,10 +98,17 @@ private:
     bool named_ = false;
 };
 
-// Copies the regular files directly in the folder from (a private folder of
-// the user running the program, read by name) into the open folder to (a
-// descriptor; toPath names it in messages), each saved whole there as
-// FileSavedWhole saves one; afterEachFile, when set, runs after each file.
-// Throws Exception naming the file that cannot be copied.
+// Copies the file fromName in the open folder fromFolder as toName in the
+// open folder toFolder (names as bytes, which need not be UTF-8): read as
+// ReadFileWhole reads (a link, a pipe or a file with other hard links
+// refused) and saved as FileSavedWhole saves, a piece at a time.
+[[nodiscard]] QString CopyFileAt(
+    int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName);
+
+// Copies the regular files directly in the open folder from (a private
+// folder of the user running the program) into the open folder to (toPath
+// names it in messages), each by CopyFileAt under its own name, bytes as
+// they are; afterEachFile, when set, runs after each file. Throws Exception
+// naming the file that cannot be copied.
 void CopyFilesIntoFolder(
-    const QString& from, int to, const QString& toPath, const std::function<void()>& afterEachFile = {});
+    int from, int to, const QString& toPath, const std::function<void()>& afterEachFile = {});

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include "platform/core/Errors.h"
+#include "platform/core/ShownNames.h"
 #include "platform/os/LinkSafeFiles.h"
 
 namespace {
@@ -109,7 +110,7 @@ int registeredFolderHolding(const QString& path, QStringList& below)
 
 QString FolderRefusalMessage(const QString& folder, const QString& reason)
 {
-    return QStringLiteral("The folder ") + QDir::toNativeSeparators(folder)
+    return QStringLiteral("The folder ") + QDir::toNativeSeparators(ShownName(folder))
         + QStringLiteral(" cannot be used: ") + reason + QLatin1Char('.');
 }
 
@@ -131,7 +132,8 @@ SharedFolder::SharedFolder(const QString& path, IfMissing ifMissing)
                 QStringLiteral(
                     "its name is spelled in more than one way in %1 (%2), and the program does not "
                     "choose between them in a shared folder")
-                    .arg(QDir::toNativeSeparators(parentPath), spellings.join(QStringLiteral(", "))));
+                    .arg(QDir::toNativeSeparators(ShownName(parentPath)),
+                        ShownName(spellings.join(QStringLiteral(", ")))));
         if (spellings.isEmpty()) {
             if (ifMissing == IfMissing::Refuse)
                 refuse(absolute, systemReason(ENOENT));
@@ -189,6 +191,15 @@ QStringList SharedFolder::EntryNames() const { return EntryNamesIn(descriptor_);
 QStringList EntryNamesIn(int folder)
 {
     QStringList names;
+    for (const QByteArray& name : EncodedEntryNamesIn(folder))
+        names << QFile::decodeName(name);
+    names.sort();
+    return names;
+}
+
+QList<QByteArray> EncodedEntryNamesIn(int folder)
+{
+    QList<QByteArray> names;
     // A listing of its own: a duplicate descriptor would share its position.
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
@@ -199,13 +210,34 @@ QStringList EntryNamesIn(int folder)
         return names;
     }
     while (const dirent* entry = ::readdir(entries)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
             names << name;
     }
     ::closedir(entries);
-    names.sort();
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+bool RemoveFolderContents(int folder)
+{
+    bool all = true;
+    for (const QByteArray& entry : EncodedEntryNamesIn(folder)) {
+        struct stat status { };
+        if (::fstatat(folder, entry.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            const int below = ::openat(folder, entry.constData(), kFolderFlags);
+            if (below >= 0) {
+                all = RemoveFolderContents(below) && all;
+                ::close(below);
+            }
+            all = ::unlinkat(folder, entry.constData(), AT_REMOVEDIR) == 0 && all;
+        } else {
+            all = ::unlinkat(folder, entry.constData(), 0) == 0 && all;
+        }
+    }
+    return all;
 }
 
 std::optional<FolderIdentity> FolderIdentityAt(int folder, const QString& name)

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,13 @@ std::optional<FolderIdentity> FolderIdentityAt(int folder, const QString& name);
 
 // The names of the entries directly in the open folder (a descriptor).
 QStringList EntryNamesIn(int folder);
+// The same as the bytes they are on disk: a name that is not UTF-8 cannot
+// be given back as a QString.
+QList<QByteArray> EncodedEntryNamesIn(int folder);
+
+// Removes everything below the open folder, the folder itself staying; a
+// link is removed, never what it points at. Returns whether all went.
+bool RemoveFolderContents(int folder);
 
 // Opens the folder at path for openat and its kin: through the registered
 // shared folder that holds path, when there is one (each name below it

@@ -1,10 +1,10 @@
 #include "platform/report/Design.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/report/FormulaParser.h"
 #include "platform/report/ReportError.h"
 
@@ -471,11 +471,13 @@ Design parseDesign(const QByteArray& content, const QString& sourceName)
 
 Design loadDesign(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Designs may lie in a shared folder: read without waiting at a pipe or
+    // following a link there.
+    QByteArray content;
+    if (const QString failure = ReadFileWhole(path, content); !failure.isEmpty())
         throw EReportError(ReportErrorCode::DesignNotFound,
-            QStringLiteral("The design %1 cannot be opened: %2").arg(path, file.errorString()));
-    return parseDesign(file.readAll(), path);
+            QStringLiteral("The design %1 cannot be opened: %2").arg(path, failure));
+    return parseDesign(content, path);
 }
 
 QString parameterTypeName(ParameterType type)

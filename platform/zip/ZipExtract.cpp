@@ -13,6 +13,7 @@
 #include <quazipfileinfo.h>
 
 #include "platform/core/Errors.h"
+#include "platform/core/ShownNames.h"
 #include "platform/zip/ZipMethod.h"
 #include "platform/zip/ZipProgress.h"
 
@@ -52,17 +53,6 @@ QString checkedRelativePath(QString name)
     return parts.join(QLatin1Char('/'));
 }
 
-// The name as a message can show it: control characters as \xNN.
-QString printableName(const QString& name)
-{
-    QString shown;
-    for (const QChar c : name)
-        shown += c.unicode() < 0x20 || c.unicode() == 0x7f
-            ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-            : QString(c);
-    return shown;
-}
-
 bool hasControlCharacter(const QString& name)
 {
     return std::any_of(
@@ -92,7 +82,7 @@ QList<Entry> checkedEntries(
         if (!archive.getCurrentFileInfo(&info))
             break;
         if (hasControlCharacter(info.name))
-            refuseEntry(archivePath, targetFolder, printableName(info.name),
+            refuseEntry(archivePath, targetFolder, ShownName(info.name),
                 QStringLiteral("has a control character in its name, so it cannot be written to"));
         if (info.isSymbolicLink())
             refuseEntry(archivePath, targetFolder, info.name, QStringLiteral("is a symbolic link, which could lead outside"));

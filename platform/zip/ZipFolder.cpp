@@ -1,5 +1,8 @@
 #include "platform/zip/Zip.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +13,9 @@
 #include <quazipnewinfo.h>
 
 #include "platform/core/Errors.h"
+#include "platform/core/ShownNames.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFolder.h"
 #include "platform/zip/ZipProgress.h"
 
 namespace zip {
@@ -28,11 +33,29 @@ static QList<QRegularExpression> maskPatterns(const QStringList& masks)
     return patterns;
 }
 
+// An entry's name is stored as UTF-8: a file whose name is other bytes
+// could only be archived under a name it does not have.
+static void refuseUnwritableNames(const QString& folder)
+{
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    const QList<QByteArray> names = EncodedEntryNamesIn(descriptor);
+    ::close(descriptor);
+    for (const QByteArray& name : names)
+        if (QFile::encodeName(QFile::decodeName(name)) != name)
+            throw Exception(
+                QStringLiteral("The file \"%1\" cannot be archived: its name is not UTF-8 text, which "
+                               "an archive cannot hold; rename it first.")
+                    .arg(ShownName(name)));
+}
+
 static QFileInfoList filesToArchive(const QString& archivePath, const QString& folder, const QStringList& masks)
 {
     const QDir dir(folder);
     if (!dir.exists())
         throw Exception(QStringLiteral("The folder \"%1\" does not exist.").arg(folder));
+    refuseUnwritableNames(folder);
     const auto patterns = maskPatterns(masks);
     const auto archive = QFileInfo(archivePath).absoluteFilePath();
     QFileInfoList files;

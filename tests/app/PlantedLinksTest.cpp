@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "data/FolderSettings.h"
+#include "data/UQZDM.h"
 #include "hostexchange/ImportFiles.h"
 #include "inquiries/HistoryMove.h"
 #include "maintenance/DataUpgrade.h"
@@ -27,11 +28,14 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
+#include "platform/os/InheritedLock.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/report/Design.h"
 #include "platform/settings/IniFile.h"
 #include "platform/zip/Zip.h"
 #include "shell/ErrorLog.h"
 #include "shell/StartupChecks.h"
+#include "tests/data/DataFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -327,6 +331,25 @@ TEST(PlantedLinks, AHardLinkOrAPipeAtAFileIsRefusedWithoutWaiting)
                 return messageOf(
                     [&] { BackUpFolder(data, QDir(data).filePath(QStringLiteral("../backup.zip"))); });
             } },
+        { "sp.ver",
+            [](const QString&, const QString& data) {
+                return messageOf([&] { PendingSpecialProcessingStep(data); });
+            } },
+        { "icexport.Txt.import-lock",
+            [](const QString&, const QString& data) {
+                return messageOf(
+                    [&] { InheritedLock::Take(data, QStringLiteral("icexport.Txt.import-lock"), "send"); });
+            } },
+        { "icexport.Txt.import-lock",
+            [](const QString&, const QString& data) {
+                return messageOf(
+                    [&] { InheritedLock::HeldRecord(data, QStringLiteral("icexport.Txt.import-lock")); });
+            } },
+        { "PO Form.crs",
+            [](const QString&, const QString& data) {
+                return messageOf(
+                    [&] { report::loadDesign(QDir(data).filePath(QStringLiteral("PO Form.crs"))); });
+            } },
     };
     for (const Case& c : cases) {
         for (const bool pipe : { true, false }) {
@@ -342,10 +365,139 @@ TEST(PlantedLinks, AHardLinkOrAPipeAtAFileIsRefusedWithoutWaiting)
                     ? ::mkfifo(QFile::encodeName(planted).constData(), 0600)
                     : ::link(QFile::encodeName(ownFile).constData(), QFile::encodeName(planted).constData()),
                 0);
+            testsupport::PipeWatch watch(planted);
             const QString said = c.use(company, data);
+            EXPECT_FALSE(watch.WaitedAt());
             EXPECT_TRUE(said.contains(NotPlainFileRefusal())) << said.toStdString();
             EXPECT_EQ(contentOf(ownFile), QByteArray("the user's own start file\n"));
         }
+    }
+}
+
+// A pipe at a store's journal: the check for a journal a dead program left
+// refuses the store at once instead of waiting for a writer.
+TEST(PlantedLinks, APipeAtAStoresJournalIsRefusedWithoutWaiting)
+{
+    const QString store
+        = QDir(testsupport::freshDir(QStringLiteral("journal"))).filePath(QStringLiteral("Test.qzdb"));
+    {
+        db::SqlConnection created(store, db::SqlConnection::Mode::Create, 1000);
+        created.exec(QStringLiteral("CREATE TABLE t (x); INSERT INTO t VALUES (1)"));
+    }
+    const QString journal = store + QStringLiteral("-journal");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    testsupport::PipeWatch watch(journal);
+    const QString said = messageOf([&] {
+        db::SqlConnection opened(store, db::SqlConnection::Mode::OpenExisting, 1000);
+        opened.exec(QStringLiteral("SELECT x FROM t"));
+    });
+    EXPECT_FALSE(watch.WaitedAt());
+    EXPECT_NE(said, QStringLiteral("<written>"));
+    EXPECT_TRUE(said.contains(QStringLiteral("Test.qzdb"))) << said.toStdString();
+}
+
+// A file someone else planted with the setuid and setgid bits, saved whole
+// by the program: the new file is the user's and has the permission bits
+// alone, never a program that runs as the user.
+TEST(PlantedLinks, AFileSavedWholeKeepsOnlyThePermissionBits)
+{
+    struct Case {
+        const char* fileName;
+        std::function<void(const QString& folder)> save;
+    };
+    const std::vector<Case> cases = {
+        { "PO.ini",
+            [](const QString& folder) {
+                TIniFile(QDir(folder).filePath(QStringLiteral("PO.ini")))
+                    .WriteString(QStringLiteral("Grid"), QStringLiteral("Width"), QStringLiteral("80"));
+            } },
+        { "JCCommit.TXT",
+            [](const QString& folder) {
+                ImportFiles::Save(folder, QStringLiteral("JCCommit.TXT"), { "C,1" });
+            } },
+        { "PREPOHST.TXT",
+            [](const QString& folder) {
+                ImportFiles::Save(folder, QStringLiteral("PREPOHST.TXT"), { "H,1" });
+            } },
+    };
+    // An account that owns nothing here, when this process may give files away.
+    constexpr uid_t kOtherUser = 65534;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const QString folder = testsupport::freshDir(QStringLiteral("setuid"));
+        const QByteArray planted = QFile::encodeName(QDir(folder).filePath(QLatin1String(c.fileName)));
+        writeFile(QFile::decodeName(planted), "planted\n");
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(planted.constData(), kOtherUser, kOtherUser), 0);
+        }
+        ASSERT_EQ(::chmod(planted.constData(), 06777), 0);
+        c.save(folder);
+        struct stat saved { };
+        ASSERT_EQ(::lstat(planted.constData(), &saved), 0);
+        EXPECT_EQ(saved.st_mode & 07777, mode_t(0777));
+        EXPECT_EQ(saved.st_uid, ::geteuid());
+        EXPECT_NE(contentOf(QFile::decodeName(planted)), QByteArray("planted\n"));
+    }
+}
+
+// The private folder a backup or a restore puts its work together in is
+// made in the temporary folder (TMPDIR) only where nobody else can rename
+// or replace it: a temporary folder others may write without the sticky
+// bit, or another user's, is refused with a message naming it, before
+// anything is read; the data stay as they were.
+TEST(PlantedLinks, APrivateFolderIsMadeOnlyWhereOthersCannotReplaceIt)
+{
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool anotherUsers;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        { "writable by all without the sticky bit", 0777, false, true },
+        { "writable by its group without the sticky bit", 0775, false, true },
+        { "another user's", 0755, true, true },
+        { "writable by all with the sticky bit", 01777, false, false },
+        { "the user's own", 0700, false, false },
+    };
+    constexpr uid_t kOtherUser = 65534;
+    const QByteArray temporary = qgetenv("TMPDIR");
+    const QString source = testsupport::freshDir(QStringLiteral("tmpdir-source"));
+    datafixture::CreateEmptyDataFolder(source);
+    writeFile(QDir(source).filePath(QStringLiteral("marker.txt")), "backed up\n");
+    const QString archive
+        = QDir(testsupport::freshDir(QStringLiteral("tmpdir-backups"))).filePath(QStringLiteral("a.zip"));
+    BackUpFolder(source, archive);
+    for (const Case& c : cases) {
+        if (c.anotherUsers && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.what);
+        const QString place = testsupport::freshDir(QStringLiteral("tmpdir"));
+        ASSERT_EQ(::chmod(QFile::encodeName(place).constData(), c.mode), 0);
+        if (c.anotherUsers) {
+            ASSERT_EQ(::chown(QFile::encodeName(place).constData(), kOtherUser, kOtherUser), 0);
+        }
+        const QString company = testsupport::freshDir(QStringLiteral("tmpdir-company"));
+        writeFile(QDir(company).filePath(QStringLiteral("KQ.Ctl")), "");
+        const QString data = QDir(company).filePath(QStringLiteral("PVData/QZData"));
+        ASSERT_TRUE(QDir().mkpath(data));
+        writeFile(QDir(data).filePath(QStringLiteral("marker.txt")), "old\n");
+        qputenv("TMPDIR", QFile::encodeName(place));
+        const QString backedUp = messageOf([&] { BackUpFolder(source, archive); });
+        const QString restored
+            = messageOf([&] { RestoreBackup(archive, QDir(company).filePath(QStringLiteral("KQ.Ctl"))); });
+        qputenv("TMPDIR", temporary);
+        for (const QString& said : { backedUp, restored }) {
+            if (c.refused)
+                EXPECT_TRUE(said.startsWith(QStringLiteral("The temporary folder ")
+                    + QDir::toNativeSeparators(place) + QStringLiteral(" cannot hold")))
+                    << said.toStdString();
+            else
+                EXPECT_EQ(said, QStringLiteral("<written>"));
+        }
+        EXPECT_TRUE(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_EQ(contentOf(QDir(data).filePath(QStringLiteral("marker.txt"))),
+            c.refused ? QByteArray("old\n") : QByteArray("backed up\n"));
     }
 }
 }

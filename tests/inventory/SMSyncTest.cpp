@@ -6,6 +6,7 @@
 // is killed between its two commits or around a usage in its batch.
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QFile>
@@ -337,6 +338,18 @@ TEST_F(SMSyncTest, ABlankClearingAccountRefusesAndAnErrorStillSavesTheLog)
     EXPECT_TRUE(log().contains(QStringLiteral("Item SYNC-B added to SM Masterfile")));
 }
 
+// A pipe where the log goes: the synchronization is refused at once, naming
+// the log, instead of waiting for a writer; nothing is booked.
+TEST_F(SMSyncTest, APipeAtTheLogIsRefusedWithoutWaiting)
+{
+    item(QStringLiteral("SYNC-A"), QStringLiteral("SMC"), 1, 10, 50);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(TSMSyncDm::LogFile()).constData(), 0600), 0);
+    testsupport::PipeWatch watch(TSMSyncDm::LogFile());
+    const std::string refusal = testsupport::refusalOf([this] { sync(); });
+    EXPECT_FALSE(watch.WaitedAt());
+    EXPECT_NE(refusal.find("SMSync.txt"), std::string::npos) << refusal;
+    EXPECT_FALSE(part(QStringLiteral("SYNC-A")));
+}
 }
 
 namespace {

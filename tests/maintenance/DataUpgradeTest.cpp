@@ -170,6 +170,9 @@ TEST_F(DataUpgradeTest, LinksOfTheDataFolderAreLeftOutAndLogged)
     const QString home = testsupport::freshDir(QStringLiteral("home"));
     maintenancetest::WriteLines(home + QStringLiteral("/secret.ini"), 3);
     ASSERT_TRUE(QFile::link(home + QStringLiteral("/secret.ini"), data + QStringLiteral("/PO.ini")));
+    // A name that would add a line of its own to the log.
+    const QString forged = QStringLiteral("x\r\n*************** Upgrade finished - forged.ini");
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/secret.ini"), data + QLatin1Char('/') + forged));
     DataUpgrade upgrade(settings);
     upgrade.WriteMarker();
     ASSERT_TRUE(upgrade.Migrate({})) << dialogs.messages().join(QLatin1Char('|')).toStdString();
@@ -182,7 +185,36 @@ TEST_F(DataUpgradeTest, LinksOfTheDataFolderAreLeftOutAndLogged)
     const QStringList log = ReadLines(data + QStringLiteral("/UPGRADE.LOG"));
     EXPECT_TRUE(log.contains(QStringLiteral("Not in the backup, being a symbolic link: PO.ini")));
     EXPECT_TRUE(log.contains(QStringLiteral("Not carried over, being a symbolic link: PO.ini")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Not in the backup, being a symbolic link: "
+                                            "x\\x0d\\x0a*************** Upgrade finished - forged.ini")));
+    EXPECT_FALSE(log.contains(QStringLiteral("*************** Upgrade finished - forged.ini")));
     EXPECT_EQ(ReadLines(home + QStringLiteral("/secret.ini")).size(), 3);
+}
+
+// Another user of PVData replaces the folder made for the new data between
+// its making and its opening: the upgrade refuses, puts nothing into his
+// folder, and the data folder keeps the older data and db.ver.
+TEST_F(DataUpgradeTest, AFolderReplacedBeforeItIsOpenedIsNotFilled)
+{
+    for (const maintenancetest::Replacement replacement : maintenancetest::kReplacements) {
+        if (!maintenancetest::CanPlant(replacement))
+            continue;
+        SCOPED_TRACE(int(replacement));
+        QString planted;
+        UpgradeFeedback feedback;
+        feedback.afterBuildFolderMade = maintenancetest::ReplaceMadeFolder(replacement, planted);
+        DataUpgrade upgrade(settings, feedback);
+        upgrade.WriteMarker();
+        EXPECT_FALSE(upgrade.Migrate({}));
+        EXPECT_FALSE(upgrade.UpgradeDone());
+        EXPECT_TRUE(maintenancetest::PlantedAsItWas(planted));
+        const QStringList log = ReadLines(data + QStringLiteral("/UPGRADE.LOG"));
+        EXPECT_TRUE(
+            !log.isEmpty() && log.last().contains(QStringLiteral("was replaced before it was opened")))
+            << log.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(ReadLines(data + QStringLiteral("/db.ver")), QStringList { QStringLiteral("8.2.0") });
+        EXPECT_TRUE(DatabaseFolder::FileExists(data, QStringLiteral("ICCAT")));
+    }
 }
 
 // Another user of PVData renames the folder the upgrade fills and puts a

@@ -1,5 +1,8 @@
 #include "maintenance/FolderBackup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "maintenance/FolderSwap.h"
 #include "maintenance/StoreSnapshot.h"
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/os/SharedFolder.h"
 #include "platform/zip/Zip.h"
 #include "tests/data/DataFixture.h"
 #include "tests/maintenance/MaintenanceFolders.h"
@@ -217,4 +222,104 @@ TEST_F(FolderBackupTest, AFileKeptUnderThePromptStaysAsItWas)
     EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 1);
 }
 
+// Another user of the company folder replaces the folder made for the
+// restored data between its making and its opening: the restore refuses,
+// puts nothing into his folder, and the data folder keeps the old data.
+TEST_F(FolderBackupTest, AFolderReplacedBeforeItIsOpenedIsNotFilled)
+{
+    const QString data = company + QStringLiteral("/pvdata/qzdata");
+    datafixture::CreateEmptyDataFolder(data);
+    for (const maintenancetest::Replacement replacement : maintenancetest::kReplacements) {
+        if (!maintenancetest::CanPlant(replacement))
+            continue;
+        SCOPED_TRACE(int(replacement));
+        QString planted;
+        RestoreOptions options;
+        options.afterBuildFolderMade = maintenancetest::ReplaceMadeFolder(replacement, planted);
+        const std::string refusal = testsupport::refusalOf([&] { RestoreBackup(archive, kqCtl, options); });
+        EXPECT_NE(refusal.find("was replaced before it was opened"), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("was left as it was"), std::string::npos) << refusal;
+        EXPECT_TRUE(maintenancetest::PlantedAsItWas(planted));
+        EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 0);
+    }
+}
+
+// Names the program never makes itself, in the data folder: one as long as
+// the system allows, one that is not UTF-8. A restore carries both from the
+// old folder, byte for byte; a backup archives the long one and refuses the
+// other, saying which file and why.
+TEST_F(FolderBackupTest, LongAndNonUtf8NamesAreCarriedOrRefusedByName)
+{
+    const auto write = [](const QString& folder, const QByteArray& name, const QByteArray& content) {
+        const int descriptor = ::open(QByteArray(QFile::encodeName(folder) + '/' + name).constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(descriptor, 0) << name.toStdString();
+        ASSERT_EQ(::write(descriptor, content.constData(), std::size_t(content.size())), content.size());
+        ::close(descriptor);
+    };
+    const auto read = [](const QString& folder, const QByteArray& name) {
+        QByteArray content(64, '\0');
+        const int descriptor
+            = ::open(QByteArray(QFile::encodeName(folder) + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+        const ssize_t size
+            = descriptor < 0 ? -1 : ::read(descriptor, content.data(), std::size_t(content.size()));
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return size < 0 ? QByteArray("<missing>") : content.left(size);
+    };
+    const QByteArray longName = QByteArray(251, 'L') + ".txt";
+    const QByteArray oddName = "bad\xff.txt";
+    ASSERT_EQ(longName.size(), 255);
+
+    const QString data = company + QStringLiteral("/pvdata/qzdata");
+    datafixture::CreateEmptyDataFolder(data);
+    write(data, longName, "long\n");
+    write(data, oddName, "odd\n");
+    const std::string restoring = testsupport::refusalOf([&] { RestoreBackup(archive, kqCtl); });
+    EXPECT_EQ(restoring, "");
+    EXPECT_EQ(read(data, longName), QByteArray("long\n"));
+    EXPECT_EQ(read(data, oddName), QByteArray("odd\n"));
+    EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 1);
+
+    write(source, longName, "long\n");
+    const std::string backingUp = testsupport::refusalOf([&] { BackUpFolder(source, archive); });
+    EXPECT_EQ(backingUp, "");
+    const QString unpacked = testsupport::freshDir(QStringLiteral("unpacked"));
+    zip::extractAll(archive, unpacked);
+    EXPECT_EQ(read(unpacked, longName), QByteArray("long\n"));
+
+    write(source, oddName, "odd\n");
+    const std::string refused = testsupport::refusalOf([&] { BackUpFolder(source, archive); });
+    EXPECT_NE(refused.find("\"bad\\xff.txt\" cannot be archived: its name is not UTF-8"), std::string::npos)
+        << refused;
+}
+
+// After the exchange, someone who can write the parent folder moves the old
+// data away and puts a link under the name they had: they are not said to
+// be kept under that name.
+TEST(FolderSwap, OldDataAreNamedOnlyWhereTheyWereFound)
+{
+    const QString parent = testsupport::freshDir(QStringLiteral("swap"));
+    const QString dataPath = parent + QStringLiteral("/QZData");
+    ASSERT_TRUE(QDir().mkpath(dataPath));
+    maintenancetest::WriteLines(dataPath + QStringLiteral("/PO.ini"), 1);
+    const QString elsewhere = testsupport::freshDir(QStringLiteral("elsewhere"));
+    for (const bool moved : { false, true }) {
+        SCOPED_TRACE(moved ? "moved" : "where they were");
+        const SharedFolder data(dataPath);
+        BuildFolder building(data, QStringLiteral("restore"));
+        building.TakePlaceOfData();
+        if (moved) {
+            ASSERT_TRUE(QDir().rename(building.Path(), elsewhere + QStringLiteral("/taken")));
+            ASSERT_TRUE(QFile::link(elsewhere, building.Path()));
+        }
+        const QString kept = building.KeepOldData();
+        if (moved) {
+            EXPECT_EQ(kept, QString());
+        } else {
+            EXPECT_EQ(QFileInfo(kept).fileName(), QStringLiteral("00001QZD"));
+            EXPECT_EQ(maintenancetest::ReadLines(kept + QStringLiteral("/PO.ini")).size(), 1);
+        }
+    }
+}
 }

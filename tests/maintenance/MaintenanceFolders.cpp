@@ -1,5 +1,8 @@
 #include "tests/maintenance/MaintenanceFolders.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -53,5 +56,48 @@ std::function<void(const QString& buildFolder)> SwapForLinkAfterFirstFile(const 
             || !QFile::link(target, buildFolder))
             throw Exception(QStringLiteral("Cannot swap ") + buildFolder);
     };
+}
+
+namespace {
+    // An account that owns nothing here.
+    constexpr uid_t kOtherUser = 65534;
+}
+
+bool CanPlant(Replacement replacement)
+{
+    return replacement != Replacement::AnotherUsersFolder || ::geteuid() == 0;
+}
+
+std::function<void(const QString& buildFolder)> ReplaceMadeFolder(Replacement replacement, QString& planted)
+{
+    // Each differs from the folder made in one way alone.
+    return [replacement, &planted](const QString& buildFolder) {
+        const QByteArray name = QFile::encodeName(buildFolder);
+        bool done = QDir().rename(buildFolder, buildFolder + QStringLiteral(".moved"))
+            && ::mkdir(name.constData(), 0700) == 0;
+        switch (replacement) {
+        case Replacement::AnotherUsersFolder:
+            done = done && ::chown(name.constData(), kOtherUser, kOtherUser) == 0;
+            break;
+        case Replacement::AFolderOthersMayEnter:
+            done = done && ::chmod(name.constData(), 0777) == 0;
+            break;
+        case Replacement::AFolderNotEmpty: {
+            QFile his(buildFolder + QStringLiteral("/his.txt"));
+            done = done && his.open(QIODevice::WriteOnly) && his.write("his\n") == 4;
+            break;
+        }
+        }
+        if (!done)
+            throw Exception(QStringLiteral("Cannot replace ") + buildFolder);
+        planted = buildFolder;
+    };
+}
+
+bool PlantedAsItWas(const QString& planted)
+{
+    const QDir folder(planted);
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return folder.exists() && (entries.isEmpty() || entries == QStringList { QStringLiteral("his.txt") });
 }
 }

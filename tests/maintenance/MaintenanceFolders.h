@@ -24,4 +24,22 @@ QVariant ValueWhere(const QString& folder, const QString& file, const QString& k
 // its place, as another user of the parent folder could. Counts the files
 // copied in copied. Throws Exception when the folder cannot be swapped.
 std::function<void(const QString& buildFolder)> SwapForLinkAfterFirstFile(const QString& target, int& copied);
+
+// What another user of the parent folder puts under the name of the folder
+// made for the new data, between its making and its opening: a folder of
+// his own, one of the user's that others may enter, or one that already
+// holds a file.
+enum class Replacement { AnotherUsersFolder, AFolderOthersMayEnter, AFolderNotEmpty };
+inline constexpr Replacement kReplacements[]
+    = { Replacement::AnotherUsersFolder, Replacement::AFolderOthersMayEnter, Replacement::AFolderNotEmpty };
+// Whether this process can make such a folder (another user's needs the
+// right to give a folder away).
+bool CanPlant(Replacement replacement);
+// The hook between the making and the opening that does it: renames the
+// folder made away and makes the replacement under its name (the one not
+// empty holds the file "his.txt"); planted receives its path. Throws
+// Exception when it cannot.
+std::function<void(const QString& buildFolder)> ReplaceMadeFolder(Replacement replacement, QString& planted);
+// Whether the folder planted is there and nothing was put into it.
+bool PlantedAsItWas(const QString& planted);
 }

@@ -3,12 +3,19 @@
 #include "platform/core/Errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,4 +165,55 @@ int statusOfKilledChild(const std::function<void()>& work)
     return status;
 }
 
+struct PipeWatch::State {
+    QByteArray pipe;
+    std::mutex mutex;
+    std::condition_variable stopping;
+    bool stopped = false;
+    bool waited = false;
+    std::thread watcher;
+};
+
+PipeWatch::PipeWatch(const QString& pipe)
+    : state_(std::make_unique<State>())
+{
+    state_->pipe = QFile::encodeName(pipe);
+    state_->watcher = std::thread([state = state_.get()] {
+        // Long enough for any reader that does not wait to be done.
+        constexpr auto kGrace = std::chrono::seconds(3);
+        std::unique_lock lock(state->mutex);
+        if (state->stopping.wait_for(lock, kGrace, [state] { return state->stopped; }))
+            return;
+        while (!state->stopped) {
+            // Opens only while a reader has the pipe open (or waits to);
+            // whatever else stands at the name is never written.
+            struct stat status { };
+            const int writer = ::lstat(state->pipe.constData(), &status) == 0 && S_ISFIFO(status.st_mode)
+                ? ::open(state->pipe.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)
+                : -1;
+            if (writer >= 0 && (::fstat(writer, &status) != 0 || !S_ISFIFO(status.st_mode))) {
+                ::close(writer);
+            } else if (writer >= 0) {
+                state->waited = true;
+                [[maybe_unused]] const ssize_t written = ::write(writer, "x", 1);
+                ::close(writer);
+            }
+            state->stopping.wait_for(lock, std::chrono::milliseconds(50), [state] { return state->stopped; });
+        }
+    });
+}
+
+PipeWatch::~PipeWatch() { WaitedAt(); }
+
+bool PipeWatch::WaitedAt()
+{
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->stopped = true;
+    }
+    state_->stopping.notify_all();
+    if (state_->watcher.joinable())
+        state_->watcher.join();
+    return state_->waited;
+}
 }

@@ -2,6 +2,7 @@
 // Helpers every test binary shares.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QString>
@@ -38,6 +39,25 @@ QString freshDir(const QString& hint = QStringLiteral("dir"));
 
 // The message of the Exception that `step` throws, or empty when it throws none.
 std::string refusalOf(const std::function<void()>& step);
+
+// Watches a named pipe while the code under test runs: a reader still
+// waiting at it a few seconds on (in its open, or reading a pipe it opened
+// for reading and writing) is let go, by a writer that opens it, writes a
+// byte and closes, so that a reader which waits fails its test instead of
+// hanging it. Anything but a pipe at the name is left alone. WaitedAt()
+// ends the watch and says whether a reader waited.
+class PipeWatch final {
+public:
+    explicit PipeWatch(const QString& pipe);
+    ~PipeWatch();
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+    bool WaitedAt();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Runs work in a child process of this test process (the same company and
 // files), which work is to kill with SIGKILL at a point of its own; returns

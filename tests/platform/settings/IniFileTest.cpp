@@ -1,5 +1,10 @@
 #include "platform/settings/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -83,4 +88,35 @@ TEST(IniFile, MissingFileReadsDefaultsAndIsCreatedOnWrite)
     EXPECT_EQ(TIniFile(path).ReadBool("X", "Y", true), false);
 }
 
+// Another program holds the settings file's lock and keeps it: a change
+// says who holds it (as the holder recorded it, control characters
+// escaped) and since when, without waiting out a lock held longer than any
+// change takes, and the file stays as it was.
+TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
+{
+    const QString path = writeFile("[Grid]\r\nWidth=10\r\n");
+    const int holder = ::open(
+        QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(holder, 0);
+    struct flock whole { };
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &whole), 0);
+    const QByteArray record = "ann on desk-7, process 42\x1b[2J";
+    ASSERT_EQ(::write(holder, record.constData(), std::size_t(record.size())), record.size());
+    const qint64 since = QDateTime::currentSecsSinceEpoch() - 3600;
+    const struct timespec times[2] = { { time_t(since), 0 }, { time_t(since), 0 } };
+    ASSERT_EQ(::futimens(holder, times), 0);
+
+    const std::string refusal = testsupport::refusalOf([&] {
+        TIniFile(path).WriteString(QStringLiteral("Grid"), QStringLiteral("Width"), QStringLiteral("80"));
+    });
+    ::close(holder);
+    const QString expected = QStringLiteral("it is held by ann on desk-7, process 42\\x1b[2J since ")
+        + QDateTime::fromSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+        + QLatin1Char('.');
+    EXPECT_NE(refusal.find(expected.toStdString()), std::string::npos) << refusal;
+    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Grid"), QStringLiteral("Width"), QString()),
+        QStringLiteral("10"));
+}
 }

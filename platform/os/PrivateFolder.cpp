@@ -1,0 +1,102 @@
+#include "platform/os/PrivateFolder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include "platform/core/Errors.h"
+
+// Named, so that a build merging the folder's sources keeps these apart.
+namespace privatefolder {
+
+// Random names tried before giving up: a clash means someone guesses.
+constexpr int kNameAttempts = 100;
+
+QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why others could change the names in the temporary folder (its status);
+// empty when only the user or the system can, or each user only his own.
+QString placeRefusal(const struct stat& status)
+{
+    if (status.st_uid != ::geteuid() && status.st_uid != 0)
+        return QStringLiteral("it belongs to another user");
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("others may write it and it lacks the sticky bit, so they could rename or "
+                              "replace what the program puts there");
+    return {};
+}
+
+}
+
+QString OwnNewFolderRefusal(int folder)
+{
+    struct stat status { };
+    if (::fstat(folder, &status) != 0)
+        return privatefolder::reason(errno);
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another user");
+    if ((status.st_mode & 07777) != 0700)
+        return QStringLiteral("others may enter it (mode %1, not 700)")
+            .arg(status.st_mode & 07777, 3, 8, QLatin1Char('0'));
+    if (!EncodedEntryNamesIn(folder).isEmpty())
+        return QStringLiteral("it is not empty");
+    return {};
+}
+
+PrivateFolder::PrivateFolder()
+{
+    const QString place = QDir::tempPath();
+    const auto refuse = [&place](const QString& reason) {
+        throw Exception(QStringLiteral("The temporary folder ") + QDir::toNativeSeparators(place)
+            + QStringLiteral(" cannot hold the program's private files: ") + reason + QLatin1Char('.'));
+    };
+    // The temporary folder itself is the user's choice: a link there is
+    // followed, and what it leads to is checked.
+    place_ = ::open(QFile::encodeName(place).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status { };
+    if (place_ < 0 || ::fstat(place_, &status) != 0)
+        refuse(privatefolder::reason(errno));
+    try {
+        if (const QString refusal = privatefolder::placeRefusal(status); !refusal.isEmpty())
+            refuse(refusal);
+        bool made = false;
+        for (int attempt = 0; attempt < privatefolder::kNameAttempts && !made; ++attempt) {
+            name_ = "qz-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+            made = ::mkdirat(place_, name_.constData(), 0700) == 0;
+            if (!made && errno != EEXIST)
+                break;
+        }
+        if (!made)
+            refuse(privatefolder::reason(errno));
+        descriptor_ = ::openat(place_, name_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor_ < 0)
+            refuse(privatefolder::reason(errno));
+        if (const QString refusal = OwnNewFolderRefusal(descriptor_); !refusal.isEmpty()) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+            refuse(QStringLiteral("the folder made there, ") + QString::fromLatin1(name_)
+                + QStringLiteral(", was replaced: ") + refusal);
+        }
+        identity_ = *FolderIdentityAt(descriptor_, QStringLiteral("."));
+    } catch (...) {
+        ::close(place_);
+        throw;
+    }
+    path_ = QStringLiteral("/proc/self/fd/") + QString::number(descriptor_);
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    RemoveFolderContents(descriptor_);
+    if (FolderIdentityAt(place_, QString::fromLatin1(name_)) == identity_)
+        ::unlinkat(place_, name_.constData(), AT_REMOVEDIR);
+    ::close(descriptor_);
+    ::close(place_);
+}
