@@ -282,10 +282,15 @@ std::optional<double> ReadImportNumberFor(
     return value && ImportValueFits(*value, definition, field) ? value : std::nullopt;
 }
 
+int ImportFieldCharacters(const QString& definition, const QString& field)
+{
+    return db::maxCharactersOf(importedField(definition, field));
+}
+
 QString ImportCodeTooLong(
     const QString& caption, const QString& code, const QString& definition, const QString& field)
 {
-    const int length = db::maxCharactersOf(importedField(definition, field));
+    const int length = ImportFieldCharacters(definition, field);
     const QString trimmed = code.trimmed();
     if (length <= 0 || trimmed.size() <= length)
         return {};

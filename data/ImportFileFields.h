@@ -100,6 +100,10 @@ std::optional<double> ReadImportNumberFor(
 QString ImportCodeTooLong(
     const QString& caption, const QString& code, const QString& definition, const QString& field);
 
+// How many characters the text field of the table definition holds (0 for
+// a field of no fixed length). Throws Exception as ImportCodeTooLong does.
+int ImportFieldCharacters(const QString& definition, const QString& field);
+
 // The date format with its separator switched between "/" and "-" (any
 // other separator becomes "/").
 QString SwitchedDateSeparator(const QString& format);

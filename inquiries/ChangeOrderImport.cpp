@@ -31,6 +31,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/OpenedImportFile.h"
@@ -165,6 +166,11 @@ struct TImportCOsDM::Run {
     int columns[sheetColumnCount] = {};
     std::optional<OpenChangeOrder> open;
     double limit = 0;
+    // Dates typed as text are read in the program's form, its separator
+    // switched for the run once a date reads only so.
+    QString dateFormat = FormatSettings::ShortDateFormat();
+    // The date of a change order the sheet gives none, read once per run.
+    QDate today = QDate::currentDate();
     // The accounts of a line's codes and vendor, asked of the ledger once.
     QHash<QString, QString> accounts;
 };
@@ -271,13 +277,26 @@ TImportCOsDM::Row TImportCOsDM::readRow(int sheetRow) const
             }
         return value;
     };
+    // A date cell, or a date typed in ISO form or in the program's own;
+    // anything else refuses the row rather than leave the date out.
     const auto dateOf = [&](SheetColumn column) {
         const int c = columns[int(column)];
-        const QVariant value = c > 0 ? sheet.value(sheetRow, c) : QVariant();
-        return value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
-                                                       : QDate::fromString(value.toString().trimmed(), Qt::ISODate);
+        if (c <= 0 || sheet.type(sheetRow, c) == sheet::CellType::Blank)
+            return QDate();
+        const QVariant value = sheet.value(sheetRow, c);
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        const QString given = sheet.text(sheetRow, c).trimmed();
+        if (given.isEmpty())
+            return QDate();
+        QDate date = QDate::fromString(given, Qt::ISODate);
+        if (!date.isValid())
+            date = ReadImportDateSwitching(given, run_->dateFormat);
+        if (!date.isValid())
+            refuse(sheetColumnName(column) + QStringLiteral(" ") + given + QStringLiteral(" is not a date"));
+        return date;
     };
-    row.order = textOf(SheetColumn::OrderNum);
+    row.order = textOf(SheetColumn::OrderNum).trimmed();
     codeOf(SheetColumn::OrderNum, row.order, "POHEADER", "ponumber");
     row.changeOrder = textOf(SheetColumn::CO);
     bool whole = false;
@@ -376,12 +395,14 @@ void TImportCOsDM::checkSheetRow(const Row& row, QStringList& log)
     Run& run = *run_;
     // A row of the open change order is of an order already found: it is
     // not sought again.
-    const bool joinsOpen
-        = run.open && row.order == run.open->sheetOrder && row.changeOrder == run.open->sheetChangeOrder;
+    const bool joinsOpen = run.open && row.order.compare(run.open->sheetOrder, Qt::CaseInsensitive) == 0
+        && row.changeOrder == run.open->sheetChangeOrder;
     try {
-        // Matched exactly, letter case included.
+        // Matched trimmed and whatever its letter case, as every import
+        // finds an order.
         const bool orderFound = joinsOpen || RetryBusyRead(run.orders, QStringLiteral("order"), [&] {
-            return run.orders.FindKey({ row.order }) && text(run.orders, "ponumber") == row.order;
+            return run.orders.FindKey({ row.order })
+                && text(run.orders, "ponumber").trimmed().compare(row.order, Qt::CaseInsensitive) == 0;
         });
         if (!orderFound) {
             log << line + QStringLiteral(" rejected.  Order does not exist.");
@@ -391,7 +412,7 @@ void TImportCOsDM::checkSheetRow(const Row& row, QStringList& log)
         const QString order = joinsOpen ? run.open->order : text(run.orders, "ponumber");
         if ((run.open && run.open->order == order && run.open->lineSequences.contains(row.line))
             || RetryBusyRead(run.lineSequences, QStringLiteral("order line"),
-                [&] { return run.lineSequences.FindKey({ row.order, row.line }); })) {
+                [&] { return run.lineSequences.FindKey({ order, row.line }); })) {
             log << line + QStringLiteral(" rejected.  Order line already exists.");
             return;
         }
@@ -473,8 +494,9 @@ void TImportCOsDM::writeChangeOrder(QStringList& log)
         const auto set = [&changes](const char* name, const QVariant& value) { fieldOf(changes, name).SetValue(value); };
         set("ponumber", order);
         set("povarno", number);
-        if (first.changeDate.isValid())
-            set("povardate", first.changeDate);
+        // The host's record of the change order carries its date: one the
+        // sheet leaves out is the day's, as the window gives it.
+        set("povardate", first.changeDate.isValid() ? first.changeDate : run.today);
         set("supplier", changeOrder.vendor);
         set("supname", changeOrder.vendorName);
         set("operator", UserID);

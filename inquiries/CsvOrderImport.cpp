@@ -247,7 +247,7 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
         const char* field;
     } codes[] = { { "Job", LettersAndDigits(field(8)), "job" }, { "Extra", field(9), "extra" },
         { "Cost code", LettersAndDigits(field(10)), "costcode" }, { "Category", field(11), "category" },
-        { "Item code", field(21), "itemcode" } };
+        { "Item code", field(21), "itemcode" }, { "Unit", field(16), "unitofmeasure" } };
     QString tooLong;
     for (const auto& code : codes)
         if (const QString reason = ImportCodeTooLong(
@@ -479,7 +479,7 @@ QStringList CsvOrderImport::Write()
             setField(lines, "origqtyordered", quantity);
             setField(lines, "revqtyordered", quantity);
             setField(lines, "unitrate", rate);
-            setField(lines, "unitofmeasure", field(16).left(10));
+            setField(lines, "unitofmeasure", field(16).trimmed());
             setField(lines, "conversionfactor", 1.0);
             setField(lines, "unitsinsum", quantity);
             setField(lines, "glaccount",

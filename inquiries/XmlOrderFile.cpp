@@ -148,7 +148,16 @@ QString xmlLineCodeTooLong(const XmlOrderImport::Values& line)
     return xmlCodeTooLong(line, "PODETAIL",
         { { "Item code", "itemcode" }, { "Location", "location" }, { "Job", "job", true }, { "Extra", "extra" },
             { "Cost code", "costcode", true }, { "Category", "category" }, { "Equipment", "equipment", true },
-            { "Equipment cost code", "equipcostcode", true } });
+            { "Equipment cost code", "equipcostcode", true }, { "Unit", "unitofmeasure" },
+            { "Requisition number", "requisitionno" } });
+}
+
+// The quantity a line orders: its original quantity, else (a file that
+// gives only that) its revised one; nothing when it gives neither as a number.
+std::optional<double> xmlOrderedQuantity(const XmlOrderImport::Values& line)
+{
+    const QString original = line.value(QStringLiteral("origqtyordered"));
+    return ReadImportNumber(xmlGiven(original) ? original : line.value(QStringLiteral("revqtyordered")));
 }
 
 // What a line is worth as the write stores it: its original value, else its
@@ -158,7 +167,7 @@ double xmlLineValue(const XmlOrderImport::Values& line)
     const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
     return value("origextendedvalue").trimmed() > QLatin1String("0")
         ? ReadImportNumber(value("origextendedvalue")).value_or(0)
-        : ReadImportNumber(value("origqtyordered")).value_or(0) * ReadImportNumber(value("unitrate")).value_or(0);
+        : xmlOrderedQuantity(line).value_or(0) * ReadImportNumber(value("unitrate")).value_or(0);
 }
 
 XmlOrderImport::Values formatXmlLine(XmlOrderImport::Values line)
@@ -533,12 +542,14 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
         if (xmlGiven(value("supadd1"))) {
             set("supadd1", trimmed("supadd1").left(30));
             set("supadd2", trimmed("supadd2").left(30));
-            set("supadd3", QString(city.trimmed() + u' ' + trimmed("supaddstate") + u' ' + trimmed("supaddzip")).left(30));
+            // The third line is the city: state and ZIP code have fields
+            // of their own (below), as the order window keeps them.
+            set("supadd3", city.trimmed().left(30));
         }
         const QString shipCity = xmlGiven(value("shiptocity")) ? value("shiptocity") : value("jobadd3");
         set("jobadd1", trimmed("jobadd1").left(30));
         set("jobadd2", trimmed("jobadd2").left(30));
-        set("jobadd3", QString(shipCity.trimmed() + u' ' + trimmed("jobstate") + u' ' + trimmed("jobzip")).left(30));
+        set("jobadd3", shipCity.trimmed().left(30));
         if (trimmed("deliverydate") > QLatin1String("0"))
             if (const QDate delivery = dateOf(value("deliverydate")); delivery.isValid())
                 set("deliverydate", delivery);
@@ -551,12 +562,6 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
             if (KQJCDM->JobExists(job) == 1)
                 set("job", job.left(10));
         }
-        // A new order has received nothing: what the file says an order
-        // received belongs to that order's receipts, not to this one.
-        for (const auto& [field, source] : { std::pair { "poorigamount", "pooriginalamount" },
-                 std::pair { "porevisedamt", "porevisedamount" } })
-            if (const auto amount = ReadImportNumber(value(source)))
-                set(field, *amount);
         if (xmlGiven(value("retrule")) && xmlRecordExists(module_.KQDATA, "poretrule", "retrulecode", trimmed("retrule")))
             set("retrule", trimmed("retrule"));
         if (xmlGiven(value("stocklocation"))
@@ -585,8 +590,21 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
             setGiven(t.field, t.name, t.length);
         const QString location = fieldaccess::text(orders, "stocklocation");
         orders.Post();
-        for (const Values& line : std::as_const(order.lines))
+        // A new order has had no change order and has received nothing:
+        // its totals are its lines', whatever the file says the order it
+        // came from was worth, and they are stored with the lines.
+        double total = 0, taxTotal = 0;
+        for (const Values& line : std::as_const(order.lines)) {
             writeLine(lines, line, number, vendor, location, lineIds_.next++);
+            total += fieldaccess::number(lines, "origextendedvalue");
+            taxTotal += fieldaccess::number(lines, "taxamount");
+        }
+        orders.Edit();
+        set("poorigamount", RoundCurrency(total));
+        set("porevisedamt", RoundCurrency(total));
+        if (TaxInUse)
+            set("taxtotal", RoundCurrency(taxTotal));
+        orders.Post();
         // The record that the order was taken goes in with it.
         taken_->Record(number, { order.text });
         transaction.Commit();
@@ -608,9 +626,12 @@ void XmlOrderImport::writeLine(TtbTable& lines,
 {
     const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
     const auto trimmed = [&value](const char* name) { return value(name).trimmed(); };
-    const auto origQuantity = ReadImportNumber(value("origqtyordered"));
-    const auto revQuantity = xmlGiven(value("revqtyordered")) ? ReadImportNumber(value("revqtyordered")) : origQuantity;
-    if (!origQuantity && !revQuantity)
+    // A new order has had no change order: a line starts with its revised
+    // quantity and value equal to what it orders. An exported line carries
+    // the revised figures of the order it came from; they are that order's
+    // history. A line giving the revised quantity alone orders that.
+    const auto origQuantity = xmlOrderedQuantity(line);
+    if (!origQuantity)
         throw Exception(QStringLiteral("An order line gives no quantity."));
     const auto set = [&lines](const char* name, const QVariant& v) { fieldOf(lines, name).SetValue(v); };
     const auto setGiven = [&](const char* name, const char* source, int length) {
@@ -624,9 +645,16 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         const QString item = trimmed("itemcode").left(20);
         if (!item.isEmpty())
             set("itemcode", item);
-        const QString description = value("description") + u' ' + value("scopeofwork");
+        const QString description = xmlGiven(value("scopeofwork"))
+            ? value("description") + u' ' + value("scopeofwork")
+            : value("description");
         set("description", description);
-        set("shortdescription", description.left(29));
+        // Lists, receipts and invoices show the line by its short
+        // description: the file's, else as much of the description as the
+        // field holds.
+        set("shortdescription",
+            (xmlGiven(value("shortdescription")) ? value("shortdescription") : description)
+                .left(ImportFieldCharacters(QStringLiteral("PODETAIL"), QStringLiteral("shortdescription"))));
         if (trimmed("deliverydate") > QLatin1String("0"))
             if (const QDate delivery = dateOf(value("deliverydate")); delivery.isValid())
                 set("deliverydate", delivery);
@@ -638,23 +666,19 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         set("costcode", costCode);
         set("category", category);
         const double rate = ReadImportNumber(value("unitrate")).value_or(0);
-        const double ordered = origQuantity.value_or(0), revised = revQuantity.value_or(0);
+        const double ordered = *origQuantity;
         set("origqtyordered", ordered);
-        set("revqtyordered", revised);
+        set("revqtyordered", ordered);
         set("unitrate", rate);
-        set("unitofmeasure", value("unitofmeasure").left(10));
+        set("unitofmeasure", trimmed("unitofmeasure"));
         const QString account = xmlGiven(value("glaccount")) ? FormatGLAccount(trimmed("glaccount")) : QString();
         set("glaccount",
             !account.isEmpty() && GLPresent && LineHostCodeExists(QStringLiteral("glaccount"), account, {})
                 ? account
                 : lookups_.GLAccount(job, extra, costCode, category, {}, {}, vendor));
         const double original = xmlLineValue(line);
-        double revisedValue
-            = trimmed("revextvalue") > QLatin1String("0") ? ReadImportNumber(value("revextvalue")).value_or(0) : revised * rate;
-        if (revisedValue == 0)
-            revisedValue = original;
         set("origextendedvalue", original);
-        set("revextendedvalue", revisedValue);
+        set("revextendedvalue", original);
         // Nothing received yet, so nothing completed (as for the header).
         set("completed", false);
         if (TaxInUse) {
@@ -697,7 +721,8 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         if (xmlGiven(value("standardtextcode"))
             && xmlRecordExists(module_.KQDATA, "arinvstd", "stdtextcode", trimmed("standardtextcode")))
             set("standardtextcode", trimmed("standardtextcode"));
-        setGiven("requisitionno", "requisitiono", 10);
+        // The name the export writes ("Drequisitionno").
+        setGiven("requisitionno", "requisitionno", 10);
         const double factor = ReadImportNumber(value("conversionfactor")).value_or(1);
         set("conversionfactor", factor);
         set("unitsinsum", ordered * factor);

@@ -57,6 +57,29 @@ namespace {
 
 }
 
+std::optional<IssueLineRefusal> CheckIssueLine(const IssueLineFacts& line, bool building)
+{
+    if (IsBlank(line.item))
+        return IssueLineRefusal { "itemcode", QStringLiteral("Item cannot be Blank") };
+    if (IsBlank(line.location))
+        return IssueLineRefusal { "location", QStringLiteral("Location cannot be Blank") };
+    if (line.quantity == 0 && !building)
+        return IssueLineRefusal { "quantity", QStringLiteral("Quantity should not be Zero") };
+    if (!IsBlank(line.job)) {
+        if (IsBlank(line.costCode))
+            return IssueLineRefusal { "costcode", QStringLiteral("You must enter a Cost Code!") };
+        if (StdCategoriesExist && IsBlank(line.category))
+            return IssueLineRefusal { "category", QStringLiteral("You must enter a Category!") };
+    }
+    if (!IsBlank(line.equipment) && IsBlank(line.equipCostCode))
+        return IssueLineRefusal { "equipcostcode", QStringLiteral("Equipment CostCode cannot be blank.") };
+    if (!IsBlank(line.job) && !IsBlank(line.equipment))
+        return IssueLineRefusal {
+            nullptr, QStringLiteral("You cannot issue to both a Job and Equipment on the one line.")
+        };
+    return std::nullopt;
+}
+
 IssueAvailability CheckIssueAvailability(
     const QString& item, const QString& location, double quantity, bool building)
 {
@@ -440,22 +463,14 @@ void IssueEntry::beforePost(TDataSet&)
         FocusColumn(QLatin1String(field));
         throw Exception(message);
     };
-    if (IsBlank(line("itemcode")))
-        refuse("itemcode", QStringLiteral("Item cannot be Blank"));
-    if (IsBlank(line("location")))
-        refuse("location", QStringLiteral("Location cannot be Blank"));
-    if (number("quantity") == 0 && !building_)
-        refuse("quantity", QStringLiteral("Quantity should not be Zero"));
-    if (!IsBlank(line("job"))) {
-        if (IsBlank(line("costcode")))
-            refuse("costcode", QStringLiteral("You must enter a Cost Code!"));
-        if (StdCategoriesExist && IsBlank(line("category")))
-            refuse("category", QStringLiteral("You must enter a Category!"));
+    if (const auto refusal = CheckIssueLine({ line("itemcode"), line("location"), line("job"), line("costcode"),
+                                                line("category"), line("equipment"), line("equipcostcode"),
+                                                number("quantity") },
+            building_)) {
+        if (refusal->field == nullptr)
+            throw Exception(refusal->message);
+        refuse(refusal->field, refusal->message);
     }
-    if (!IsBlank(line("equipment")) && IsBlank(line("equipcostcode")))
-        refuse("equipcostcode", QStringLiteral("Equipment CostCode cannot be blank."));
-    if (!IsBlank(line("job")) && !IsBlank(line("equipment")))
-        throw Exception(QStringLiteral("You cannot issue to both a Job and Equipment on the one line."));
     quietly([this] { SetIssueAccounts(Lines, nullptr, IssueAccountForm::BalanceSheetPrefixed); });
     if (IsBlank(line("debitac"))) {
         ShowAccountColumns();

@@ -10,6 +10,7 @@
 // shows it); a question answered No or Cancel ends silently (EAbort).
 
 #include <functional>
+#include <optional>
 
 #include <QHash>
 #include <QSet>
@@ -37,6 +38,25 @@ struct IssueAvailability {
 // building: a set is being built (LIFO/FIFO shortages reduce instead).
 IssueAvailability CheckIssueAvailability(
     const QString& item, const QString& location, double quantity, bool building);
+
+// The fields of an issue line the entry window checks before it stores
+// one, as the line will be stored (codes in key form).
+struct IssueLineFacts {
+    QString item, location, job, costCode, category, equipment, equipCostCode;
+    double quantity = 0;
+};
+
+// The first check of a whole line the entry window refuses it by, with the
+// field it concerns: a blank item or location, a quantity of 0 (allowed
+// while a set is built), a job without cost code or (with standard
+// categories) category, equipment without its cost code, a job and
+// equipment on one line. Nothing when the line passes. The stock import
+// holds its lines to the same.
+struct IssueLineRefusal {
+    const char* field;
+    QString message;
+};
+std::optional<IssueLineRefusal> CheckIssueLine(const IssueLineFacts& line, bool building);
 
 class IssueEntry final {
 public:

@@ -16,6 +16,7 @@
 #include "data/ImportFileFields.h"
 #include "data/ImportRejects.h"
 #include "data/ImportRunFlag.h"
+#include "data/LineCodeChecks.h"
 #include "data/LockHandler.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
@@ -24,6 +25,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
+#include "inventory/IssueEntry.h"
 #include "inventory/StockBatches.h"
 #include "inventory/StockIssueLines.h"
 #include "orders/LineHostCodes.h"
@@ -243,7 +245,8 @@ QString IssueLineRejects(
         { "Job", LettersAndDigits(issueImportField(fields, 10)), "job" },
         { "Extra", issueImportField(fields, 11), "extra" },
         { "Costcode", LettersAndDigits(issueImportField(fields, 12)), "costcode" },
-        { "Category", issueImportField(fields, 13), "category" } };
+        { "Category", issueImportField(fields, 13), "category" }, { "Unit", issueImportField(fields, 5), "uom" },
+        { "Requisition number", issueImportField(fields, 14), "requisitionno" } };
     QString tooLong;
     for (const auto& code : codes)
         if (const QString reason = ImportCodeTooLong(
@@ -279,8 +282,17 @@ QString IssueLineRejects(
     const QString& costCode = read.costCode = FormatCostCode(issueImportField(fields, 12));
     const QString& category = read.category = FormatCategory(issueImportField(fields, 13));
     if (!IsBlank(job)) {
-        if (KQJCDM == nullptr || KQJCDM->JobExists(job) != 1)
+        if (KQJCDM == nullptr || KQJCDM->JobExists(job) != 1) {
             reasons += QStringLiteral(", - Job ") + job.trimmed() + QStringLiteral(" not valid");
+        } else {
+            // A job the entry window refuses (closed) is refused here too,
+            // by the window's own rule.
+            try {
+                AcceptLineJob(*KQJCDM, job, {});
+            } catch (const Exception& refusal) {
+                reasons += QStringLiteral(", - ") + refusal.message();
+            }
+        }
         if (!IsBlank(extra) && (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) != 1))
             reasons += QStringLiteral(", - Job/Extra ") + job.trimmed() + QLatin1Char('/') + extra.trimmed()
                 + QStringLiteral(" combination not valid");
@@ -297,10 +309,25 @@ QString IssueLineRejects(
         if (!read.issueDate.isValid())
             reasons += QStringLiteral(", - Issue date is not a valid date");
     }
+    read.uom = issueImportField(fields, 5);
+    // A line that passes the import's own checks is held to those the entry
+    // window makes before it stores a line, on the line as it is written
+    // (the job's fields, else the equipment's), so that no file stores what
+    // the window refuses: a quantity of 0, equipment without its cost code.
+    // The unit is the file's own, with its conversion factor: a label the
+    // item's units need not hold.
+    if (reasons.isEmpty()) {
+        const bool toJob = !IsBlank(job);
+        if (const auto refusal = CheckIssueLine({ read.item, read.location, toJob ? job : QString(),
+                                                    toJob ? costCode : QString(), toJob ? category : QString(),
+                                                    toJob ? QString() : equipment, toJob ? QString() : equipCostCode,
+                                                    read.quantity },
+                false))
+            reasons += QStringLiteral(", - ") + refusal->message;
+    }
     if (values != nullptr) {
-        read.uom = fields(5);
         read.description = fields(6).left(30);
-        read.requisition = issueImportField(fields, 14).left(10);
+        read.requisition = issueImportField(fields, 14);
         *values = std::move(read);
     }
     return reasons;

@@ -1,5 +1,6 @@
 #include "inventory/ItemListSheet.h"
 
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -30,7 +31,7 @@ namespace {
     FieldKind itemFieldKind(const QString& field)
     {
         if (field == QLatin1String("costingmethod"))
-            return FieldKind::Whole;
+            return FieldKind::Choice;
         if (field == QLatin1String("markup") || field == QLatin1String("mostrecentcost"))
             return FieldKind::Decimal;
         return FieldKind::Text;
@@ -63,6 +64,13 @@ namespace {
         QString storedCode; // the item to update; empty for a new item
         QString newCode; // the code of a new item
         bool skip = false;
+        QVariantList values; // the nine columns, as read before any question
+    };
+
+    // Refuses the row it is thrown for, the reason said after its number.
+    class RowRefusal final : public Exception {
+    public:
+        using Exception::Exception;
     };
 
     class ItemListWriter final {
@@ -94,7 +102,7 @@ namespace {
                     throw Exception(QStringLiteral("Item ") + row.storedCode + QStringLiteral(" not found."));
                 const int storedMethod = items_.FieldByName(QStringLiteral("costingmethod")).AsInteger();
                 items_.Edit();
-                setFields(row.sheetRow, false);
+                setFields(row.values, false);
                 applyDefaults();
                 // The item master's costing rules: a stocked item does not
                 // become LIFO or FIFO without its cost layers, nor the reverse.
@@ -106,10 +114,11 @@ namespace {
                 }
             } else {
                 items_.Append();
-                setFields(row.sheetRow, true);
+                setFields(row.values, true);
                 items_.FieldByName(QStringLiteral("itemcode")).SetAsString(row.newCode);
                 applyDefaults();
             }
+            refuseWithoutStockingUnit(row.values);
             items_.Post();
             const QString code = text(items_, "itemcode").trimmed();
             putUnitRows(code);
@@ -117,14 +126,33 @@ namespace {
         }
 
     private:
-        void setFields(int sheetRow, bool withCode)
+        void setFields(const QVariantList& values, bool withCode)
         {
             const QStringList& headers = ItemListSheetHeaders();
-            for (int column = withCode ? 1 : 2; column <= headers.size(); ++column) {
-                const QString& field = headers[column - 1];
-                items_.FieldByName(field).SetValue(
-                    sheetcells::CellValue(itemFieldKind(field), sheet_.text(sheetRow, column)));
-            }
+            for (int column = withCode ? 1 : 2; column <= headers.size(); ++column)
+                items_.FieldByName(headers[column - 1]).SetValue(values.at(column - 1));
+        }
+
+        // Every quantity of an item in stock is kept in its stocking unit:
+        // an item whose unit is not among the units of measure (the list
+        // still empty, the default left blank) is refused, as the item
+        // master refuses it, naming the unit it needs.
+        void refuseWithoutStockingUnit(const QVariantList& values)
+        {
+            if (!spelled(units_, text(items_, "stockinguom")).isEmpty())
+                return;
+            const QString given = values.at(5).toString().trimmed();
+            const QString needed = options_.stockingUse == DefaultUse::WhenBlankOrInvalid && !given.isEmpty()
+                ? given
+                : options_.defaultStockingUnit.trimmed();
+            const QString code = text(items_, "itemcode").trimmed();
+            items_.Cancel();
+            throw RowRefusal(needed.isEmpty()
+                    ? QStringLiteral("Item %1 has no stocking unit: add its unit to the units of measure or "
+                                     "choose a default stocking unit")
+                          .arg(code)
+                    : QStringLiteral("Item %1 needs the stocking unit %2, which is not among the units of measure")
+                          .arg(code, needed));
         }
 
         QString chosenCode(DefaultUse use, const std::unordered_map<QString, QString>& codes, const char* field,
@@ -236,6 +264,57 @@ namespace {
             throw Exception(QStringLiteral("headers are not in the correct order or a column is missing"));
     }
 
+    // Every cell the import stores, read before any question is asked: a
+    // code longer than its field would be cut and land on the item, class,
+    // unit or location of that beginning, and a cell that is no value of its
+    // field refuses the file, naming its row, its column and why.
+    std::vector<QVariantList> readItemRows(
+        const sheet::Worksheet& in, const ItemListImportOptions& options, int dataRows)
+    {
+        const QStringList& headers = ItemListSheetHeaders();
+        std::vector<std::tuple<int, const char*, const char*>> codes { { 1, "Item code", "itemcode" },
+            { 2, "Barcode", "barcode" }, { 6, "Stocking unit", "stockinguom" },
+            { 7, "Purchasing unit", "defaultpouom" }, { 9, "Class", "class" } };
+        std::vector<std::tuple<int, const char*, const char*>> placeCodes;
+        if (options.locationUse == LocationUse::WhenBlankOrInvalid)
+            placeCodes.emplace_back(LocationColumn, "Location", "location");
+        if (options.locationUse != LocationUse::None && options.importBins)
+            placeCodes.emplace_back(BinColumn, "Bin location", "binlocation");
+        std::vector<QVariantList> rows;
+        rows.reserve(std::size_t(dataRows));
+        for (int row = 2; row < dataRows + 2; ++row) {
+            const auto refuse = [row](const QString& reason) {
+                throw Exception(rowRefusal(row) + QStringLiteral(": ") + reason);
+            };
+            for (const auto& [column, caption, field] : codes)
+                if (const QString reason = ImportCodeTooLong(
+                        QLatin1String(caption), in.text(row, column), QStringLiteral("ITMMASTR"), QLatin1String(field));
+                    !reason.isEmpty())
+                    refuse(reason);
+            for (const auto& [column, caption, field] : placeCodes) {
+                const QString given = in.text(row, column);
+                if (HoldsNulCharacter(given))
+                    refuse(QLatin1String(caption) + QStringLiteral(" holds a NUL character"));
+                if (const QString reason = ImportCodeTooLong(
+                        QLatin1String(caption), given, QStringLiteral("ITEMLOCS"), QLatin1String(field));
+                    !reason.isEmpty())
+                    refuse(reason);
+            }
+            QVariantList values;
+            for (int column = 1; column <= headers.size(); ++column) {
+                const QString& field = headers[column - 1];
+                try {
+                    values << sheetcells::CellValue(
+                        itemFieldKind(field), in, row, column, QStringLiteral("ITMMASTR"), field);
+                } catch (const Exception& refusal) {
+                    refuse(refusal.message());
+                }
+            }
+            rows.push_back(std::move(values));
+        }
+        return rows;
+    }
+
     // Asks until the answer is the sheet's code (skip), or a code of at most
     // 20 characters that neither an item nor an earlier row has.
     std::optional<QString> askNewItemCode(const ItemListImportOptions& options, const QString& sheetCode,
@@ -254,7 +333,7 @@ namespace {
     }
 
     std::vector<PlannedRow> planRows(TtbDatabase& database, const sheet::Worksheet& in,
-        const ItemListImportOptions& options, int dataRows)
+        const ItemListImportOptions& options, std::vector<QVariantList> values)
     {
         // Every code in use read once; the questions come before the
         // transaction, so that no workstation waits on an open box.
@@ -263,10 +342,11 @@ namespace {
         for (const auto& code : stored)
             taken.insert(code.first);
         std::vector<PlannedRow> plan;
-        plan.reserve(std::size_t(dataRows));
-        for (int row = 2; row < dataRows + 2; ++row) {
+        plan.reserve(values.size());
+        for (int row = 2; row < int(values.size()) + 2; ++row) {
             PlannedRow planned;
             planned.sheetRow = row;
+            planned.values = std::move(values[std::size_t(row - 2)]);
             const QString code = in.text(row, 1);
             const QString existing = spelled(stored, code);
             if (existing.isEmpty()) {
@@ -341,16 +421,8 @@ ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, 
     ItemListImportCounts counts;
     while (!in.text(counts.dataRows + 2, 1).isEmpty())
         ++counts.dataRows;
-    // A longer code would be cut to the field and land on the item, class or
-    // unit of that beginning; refused before any question is asked.
-    for (int row = 2; row < counts.dataRows + 2; ++row)
-        for (const auto& [column, caption] : { std::pair { 1, "Item code" }, std::pair { 2, "Barcode" },
-                 std::pair { 6, "Stocking unit" }, std::pair { 7, "Purchasing unit" }, std::pair { 9, "Class" } })
-            if (const QString reason = ImportCodeTooLong(QLatin1String(caption), in.text(row, column),
-                    QStringLiteral("ITMMASTR"), ItemListSheetHeaders().at(column - 1));
-                !reason.isEmpty())
-                throw Exception(rowRefusal(row) + QStringLiteral(": ") + reason);
-    const std::vector<PlannedRow> plan = planRows(database, in, options, counts.dataRows);
+    std::vector<QVariantList> values = readItemRows(in, options, counts.dataRows);
+    const std::vector<PlannedRow> plan = planRows(database, in, options, std::move(values));
 
     int row = 1;
     try {
@@ -365,6 +437,8 @@ ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, 
         }
         transaction.Commit();
         counts.methodsKept = writer.methodsKept;
+    } catch (const RowRefusal& refusal) {
+        throw Exception(rowRefusal(row) + QStringLiteral(": ") + refusal.message());
     } catch (const std::exception&) {
         throw Exception(rowRefusal(row));
     }

@@ -58,11 +58,14 @@ struct ItemListImportCounts {
 // Reads the items of the workbook at path. Throws Exception, writing
 // nothing, when the file cannot be read, when the headers are wrong
 // ("headers are not in the correct order or a column is missing") and when
-// a row cannot be written or holds a number its field cannot hold ("There
-// was an error importing your data on row number " + its sheet row); before
-// any question, when a row's item code, barcode, units or class is longer
-// than its field (the same, then ": " and the code). step is called before
-// each row written.
+// a row cannot be written ("There was an error importing your data on row
+// number " + its sheet row). Before any question, a row whose item code,
+// barcode, units, class or (where the import uses them) location or bin is
+// longer than its field, or whose markup or cost is no number of the
+// program's form (data/ImportSheetCells), refuses the file the same way,
+// then ": " and why ("mostrecentcost 12,5 is not a number"); so does a row
+// whose item would have no stocking unit among the units of measure, naming
+// the unit it needs. step is called before each row written.
 ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, const ItemListImportOptions& options,
     const std::function<void(int sheetRow, int total)>& step = {});
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "data/ImportFileFields.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
@@ -31,6 +32,32 @@ namespace {
     {
         OpenTableOn(rows, "itemlocs", "location;itemcode");
         rows.SetRange({ location }, { location });
+    }
+
+    // The characters of an item code the handheld's file keeps.
+    int HandheldCodeSize() { return ImportFieldCharacters(QStringLiteral("PITEMLOC"), QStringLiteral("Itemcode")); }
+
+    // The codes of the items stocked at location that are longer than the
+    // handheld keeps: a handheld row of such an item holds its cut beginning.
+    std::vector<QString> longerCodesAt(TtbDatabase& database, const QString& location)
+    {
+        TtbTable rows(&database);
+        rows.SetReadOnly(true);
+        openRowsOf(rows, location);
+        std::vector<QString> codes;
+        for (; !rows.Eof(); rows.Next())
+            if (const QString item = text(rows, "itemcode").trimmed(); item.size() > HandheldCodeSize())
+                codes.push_back(item);
+        return codes;
+    }
+
+    // The first of codes that begins with the handheld's code; empty when none does.
+    QString longerCodeOf(const std::vector<QString>& codes, const QString& item)
+    {
+        for (const QString& longer : codes)
+            if (longer.startsWith(item, Qt::CaseInsensitive))
+                return longer;
+        return {};
     }
 
     // Value over quantity to 15 significant digits, as the rate is frozen.
@@ -121,16 +148,29 @@ MobileImport ImportMobileCounts(
     const int total = int(visits.size());
     TtbTable rows(&module.KQDATA);
     OpenTableOn(rows, "itemlocs", "itemcode;location");
+    const std::vector<QString> longCodes = longerCodesAt(module.KQDATA, code);
     MobileImport result;
     for (const TBookmark& visit : visits) {
         counts.GotoBookmark(visit);
         const QString item = text(counts, "Itemcode").trimmed();
         const QString count = CountText(number(counts, "Count"));
+        const QString cutFrom = item.size() < HandheldCodeSize() ? QString() : longerCodeOf(longCodes, item);
         if (count.size() > CountTextSize) {
             result.refused << QStringLiteral("Handheld count of item %1 not taken: %2")
                                   .arg(item, CountTooLongText(count));
             ++result.kept;
+        } else if (!cutFrom.isEmpty()) {
+            result.refused << QStringLiteral("Handheld count of item %1 not taken: the handheld keeps %2 characters "
+                                             "of an item code, so it may be the count of %3; enter that count by hand.")
+                                  .arg(item)
+                                  .arg(HandheldCodeSize())
+                                  .arg(cutFrom);
+            ++result.kept;
         } else if (rows.FindKey({ item, code })) {
+            const QString before = text(rows, "stocktakecount").trimmed();
+            if (!before.isEmpty() && before != count)
+                result.replaced << QStringLiteral("Item %1 at %2: the count %3 was replaced by %4.")
+                                       .arg(item, code, before, count);
             rows.Edit();
             setText(rows, "stocktakecount", count);
             rows.Post();
@@ -148,6 +188,10 @@ MobileImport ImportMobileCounts(
 
 void WriteMobileCount(TtbDatabase& database, const QString& item, const QString& location, double count)
 {
+    if (const QString reason
+        = ImportCodeTooLong(QStringLiteral("Item code"), item, QStringLiteral("PITEMLOC"), QStringLiteral("Itemcode"));
+        !reason.isEmpty())
+        throw Exception(reason);
     TtbTable counts(&database);
     OpenTableOn(counts, "pitemloc");
     counts.Append();

@@ -42,21 +42,33 @@ QString CountTooLongText(const QString& count);
 struct MobileImport {
     int counted = 0;
     int kept = 0;
-    // The handheld rows refused because their count does not fit, one
-    // message each naming the item and count; the rows stay in PITEMLOC.
+    // The handheld rows refused because their count does not fit, or
+    // because their item code may be the cut beginning of a longer code
+    // stocked at the location, one message each naming the item and why;
+    // the rows stay in PITEMLOC.
     QStringList refused;
+    // The counts a handheld row replaced (one typed before, or an earlier
+    // row of the same item), one message each naming the item, the
+    // location, the count replaced and the new one.
+    QStringList replaced;
 };
 
 // Takes the handheld counts of location from PITEMLOC into its item-location
-// rows and deletes the rows it used; a row naming an item not stocked at
-// the location, or whose count does not fit Actual Count, stays for a later
-// import (the latter is named in refused). One transaction. Throws Exception
+// rows and deletes the rows it used; a later row of an item replaces the
+// count an earlier one or the user gave (named in replaced). A row naming an
+// item not stocked at the location, whose count does not fit Actual Count,
+// or whose code fills the handheld's field and begins a longer item code
+// stocked there (the handheld keeps only the field's characters, so the
+// count may be of the longer item) stays for a later import (the latter two
+// named in refused). One transaction. Throws Exception
 // with the not-prepared text when the location is not prepared. progress is
 // called with (done, total) after each row.
 MobileImport ImportMobileCounts(
     TQZDM& module, const QString& location, const std::function<void(int, int)>& progress = {});
 
 // Writes one count as the handheld software does (for the demo and tests).
+// Throws Exception for an item code longer than the handheld's field: cut,
+// it would be counted against another item.
 void WriteMobileCount(TtbDatabase& database, const QString& item, const QString& location, double count);
 
 // "This location has not been prepared." ...

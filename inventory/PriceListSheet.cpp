@@ -1,5 +1,7 @@
 #include "inventory/PriceListSheet.h"
 
+#include <vector>
+
 #include "data/ImportFileFields.h"
 #include "data/TableScope.h"
 #include "inventory/SheetCells.h"
@@ -31,13 +33,40 @@ QString priceRowRefusal(int sheetRow)
     return QStringLiteral("There was an error importing your data on row ") + QString::number(sheetRow);
 }
 
-void SetFromRow(TDataSet& prices, const sheet::Worksheet& sheet, int row)
+// Every cell of the data rows read before anything is looked up or written:
+// a code longer than its field would be cut and land on the row of another
+// item or list, and a cell that is no value of its field refuses the file,
+// naming its row, its column and why.
+std::vector<QVariantList> ReadPriceRows(const sheet::Worksheet& in, int dataRows)
 {
     const QStringList& headers = PriceListSheetHeaders();
-    for (int column = 1; column <= headers.size(); ++column) {
-        const QString& field = headers[column - 1];
-        prices.FieldByName(field).SetValue(CellValue(KindOf(field), sheet.text(row, column)));
+    std::vector<QVariantList> rows;
+    rows.reserve(std::size_t(dataRows));
+    for (int row = 2; row < dataRows + 2; ++row) {
+        for (const auto& [column, caption] : { std::pair { 1, "Price list" }, std::pair { 2, "Item code" } })
+            if (const QString reason = ImportCodeTooLong(QLatin1String(caption), in.text(row, column),
+                    QStringLiteral("ICPRICELIST"), headers.at(column - 1));
+                !reason.isEmpty())
+                throw Exception(priceRowRefusal(row) + QStringLiteral(": ") + reason);
+        QVariantList values;
+        for (int column = 1; column <= headers.size(); ++column) {
+            const QString& field = headers[column - 1];
+            try {
+                values << CellValue(KindOf(field), in, row, column, QStringLiteral("ICPRICELIST"), field);
+            } catch (const Exception& refusal) {
+                throw Exception(priceRowRefusal(row) + QStringLiteral(": ") + refusal.message());
+            }
+        }
+        rows.push_back(std::move(values));
     }
+    return rows;
+}
+
+void SetFromRow(TDataSet& prices, const QVariantList& values)
+{
+    const QStringList& headers = PriceListSheetHeaders();
+    for (int column = 1; column <= headers.size(); ++column)
+        prices.FieldByName(headers[column - 1]).SetValue(values.at(column - 1));
 }
 
 }
@@ -105,14 +134,7 @@ PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path
     PriceListImportCounts counts;
     while (!in.text(counts.dataRows + 2, 1).isEmpty())
         ++counts.dataRows;
-    // A longer code would be cut to its field and land on the row of another
-    // item or list; refused, naming its row, before anything is looked up.
-    for (int row = 2; row < counts.dataRows + 2; ++row)
-        for (const auto& [column, caption] : { std::pair { 1, "Price list" }, std::pair { 2, "Item code" } })
-            if (const QString reason = ImportCodeTooLong(QLatin1String(caption), in.text(row, column),
-                    QStringLiteral("ICPRICELIST"), headers.at(column - 1));
-                !reason.isEmpty())
-                throw Exception(priceRowRefusal(row) + QStringLiteral(": ") + reason);
+    const std::vector<QVariantList> values = ReadPriceRows(in, counts.dataRows);
 
     TtbTable prices(&database);
     TtbTable codes(&database);
@@ -142,7 +164,7 @@ PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path
                 ++counts.missingLists;
                 continue;
             }
-            SetFromRow(prices, in, row);
+            SetFromRow(prices, values[std::size_t(row - 2)]);
             // The codes as their files keep them, whatever case the sheet
             // typed, so that the row stays on its list.
             prices.FieldByName(QStringLiteral("itemcode")).SetValue(items.FieldByName(QStringLiteral("itemcode")).Value());

@@ -39,11 +39,13 @@ struct PriceListImportCounts {
 // files spell them, whatever case the sheet typed. Throws Exception, writing
 // nothing, when the file cannot be read ("... cannot be read" naming it),
 // when row 1 is not the header row ("Column headers are not in the correct
-// order or a column is missing"), when a row cannot be written or holds a
-// number its field cannot hold ("There was an error importing your data on
-// row " + its sheet row) and, before anything is looked up, when a row's
-// list or item code is longer than its field (the same, then ": " and the
-// code). step is called before each data row with its sheet row number.
+// order or a column is missing"), when a row cannot be written ("There was
+// an error importing your data on row " + its sheet row) and, before
+// anything is looked up, when a row's list or item code is longer than its
+// field or a cell is no value its field can hold: a number not in the
+// program's form (data/ImportSheetCells), not finite or too large, a NUL
+// character (the same, then ": " and why: "price 12,5 is not a number").
+// step is called before each data row with its sheet row number.
 PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path, bool updateExisting,
     const std::function<void(int sheetRow, int total)>& step = {});
 

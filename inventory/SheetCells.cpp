@@ -1,58 +1,36 @@
 #include "inventory/SheetCells.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "data/Uutils.h"
+#include "data/ImportFileFields.h"
+#include "data/ImportSheetCells.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
-#include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/Worksheet.h"
 
 namespace inventory::sheetcells {
 
-namespace {
-
-    // The amounts of the files hold at most 15 digits (a money field, and
-    // what a double keeps exactly); a larger number is no price or cost.
-    constexpr double largestNumber = 1e15;
-
-    [[noreturn]] void refuseNumber(const QString& shown)
-    {
-        throw Exception(QStringLiteral("The number %1 does not fit its field.").arg(shown.trimmed()));
-    }
-
-}
-
-QVariant CellValue(FieldKind kind, const QString& shown)
+QVariant CellValue(FieldKind kind, const sheet::Worksheet& sheet, int row, int column, const QString& definition,
+    const QString& field)
 {
-    if (kind == FieldKind::Text)
-        return shown;
-    // A number cell holding NaN or an infinity shows as the spreadsheet
-    // shows it: refused as the same value typed as text is.
-    if (shown.trimmed() == sheet::NotFiniteNumberText())
-        refuseNumber(shown);
-    const QString bare = shown.trimmed().remove(QLatin1Char(','));
-    bool ok = false;
-    if (kind == FieldKind::Whole) {
-        if (!IsWholeNumber(bare))
-            return 0;
-        const int value = bare.toInt(&ok);
-        if (ok)
-            return value;
-        // Digits alone that do not convert are too many for the field.
-        if (std::all_of(bare.cbegin(), bare.cend(), [](QChar c) { return c.isDigit(); }))
-            refuseNumber(shown);
-        return 0;
+    if (kind == FieldKind::Text) {
+        const QString text = sheet.text(row, column);
+        if (HoldsNulCharacter(text))
+            throw Exception(field + QStringLiteral(" holds a NUL character"));
+        return text;
     }
-    const double value = bare.toDouble(&ok);
-    // What is no number counts as 0; a number the field cannot hold (not
-    // finite, such as NaN, or too large) is refused rather than stored as 0
-    // or as it stands.
-    if (!ok && !std::isinf(value))
-        return 0.0;
-    if (!std::isfinite(value) || std::fabs(value) >= largestNumber)
-        refuseNumber(shown);
-    return value;
+    const SheetNumber read = kind == FieldKind::Whole ? ReadSheetWholeNumber(sheet, row, column)
+                                                      : ReadSheetNumber(sheet, row, column);
+    if (read.blank)
+        return kind == FieldKind::Decimal ? QVariant(0.0) : QVariant(0);
+    if (kind == FieldKind::Choice && (!read.value || *read.value != std::floor(*read.value)))
+        return 0;
+    if (!read.value)
+        throw Exception(kind == FieldKind::Decimal ? NotANumberText(field, read.shown)
+                                                   : NotAWholeNumberText(field, read.shown));
+    if (!ImportValueFits(*read.value, definition, field))
+        throw Exception(NumberDoesNotFitText(field, read.shown));
+    return kind == FieldKind::Decimal ? QVariant(*read.value) : QVariant(int(*read.value));
 }
 
 QString CellText(const TField& field, FieldKind kind)
@@ -61,6 +39,7 @@ QString CellText(const TField& field, FieldKind kind)
     case FieldKind::Text:
         return field.AsString();
     case FieldKind::Whole:
+    case FieldKind::Choice:
         return QString::number(field.AsInteger());
     case FieldKind::Decimal:
         break;

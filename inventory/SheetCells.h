@@ -1,22 +1,31 @@
 #pragma once
-// How the item and price-list spreadsheets turn a cell's shown text into a
-// stored value and a stored value into cell text: text as it stands;
-// numbers trimmed and without thousands separators, 0 when what is left is
-// not a number; numbers written with up to 15 significant digits.
+// How the item and price-list spreadsheets turn a cell into a stored value
+// and a stored value into cell text: text as it stands; numbers read by the
+// rule of every import (data/ImportSheetCells), 0 when the cell is blank;
+// numbers written with up to 15 significant digits.
 
 #include <QString>
 #include <QVariant>
 
 class TField;
 
+namespace sheet {
+class Worksheet;
+}
+
 namespace inventory::sheetcells {
 
-enum class FieldKind { Text, Whole, Decimal };
+// Choice: a whole number naming one of a list (a costing method), which the
+// import replaces by its default when it names none; what is no whole
+// number then reads as 0, none of the list.
+enum class FieldKind { Text, Whole, Decimal, Choice };
 
-// Throws Exception for a number its field cannot hold: a whole number past
-// the integer range, a decimal that is not finite ("NaN", "inf", "1e999", or
-// a number cell holding one, which shows as "#NUM!") or of 1e15 or more.
-QVariant CellValue(FieldKind kind, const QString& shown);
+// The value of the cell for field of the table definition. Throws Exception
+// with the reason, naming the field, for a text holding a NUL character and
+// for a number that is none ("price 12,5 is not a number"), is not finite,
+// or does not fit the field.
+QVariant CellValue(FieldKind kind, const sheet::Worksheet& sheet, int row, int column, const QString& definition,
+    const QString& field);
 QString CellText(const TField& field, FieldKind kind);
 
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <QCollator>
 #include <QDir>
@@ -101,16 +103,28 @@ ImportFile readImportFile(const OpenedImportFile& opened)
 
 // Lines in ascending order of their whole text by the system's collation,
 // letter case aside; a line equal to an earlier one but for letter case once.
-QStringList sortedImportLines(QStringList lines)
+// The reference is compared trimmed, as it is read: the lines of a receipt
+// stay together however many blanks surround its reference.
+QStringList sortedImportLines(const QStringList& lines)
 {
     QCollator collation;
     collation.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(lines.begin(), lines.end(),
-        [&collation](const QString& a, const QString& b) { return collation.compare(a, b) < 0; });
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(std::size_t(lines.size()));
+    for (const QString& line : lines) {
+        const QString reference = SplitCsvField(line, 1);
+        const QString trimmed = reference.trimmed();
+        keyed.emplace_back(trimmed.size() == reference.size() ? line : ReplaceCsvField(line, 1, trimmed), line);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+        [&collation](const auto& a, const auto& b) { return collation.compare(a.first, b.first) < 0; });
     QStringList once;
-    for (const QString& line : lines)
-        if (once.isEmpty() || once.last().compare(line, Qt::CaseInsensitive) != 0)
+    const QString* last = nullptr;
+    for (const auto& [key, line] : keyed) {
+        if (last == nullptr || last->compare(key, Qt::CaseInsensitive) != 0)
             once << line;
+        last = &key;
+    }
     return once;
 }
 
@@ -228,8 +242,10 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     // A value the store cannot hold is looked up nowhere.
     if (HoldsNulCharacter(line))
         return why + QStringLiteral("A field holds a NUL character :");
-    read.reference = SplitCsvField(line, 1);
-    if (read.reference.trimmed().isEmpty())
+    // Trimmed as every key is: blanks around a reference would otherwise
+    // make a second receipt or invoice of the same delivery.
+    read.reference = SplitCsvField(line, 1).trimmed();
+    if (read.reference.isEmpty())
         why += QStringLiteral("Blank Reference Field :");
 
     read.vendor = SplitCsvField(line, 2).trimmed();

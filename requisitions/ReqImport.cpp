@@ -12,6 +12,7 @@
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
 #include "data/ImportedLines.h"
+#include "data/ImportSheetCells.h"
 #include "data/Money.h"
 #include "data/Uutils.h"
 #include "orders/OrderRows.h"
@@ -80,25 +81,6 @@ const ImportColumn* reqImportColumnOf(const QString& header)
         if (wanted.compare(QLatin1String(column.header), Qt::CaseInsensitive) == 0)
             return &column;
     return nullptr;
-}
-
-// A number cell as the take-off shows it ("1,200", "3,000.00"); a cell the
-// text of which is no number but which holds one (a currency or percent
-// format) gives its stored number.
-std::optional<double> reqImportNumber(const sheet::Worksheet& sheet, int row, int column, bool whole)
-{
-    QString text = sheet.text(row, column).trimmed();
-    text.remove(QLatin1Char(','));
-    if (text.isEmpty())
-        return 0.0;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (ok && std::isfinite(value))
-        return (whole && value != std::floor(value)) ? std::nullopt : std::optional<double>(value);
-    // NaN or an infinity in a number cell is no number either.
-    if (sheet.type(row, column) == sheet::CellType::Number && !whole && std::isfinite(sheet.cell(row, column)->number))
-        return sheet.cell(row, column)->number;
-    return std::nullopt;
 }
 
 // The reduced workbook's name beside the original: known again from the
@@ -335,18 +317,22 @@ RequisitionWorkbook ReadRequisitionWorkbook(const QString& path)
                 break;
             case ImportFieldKind::Integer:
             case ImportFieldKind::Number: {
+                // A take-off's number cells as they show ("1,200",
+                // "3,000.00"); a number typed as text must be a plain one.
                 const bool whole = known->kind == ImportFieldKind::Integer;
-                const std::optional<double> number = reqImportNumber(sheet, row, column, whole);
-                if (!number) {
+                const SheetNumber read
+                    = whole ? ReadSheetWholeNumber(sheet, row, column) : ReadSheetNumber(sheet, row, column);
+                const double number = read.blank ? 0.0 : read.value.value_or(0.0);
+                if (!read.blank && !read.value) {
                     if (!failure)
                         failure = FailedImportRow { row, sheet.text(1, column).trimmed(),
-                            QLatin1Char('"') + text.trimmed()
+                            QLatin1Char('"') + read.shown
                                 + (whole ? QStringLiteral("\" is not a whole number")
                                          : QStringLiteral("\" is not a number")) };
                     break;
                 }
                 imported.values.emplace_back(
-                    QLatin1String(known->field), whole ? QVariant(qint64(*number)) : QVariant(*number));
+                    QLatin1String(known->field), whole ? QVariant(qint64(number)) : QVariant(number));
                 break;
             }
             }

@@ -281,6 +281,10 @@ void TStockCount::BtnPalmCntClick()
     // The refused rows stay in the handheld file; the user must know which.
     if (!imported.refused.isEmpty())
         dialogs().warning(imported.refused.join(QLatin1Char('\n')));
+    // A count given twice (on the handheld, or typed and then counted) keeps
+    // the last; the user sees which it replaced.
+    if (!imported.replaced.isEmpty())
+        dialogs().information(imported.replaced.join(QLatin1Char('\n')));
 }
 
 void TStockCount::SpeedButton4Click()

@@ -81,6 +81,13 @@ TEST(ImportNumbers, OnlyFiniteNumbersOfFifteenDigitsAreRead)
         { "1e15", std::nullopt },
         { "12345678901234567890", std::nullopt },
         { QStringLiteral("12") + QChar(0), std::nullopt },
+        // Separators are not the program's form: read without them, each
+        // would be ten or a thousand times off.
+        { "12,5", std::nullopt },
+        { "1.234,50", std::nullopt },
+        { "1,2,3", std::nullopt },
+        { "1,000", std::nullopt },
+        { "1 000", std::nullopt },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadImportNumber(c.text), c.value) << c.text.toStdString();

@@ -392,4 +392,47 @@ TEST_F(ChangeOrderImportTest, UnderAdvancedApprovalNothingImportedIsCommitted)
                        "change order 1"));
 }
 
+
+// Dates typed in the program's form are read as in ISO form, a text that is
+// no date refuses its row naming the field, and a change order the sheet
+// gives no date takes the day's. The order is found trimmed and whatever its
+// letter case, as every import finds an order.
+TEST_F(ChangeOrderImportTest, DatesAndOrderNumbersAreReadAsEveryImportReadsThem)
+{
+    const QStringList columns { "OrderNum", "CO", "CommitItem Number", "ItemDesc", "OrderAmt", "CO Date", "DelvDate" };
+    const struct {
+        const char* name;
+        QString order;
+        QVariant changeDate, delivery;
+        QString outcome;
+        QDate storedDate, storedDelivery;
+    } cases[] = {
+        { "the program's date form", "CO1", "02/03/2026", "02/09/2026", "ADDED.", QDate(2026, 2, 3), QDate(2026, 2, 9) },
+        { "ISO dates", "CO1", "2026-02-05", QVariant(), "ADDED.", QDate(2026, 2, 5), QDate() },
+        { "the other separator", "CO1", "02-04-2026", QVariant(), "ADDED.", QDate(2026, 2, 4), QDate() },
+        { "no date: the day's", "CO1", QVariant(), QVariant(), "ADDED.", QDate::currentDate(), QDate() },
+        { "an impossible date", "CO1", "2026-02-30", QVariant(), "rejected.  CO Date 2026-02-30 is not a date.", {}, {} },
+        { "no date at all", "CO1", "02/03/2026", "soon", "rejected.  DelvDate soon is not a date.", {}, {} },
+        { "a trailing blank", "CO1 ", QVariant(), QVariant(), "ADDED.", QDate::currentDate(), QDate() },
+        { "lower case", "co1", QVariant(), QVariant(), "ADDED.", QDate::currentDate(), QDate() },
+    };
+    int line = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++line;
+        EXPECT_EQ(run(cells(columns, { { c.order, "1", double(line), "Added", 10.0, c.changeDate, c.delivery } }), false),
+            QStringList { "Line 1 " + c.outcome });
+        const QVariant changeOrder = value("povardet", "povarno", { "CO1", line }, "ponumber;poline");
+        if (!c.storedDate.isValid()) {
+            EXPECT_FALSE(changeOrder.isValid());
+            continue;
+        }
+        ASSERT_TRUE(changeOrder.isValid());
+        EXPECT_EQ(value("povar", "povardate", { "CO1", changeOrder }, "ponumber;povarno").toDate(), c.storedDate);
+        EXPECT_EQ(value("povar", "deliverydate", { "CO1", changeOrder }, "ponumber;povarno").toDate(), c.storedDelivery);
+        EXPECT_EQ(value("podetail", "ponumber", { "CO1", line }, "ponumber;poline").toString().trimmed(),
+            QStringLiteral("CO1"));
+    }
+}
+
 }

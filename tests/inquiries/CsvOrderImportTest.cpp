@@ -297,6 +297,7 @@ TEST_F(CsvOrderImportTest, HostileFiles)
     const QString nulVendor = QStringLiteral("C,IMP1,0,Imported order,AC") + nul + QStringLiteral("ME,02/03/2026");
     const QString longItem = line("IMP1", "", "", "", "1", "1", "", "", "CUTITEM-ABCDEFGHIJKLXYZ");
     const QString longJob = line("IMP1", "24-1002-ABCDE", "03-30-100", "MAT", "1", "1", "");
+    const QString longUnit = QString(line("IMP1", "", "", "", "1", "1", "")).replace(",EA,", ",EACHEACHEAC,");
     const QString longVendor = QStringLiteral("C,IMP1,0,Imported order,ACMEACMEACME,02/03/2026");
     const QString longNumber = QStringLiteral("C,CUTORDER0012XYZ,0,Imported order,ACME,02/03/2026");
     const QString longNumberLine = line("CUTORDER0012XYZ", "", "", "", "1", "1", "");
@@ -356,6 +357,8 @@ TEST_F(CsvOrderImportTest, HostileFiles)
             { kHeader, longItem + ", - Item code CUTITEM-ABCDEFGHIJKLXYZ is longer than its 20 characters" }, {} },
         { "AJobLongerThanItsField", kHeader + "\r\n" + longJob + "\r\n", false, 0,
             { kHeader, longJob + ", - Job 241002ABCDE is longer than its 10 characters" }, {} },
+        { "AUnitLongerThanItsField", kHeader + "\r\n" + longUnit + "\r\n", false, 0,
+            { kHeader, longUnit + ", - Unit EACHEACHEAC is longer than its 10 characters" }, {} },
         { "AVendorLongerThanItsField", longVendor + "\r\n" + good + "\r\n", false, 0,
             { longVendor + ", - Vendor ACMEACMEACME is longer than its 10 characters", good }, {} },
         { "AFileNumberLongerThanItsField", longNumber + "\r\n" + longNumberLine + "\r\n", true, 0,

@@ -376,6 +376,15 @@ TEST_F(XmlOrderFileTest, HostileFiles)
             order("<Hponumber>H11</Hponumber>",
                 detail("<Dorigqtyordered>1</Dorigqtyordered><Djob>24-1002-ABCDE</Djob>")),
             false, 0, ", H11- Detail line error (Job 241002ABCDE is longer than its 10 characters)", 0 },
+        { "AUnitLongerThanItsField",
+            order("<Hponumber>H15</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Dunitofmeasure>EACHEACHEAC</Dunitofmeasure>")),
+            false, 0, ", H15- Detail line error (Unit EACHEACHEAC is longer than its 10 characters)", 0 },
+        { "ARequisitionNumberLongerThanItsField",
+            order("<Hponumber>H16</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Drequisitionno>REQ12345678</Drequisitionno>")),
+            false, 0,
+            ", H16- Detail line error (Requisition number REQ12345678 is longer than its 10 characters)", 0 },
         { "AVendorLongerThanItsField", "<order><Hsupplier>ACMEACMEACME</Hsupplier><Hponumber>H12</Hponumber>" + line
                 + "</order>",
             false, 0, ", H12- Header error (Vendor ACMEACMEACME is longer than its 10 characters)", 0 },
@@ -414,4 +423,101 @@ TEST_F(XmlOrderFileTest, HostileFiles)
         }
     }
 }
+
+// The first order exported after a change order (its anchors raised from 12
+// to 17 boxes, a line of 2 added) and a receipt, then imported anew and
+// committed: a new order has had no change order, so its lines start with
+// revised equal to ordered, its totals are its lines', the quantity put on
+// order is its lines' and its descriptions, addresses and requisition
+// numbers come back as the export wrote them.
+TEST_F(XmlOrderFileTest, AnOrderImportedAnewAgreesWithItself)
+{
+    inquirytest::storeReceivedAndInvoicedOrder(company);
+    company.setOrderControl({ { "ponextlineno", 100 } });
+    const QString longDescription = QStringLiteral("Wedge Anchor 1/2 x 4-1/4 in, zinc plated, box of 10");
+    {
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("podetail"));
+        lines.Open();
+        TransactionGuard transaction(QZDM->KQDATA);
+        ASSERT_TRUE(lines.Locate(QStringLiteral("ponumber;polineno"), QVariantList { QStringLiteral("000001"), 1 }, {}));
+        lines.Edit();
+        fieldOf(lines, "description").SetAsString(longDescription);
+        fieldOf(lines, "shortdescription").SetAsString(longDescription.left(30));
+        fieldOf(lines, "revqtyordered").SetAsFloat(17);
+        fieldOf(lines, "revextendedvalue").SetAsFloat(306);
+        fieldOf(lines, "conversionfactor").SetAsFloat(10);
+        fieldOf(lines, "requisitionno").SetAsString(QStringLiteral("REQ77"));
+        lines.Post();
+        lines.Append();
+        fieldOf(lines, "ponumber").SetAsString(QStringLiteral("000001"));
+        fieldOf(lines, "polineno").SetAsInteger(5);
+        fieldOf(lines, "poline").SetAsInteger(5);
+        fieldOf(lines, "description").SetAsString(QStringLiteral("Added by change order"));
+        fieldOf(lines, "origqtyordered").SetAsFloat(0);
+        fieldOf(lines, "revqtyordered").SetAsFloat(2);
+        fieldOf(lines, "unitrate").SetAsFloat(18);
+        fieldOf(lines, "revextendedvalue").SetAsFloat(36);
+        lines.Post();
+        transaction.Commit();
+    }
+    for (const auto& [field, text] : { std::pair { "supadd1", "1 Mill Road" }, std::pair { "supadd3", "Springfield" },
+             std::pair { "supaddstate", "OR" }, std::pair { "supaddzip", "97477" }, std::pair { "jobadd3", "Eugene" },
+             std::pair { "jobstate", "OR" }, std::pair { "jobzip", "97401" } })
+        setOnOrder(QStringLiteral("000001"), "poheader", field, QString::fromLatin1(text));
+    const auto onOrder = [] {
+        TtbTable items(&QZDM->KQDATA);
+        items.SetTableName(QStringLiteral("itmmastr"));
+        items.Open();
+        EXPECT_TRUE(items.Locate(QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2"), {}));
+        return fieldOf(items, "quantityonorder").AsFloat();
+    };
+    const double onOrderBefore = onOrder();
+
+    const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
+    ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("000001") }, path);
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    ASSERT_EQ(import.ValidOrders(), 1) << import.RejectList().toStdString();
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 1) << import.Failures().join(u'\n').toStdString();
+    const QString order = written.first();
+    // The totals are right as the order is written, before any later step.
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "poorigamount").toDouble(), 1316);
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "porevisedamt").toDouble(), 1316);
+    RecalcImportedOrderTotals(QZDM->KQDATA, written);
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import XML Orders"));
+    EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 2);
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "porevisedamt").toDouble(), 1316);
+    EXPECT_EQ(importtest::HeaderValue(order, "supadd3").toString().trimmed(), QStringLiteral("Springfield"));
+    EXPECT_EQ(importtest::HeaderValue(order, "supaddzip").toString().trimmed(), QStringLiteral("97477"));
+    EXPECT_EQ(importtest::HeaderValue(order, "jobadd3").toString().trimmed(), QStringLiteral("Eugene"));
+
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("podetail"));
+    lines.Open();
+    double total = 0;
+    int count = 0;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (fieldOf(lines, "ponumber").AsString().trimmed() != order)
+            continue;
+        ++count;
+        const double ordered = fieldOf(lines, "origqtyordered").AsFloat();
+        SCOPED_TRACE(fieldOf(lines, "description").AsString().toStdString());
+        EXPECT_DOUBLE_EQ(fieldOf(lines, "revqtyordered").AsFloat(), ordered);
+        EXPECT_DOUBLE_EQ(fieldOf(lines, "revextendedvalue").AsFloat(), fieldOf(lines, "origextendedvalue").AsFloat());
+        EXPECT_DOUBLE_EQ(fieldOf(lines, "unitsinsum").AsFloat(), ordered * fieldOf(lines, "conversionfactor").AsFloat());
+        total += fieldOf(lines, "revextendedvalue").AsFloat();
+        if (fieldOf(lines, "itemcode").AsString().trimmed() == QLatin1String("ANCHOR-1/2")) {
+            EXPECT_EQ(fieldOf(lines, "description").AsString(), longDescription);
+            EXPECT_EQ(fieldOf(lines, "shortdescription").AsString().trimmed(), longDescription.left(30).trimmed());
+            EXPECT_EQ(fieldOf(lines, "requisitionno").AsString().trimmed(), QStringLiteral("REQ77"));
+            EXPECT_DOUBLE_EQ(ordered, 12);
+        }
+    }
+    EXPECT_EQ(count, 5);
+    EXPECT_DOUBLE_EQ(total, 1316);
+    EXPECT_DOUBLE_EQ(onOrder() - onOrderBefore, 12 * 10);
+}
+
 }

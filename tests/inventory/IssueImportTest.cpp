@@ -86,6 +86,15 @@ TEST_F(IssueImportTest, EachRecordIsRefusedForItsReasonsInOrder)
         { "IL,MAIN,CEMENT-94,1,BAG,,,,,,,,,,31/31/2026", ", - Issue date is not a valid date" },
         // A quoted description keeps its comma.
         { "IL,MAIN,CEMENT-94,1,BAG,\"Bagged, dry\",,,,,,,,,", "" },
+        // Codes the store would cut are refused.
+        { "IL,MAIN,CEMENT-94,1,EACHEACHEAC,,,,,,,,,,", ", - Unit EACHEACHEAC is longer than its 10 characters " },
+        { "IL,MAIN,CEMENT-94,1,BAG,,,,,,,,,REQ12345678,",
+            ", - Requisition number REQ12345678 is longer than its 10 characters " },
+        // What the entry window refuses on a line.
+        { "IL,MAIN,CEMENT-94,1,BAG,,,,,23-0950,,03-30-100,MAT,,",
+            ", - This job is closed and can not accept entries." },
+        { "IL,MAIN,CEMENT-94,0,BAG,,,,,,,,,,", ", - Quantity should not be Zero" },
+        { "IL,MAIN,CEMENT-94,1,BAG,,,TRK-001,,,,,,,", ", - Equipment CostCode cannot be blank." },
     };
     inventory::IssueImportLookups lookups;
     for (const RejectCase& c : cases) {
@@ -442,4 +451,23 @@ TEST_F(IssueImportTest, ASecondProcessImportingTheSameFileIsRefused)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportInventory));
 }
+
+// A line on a closed job goes to the rejects with the entry window's reason
+// and is never written into a batch.
+TEST_F(IssueImportTest, ALineOnAClosedJobIsRejectedAsTheWindowRefusesIt)
+{
+    const QString closed = QStringLiteral("IL,MAIN,CEMENT-94,-1,BAG,,,,,23-0950,,03-30-100,MAT,,");
+    const QString path = write(QStringLiteral("issues.txt"),
+        { QStringLiteral("I,Closed job,,"), closed, QStringLiteral("IL,MAIN,CEMENT-94,1,BAG,,,,,,,,,,") });
+    inventory::IssueImport import(*QZDM);
+    const inventory::IssueImportCheck checked = import.Check(path);
+    EXPECT_EQ(checked.accepted, 2);
+    EXPECT_EQ(checked.rejected, 1);
+    EXPECT_EQ(read(QStringLiteral("IREJECTS.TXT")),
+        closed + QStringLiteral(", - This job is closed and can not accept entries.\n"));
+    const QList<int> batches = import.Write(path, checked);
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_TRUE(rowsWhere("icissue", "job", FormatJob(QStringLiteral("23-0950"))).empty());
+}
+
 }

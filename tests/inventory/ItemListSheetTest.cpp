@@ -98,7 +98,7 @@ ItemSheetRow ItemRow(const char* code, const char* method, const char* itemClass
     const char* purchasing = "EA", const char* location = "", const char* bin = "")
 {
     return { QLatin1String(code), QString(), QStringLiteral("Imported ") + QLatin1String(code), QStringLiteral("0"),
-        QStringLiteral("1,234.50"), QLatin1String(stocking), QLatin1String(purchasing), QLatin1String(method),
+        QStringLiteral("1234.50"), QLatin1String(stocking), QLatin1String(purchasing), QLatin1String(method),
         QLatin1String(itemClass), QLatin1String(location), QLatin1String(bin) };
 }
 
@@ -224,14 +224,28 @@ TEST_F(ItemListSheetTest, ARowItsFieldsCannotHoldIsRefusedWithNothingWritten)
             ": Class FASTENERS-XYZ is longer than its 10 characters" },
         { "a stocking unit longer than its field", 5, QStringLiteral("EACH-PIECE-X"),
             ": Stocking unit EACH-PIECE-X is longer than its 10 characters" },
-        { "a markup past an amount", 3, QStringLiteral("1e308"), {} },
-        { "a cost that is not finite", 4, QStringLiteral("NaN"), {} },
-        { "a method past the integer range", 7, QStringLiteral("99999999999"), {} },
+        { "a markup past an amount", 3, QStringLiteral("1e308"), ": markup 1e308 is not a number" },
+        { "a cost that is not finite", 4, QStringLiteral("NaN"), ": mostrecentcost NaN is not a number" },
+        { "a method past the integer range", 7, QStringLiteral("99999999999"),
+            ": costingmethod 99999999999 does not fit its field" },
+        // Separators are not the program's form: read without them, the
+        // cost would be ten or a thousand times off.
+        { "a comma decimal", 4, QStringLiteral("12,5"), ": mostrecentcost 12,5 is not a number" },
+        { "thousands and a comma decimal", 4, QStringLiteral("1.234,50"), ": mostrecentcost 1.234,50 is not a number" },
+        { "several commas", 3, QStringLiteral("1,2,3"), ": markup 1,2,3 is not a number" },
+        { "a grouped thousand", 4, QStringLiteral("1,000"), ": mostrecentcost 1,000 is not a number" },
+        // Cut, a location would stock the item elsewhere, a bin be stored short.
+        { "a location longer than its field", 9, QStringLiteral("MAINSTORE-X"),
+            ": Location MAINSTORE-X is longer than its 10 characters" },
+        { "a bin longer than its field", 10, QStringLiteral("BIN-0123456"),
+            ": Bin location BIN-0123456 is longer than its 10 characters" },
         // A number cell holding NaN or an infinity, in either format.
-        { "a cost cell holding NaN", 4, nan, {} },
-        { "a markup cell holding infinity", 3, inf, {} },
-        { "a cost cell holding NaN in a workbook", 4, nan, {}, sheet::FileFormat::Xlsx },
-        { "a markup cell holding infinity in a workbook", 3, -inf, {}, sheet::FileFormat::Xlsx },
+        { "a cost cell holding NaN", 4, nan, ": mostrecentcost #NUM! is not a number" },
+        { "a markup cell holding infinity", 3, inf, ": markup #NUM! is not a number" },
+        { "a cost cell holding NaN in a workbook", 4, nan, ": mostrecentcost #NUM! is not a number",
+            sheet::FileFormat::Xlsx },
+        { "a markup cell holding infinity in a workbook", 3, -inf, ": markup #NUM! is not a number",
+            sheet::FileFormat::Xlsx },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -294,6 +308,54 @@ TEST_F(ItemListSheetTest, RefusedOrFailedImportsWriteNothing)
         }
         FaultInjection::Clear();
         EXPECT_EQ(snapshot(), before) << write;
+    }
+}
+
+
+// Every quantity of an item in stock is kept in its stocking unit: a row
+// whose item would have none is refused, naming the unit it needs, and
+// nothing of the sheet is written.
+TEST_F(ItemListSheetTest, AnItemWithoutAStockingUnitIsRefused)
+{
+    TtbTable units(&QZDM->KQDATA);
+    units.SetTableName(QStringLiteral("uom"));
+    units.Open();
+    while (!units.IsEmpty()) {
+        units.First();
+        units.Delete();
+    }
+    const QStringList before = snapshot();
+    const struct {
+        const char* label;
+        const char* stocking;
+        const char* defaultUnit;
+        inventory::DefaultUse use;
+        QString reason;
+    } cases[] = {
+        { "the sheet's unit not in the list", "BOX", "", inventory::DefaultUse::WhenBlankOrInvalid,
+            ": Item ANCHOR-5/8 needs the stocking unit BOX, which is not among the units of measure" },
+        { "the default not in the list", "", "EA", inventory::DefaultUse::WhenBlankOrInvalid,
+            ": Item ANCHOR-5/8 needs the stocking unit EA, which is not among the units of measure" },
+        { "the default always, not in the list", "BOX", "EA", inventory::DefaultUse::Always,
+            ": Item ANCHOR-5/8 needs the stocking unit EA, which is not among the units of measure" },
+        { "neither sheet nor default", "", "", inventory::DefaultUse::WhenBlankOrInvalid,
+            ": Item ANCHOR-5/8 has no stocking unit: add its unit to the units of measure or choose a default "
+            "stocking unit" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto chosen = options();
+        chosen.defaultStockingUnit = QLatin1String(c.defaultUnit);
+        chosen.stockingUse = c.use;
+        try {
+            inventory::ImportItemList(QZDM->KQDATA,
+                writeItems({ ItemRow("ANCHOR-5/8", "1", "FASTEN", c.stocking) }),
+                chosen);
+            ADD_FAILURE() << "imported";
+        } catch (const Exception& refusal) {
+            EXPECT_EQ(refusal.message(), QStringLiteral("There was an error importing your data on row number 2") + c.reason);
+        }
+        EXPECT_EQ(snapshot(), before);
     }
 }
 

@@ -151,4 +151,62 @@ TEST_F(PhysicalCountsTest, AHandheldCountTooLongToStoreStaysInTheFile)
     EXPECT_FALSE(left.contains(QStringLiteral("NUT")));
 }
 
+
+// The handheld's file keeps 10 characters of an item code: a longer code is
+// refused where a count is written, and a row that may hold the cut code of
+// a longer item stocked at the location is counted against neither item.
+TEST_F(PhysicalCountsTest, AnItemCodeLongerThanTheHandheldKeepsIsNeverCountedAgainstAnother)
+{
+    const QString shortCode = QStringLiteral("CUTITEM-AB");
+    const QString longCode = QStringLiteral("CUTITEM-ABCDEFGHIJKL");
+    stock(yard, shortCode, 1, 1);
+    stock(yard, longCode, 2, 2);
+    inventory::PrepareLocation(*QZDM, yard);
+    try {
+        inventory::WriteMobileCount(QZDM->KQDATA, longCode, yard, 7);
+        ADD_FAILURE() << "a long code was written cut";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Item code CUTITEM-ABCDEFGHIJKL is longer than its 10 characters"));
+    }
+    // What the handheld's own software stores for the long item.
+    appendRow("pitemloc", { { "Itemcode", shortCode }, { "Location", yard }, { "Count", 7.0 } });
+    const auto result = inventory::ImportMobileCounts(*QZDM, yard);
+    EXPECT_EQ(result.counted, 0);
+    EXPECT_EQ(result.kept, 1);
+    EXPECT_EQ(result.refused,
+        QStringList { QStringLiteral("Handheld count of item CUTITEM-AB not taken: the handheld keeps 10 characters "
+                                     "of an item code, so it may be the count of CUTITEM-ABCDEFGHIJKL; enter that "
+                                     "count by hand.") });
+    EXPECT_EQ(field(shortCode, yard, "stocktakecount").toString(), QString());
+    EXPECT_EQ(field(longCode, yard, "stocktakecount").toString(), QString());
+    EXPECT_TRUE(dumpFile("pitemloc").contains(shortCode));
+}
+
+// A count given twice keeps the last, as each handheld row is taken in
+// turn; the import names every count it replaced, typed or counted before.
+TEST_F(PhysicalCountsTest, ACountGivenTwiceKeepsTheLastAndNamesWhatItReplaced)
+{
+    inventory::PrepareLocation(*QZDM, yard);
+    TtbTable rows(&QZDM->KQDATA);
+    rows.SetTableName(QStringLiteral("itemlocs"));
+    rows.Open();
+    ASSERT_TRUE(rows.Locate(QStringLiteral("itemcode;location"), QVariantList { QStringLiteral("NUT"), yard }));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("stocktakecount")).SetAsString(QStringLiteral("80"));
+    rows.Post();
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("BOLT"), yard, 30);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("BOLT"), yard, 50);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("NUT"), yard, 40);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("WASHER"), yard, 4);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("WASHER"), yard, 4);
+    const auto result = inventory::ImportMobileCounts(*QZDM, yard);
+    EXPECT_EQ(result.counted, 5);
+    EXPECT_EQ(result.replaced,
+        (QStringList { QStringLiteral("Item BOLT at O'NEIL: the count 30 was replaced by 50."),
+            QStringLiteral("Item NUT at O'NEIL: the count 80 was replaced by 40.") }));
+    EXPECT_EQ(field(QStringLiteral("BOLT"), yard, "stocktakecount").toString(), QStringLiteral("50"));
+    EXPECT_EQ(field(QStringLiteral("NUT"), yard, "stocktakecount").toString(), QStringLiteral("40"));
+    EXPECT_FALSE(dumpFile("pitemloc").contains(QStringLiteral("BOLT")));
+}
+
 }

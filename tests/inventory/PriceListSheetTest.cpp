@@ -123,9 +123,9 @@ TEST_F(PriceListSheetTest, ImportConvertsCountsAndKeepsOrUpdatesRowsByMode)
         std::map<QString, QString> expected; // "LIST|ITEM|field" -> stored text
     };
     const std::vector<Case> cases {
-        { "two lists, thousands separators, letters, empty break",
-            { { { "pricelistcode", "RETAIL" }, { "itemcode", "ANCHOR-1/2" }, { "price", "1,250.50" },
-                  { "unitbuyprice", "abc" }, { "break1", "" }, { "breaktype", " 1 " } },
+        { "two lists, blanks and an empty break",
+            { { { "pricelistcode", "RETAIL" }, { "itemcode", "ANCHOR-1/2" }, { "price", " 1250.50 " },
+                  { "unitbuyprice", "" }, { "break1", "" }, { "breaktype", " 1 " } },
                 { { "pricelistcode", "contr" }, { "itemcode", "anchor-1/2" }, { "unitbuyprice", "9" } } },
             false, { QStringLiteral("2 items have been imported from file") },
             { { "RETAIL|ANCHOR-1/2|price", "1250.5" }, { "RETAIL|ANCHOR-1/2|unitbuyprice", "0" },
@@ -133,7 +133,7 @@ TEST_F(PriceListSheetTest, ImportConvertsCountsAndKeepsOrUpdatesRowsByMode)
                 { "CONTR|ANCHOR-1/2|unitbuyprice", "2" } } },
         { "update mode rewrites the existing row",
             { { { "pricelistcode", "contr" }, { "itemcode", "anchor-1/2" }, { "unitbuyprice", "2.10" },
-                { "basepricefield", "x" } } },
+                { "basepricefield", "" } } },
             true, { QStringLiteral("1 items have been imported from file") },
             { { "CONTR|ANCHOR-1/2|unitbuyprice", "2.1" }, { "CONTR|ANCHOR-1/2|basepricefield", "0" },
                 { "CONTR|ANCHOR-1/2|pricelistcode", "CONTR" }, { "CONTR|ANCHOR-1/2|itemcode", "ANCHOR-1/2" } } },
@@ -217,20 +217,20 @@ TEST_F(PriceListSheetTest, RefusedFilesAndAFailingRowWriteNothing)
             QStringLiteral("Column headers are not in the correct order") },
         { "a write failing at row 3", writeSheet(rows), 3,
             QStringLiteral("There was an error importing your data on row 3") },
-        // Numbers the fields cannot hold; letters still count as 0.
+        // Numbers the fields cannot hold, named by their column and cause.
         { "NaN", withValue("price", "NaN"), 0,
-            QStringLiteral("There was an error importing your data on row 3") },
+            QStringLiteral("There was an error importing your data on row 3: price NaN is not a number") },
         { "infinity", withValue("break1", "-inf"), 0,
-            QStringLiteral("There was an error importing your data on row 3") },
+            QStringLiteral("There was an error importing your data on row 3: break1 -inf is not a number") },
         { "past a double", withValue("unitbuyprice", "1e999"), 0,
             QStringLiteral("There was an error importing your data on row 3") },
         { "1e308", withValue("price", "1e308"), 0,
             QStringLiteral("There was an error importing your data on row 3") },
         { "a whole number past the integer range", withValue("breaktype", "99999999999"), 0,
-            QStringLiteral("There was an error importing your data on row 3") },
+            QStringLiteral("There was an error importing your data on row 3: breaktype 99999999999 is not a whole number") },
         // A number cell holding NaN or an infinity, in either format.
         { "a price cell holding NaN", withNumber("price", nan, sheet::FileFormat::Xls), 0,
-            QStringLiteral("There was an error importing your data on row 3") },
+            QStringLiteral("There was an error importing your data on row 3: price #NUM! is not a number") },
         { "a unit buy price cell holding infinity", withNumber("unitbuyprice", inf, sheet::FileFormat::Xls), 0,
             QStringLiteral("There was an error importing your data on row 3") },
         { "a price cell holding NaN in a workbook", withNumber("price", nan, sheet::FileFormat::Xlsx), 0,
@@ -258,6 +258,59 @@ TEST_F(PriceListSheetTest, RefusedFilesAndAFailingRowWriteNothing)
         }
         EXPECT_EQ(storedRows(), before);
     }
+}
+
+
+// A price typed with a comma is refused, naming its row, column and text,
+// never stored ten or a thousand times off; a number cell shown with the
+// sheet's own thousands separators is the number it holds.
+TEST_F(PriceListSheetTest, NumbersTypedWithSeparatorsAreRefusedNumberCellsReadAsShown)
+{
+    const QStringList before = storedRows();
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* reason;
+    } refused[] = {
+        { "price", "12,5", "price 12,5 is not a number" },
+        { "unitbuyprice", "1.234,50", "unitbuyprice 1.234,50 is not a number" },
+        { "break1", "1,2,3", "break1 1,2,3 is not a number" },
+        { "break1price", "1,000", "break1price 1,000 is not a number" },
+        { "baseratedisc", "abc", "baseratedisc abc is not a number" },
+        { "breaktype", "2.5", "breaktype 2.5 is not a whole number" },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        const QString file = writeSheet({ { { "pricelistcode", "CONTR" }, { "itemcode", "ANCHOR-1/2" } },
+            { { "pricelistcode", "CONTR" }, { "itemcode", "ANCHOR-1/2" }, { c.field, c.typed } } });
+        try {
+            inventory::ImportPriceList(QZDM->KQDATA, file, true);
+            ADD_FAILURE() << "imported";
+        } catch (const Exception& refusal) {
+            EXPECT_EQ(refusal.message(),
+                QStringLiteral("There was an error importing your data on row 3: ") + QLatin1String(c.reason));
+        }
+        EXPECT_EQ(storedRows(), before);
+    }
+
+    sheet::Workbook book;
+    sheet::Worksheet& out = book.addSheet(QStringLiteral("Prices"));
+    const QStringList& headers = inventory::PriceListSheetHeaders();
+    for (int column = 1; column <= headers.size(); ++column)
+        out.setText(1, column, headers[column - 1]);
+    out.setText(2, 1, QStringLiteral("CONTR"));
+    out.setText(2, 2, QStringLiteral("ANCHOR-1/2"));
+    out.setNumber(2, 3, 1250.5);
+    out.setNumberFormat(2, 3, QStringLiteral("#,##0.00"));
+    const QString file = path("grouped.xls");
+    book.saveAs(file, sheet::FileFormat::Xls);
+    inventory::ImportPriceList(QZDM->KQDATA, file, true);
+    TtbTable prices(&QZDM->KQDATA);
+    prices.SetTableName(QStringLiteral("icpricelist"));
+    prices.Open();
+    ASSERT_TRUE(prices.Locate(QStringLiteral("pricelistcode;itemcode"),
+        QVariantList { QStringLiteral("CONTR"), QStringLiteral("ANCHOR-1/2") }, loCaseInsensitive));
+    EXPECT_DOUBLE_EQ(prices.FieldByName(QStringLiteral("price")).AsFloat(), 1250.5);
 }
 
 }

@@ -246,6 +246,7 @@ const QString acme = QStringLiteral(",ACME,03/02/2026,");
 const QString padding(260, QLatin1Char(' '));
 const ReceiptImportOptions closedRejected { {}, kImportAsDeliveryDockets, false, true };
 const ReceiptImportOptions overValueRejected { {}, kImportAsDeliveryDockets, true, false };
+const ReceiptImportOptions asInvoices { {}, kImportAsInvoices, false, false };
 
 const ImportCase importCases[] = {
     { "TwoLinesOfOneReferenceThenASecondReceipt",
@@ -260,6 +261,14 @@ const ImportCase importCases[] = {
         { "A100" + acme + "P-100,2,5,10,,,", "B200" + acme + "P-200,1,1,10,,,",
             "A100" + acme + "P-100,1,1,10,,," },
         {}, { 2, 1 }, {} },
+    // A reference is a key: blanks around it make no second receipt, nor
+    // (as invoices) a second invoice of the same delivery.
+    { "ReferencesDifferingOnlyByBlanksFormOneReceipt",
+        { "A100" + acme + "P-100,2,5,10,,,", "A100 " + acme + "P-100,1,1,10,,,", " A100" + acme + "P-200,1,1,10,,," },
+        {}, { 3 }, {} },
+    { "ReferencesDifferingOnlyByBlanksFormOneInvoice",
+        { "A100" + acme + "P-100,2,5,10,,,", "A100 " + acme + "P-100,1,1,10,,,", " A100" + acme + "P-200,1,1,10,,," },
+        asInvoices, { 3 }, {} },
     { "APositionBeyond255CharactersIsRead", { "A100" + acme + padding + "P-200,1,1,10,,," }, {}, { 1 }, {} },
     { "UnknownVendorAndBadDateSideBySide", { "A100,NOBODY,13/45/2026,P-200,1,1,10,,," }, {}, {},
         { "A100,NOBODY,13/45/2026,P-200,1,1,10,,,",

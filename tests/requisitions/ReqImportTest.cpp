@@ -263,6 +263,12 @@ TEST_F(RequisitionImportTest, RowsWhoseCellsCannotBeStoredFailAlone)
             "Item_Number: The code 12345 is longer than its 4 characters" },
         { "ANulInADescription", 0, QString(QStringLiteral("Pi") + QChar(0) + QStringLiteral("pe")),
             "item_desc: the cell holds a NUL character" },
+        // A quantity typed as text is a plain number: read without its
+        // commas it would be ten or a thousand times off.
+        { "ACommaDecimalTyped", 1, "12,5", "Takeoff_Quantity: \"12,5\" is not a number" },
+        { "ThousandsAndACommaDecimalTyped", 1, "1.234,50", "Takeoff_Quantity: \"1.234,50\" is not a number" },
+        { "SeveralCommasTyped", 2, "1,2,3", "amount: \"1,2,3\" is not a number" },
+        { "AGroupedThousandTyped", 2, "1,000", "amount: \"1,000\" is not a number" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
