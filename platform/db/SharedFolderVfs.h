@@ -4,8 +4,9 @@
 // a link in the name first. A store whose folder was opened as a
 // SharedFolder (platform/os/SharedFolder) is reached through that open
 // folder instead, its name kept as given: a folder swapped for a link after
-// the opening redirects neither the store nor its journal. Every other file
-// is opened as SQLite opens it.
+// the opening redirects neither the store nor its journal. A name already
+// through an open folder (platform/db/StoreFolder) is kept as given. Every
+// other file is opened as SQLite opens it.
 
 namespace db {
 

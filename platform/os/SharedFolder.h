@@ -78,6 +78,9 @@ std::optional<FolderIdentity> FolderIdentityAt(int folder, const QString& name);
 // The names of the entries directly in the open folder (a descriptor).
 QStringList EntryNamesIn(int folder);
 
+// Whether path is a registered shared folder or lies below one.
+bool IsInSharedFolder(const QString& path);
+
 // Opens the folder at path for openat and its kin: through the registered
 // shared folder that holds path, when there is one (each name below it
 // opened without following a link, found without regard to case), else by
