@@ -20,6 +20,11 @@ QString UserCredential;
 QString SessionUserName;
 QString ModeKey;
 
+QString DataFolderOf(const QString& companyFolder)
+{
+    return Paths::JoinPath(companyFolder, QStringLiteral("PVData/Qzdata"));
+}
+
 namespace {
 
 std::unique_ptr<SharedFolder> openedCompany;
@@ -31,8 +36,7 @@ void OpenCompanyFolders(bool createDataFolder)
 {
     auto company = std::make_unique<SharedFolder>(DataRoot);
     std::unique_ptr<SharedFolder> data;
-    const QString dataPath = QDir::cleanPath(Paths::FindCaseInsensitive(
-        createDataFolder ? CompanyFolder + QStringLiteral("PVData/QZData") : DataFolder));
+    const QString dataPath = QDir::cleanPath(Paths::FindCaseInsensitive(DataFolder));
     if (createDataFolder) {
         const SharedFolder parent(QFileInfo(dataPath).path(), SharedFolder::IfMissing::Create);
         data = std::make_unique<SharedFolder>(dataPath, SharedFolder::IfMissing::Create);

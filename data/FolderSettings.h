@@ -12,8 +12,13 @@
 extern QString DataRoot;
 // DataRoot + "/".
 extern QString CompanyFolder;
-// The program's own data folder: CompanyFolder + "PVData/Qzdata/".
+// The program's own data folder: DataFolderOf(CompanyFolder) + "/".
 extern QString DataFolder;
+// The data folder of the company in companyFolder: "PVData/Qzdata" below
+// it, as the program spells it. Whatever makes that folder (the data files'
+// creation, a restore, an upgrade) makes it by this spelling, so that the
+// next start finds it.
+QString DataFolderOf(const QString& companyFolder);
 // The host suite's system and shared folders (machine-wide registry key
 // "Software\Korrindale\General"); empty when the host is not installed.
 extern QString HostSystemFolder;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "data/FolderSettings.h"
 #include "maintenance/FolderSwap.h"
 #include "maintenance/StoreSnapshot.h"
 #include "maintenance/StoreTables.h"
@@ -110,8 +111,7 @@ DataUpgrade::DataUpgrade(UpgradeSettings settings, UpgradeFeedback feedback)
 
 QString DataUpgrade::DataFolderPath() const
 {
-    return Paths::FindCaseInsensitive(
-        Paths::JoinPath(settings_.companyFolder, QStringLiteral("PVData/QZData")));
+    return Paths::FindCaseInsensitive(DataFolderOf(settings_.companyFolder));
 }
 
 bool DataUpgrade::InProgress() const

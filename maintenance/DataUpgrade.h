@@ -31,7 +31,7 @@ class BuildFolder;
 class SharedFolder;
 
 struct UpgradeSettings {
-    QString companyFolder; // the company folder (its data folder is PVData/QZData below it)
+    QString companyFolder; // the company folder (its data folder is DataFolderOf it)
     QString templateArchive; // the empty-data archive (host system folder + MISC/QzEpdata.epd)
     QString sessionUserName;
     QString programVersion;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "data/FolderSettings.h"
 #include "maintenance/FolderSwap.h"
 #include "maintenance/StoreSnapshot.h"
 #include "platform/core/Errors.h"
@@ -127,8 +128,7 @@ BackupResult BackUpFolder(
 
 QString RestoreDataFolder(const QString& kqCtlFile)
 {
-    const QString company = QFileInfo(kqCtlFile).absolutePath();
-    return Paths::FindCaseInsensitive(Paths::JoinPath(company, QStringLiteral("pvdata/qzdata")));
+    return Paths::FindCaseInsensitive(DataFolderOf(QFileInfo(kqCtlFile).absolutePath()));
 }
 
 RestoreResult RestoreBackup(const QString& archive, const QString& kqCtlFile, const RestoreOptions& options)
@@ -170,6 +170,10 @@ RestoreResult RestoreBackup(const QString& archive, const QString& kqCtlFile, co
     building.CopyFilesFrom(staging, options.afterFileBuilt);
     const ExclusiveData exclusive(data.Path());
     building.TakePlaceOfData();
+    // A data folder with nothing in it (made by this restore, on a machine
+    // without the company's data) is not worth keeping.
+    if (data.EntryNames().isEmpty() && building.RemoveOldData())
+        return result;
     result.keptFolder = building.KeepOldData();
     return result;
 }

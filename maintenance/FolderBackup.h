@@ -55,13 +55,14 @@ struct RestoreOptions {
     std::function<void(const QString& buildFolder)> afterBuildFolderMade;
 };
 
-// The data folder that a restore into the company of kqCtlFile fills:
-// its folder + "pvdata/qzdata" (found whatever the case).
+// The data folder that a restore into the company of kqCtlFile fills: its
+// DataFolderOf (data/FolderSettings), the levels there found whatever their
+// case, a missing one made as the program spells it.
 QString RestoreDataFolder(const QString& kqCtlFile);
 
 struct RestoreResult {
     // The folder the old data were kept in, as checked there; empty when
-    // someone moved them meanwhile.
+    // there were none or someone moved them meanwhile.
     QString keptFolder;
     // Files of the old folder that are symbolic links: not carried into the
     // restored folder (they stay in the kept one).

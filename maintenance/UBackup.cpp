@@ -175,7 +175,7 @@ void TBackup::SelectTask(int task)
     RestoreHint->setVisible(!backup_);
     RestoreTargetLabel->setVisible(!backup_);
     SelectSourceFolder(backup_
-            ? Paths::FindCaseInsensitive(Paths::JoinPath(CompanyFolder, QStringLiteral("Pvdata/qzdata")))
+            ? Paths::FindCaseInsensitive(DataFolderOf(CompanyFolder))
             : Paths::NativePath(CompanyFolder));
     sourceFile_.clear();
 }

@@ -6,7 +6,7 @@ void LoadFolderAndUserSettings(const StartupArguments& arguments, const QString&
     if (arguments.startupMode() == StartupMode::ImportOnly && !arguments.importDataRoot.trimmed().isEmpty())
         DataRoot = arguments.importDataRoot;
     CompanyFolder = DataRoot.endsWith(QLatin1Char('/')) ? DataRoot : DataRoot + QLatin1Char('/');
-    DataFolder = CompanyFolder + QStringLiteral("PVData/Qzdata/");
+    DataFolder = DataFolderOf(CompanyFolder) + QLatin1Char('/');
 
     HostUserID = arguments.hostUserId;
     UserID = HostUserID;

@@ -78,6 +78,7 @@ void TtbDatabase::Close()
     const std::vector<TtbTable*> tables = tables_;
     for (TtbTable* table : tables)
         table->Close();
+    byPath_.clear();
     folders_.clear();
     connected_ = false;
     if (failure)
@@ -109,25 +110,33 @@ void TtbDatabase::WhileStoreBusy(const std::function<void()>& opening)
 
 db::FolderStores& TtbDatabase::folder(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || !info.isDir())
+    // Known by the path asked from then on: a folder swapped for a link
+    // since moves none of this component's reads and writes.
+    const QString asked = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (const auto known = byPath_.find(asked); known != byPath_.end())
+        return *known->second;
+    std::unique_ptr<db::StoreFolder> opened = db::StoreFolder::Open(asked);
+    if (!opened)
         throw EDatabaseError(
             QStringLiteral("The folder '%1' does not exist").arg(path), BtrieveStatus::FileNotFound);
-    auto found = folders_.find(canonical);
-    if (found != folders_.end())
-        return *found->second;
-    if (!DatabaseFolder::Exists(canonical))
-        throw EDatabaseError(
-            QStringLiteral("The folder '%1' holds no data files").arg(path), BtrieveStatus::FileNotFound);
-    auto stores = std::make_unique<db::FolderStores>();
-    stores->path = canonical;
-    stores->documents = std::make_unique<db::Store>(
-        QDir(canonical).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)), db::StoreKind::Documents,
-        false, busyTimeoutMs_, &transaction_);
-    stores->dictionary = std::make_unique<db::Dictionary>(stores->documents->sql());
-    stores->locks = db::LockFile::forFolder(canonical);
-    return *folders_.emplace(canonical, std::move(stores)).first->second;
+    const QString identity
+        = QStringLiteral("%1:%2").arg(opened->Identity().device).arg(opened->Identity().inode);
+    auto found = folders_.find(identity);
+    if (found == folders_.end()) {
+        if (!opened->Holds(QLatin1String(DatabaseFolder::kDocumentsStore)))
+            throw EDatabaseError(
+                QStringLiteral("The folder '%1' holds no data files").arg(path), BtrieveStatus::FileNotFound);
+        auto stores = std::make_unique<db::FolderStores>();
+        stores->documents
+            = std::make_unique<db::Store>(opened->NameOf(QLatin1String(DatabaseFolder::kDocumentsStore)),
+                db::StoreKind::Documents, false, busyTimeoutMs_, &transaction_);
+        stores->dictionary = std::make_unique<db::Dictionary>(stores->documents->sql());
+        stores->locks = db::LockFile::forFolder(*opened);
+        stores->folder = std::move(opened);
+        found = folders_.emplace(identity, std::move(stores)).first;
+    }
+    byPath_[asked] = found->second.get();
+    return *found->second;
 }
 
 db::Store& TtbDatabase::storeOf(db::FolderStores& folder, const db::StoredFile& file)
@@ -136,7 +145,7 @@ db::Store& TtbDatabase::storeOf(db::FolderStores& folder, const db::StoredFile& 
         return *folder.documents;
     if (!folder.workstation)
         folder.workstation = std::make_unique<db::Store>(
-            QDir(folder.path).filePath(QLatin1String(DatabaseFolder::kWorkstationStore)),
+            folder.folder->NameOf(QLatin1String(DatabaseFolder::kWorkstationStore)),
             db::StoreKind::Workstation, false, busyTimeoutMs_, &transaction_);
     return *folder.workstation;
 }

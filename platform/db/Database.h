@@ -23,14 +23,16 @@
 #include "platform/db/Dictionary.h"
 #include "platform/db/LockFile.h"
 #include "platform/db/Store.h"
+#include "platform/db/StoreFolder.h"
 
 class TtbTable;
 
 namespace db {
 
-// The stores of one folder as one database component uses them.
+// The stores of one folder as one database component uses them, in the
+// folder as it opened it (closed after them).
 struct FolderStores {
-    QString path;
+    std::unique_ptr<StoreFolder> folder;
     std::unique_ptr<Store> documents;
     std::unique_ptr<Store> workstation;
     std::unique_ptr<Dictionary> dictionary;
@@ -124,8 +126,10 @@ public:
     // status 84 and OnStoreBusy says to try again.
     void WhileStoreBusy(const std::function<void()>& opening);
 
-    // Internal: the stores of a folder, opened on first use. Throws
-    // EDatabaseError status 12 when the folder holds no data files.
+    // Internal: the stores of a folder, opened on first use and reached
+    // through the folder as then opened (platform/db/StoreFolder) until
+    // Close. Throws EDatabaseError status 12 when the folder is missing or
+    // holds no data files, Exception when it is refused.
     db::FolderStores& folder(const QString& path);
     db::Store& storeOf(db::FolderStores& folder, const db::StoredFile& file);
     // Who holds the record locks of the current transaction.
@@ -145,7 +149,9 @@ private:
     quint64 transactionSerial_ = 0;
     bool marked_ = false;
     std::vector<std::function<void()>> beforeCommit_;
+    // By what each folder is (device and inode), and by each path asked.
     std::map<QString, std::unique_ptr<db::FolderStores>> folders_;
+    std::map<QString, db::FolderStores*> byPath_;
     std::vector<TtbTable*> tables_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/Store.h"
+#include "platform/db/StoreFolder.h"
 
 namespace DatabaseFolder {
 
@@ -15,9 +16,29 @@ namespace {
 
     constexpr int kBusyTimeoutMs = 5000;
 
-    QString storePath(const QString& folder, const char* name)
+    // The folder opened as the stores are reached (StoreFolder); throws
+    // status 12 when it is missing.
+    std::unique_ptr<db::StoreFolder> openFolder(const QString& folder)
     {
-        return QDir(folder).filePath(QLatin1String(name));
+        std::unique_ptr<db::StoreFolder> opened = db::StoreFolder::Open(folder);
+        if (!opened)
+            throw EDatabaseError(
+                QStringLiteral("The folder '%1' does not exist").arg(folder), BtrieveStatus::FileNotFound);
+        return opened;
+    }
+
+    QString storeName(const db::StoreFolder& folder, const char* name)
+    {
+        return folder.NameOf(QLatin1String(name));
+    }
+
+    // The folder opened, when it holds a documents store; else null.
+    std::unique_ptr<db::StoreFolder> folderWithStores(const QString& folder)
+    {
+        std::unique_ptr<db::StoreFolder> opened = db::StoreFolder::Open(folder);
+        if (opened && !opened->Holds(QLatin1String(kDocumentsStore)))
+            opened.reset();
+        return opened;
     }
 
     // Runs work inside one write transaction of the documents store.
@@ -44,22 +65,24 @@ bool IsWorkstationFile(const QString& fileName)
     return files.contains(fileName, Qt::CaseInsensitive);
 }
 
-bool Exists(const QString& folder) { return QFileInfo::exists(storePath(folder, kDocumentsStore)); }
+bool Exists(const QString& folder) { return folderWithStores(folder) != nullptr; }
 
 void Create(const QString& folder)
 {
     if (!QDir().mkpath(folder))
         throw EDatabaseError(
             QStringLiteral("The folder %1 cannot be created").arg(folder), BtrieveStatus::IoError);
-    db::Store(storePath(folder, kDocumentsStore), db::StoreKind::Documents, true, kBusyTimeoutMs, nullptr);
+    const auto opened = openFolder(folder);
+    db::Store(storeName(*opened, kDocumentsStore), db::StoreKind::Documents, true, kBusyTimeoutMs, nullptr);
 }
 
 bool FileExists(const QString& folder, const QString& fileName)
 {
-    if (!Exists(folder))
+    const auto opened = folderWithStores(folder);
+    if (!opened)
         return false;
     db::Store store(
-        storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
+        storeName(*opened, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
     db::Dictionary dictionary(store.sql());
     return dictionary.find(fileName) != nullptr;
 }
@@ -67,10 +90,11 @@ bool FileExists(const QString& folder, const QString& fileName)
 QStringList FileNames(const QString& folder)
 {
     QStringList names;
-    if (!Exists(folder))
+    const auto opened = folderWithStores(folder);
+    if (!opened)
         return names;
     db::Store store(
-        storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
+        storeName(*opened, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
     db::Dictionary dictionary(store.sql());
     for (const auto& file : dictionary.files())
         names << file->name;
@@ -89,9 +113,9 @@ namespace {
     // The stores of a folder while files are added to it; the workstation store
     // is opened when the first workstation file needs it.
     struct FileCreation {
-        explicit FileCreation(const QString& folder)
-            : folder(folder)
-            , documents(storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs,
+        explicit FileCreation(const QString& path)
+            : folder(openFolder(path))
+            , documents(storeName(*folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs,
                   nullptr)
             , dictionary(documents.sql())
         {
@@ -103,7 +127,7 @@ namespace {
             const db::StoreKind kind
                 = IsWorkstationFile(location) ? db::StoreKind::Workstation : db::StoreKind::Documents;
             if (kind == db::StoreKind::Workstation && !workstation)
-                workstation = std::make_unique<db::Store>(storePath(folder, kWorkstationStore),
+                workstation = std::make_unique<db::Store>(storeName(*folder, kWorkstationStore),
                     db::StoreKind::Workstation, true, kBusyTimeoutMs, nullptr);
             // A workstation file's table is made in its own store first; when the
             // dictionary entry then fails, the empty table is left unused and a later
@@ -115,7 +139,7 @@ namespace {
                 def, name, location, kind, kind == db::StoreKind::Workstation ? nullptr : &documents.sql());
         }
 
-        QString folder;
+        std::unique_ptr<db::StoreFolder> folder;
         db::Store documents;
         std::unique_ptr<db::Store> workstation;
         db::Dictionary dictionary;
@@ -198,8 +222,9 @@ QStringList AddMissingKeys(const QString& folder, const std::vector<const TableD
             db::SqlConnection* tableStore = &stores.documents.sql();
             if (missing.file->store == db::StoreKind::Workstation) {
                 if (!stores.workstation)
-                    stores.workstation = std::make_unique<db::Store>(storePath(folder, kWorkstationStore),
-                        db::StoreKind::Workstation, true, kBusyTimeoutMs, nullptr);
+                    stores.workstation
+                        = std::make_unique<db::Store>(storeName(*stores.folder, kWorkstationStore),
+                            db::StoreKind::Workstation, true, kBusyTimeoutMs, nullptr);
                 tableStore = &stores.workstation->sql();
             }
             stores.dictionary.addKey(*missing.file, missing.key, *tableStore);
@@ -211,11 +236,12 @@ QStringList AddMissingKeys(const QString& folder, const std::vector<const TableD
 
 void SetOwnerName(const QString& folder, const QString& fileName, const QString& ownerName)
 {
-    if (!Exists(folder))
+    const auto opened = folderWithStores(folder);
+    if (!opened)
         throw EDatabaseError(
             QStringLiteral("%1: the file does not exist").arg(fileName), BtrieveStatus::FileNotFound);
     db::Store documents(
-        storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
+        storeName(*opened, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
     db::Dictionary dictionary(documents.sql());
     const auto file = dictionary.find(fileName);
     if (!file || file->isDictionaryView)

@@ -16,7 +16,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/os/LinkSafeFiles.h"
-#include "platform/os/SharedFolder.h"
+#include "platform/db/StoreFolder.h"
 
 namespace db {
 
@@ -70,31 +70,30 @@ namespace {
 
 std::shared_ptr<LockFile> LockFile::forFolder(const QString& folder)
 {
+    const std::unique_ptr<StoreFolder> opened = StoreFolder::Open(folder);
+    if (!opened)
+        failLockFile(ENOENT, folder, DatabaseFolder::kLockFile);
+    return forFolder(*opened);
+}
+
+std::shared_ptr<LockFile> LockFile::forFolder(const StoreFolder& folder)
+{
     // One lock file per folder, whatever the spelling of its path: the
-    // folder is known by what it is. Reached through the shared folder
-    // opened for it, when there is one.
-    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<LockFile>> files;
-    const int directory = OpenFolderDescriptor(folder);
-    if (directory < 0)
-        failLockFile(errno, folder, DatabaseFolder::kLockFile);
-    struct stat status { };
-    if (::fstat(directory, &status) != 0) {
-        const int error = errno;
-        ::close(directory);
-        failLockFile(error, folder, DatabaseFolder::kLockFile);
-    }
-    auto& slot = files[{ status.st_dev, status.st_ino }];
-    if (auto existing = slot.lock()) {
-        ::close(directory);
+    // folder is known by what it is.
+    static std::map<std::pair<quint64, quint64>, std::weak_ptr<LockFile>> files;
+    auto& slot = files[{ folder.Identity().device, folder.Identity().inode }];
+    if (auto existing = slot.lock())
         return existing;
-    }
+    const int directory = ::fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (directory < 0)
+        failLockFile(errno, folder.Path(), DatabaseFolder::kLockFile);
     QString failure;
     const int descriptor = OpenPlainFileAt(directory, DatabaseFolder::kLockFile, O_RDWR | O_CREAT, failure);
     if (descriptor < 0) {
         ::close(directory);
-        failLockFile(failure, folder, DatabaseFolder::kLockFile);
+        failLockFile(failure, folder.Path(), DatabaseFolder::kLockFile);
     }
-    auto created = std::shared_ptr<LockFile>(new LockFile(folder, directory, descriptor));
+    auto created = std::shared_ptr<LockFile>(new LockFile(folder.Path(), directory, descriptor));
     slot = created;
     return created;
 }

@@ -47,11 +47,16 @@
 
 namespace db {
 
+class StoreFolder;
+
 class LockFile final {
 public:
-    // The lock file of a folder for this process (created when missing).
-    // Throws EDatabaseError (status 2) when it cannot be created.
+    // The lock file of a folder for this process (created when missing),
+    // in the folder as opened (platform/db/StoreFolder). Throws
+    // EDatabaseError (status 2) when it cannot be created, Exception when
+    // the folder is refused.
     static std::shared_ptr<LockFile> forFolder(const QString& folder);
+    static std::shared_ptr<LockFile> forFolder(const StoreFolder& folder);
     ~LockFile();
     LockFile(const LockFile&) = delete;
     LockFile& operator=(const LockFile&) = delete;

@@ -80,15 +80,20 @@ namespace {
         return underlying->xAccess(underlying, throughFolder(name), flags, result);
     }
 
+    // A name through an open folder (platform/db/StoreFolder), which only
+    // the kernel may resolve: through the descriptor.
+    bool throughOpenFolder(const QByteArray& name) { return name.startsWith("/proc/self/fd/"); }
+
     // The name as given, made absolute: SQLite's own would resolve a link
-    // in it, which is what the shared folder's opening already refused.
+    // in it, which is what the shared folder's opening already refused, and
+    // would turn a name through an open folder into the folder's path.
     int fullNameAsGiven(sqlite3_vfs*, const char* name, int size, char* out)
     {
         const QByteArray absolute = absoluteName(name);
-        // A private folder's files are named through its descriptor
-        // (platform/os/PrivateFolder): resolved, the name would lead by the
-        // folder's name again.
-        if (PathThroughSharedFolder(absolute).isEmpty() && !absolute.startsWith("/proc/self/fd/"))
+        // Names through an open folder's or a private folder's descriptor
+        // (platform/db/StoreFolder, platform/os/PrivateFolder) are kept as
+        // given: resolved, they would lead by the folder's name again.
+        if (!throughOpenFolder(absolute) && PathThroughSharedFolder(absolute).isEmpty())
             return underlying->xFullPathname(underlying, name, size, out);
         if (absolute.size() >= size)
             return SQLITE_CANTOPEN;

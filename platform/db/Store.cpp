@@ -5,7 +5,10 @@
 #include <mutex>
 #include <utility>
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
@@ -18,12 +21,16 @@ namespace {
 
 // Connections of one process to one file share its writes' record, so a
 // write through one database component shows in the read-ahead of another.
+// The file is known by what it is, whatever name each opened it by.
 std::shared_ptr<FileWrites> sharedWrites(const QString& path)
 {
     static std::mutex mutex;
-    static std::map<QString, std::weak_ptr<FileWrites>> files;
+    static std::map<std::pair<quint64, quint64>, std::weak_ptr<FileWrites>> files;
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::make_shared<FileWrites>();
     std::lock_guard lock(mutex);
-    auto& slot = files[path];
+    auto& slot = files[{ quint64(status.st_dev), quint64(status.st_ino) }];
     auto writes = slot.lock();
     if (!writes) {
         writes = std::make_shared<FileWrites>();
@@ -40,7 +47,7 @@ Store::Store(const QString& path, StoreKind kind, bool create, int busyTimeoutMs
     sql_ = std::make_unique<SqlConnection>(path_, create ? SqlConnection::Mode::Create : SqlConnection::Mode::OpenExisting,
                                            busyTimeoutMs);
     initialise(kind, create);
-    writes_ = sharedWrites(QFileInfo(path_).canonicalFilePath());
+    writes_ = sharedWrites(path_);
 }
 
 Store::Store()

@@ -22,6 +22,10 @@ namespace {
 // clash means someone is filling the folder with guesses.
 constexpr int kTemporaryNameAttempts = 100;
 
+// Openings of a name whose file was replaced meanwhile before a reader
+// takes the file it opened.
+constexpr int kReplacedFileAttempts = 10;
+
 QString reasonOf(int error)
 {
     // O_NOFOLLOW meets a link at the name with ELOOP; a pipe without a
@@ -109,20 +113,37 @@ QString PlainFileRefusal(const QString& path)
 
 int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& failure)
 {
-    // Without waiting: a pipe opened for reading would wait for a writer.
-    const int descriptor
-        = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        failure = reasonOf(errno);
-        return -1;
-    }
+    int descriptor = -1;
     struct stat status { };
-    if (::fstat(descriptor, &status) != 0) {
-        failure = reasonOf(errno);
+    for (int attempt = 1;; ++attempt) {
+        // Without waiting: a pipe opened for reading would wait for a writer.
+        descriptor = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            failure = reasonOf(errno);
+            return -1;
+        }
+        if (::fstat(descriptor, &status) != 0) {
+            failure = reasonOf(errno);
+            ::close(descriptor);
+            return -1;
+        }
+        // A regular file left without a name since it was opened was
+        // replaced (another program saved it whole) or removed: no hard
+        // link. The new one under the name is opened, or, while saves keep
+        // coming, a reader reads the one it opened as it was.
+        const bool replaced = S_ISREG(status.st_mode) && status.st_nlink == 0;
+        if (!replaced) {
+            failure = refusalOf(status);
+            break;
+        }
+        if (attempt == kReplacedFileAttempts) {
+            failure = (flags & O_ACCMODE) == O_RDONLY
+                ? QString()
+                : QStringLiteral("another program kept replacing it while it was being opened");
+            break;
+        }
         ::close(descriptor);
-        return -1;
     }
-    failure = refusalOf(status);
     if (!failure.isEmpty()) {
         ::close(descriptor);
         return -1;

@@ -11,7 +11,9 @@
 // not a regular file with a single link (refused with NotPlainFileRefusal(),
 // opened without waiting: O_NONBLOCK); the caller's message passes the
 // reason on to the user. A link planted while a whole file is being saved is
-// replaced by the new file, never followed.
+// replaced by the new file, never followed. A file that another program saves
+// whole (renamed over its name) while it is opened is left with no name, not
+// a second one: the new file under the name is opened instead.
 //
 // A path below a folder opened as a SharedFolder (platform/os/SharedFolder)
 // is reached through that open folder, never by its name again.

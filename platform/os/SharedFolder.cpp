@@ -28,7 +28,8 @@ struct Registration {
     const SharedFolder* folder = nullptr;
     // The folder's descriptor that names given to the stores' file layer
     // refer to: kept open for the process, since SQLite keeps the name of a
-    // store it opened and checks by it that the store was not moved.
+    // store it opened and checks by it that the store was not moved. Made
+    // when the file layer first asks for a name in the folder.
     int lasting = -1;
 };
 
@@ -67,11 +68,27 @@ QStringList spellingsIn(int folder, const QString& name)
     return spellings;
 }
 
+// Opens the folder entry in the open folder, never through a link: -1 with
+// errno set, ELOOP for a link (which O_DIRECTORY may answer with ENOTDIR).
+int openFolderEntry(int folder, const QString& entry)
+{
+    const QByteArray name = QFile::encodeName(entry);
+    const int opened = ::openat(folder, name.constData(), kFolderFlags);
+    if (opened >= 0 || errno != ENOTDIR)
+        return opened;
+    struct stat status { };
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+        errno = ELOOP;
+    else
+        errno = ENOTDIR;
+    return -1;
+}
+
 // Opens the folder name in the open folder, never through a link: the name
 // as given, else its one spelling in another case. -1 with errno set.
 int openChildFolder(int folder, const QString& name)
 {
-    const int opened = ::openat(folder, QFile::encodeName(name).constData(), kFolderFlags);
+    const int opened = openFolderEntry(folder, name);
     if (opened >= 0 || errno != ENOENT)
         return opened;
     const QStringList spellings = spellingsIn(folder, name);
@@ -79,14 +96,13 @@ int openChildFolder(int folder, const QString& name)
         errno = ENOENT;
         return -1;
     }
-    return ::openat(folder, QFile::encodeName(spellings.first()).constData(), kFolderFlags);
+    return openFolderEntry(folder, spellings.first());
 }
 
-// A duplicate of the registered folder that holds path, and the names
-// below it; -1 when none holds it.
-int registeredFolderHolding(const QString& path, QStringList& below)
+// The registered folder that holds path (the innermost, the latest among
+// equal paths); null when none does. Call with the registry locked.
+const Registration* registrationHolding(const QString& path)
 {
-    const std::lock_guard lock(registry().mutex);
     const Registration* best = nullptr;
     for (const Registration& registration : registry().registrations) {
         const bool holds = path.compare(registration.path, Qt::CaseInsensitive) == 0
@@ -95,6 +111,15 @@ int registeredFolderHolding(const QString& path, QStringList& below)
         if (holds && (best == nullptr || registration.path.size() >= best->path.size()))
             best = &registration;
     }
+    return best;
+}
+
+// A duplicate of the registered folder that holds path, and the names
+// below it; -1 when none holds it.
+int registeredFolderHolding(const QString& path, QStringList& below)
+{
+    const std::lock_guard lock(registry().mutex);
+    const Registration* best = registrationHolding(path);
     if (best == nullptr)
         return -1;
     below = path.mid(best->path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -166,10 +191,7 @@ SharedFolder::SharedFolder(const QString& path, IfMissing ifMissing)
     }
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
-    int& lasting = all.lasting.try_emplace({ identity_.device, identity_.inode }, -1).first->second;
-    if (lasting < 0)
-        lasting = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
-    all.registrations.push_back({ path_, QFile::encodeName(path_), this, lasting });
+    all.registrations.push_back({ path_, QFile::encodeName(path_), this, -1 });
 }
 
 SharedFolder::~SharedFolder()
@@ -249,6 +271,12 @@ std::optional<FolderIdentity> FolderIdentityAt(int folder, const QString& name)
     return FolderIdentity { quint64(status.st_dev), quint64(status.st_ino) };
 }
 
+bool IsInSharedFolder(const QString& path)
+{
+    const std::lock_guard lock(registry().mutex);
+    return registrationHolding(cleanAbsolute(path)) != nullptr;
+}
+
 int OpenFolderDescriptor(const QString& path)
 {
     const QString absolute = cleanAbsolute(path);
@@ -278,10 +306,21 @@ QByteArray PathThroughSharedFolder(const QByteArray& absolutePath)
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
     for (auto registration = all.registrations.rbegin(); registration != all.registrations.rend();
-         ++registration)
-        if (registration->lasting >= 0 && registration->encoded.size() == parent.size()
-            && qstrnicmp(registration->encoded.constData(), parent.data(), std::size_t(slash)) == 0)
-            return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(registration->lasting)
-                + absolutePath.mid(slash);
+         ++registration) {
+        if (registration->encoded.size() != parent.size()
+            || qstrnicmp(registration->encoded.constData(), parent.data(), std::size_t(slash)) != 0)
+            continue;
+        if (registration->lasting < 0) {
+            const FolderIdentity identity = registration->folder->Identity();
+            int& lasting = all.lasting.try_emplace({ identity.device, identity.inode }, -1).first->second;
+            if (lasting < 0)
+                lasting = ::fcntl(registration->folder->Descriptor(), F_DUPFD_CLOEXEC, 0);
+            registration->lasting = lasting;
+        }
+        if (registration->lasting < 0)
+            return {};
+        return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(registration->lasting)
+            + absolutePath.mid(slash);
+    }
     return {};
 }

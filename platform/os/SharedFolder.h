@@ -86,6 +86,9 @@ QList<QByteArray> EncodedEntryNamesIn(int folder);
 // link is removed, never what it points at. Returns whether all went.
 bool RemoveFolderContents(int folder);
 
+// Whether path is a registered shared folder or lies below one.
+bool IsInSharedFolder(const QString& path);
+
 // Opens the folder at path for openat and its kin: through the registered
 // shared folder that holds path, when there is one (each name below it
 // opened without following a link, found without regard to case), else by

@@ -69,7 +69,11 @@ TEST_F(FolderBackupTest, RestoreCreatesTheDataFolderAndOpensThere)
     EXPECT_FALSE(reader.contains(QStringLiteral("documents.qzdb-journal")));
     RestoreBackup(archive, kqCtl);
     const QString data = RestoreDataFolder(kqCtl);
-    EXPECT_TRUE(data.endsWith(QStringLiteral("pvdata/qzdata")));
+    // Made as the program spells it, so that its start finds it; and no
+    // empty old folder is kept beside it.
+    EXPECT_TRUE(data.endsWith(QStringLiteral("/PVData/Qzdata")));
+    EXPECT_EQ(QDir(company + QStringLiteral("/PVData")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("Qzdata") });
     EXPECT_EQ(maintenancetest::ValueWhere(data, QStringLiteral("ITMMASTR"), QStringLiteral("itemcode"),
                   QStringLiteral("BOLT"), QStringLiteral("itemcode")),
         QVariant(QStringLiteral("BOLT")));

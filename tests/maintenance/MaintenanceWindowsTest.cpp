@@ -228,7 +228,7 @@ TEST_F(MaintenanceWindowsTest, RestoreNeedsTheKqCtlFileInAnyCase)
     window.ActionClick();
     EXPECT_EQ(released, 1);
     EXPECT_EQ(ended, 1);
-    EXPECT_TRUE(QFileInfo::exists(second + QStringLiteral("/pvdata/qzdata/documents.qzdb")));
+    EXPECT_TRUE(QFileInfo::exists(second + QStringLiteral("/PVData/Qzdata/documents.qzdb")));
     EXPECT_EQ(window.Gauge->value(), 100);
 }
 

@@ -2,13 +2,16 @@
 // program registers them: start-up on data of an earlier version shows the
 // upgrade, which converts them, and the company data open afterwards, but
 // only to a user with the Upgrade Files right while no other session is in;
-// the File Tools command opens the wizard.
+// the File Tools command opens the wizard, whose restore makes a company
+// without its data folder open again.
 
 #include "shell/UMain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "host/sample/SampleInstallation.h"
+#include "maintenance/FolderBackup.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -213,6 +217,49 @@ TEST_F(StartupUpgradeTest, FileToolsOpensTheWizard)
     ASSERT_TRUE(form.DataOpened());
     form.ExecuteCommand(QStringLiteral("sy9"));
     EXPECT_EQ(caption, QStringLiteral("Purchasing And Inventory File Tools"));
+}
+
+// A company whose data folder is gone (a new machine): the start is the
+// restricted one, File Tools restores a backup into the data folder by the
+// program's spelling of its name, with no empty folder kept beside it, and
+// the next start opens the restored data.
+TEST_F(StartupUpgradeTest, ARestoreOntoAMissingDataFolderOpensAtTheNextStart)
+{
+    QFile version(dataFolder + QStringLiteral("db.ver"));
+    ASSERT_TRUE(version.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    version.write((ProgramVersion() + QLatin1Char('\n')).toUtf8());
+    version.close();
+    const QString archive = testsupport::freshDir(QStringLiteral("backups")) + QStringLiteral("/HARBOUR.zip");
+    BackUpFolder(dataFolder, archive);
+    ASSERT_TRUE(QDir(dataFolder).removeRecursively());
+    const QString kqCtl = host.companyFolder + QStringLiteral("/KQ.Ctl");
+    ASSERT_TRUE(QFile::exists(kqCtl));
+    RegisterTaskWindow(QStringLiteral("TBackup"), [&](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        auto* window
+            = new TBackup([main] { main->ReleaseCompanyData(); }, [](bool) { ShutdownRequested = true; });
+        QTimer::singleShot(0, window, [window, &archive, &kqCtl] {
+            window->TaskList->setCurrentRow(1);
+            window->SelectSourceFile(archive);
+            window->SelectTarget(kqCtl);
+            window->ActionBtn->click();
+        });
+        return window;
+    });
+    {
+        TMainForm form(ArgumentsFor("DEMO"));
+        EXPECT_TRUE(NoDataMode);
+        form.ExecuteCommand(QStringLiteral("sy9"));
+    }
+    EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("Process Complete.")))
+        << script.messages().join(QLatin1Char('|')).toStdString();
+    const QStringList folders = QDir(host.companyFolder + QStringLiteral("/PVData"))
+                                    .entryList({ QStringLiteral("*QZ*") }, QDir::Dirs | QDir::Hidden);
+    EXPECT_EQ(folders, QStringList { QStringLiteral("Qzdata") });
+
+    TMainForm form(ArgumentsFor("DEMO"));
+    EXPECT_FALSE(NoDataMode);
+    EXPECT_TRUE(form.DataOpened()) << script.messages().join(QLatin1Char('|')).toStdString();
 }
 
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -359,6 +360,24 @@ TEST_F(MainFormTest, AnUnusableDataFolderIsNamedWithTheReason)
     EXPECT_FALSE(form.DataOpened());
     EXPECT_EQ(script.messages().last(),
         QStringLiteral("The data folder ") + folder + QStringLiteral(" cannot be used: Not a directory."));
+}
+
+// A data folder whose name is spelled otherwise than the program spells it
+// (restored or made so by an earlier version) is the company's data folder
+// all the same: the start opens its data.
+TEST_F(MainFormTest, ADataFolderSpelledOtherwiseIsOpened)
+{
+    install(true);
+    const QString folder = QDir::cleanPath(dataFolder);
+    for (const char* spelling : { "qzdata", "QZData" }) {
+        SCOPED_TRACE(spelling);
+        const QString other = QDir::cleanPath(Paths::FindCaseInsensitive(folder));
+        ASSERT_TRUE(
+            QDir().rename(other, QFileInfo(folder).path() + QLatin1Char('/') + QLatin1String(spelling)));
+        TMainForm form(argumentsFor("po"));
+        EXPECT_FALSE(NoDataMode);
+        EXPECT_TRUE(form.DataOpened()) << script.messages().join(QLatin1Char('|')).toStdString();
+    }
 }
 
 // A host ledger whose lock file cannot be opened ends the start with one

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/Errors.h"
+#include "platform/settings/IniDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -119,4 +123,34 @@ TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
     EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Grid"), QStringLiteral("Width"), QString()),
         QStringLiteral("10"));
 }
+
+// Another program saves the settings file whole (a new file renamed over
+// its name) again and again while this one reads it: a file read may have no
+// name left by the time it is checked, which makes it no hard link. Every
+// read gets one whole version of the file, none is refused.
+TEST(IniFile, ASettingsFileSavedWhileItIsReadIsReadWhole)
+{
+    const QString path = writeFile("[Program]\nSaved=0\n");
+    std::atomic<bool> saving { true };
+    std::thread saver([&] {
+        for (int save = 1; save <= 300; ++save) {
+            IniDocument document;
+            document.setValue(QStringLiteral("Program"), QStringLiteral("Saved"), QString::number(save));
+            document.save(path);
+        }
+        saving = false;
+    });
+    QString failure;
+    while (saving && failure.isEmpty()) {
+        try {
+            if (IniDocument::load(path).value(QStringLiteral("Program"), QStringLiteral("Saved")) == nullptr)
+                failure = QStringLiteral("a read without the value saved");
+        } catch (const Exception& error) {
+            failure = error.message();
+        }
+    }
+    saver.join();
+    EXPECT_EQ(failure, QString()) << failure.toStdString();
+}
+
 }

@@ -1,0 +1,73 @@
+#include "platform/db/StoreFolder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
+#include "platform/settings/Paths.h"
+
+namespace db {
+
+std::unique_ptr<StoreFolder> StoreFolder::Open(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    int descriptor = -1;
+    if (IsInSharedFolder(absolute)) {
+        // Reached through the folder opened before, never through a link.
+        descriptor = OpenFolderDescriptor(absolute);
+        if (descriptor < 0) {
+            if (errno == ENOENT)
+                return nullptr;
+            throw Exception(FolderRefusalMessage(
+                absolute, errno == ELOOP ? LinkRefusal() : QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    } else {
+        // Its last name is found whatever its case, as a shared folder's is.
+        if (!QFileInfo::exists(Paths::FindCaseInsensitive(absolute)) && !IsSymbolicLink(absolute))
+            return nullptr;
+        const SharedFolder opened(absolute);
+        descriptor = ::fcntl(opened.Descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (descriptor < 0)
+            throw Exception(FolderRefusalMessage(absolute, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        throw Exception(FolderRefusalMessage(absolute, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    return std::unique_ptr<StoreFolder>(
+        new StoreFolder(absolute, descriptor, { quint64(status.st_dev), quint64(status.st_ino) }));
+}
+
+StoreFolder::StoreFolder(QString path, int descriptor, FolderIdentity identity)
+    : path_(std::move(path))
+    , descriptor_(descriptor)
+    , identity_(identity)
+{
+}
+
+StoreFolder::~StoreFolder() { ::close(descriptor_); }
+
+QString StoreFolder::NameOf(const QString& fileName) const
+{
+    return QStringLiteral("/proc/self/fd/%1/%2").arg(descriptor_).arg(fileName);
+}
+
+bool StoreFolder::Holds(const QString& fileName) const
+{
+    struct stat status { };
+    return ::fstatat(descriptor_, QFile::encodeName(fileName).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(status.st_mode);
+}
+
+}
