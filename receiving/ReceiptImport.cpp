@@ -20,6 +20,7 @@
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "orders/OrderRecords.h"
 #include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextLines.h"
@@ -47,10 +48,6 @@ const QString importRolledBack
 
 // Reference, vendor, date, order, line, quantity, rate, amount, tax, retainage.
 constexpr int kImportLineFields = 10;
-
-constexpr int kImportOrderNotCommitted = 1;
-constexpr int kImportOrderPartlyReceived = 4;
-constexpr int kImportOrderComplete = 5;
 
 void importCopy(TDataSet& to, const char* toField, const TDataSet& from, const char* fromField)
 {
@@ -265,9 +262,9 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
         if (text(orders, "supplier").trimmed().toUpper() != read.vendor.toUpper())
             why += QStringLiteral("Vendor not consistant with the PONumber :");
         const int status = fieldOf(orders, "postatus").AsInteger();
-        if (options.rejectClosedOrders && status == kImportOrderComplete)
+        if (options.rejectClosedOrders && status == orders::OrderStatus::Complete)
             why += QStringLiteral(" Order is closed :");
-        if (status == kImportOrderNotCommitted)
+        if (status == orders::OrderStatus::Pending)
             why += QStringLiteral(" Order is not committed :");
     }
 
@@ -433,6 +430,10 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
             complete, number(orderLines, "unitsinsum"), number(orderLines, "unitsrecinsum")));
     orderLines.Post();
     lines.Post();
+    // The stock step takes the units still on order from here, not from a
+    // read of the line just written.
+    stock->KnowOrderLine(text(orders, "ponumber"), fieldOf(orderLines, "polineno").AsLargeInt(),
+        number(orderLines, "unitsinsum"), number(orderLines, "unitsrecinsum"));
 
     orderValues[text(orders, "ponumber").trimmed()] += line.amount;
     recValue += line.amount;
@@ -459,7 +460,7 @@ void ReceiptImport::Work::PostReceipt()
             complete = false;
         orders.Edit();
         fieldOf(orders, "postatus")
-            .SetAsInteger(complete ? kImportOrderComplete : kImportOrderPartlyReceived);
+            .SetAsInteger(complete ? orders::OrderStatus::Complete : orders::OrderStatus::PartiallyReceived);
         add(orders, "poreceivedamount", orderValues.value(order));
         const qint64 claim = fieldOf(orders, "claimid").AsLargeInt() + 1;
         fieldOf(orders, "claimid").SetAsInteger(claim);
