@@ -398,7 +398,7 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     fieldOf(orderLines, "completedthistran").SetAsBoolean(complete);
 
     lines.Append();
-    fieldOf(lines, "receiptlineno").SetAsInteger(NextRecLineNo(module));
+    fieldOf(lines, "receiptlineno").SetAsInteger(module.ReceiptLineNumbers.Next());
     fieldOf(lines, "recnumber").SetAsString(receipt.receiptNumber);
     importCopy(lines, "ponumber", orders, "ponumber");
     importCopy(lines, "receivedtosite", orderLines, "receivedthistran");

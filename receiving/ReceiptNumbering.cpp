@@ -83,7 +83,7 @@ QString NextReceiptNumber(TQZDM& module, TtbTable& receipts, int candidates)
     }
 }
 
-qint64 NextRecLineNo(TQZDM& module) { return module.ReceiptLineNumbers.Next(); }
+qint64 NextRecLineNo(TQZDM& module) { return drawLineNumber(module, QStringLiteral("nextreclineno")); }
 qint64 NextRecAddonLineNo(TQZDM& module)
 {
     return drawLineNumber(module, QStringLiteral("nextrecaddonlineno"));
