@@ -5,8 +5,9 @@
 // ReceiptImport (Layer); Raw reads the file, then reads the same order lines
 // and writes the same receipts, receipt lines, order lines and orders,
 // counters and the stock step of each line (bench/ReceiptStockRaw, shared
-// with the posting benchmark), one transaction per receipt as the import's
-// rules make each receipt, and empties the file as the import leaves it.
+// with the posting benchmark), each row once and each statement prepared
+// once, one transaction per receipt as the import's rules make each receipt,
+// and empties the file as the import leaves it.
 // The layer's time includes reading and sorting the file, recording each
 // receipt's lines in its transaction and rewriting the file once at the
 // end. Each run starts from a fresh copy of the same prepared data folder;
@@ -148,170 +149,181 @@ struct FileLine {
     double units = 0, rate = 0;
 };
 
-// The raw writes of one receipt, its lines as the file gives them.
-void writeReceiptRaw(
-    db::SqlConnection& sql, bench::RawStockStep& stock, std::vector<FileLine>& lines, qint64 day)
+// The raw side's statements, each prepared once with its table looked up
+// once (before the clock starts), and its counters: the receipt numbers and
+// the receipt line numbers, read once and stored in each receipt's
+// transaction, as the import stores them.
+struct RawReceiptWrites {
+    explicit RawReceiptWrites(db::SqlConnection& sql)
+    {
+        const auto table = [&sql](const char* file) { return tableOf(sql, file); };
+        const auto prepare = [&sql](const QString& text) { return &sql.cached(text); };
+        receiptTaken = prepare(
+            QStringLiteral("SELECT 1 FROM %1 WHERE recnumber = ? COLLATE NOCASE").arg(table("recheader")));
+        storeReceiptNumber = prepare(QStringLiteral("UPDATE %1 SET nextreceiptno = ?").arg(table("control")));
+        storeLineNumber = prepare(QStringLiteral("UPDATE %1 SET nextreclineno = ?").arg(table("apctl")));
+        orderLine = prepare(
+            QStringLiteral("SELECT _qz_rid, polineno, itemcode, glaccount, revqtyordered, revextendedvalue, "
+                           "unitofmeasure, conversionfactor FROM %1 WHERE ponumber = ? COLLATE NOCASE AND "
+                           "poline = ?")
+                .arg(table("podetail")));
+        receiveOrderLine = prepare(QStringLiteral(
+            "UPDATE %1 SET qtyrecd = qtyrecd + ?2, qtythistran = ?2, thistranunitrate = ?3, "
+            "unitsrecinsum = unitsrecinsum + ?2, valuethistran = ?4, valuereceived = valuereceived + "
+            "?4, retheldthistran = 0, completed = 1, completedthistran = 1 WHERE _qz_rid = ?1")
+                                       .arg(table("podetail")));
+        orderLines = prepare(QStringLiteral("SELECT completed, glaccount FROM %1 WHERE ponumber = ? COLLATE NOCASE")
+                                 .arg(table("podetail")));
+        receiveOrder = prepare(QStringLiteral("UPDATE %1 SET postatus = 5, poreceivedamount = "
+                                              "poreceivedamount + ?, claimid = claimid + 1 WHERE ponumber = ? "
+                                              "COLLATE NOCASE")
+                                   .arg(table("poheader")));
+        receiptLine = prepare(QStringLiteral(
+            "INSERT INTO %1 (receiptlineno, recnumber, ponumber, polineno, poline, itemcode, location, "
+            "glaccount, origpoqty, origpovalue, qtyreceived, recrate, valuereceived, recuom, "
+            "recconvfact, recqtyinsum, complete, notrecqty, ictranid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'MAIN', "
+            "?7, ?11, ?12, ?8, ?9, ?10, ?13, ?14, ?8, 1, 0, ?15)")
+                                  .arg(table("rectrans")));
+        receipt = prepare(QStringLiteral(
+            "INSERT INTO %1 (recnumber, supplier, vendorname, reference, recdate, type, posted, recvalue) "
+            "VALUES (?, ?, 'Acme Lumber & Supply', ?, ?, 1, 1, ?)")
+                              .arg(table("recheader")));
+        receiptDocument = prepare(
+            QStringLiteral("INSERT INTO %1 (recnumber, ponumber, potype, poclaimid) VALUES (?, ?, 1, 1)")
+                .arg(table("recdetail")));
+        receiptNumberRead = prepare(QStringLiteral("SELECT nextreceiptno FROM %1").arg(table("control")));
+        lineNumberRead = prepare(QStringLiteral("SELECT max(nextreclineno, 1) FROM %1").arg(table("apctl")));
+    }
+
+    // The counters as the run finds them (on the clock).
+    void readCounters()
+    {
+        db::StatementScope receiptNumber(*receiptNumberRead);
+        receiptNumber->step();
+        nextReceipt = receiptNumber->columnInt(0);
+        db::StatementScope lineNumber(*lineNumberRead);
+        lineNumber->step();
+        nextLine = lineNumber->columnInt(0);
+    }
+
+    db::SqlStatement *receiptTaken, *storeReceiptNumber, *storeLineNumber, *orderLine, *receiveOrderLine,
+        *orderLines, *receiveOrder, *receiptLine, *receipt, *receiptDocument, *receiptNumberRead, *lineNumberRead;
+    qint64 nextReceipt = 0, nextLine = 0;
+};
+
+// The raw writes of one receipt, its lines as the file gives them: every
+// row written once.
+void writeReceiptRaw(db::SqlConnection& sql, RawReceiptWrites& raw, bench::RawStockStep& stock,
+    std::vector<FileLine>& lines, qint64 day)
 {
-    const auto run = [&sql](const QString& text) -> db::SqlStatement& { return sql.cached(text); };
-    const auto table = [&sql](const char* file) { return tableOf(sql, file); };
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     stock.Begin();
     const QByteArray order = lines.front().order;
     const QByteArray reference = lines.front().reference;
     const QByteArray vendor = lines.front().vendor;
-    qint64 next = 0;
+    const QByteArray receipt = QStringLiteral("%1").arg(raw.nextReceipt, 6, 10, QLatin1Char('0')).toUtf8();
     {
-        db::StatementScope read(run(QStringLiteral("SELECT nextreceiptno FROM %1").arg(table("control"))));
-        read->step();
-        next = read->columnInt(0);
-        db::StatementScope taken(run(
-            QStringLiteral("SELECT 1 FROM %1 WHERE recnumber = ? COLLATE NOCASE").arg(table("recheader"))));
-        taken->bindText(1, QStringLiteral("%1").arg(next, 6, 10, QLatin1Char('0')).toUtf8());
+        db::StatementScope taken(*raw.receiptTaken);
+        taken->bindText(1, receipt);
         taken->step();
-        db::StatementScope update(
-            run(QStringLiteral("UPDATE %1 SET nextreceiptno = ?").arg(table("control"))));
-        update->bindInt(1, next + 1);
+        db::StatementScope update(*raw.storeReceiptNumber);
+        update->bindInt(1, ++raw.nextReceipt);
         update->step();
-    }
-    const QByteArray receipt = QStringLiteral("%1").arg(next, 6, 10, QLatin1Char('0')).toUtf8();
-    {
-        db::StatementScope insert(run(QStringLiteral(
-            "INSERT INTO %1 (recnumber, supplier, vendorname, reference, recdate, type, posted) "
-            "VALUES (?, ?, 'Acme Lumber & Supply', ?, ?, 1, 0)")
-                                          .arg(table("recheader"))));
-        insert->bindText(1, receipt);
-        insert->bindText(2, vendor);
-        insert->bindText(3, reference);
-        insert->bindInt(4, day);
-        insert->step();
-        db::StatementScope document(
-            run(QStringLiteral("INSERT INTO %1 (recnumber, ponumber, potype) VALUES (?, ?, 1)")
-                    .arg(table("recdetail"))));
-        document->bindText(1, receipt);
-        document->bindText(2, order);
-        document->step();
     }
     double value = 0;
     struct Received {
-        qint64 rowId;
-        QByteArray item, account;
-        double units, value, rate;
+        qint64 lineNumber, polineno;
+        int poline;
+        QByteArray item, account, unit;
+        double units, value, rate, ordered, orderedValue, factor;
+        qint64 counter = 0;
     };
     std::vector<Received> received;
-    bench::RawCounter lineNumbers(sql,
-        QStringLiteral("SELECT max(nextreclineno, 1) FROM %1").arg(table("apctl")),
-        QStringLiteral("UPDATE %1 SET nextreclineno = ?").arg(table("apctl")));
     // The import takes a receipt's lines in the order of their order line
     // numbers as the file writes them (text: 1, 10, 2, ...).
     std::sort(lines.begin(), lines.end(), [](const FileLine& a, const FileLine& b) {
         return QByteArray::number(a.poline) < QByteArray::number(b.poline);
     });
     for (const FileLine& fileLine : lines) {
-        db::StatementScope line(run(
-            QStringLiteral("SELECT _qz_rid, polineno, itemcode, glaccount, revqtyordered, revextendedvalue, "
-                           "unitofmeasure, conversionfactor FROM %1 WHERE ponumber = ? COLLATE NOCASE AND "
-                           "poline = ?")
-                .arg(table("podetail"))));
+        db::StatementScope line(*raw.orderLine);
         line->bindText(1, order);
         line->bindInt(2, fileLine.poline);
         line->step();
-        const qint64 rowId = line->columnInt(0);
-        const qint64 polineno = line->columnInt(1);
-        const QByteArray item = bench::ColumnBytes(*line, 2);
-        const QByteArray account = bench::ColumnBytes(*line, 3);
-        const double ordered = line->columnDouble(4), orderedValue = line->columnDouble(5);
-        const QByteArray unit = bench::ColumnBytes(*line, 6);
-        const double factor = line->columnDouble(7);
         const double lineValue = fileLine.units * fileLine.rate;
-        const qint64 lineNumber = lineNumbers.take();
-        db::StatementScope update(run(QStringLiteral(
-            "UPDATE %1 SET qtyrecd = qtyrecd + ?2, qtythistran = ?2, thistranunitrate = ?3, "
-            "unitsrecinsum = unitsrecinsum + ?2, valuethistran = ?4, valuereceived = valuereceived + "
-            "?4, retheldthistran = 0, completed = 1, completedthistran = 1 WHERE _qz_rid = ?1")
-                                          .arg(table("podetail"))));
-        update->bindInt(1, rowId);
+        received.push_back({ raw.nextLine++, line->columnInt(1), fileLine.poline, bench::ColumnBytes(*line, 2),
+            bench::ColumnBytes(*line, 3), bench::ColumnBytes(*line, 6), fileLine.units, lineValue, fileLine.rate,
+            line->columnDouble(4), line->columnDouble(5), line->columnDouble(7) });
+        db::StatementScope update(*raw.receiveOrderLine);
+        update->bindInt(1, line->columnInt(0));
         update->bindDouble(2, fileLine.units);
         update->bindDouble(3, fileLine.rate);
         update->bindDouble(4, lineValue);
         update->step();
-        db::StatementScope insert(run(QStringLiteral(
-            "INSERT INTO %1 (receiptlineno, recnumber, ponumber, polineno, poline, itemcode, location, "
-            "glaccount, origpoqty, origpovalue, qtyreceived, recrate, valuereceived, recuom, "
-            "recconvfact, recqtyinsum, complete, notrecqty) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'MAIN', "
-            "?7, ?11, ?12, ?8, ?9, ?10, ?13, ?14, ?8, 1, 0)")
-                                          .arg(table("rectrans"))));
-        insert->bindInt(1, lineNumber);
-        insert->bindText(2, receipt);
-        insert->bindText(3, order);
-        insert->bindInt(4, polineno);
-        insert->bindInt(5, fileLine.poline);
-        insert->bindText(6, item);
-        insert->bindText(7, account);
-        insert->bindDouble(8, fileLine.units);
-        insert->bindDouble(9, fileLine.rate);
-        insert->bindDouble(10, lineValue);
-        insert->bindDouble(11, ordered);
-        insert->bindDouble(12, orderedValue);
-        insert->bindText(13, unit);
-        insert->bindDouble(14, factor);
-        insert->step();
-        received.push_back(
-            { sql.lastInsertRowId(), item, account, fileLine.units, lineValue, fileLine.rate });
         value += lineValue;
     }
     {
-        db::StatementScope lines(
-            run(QStringLiteral("SELECT completed, glaccount FROM %1 WHERE ponumber = ? COLLATE NOCASE")
-                    .arg(table("podetail"))));
-        lines->bindText(1, order);
-        while (lines->step()) { }
-        db::StatementScope header(
-            run(QStringLiteral("UPDATE %1 SET postatus = 5, poreceivedamount = "
-                               "poreceivedamount + ?, claimid = claimid + 1 WHERE ponumber = ? "
-                               "COLLATE NOCASE")
-                    .arg(table("poheader"))));
+        db::StatementScope orderLines(*raw.orderLines);
+        orderLines->bindText(1, order);
+        while (orderLines->step()) { }
+        db::StatementScope header(*raw.receiveOrder);
         header->bindDouble(1, value);
         header->bindText(2, order);
         header->step();
-        db::StatementScope claim(
-            run(QStringLiteral("UPDATE %1 SET poclaimid = 1 WHERE recnumber = ? COLLATE NOCASE")
-                    .arg(table("recdetail"))));
-        claim->bindText(1, receipt);
-        claim->step();
-        db::StatementScope totals(
-            run(QStringLiteral("UPDATE %1 SET recvalue = ? WHERE recnumber = ? COLLATE NOCASE")
-                    .arg(table("recheader"))));
-        totals->bindDouble(1, value);
-        totals->bindText(2, receipt);
-        totals->step();
     }
     // Posting takes the stock lines in the order's line order.
-    std::sort(received.begin(), received.end(), [](const auto& a, const auto& b) { return a.item < b.item; });
+    std::vector<Received*> byItem;
+    for (Received& line : received)
+        byItem.push_back(&line);
+    std::sort(byItem.begin(), byItem.end(), [](const Received* a, const Received* b) { return a->item < b->item; });
     const qint64 today = QDate::currentDate().toJulianDay();
+    for (Received* line : byItem)
+        line->counter = stock.Post({ line->item, QByteArrayLiteral("MAIN"), receipt, vendor, day, order, reference,
+                                       QByteArray(), line->account, line->units, line->value, line->rate },
+            { true, today });
     for (const Received& line : received) {
-        const qint64 counter
-            = stock.Post({ line.item, QByteArrayLiteral("MAIN"), receipt, vendor, day, order, reference,
-                             QByteArray(), line.account, line.units, line.value, line.rate },
-                { true, today });
-        db::StatementScope update(
-            run(QStringLiteral("UPDATE %1 SET ictranid = ? WHERE _qz_rid = ?").arg(table("rectrans"))));
-        update->bindInt(1, counter);
-        update->bindInt(2, line.rowId);
-        update->step();
+        db::StatementScope insert(*raw.receiptLine);
+        insert->bindInt(1, line.lineNumber);
+        insert->bindText(2, receipt);
+        insert->bindText(3, order);
+        insert->bindInt(4, line.polineno);
+        insert->bindInt(5, line.poline);
+        insert->bindText(6, line.item);
+        insert->bindText(7, line.account);
+        insert->bindDouble(8, line.units);
+        insert->bindDouble(9, line.rate);
+        insert->bindDouble(10, line.value);
+        insert->bindDouble(11, line.ordered);
+        insert->bindDouble(12, line.orderedValue);
+        insert->bindText(13, line.unit);
+        insert->bindDouble(14, line.factor);
+        insert->bindInt(15, line.counter);
+        insert->step();
     }
-    db::StatementScope posted(
-        run(QStringLiteral("UPDATE %1 SET posted = 1 WHERE recnumber = ? COLLATE NOCASE")
-                .arg(table("recheader"))));
-    posted->bindText(1, receipt);
-    posted->step();
-    lineNumbers.store();
+    {
+        db::StatementScope insert(*raw.receipt);
+        insert->bindText(1, receipt);
+        insert->bindText(2, vendor);
+        insert->bindText(3, reference);
+        insert->bindInt(4, day);
+        insert->bindDouble(5, value);
+        insert->step();
+        db::StatementScope document(*raw.receiptDocument);
+        document->bindText(1, receipt);
+        document->bindText(2, order);
+        document->step();
+        db::StatementScope lineNumber(*raw.storeLineNumber);
+        lineNumber->bindInt(1, raw.nextLine);
+        lineNumber->step();
+    }
     stock.Finish();
     sql.exec(QStringLiteral("COMMIT"));
 }
 
 // The least work giving the import's end state (see the top).
-[[gnu::noinline]] void rawImport(db::SqlConnection& sql, bench::RawStockStep& stock, const QString& folder)
+[[gnu::noinline]] void rawImport(
+    db::SqlConnection& sql, RawReceiptWrites& raw, bench::RawStockStep& stock, const QString& folder)
 {
+    raw.readCounters();
     QFile file(importFile(folder));
     file.open(QIODevice::ReadOnly);
     const QList<QByteArray> text = file.readAll().split('\n');
@@ -328,7 +340,7 @@ void writeReceiptRaw(
         FileLine read { fields.value(0), fields.value(1), fields.value(3), fields.value(4).toInt(),
             fields.value(5).toDouble(), fields.value(6).toDouble() };
         if (!receipt.empty() && read.reference != receipt.front().reference) {
-            writeReceiptRaw(sql, stock, receipt, day);
+            writeReceiptRaw(sql, raw, stock, receipt, day);
             receipt.clear();
         }
         if (receipt.empty())
@@ -337,7 +349,7 @@ void writeReceiptRaw(
         receipt.push_back(read);
     }
     if (!receipt.empty())
-        writeReceiptRaw(sql, stock, receipt, day);
+        writeReceiptRaw(sql, raw, stock, receipt, day);
     // Every line taken: the file is left empty.
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.close();
@@ -348,8 +360,9 @@ void importRaw(benchmark::State& state, const QString& folder)
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     bench::RawStockStep stock(sql);
     stock.OperatorName = UserID.toUtf8();
+    RawReceiptWrites raw(sql);
     state.ResumeTiming();
-    rawImport(sql, stock, folder);
+    rawImport(sql, raw, stock, folder);
     state.PauseTiming();
 }
 

@@ -40,18 +40,17 @@ RawStockStep::RawStockStep(db::SqlConnection& sql)
         "INSERT INTO %1 (itemcode, location, trantype, trandate, id, origqty, currqty, origvalue, "
         "currvalue, ictranid) VALUES (?1, ?2, 1, ?3, ?4, ?5, ?5, ?6, ?6, ?7)")
                              .arg(t("icvtrans")));
+    counterRead_ = QStringLiteral("SELECT ifnull(max(counter), 0) + 1 FROM %1").arg(t("ictrans"));
+    costRead_ = QStringLiteral("SELECT iccostseq + 1 FROM %1").arg(t("control"));
+    costStore_ = QStringLiteral("UPDATE %1 SET iccostseq = ? - 1").arg(t("control"));
 }
 
 RawStockStep::~RawStockStep() = default;
 
 void RawStockStep::Begin()
 {
-    const auto t = [this](const char* file) { return tableOf(sql_, file); };
-    counter_ = std::make_unique<RawCounter>(
-        sql_, QStringLiteral("SELECT ifnull(max(counter), 0) + 1 FROM %1").arg(t("ictrans")));
-    costSequence_ = std::make_unique<RawCounter>(sql_,
-        QStringLiteral("SELECT iccostseq + 1 FROM %1").arg(t("control")),
-        QStringLiteral("UPDATE %1 SET iccostseq = ? - 1").arg(t("control")));
+    counter_ = std::make_unique<RawCounter>(sql_, counterRead_);
+    costSequence_ = std::make_unique<RawCounter>(sql_, costRead_, costStore_);
 }
 
 void RawStockStep::Finish() { costSequence_->store(); }

@@ -58,6 +58,8 @@ private:
     db::SqlConnection& sql_;
     db::SqlStatement *item_, *vendorItem_, *vendorItemInsert_, *location_, *locationInsert_, *stockTran_, *layer_;
     std::unique_ptr<RawCounter> counter_, costSequence_;
+    // The counters' statements, their tables looked up once.
+    QString counterRead_, costRead_, costStore_;
 };
 
 }

@@ -33,7 +33,7 @@ void AcceptLineJob(TKQJCDM& jobCost, const QString& job, const std::function<boo
     if (!MayAddJobs)
         throw Exception(QStringLiteral("Job does not exist!"));
     if (!dialogs().confirmOkCancel(
-            QStringLiteral("Job ") + job + QStringLiteral(" is not set up.\rDo you want to add this job?"))
+            QStringLiteral("Job ") + job.trimmed() + QStringLiteral(" is not set up.\rDo you want to add this job?"))
         || !addJob || !addJob(job))
         throw EAbort();
 }

@@ -99,6 +99,8 @@ public:
     TtbTable APCtl { &KQDATA };
     // The invoice lines' numbers (APCTL nextinvlineno), stored once per transaction.
     TransactionCounter InvoiceLineNumbers { APCtl, "nextinvlineno", TransactionCounter::Holds::NextFree };
+    // The receipt lines' numbers (APCTL nextreclineno), stored once per transaction.
+    TransactionCounter ReceiptLineNumbers { APCtl, "nextreclineno", TransactionCounter::Holds::NextFree };
     TtbTable apintrans { &KQDATA };
     TtbTable apinaddon { &KQDATA };
     TtbTable UOM2 { &KQDATA };

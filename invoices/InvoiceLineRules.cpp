@@ -4,6 +4,7 @@
 #include "data/GridCaptions.h"
 #include "data/GridDefaults.h"
 #include "data/ItemPricing.h"
+#include "data/LineCodeChecks.h"
 #include "data/Money.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
@@ -29,8 +30,6 @@
 #include "receiving/TaxDistribution.h"
 
 namespace {
-
-constexpr int highestOpenJobStatus = 2;
 
 using fieldaccess::fieldOf;
 
@@ -368,26 +367,7 @@ void InvoiceLineRules::jobValidate(TField& field)
     const QString keyForm = FormatJob(field.AsString());
     if (IsBlank(keyForm) || KQJCDM == nullptr)
         return;
-    TtbTable& jobs = KQJCDM->JOBS2;
-    openIfClosed(jobs);
-    if (jobs.FindKey({ keyForm })) {
-        if (jobs.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > highestOpenJobStatus)
-            throw Exception(QStringLiteral("This job is closed and can not accept entries."));
-        return;
-    }
-    const qsizetype digits = field.AsString().trimmed().size();
-    if (digits < CodeMasks.JobCodeMinLength)
-        throw Exception(
-            QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
-    if (CodeMasks.JobCodeLength > 0 && digits > CodeMasks.JobCodeLength)
-        throw Exception(
-            QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
-    if (!MayAddJobs)
-        throw Exception(QStringLiteral("Job does not exist!"));
-    if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + field.AsString().trimmed()
-            + QStringLiteral(" is not set up.\rDo you want to add this job?"))
-        || !AddJob(keyForm))
-        throw EAbort();
+    AcceptLineJob(*KQJCDM, keyForm, AddJob);
 }
 
 void InvoiceLineRules::jobChange(TField& field)
@@ -441,15 +421,8 @@ void InvoiceLineRules::extraValidate(TField& field)
     const QString job = LineText("job");
     if (IsBlank(job))
         throw Exception(QStringLiteral("You cannot enter an extra without a job."));
-    if (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) == 1)
-        return;
-    if (!MayAddExtras)
-        throw Exception(QStringLiteral("Extra not valid for this Job."));
-    if (!dialogs().confirmOkCancel(QStringLiteral("Extra ") + extra.trimmed()
-                + QStringLiteral(" does not exist do you want to add it?"),
-            MessageKind::Information)
-        || !CreateExtra(job, FormatExtra(extra)))
-        throw EAbort();
+    if (KQJCDM != nullptr)
+        AcceptLineExtra(*KQJCDM, job, extra, CreateExtra);
 }
 
 void InvoiceLineRules::extraChange(TField& field)
@@ -502,25 +475,7 @@ void InvoiceLineRules::costcodeValidate(TField& field)
             throw Exception(QStringLiteral("Cost code must not be a group cost code."));
         return;
     }
-    if (!MayAddCostCodes)
-        throw Exception(QStringLiteral("Cost Code does not exist!"));
-    // Throws the group cost code message itself.
-    if (KQJCDM->CheckStdCostCode(code) != 3) {
-        if (AddFromStandardList)
-            AddFromStandardList = false;
-        else if (!dialogs().confirmYesNo(costCodeQuestion(code, "job"), MessageKind::Warning))
-            throw EAbort();
-    } else {
-        if (LettersAndDigits(code).size() < CodeMasks.CostCodeMinLength)
-            throw Exception(QStringLiteral("Not enough characters in Cost Code ") + entry);
-        if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + entry
-                + QStringLiteral(" is not valid for Job ") + job
-                + QStringLiteral(".\rWould you like to add it.")))
-            throw EAbort();
-    }
-    // The job-cost module has shown why a code could not be added.
-    if (!KQJCDM->AddCostCode(job, extra, code))
-        throw EAbort();
+    AcceptLineCostCode(*KQJCDM, job, extra, code, AddFromStandardList);
 }
 
 void InvoiceLineRules::costcodeChange(TField& field)
@@ -698,14 +653,8 @@ void InvoiceLineRules::glaccountValidate(TField& field)
     if (data_.FieldEventsOff || IsBlank(field.AsString()) || KQGLDM == nullptr)
         return;
     const QString entry = field.AsString().toUpper();
-    if (LineHostCodeExists(QStringLiteral("glaccount"), entry, QString())) {
-        acceptedAccount_ = entry;
-        return;
-    }
-    const QString formatted = FormatGLAccount(entry);
-    if (!LineHostCodeExists(QStringLiteral("glaccount"), formatted, QString()))
-        throw Exception(QStringLiteral("Account does not exist!"));
-    acceptedAccount_ = formatted;
+    acceptedAccount_ = LineHostCodeForm(
+        QStringLiteral("glaccount"), entry, FormatGLAccount(entry), QStringLiteral("Account does not exist!"));
 }
 
 void InvoiceLineRules::glaccountChange(TField& field)

@@ -67,6 +67,22 @@ bool LineHostCodeExists(const QString& field, const QString& value, const QStrin
     throw Exception(QStringLiteral("No host code is kept in the line field ") + field + QLatin1Char('.'));
 }
 
+QString HeldCodeForm(const std::function<bool(const QString&)>& held, const QString& typed, const QString& keyForm,
+    const QString& missingMessage)
+{
+    if (held(typed))
+        return typed;
+    if (held(keyForm))
+        return keyForm;
+    throw Exception(missingMessage);
+}
+
+QString LineHostCodeForm(const QString& field, const QString& typed, const QString& keyForm, const QString& missingMessage)
+{
+    return HeldCodeForm(
+        [&field](const QString& code) { return LineHostCodeExists(field, code, QString()); }, typed, keyForm, missingMessage);
+}
+
 std::optional<double> HostTaxGroupRate(const QString& taxGroup)
 {
     TtbTable& groups = ledger(KQTXDM, "tax ledger").TAXGROUPS;

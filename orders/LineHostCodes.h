@@ -4,6 +4,7 @@
 // before a line is stored), and the rate of a host tax group. They read the
 // ledger modules the host bridge opened; a ledger that is not open throws.
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -17,6 +18,15 @@
 // another field name or a ledger that is not open; the record manager's
 // errors reach the caller.
 bool LineHostCodeExists(const QString& field, const QString& value, const QString& job);
+
+// The form in which the host holds a code typed on a line: as typed when held
+// says so, else its key form; throws Exception(missingMessage) when it holds
+// neither.
+QString HeldCodeForm(const std::function<bool(const QString&)>& held, const QString& typed, const QString& keyForm,
+    const QString& missingMessage);
+
+// HeldCodeForm against the host's ledgers (LineHostCodeExists of field).
+QString LineHostCodeForm(const QString& field, const QString& typed, const QString& keyForm, const QString& missingMessage);
 
 // The rate (GRATE) of the host tax group FormatTaxGroup(taxGroup); nothing
 // when the host has no such group. Throws Exception when the tax ledger is

@@ -33,6 +33,16 @@ void RereadAfterRollback(TDataSet& dataSet)
     dataSet.Refresh();
 }
 
+void RereadAllAfterRollback(std::initializer_list<TDataSet*> views)
+{
+    for (TDataSet* view : views)
+        if (view->Active() && (view->State() == TDataSetState::dsEdit || view->State() == TDataSetState::dsInsert))
+            view->Cancel();
+    for (TDataSet* view : views)
+        if (view->Active())
+            RereadAfterRollback(*view);
+}
+
 void ClaimOrder(const QString& number)
 {
     if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::PurchaseOrder, number))

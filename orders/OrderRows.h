@@ -2,6 +2,7 @@
 // Small pieces shared by the order line rules and the order actions.
 
 #include <functional>
+#include <initializer_list>
 
 #include <QString>
 #include <QVariantList>
@@ -20,6 +21,10 @@ void DeleteRows(TtbDatabase& database, const char* file, const char* keyFields, 
 // the transaction: drops a pending edit, resumes the display and reads the
 // stored records again. Throws EDatabaseError when the file cannot be read.
 void RereadAfterRollback(TDataSet& dataSet);
+// The same for every open one of views, every pending edit dropped before
+// the first is read again: re-reading one view moves those linked to it, and
+// a record still in edit would be stored with half of the restore.
+void RereadAllAfterRollback(std::initializer_list<TDataSet*> views);
 
 // Claims order number for this session (USERLOCKS, document type 1);
 // refuses with "The current order is already being processed on another

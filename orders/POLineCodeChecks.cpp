@@ -14,6 +14,7 @@
 #include "data/host/UEMDATA.h"
 #include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
+#include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
@@ -47,12 +48,7 @@ bool POLineRules::HostHas(const QString& field, const QString& code) const
 void POLineRules::CheckTypedOrKeyForm(
     const QString& field, const QString& typed, const QString& keyForm, const QString& missingMessage)
 {
-    formattedCode_ = typed;
-    if (!HostHas(field, typed)) {
-        formattedCode_ = keyForm;
-        if (!HostHas(field, keyForm))
-            throw Exception(missingMessage);
-    }
+    formattedCode_ = HeldCodeForm([&](const QString& code) { return HostHas(field, code); }, typed, keyForm, missingMessage);
     flags_.ReformatPending = true;
 }
 

@@ -10,6 +10,7 @@
 #include "data/FolderSettings.h"
 #include "data/GridDefaults.h"
 #include "data/ItemPricing.h"
+#include "data/LineCodeChecks.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
@@ -425,27 +426,7 @@ void ReceiptAddons::JobValidate(TField& field)
         throw Exception(QStringLiteral("You cannot prorate an Job Line"));
     if (KQJCDM == nullptr)
         return;
-    const QString keyForm = FormatJob(field.AsString());
-    TtbTable& jobs = KQJCDM->JOBS2;
-    openIfClosed(jobs);
-    if (jobs.FindKey({ keyForm })) {
-        if (jobs.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > 2)
-            throw Exception(QStringLiteral("This job is closed and can not accept entries."));
-        return;
-    }
-    const qsizetype digits = LettersAndDigits(keyForm).size();
-    if (digits < CodeMasks.JobCodeMinLength)
-        throw Exception(
-            QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
-    if (CodeMasks.JobCodeLength > 0 && digits > CodeMasks.JobCodeLength)
-        throw Exception(
-            QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
-    if (!MayAddJobs)
-        throw Exception(QStringLiteral("Job does not exist!"));
-    if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + field.AsString()
-            + QStringLiteral(" is not set up.") + u'\r' + QStringLiteral("Do you want to add this job?"))
-        || !AddJob(keyForm))
-        throw EAbort();
+    AcceptLineJob(*KQJCDM, FormatJob(field.AsString()), AddJob);
 }
 
 bool ReceiptAddons::RewriteKeyForm(TField& field, const QString& keyForm)
@@ -475,14 +456,8 @@ void ReceiptAddons::ExtraValidate(TField& field)
     const QString job = text(data_.RecAddons, "job");
     if (blank(job))
         throw Exception(QStringLiteral("You cannot enter an extra without a job."));
-    if (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) == 1)
-        return;
-    if (!MayAddExtras)
-        throw Exception(QStringLiteral("Extra not valid for this Job."));
-    if (!dialogs().confirmOkCancel(
-            QStringLiteral("Extra ") + extra + QStringLiteral(" does not exist do you want to add it?"))
-        || !CreateExtra(job, FormatExtra(extra)))
-        throw EAbort();
+    if (KQJCDM != nullptr)
+        AcceptLineExtra(*KQJCDM, job, extra, CreateExtra);
 }
 
 void ReceiptAddons::ExtraChange(TField& field)
@@ -528,13 +503,6 @@ void ReceiptAddons::OfferCostCode(const QString& code, bool clearOnNo)
     }
 }
 
-void ReceiptAddons::AddCostCode(const QString& job, const QString& extra, const QString& code)
-{
-    // The job-cost module has shown why a code could not be added.
-    if (!KQJCDM->AddCostCode(job, extra, code))
-        throw EAbort();
-}
-
 void ReceiptAddons::CostCodeValidate(TField& field)
 {
     if (blank(field.AsString()))
@@ -545,31 +513,7 @@ void ReceiptAddons::CostCodeValidate(TField& field)
         throw Exception(CostCodeTerm + QStringLiteral(" can not be entered without a ") + JobTerm);
     if (KQJCDM == nullptr)
         return;
-    const QString extra = text(addon, "extra");
-    const QString typed = field.AsString().trimmed();
-    const QString code = FormatCostCode(typed);
-    if (KQJCDM->CostCodeExists(job, extra, code) == 1)
-        return;
-    if (!MayAddCostCodes)
-        throw Exception(QStringLiteral("Cost Code does not exist!"));
-    // Throws the group cost code message itself.
-    if (KQJCDM->CheckStdCostCode(typed) != 3) {
-        if (!std::exchange(agreed_, false)
-            && !dialogs().confirmYesNo(QStringLiteral("Cost Code ") + typed
-                    + QStringLiteral(" is not valid for this job.") + u'\r'
-                    + QStringLiteral("Do you want to add it from the standard list?"),
-                MessageKind::Warning))
-            throw EAbort();
-        AddCostCode(job, extra, code);
-        return;
-    }
-    if (LettersAndDigits(code).size() < CodeMasks.CostCodeMinLength)
-        throw Exception(QStringLiteral("Not enough characters in Cost Code ") + code);
-    if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + typed
-            + QStringLiteral(" is not valid for Job ") + job.trimmed() + u'.' + u'\r'
-            + QStringLiteral("Would you like to add it.")))
-        throw EAbort();
-    AddCostCode(job, extra, code);
+    AcceptLineCostCode(*KQJCDM, job, text(addon, "extra"), FormatCostCode(field.AsString().trimmed()), agreed_);
 }
 
 void ReceiptAddons::CostCodeChange(TField& field)
@@ -676,12 +620,10 @@ void ReceiptAddons::EquipmentValidate(TField& field)
         return;
     if (fieldOf(addon, "addchgprorate").AsInteger() == 1)
         throw Exception(QStringLiteral("You cannot prorate an Equipment Line."));
-    if (LineHostCodeExists(QStringLiteral("equipment"), typed, QString()))
-        return;
-    const QString formatted = FormatEquipment(typed);
-    if (!LineHostCodeExists(QStringLiteral("equipment"), formatted, QString()))
-        throw Exception(QStringLiteral("Equipment does not exist!"));
-    formattedCode_ = formatted;
+    const QString form = LineHostCodeForm(
+        QStringLiteral("equipment"), typed, FormatEquipment(typed), QStringLiteral("Equipment does not exist!"));
+    if (form != typed)
+        formattedCode_ = form;
 }
 
 void ReceiptAddons::EquipmentChange(TField& field)
@@ -723,14 +665,8 @@ void ReceiptAddons::AccountValidate(TField& field)
     const QString typed = field.AsString().toUpper();
     if (blank(typed))
         return;
-    if (LineHostCodeExists(QStringLiteral("glaccount"), typed, QString())) {
-        formattedCode_ = typed;
-        return;
-    }
-    const QString formatted = FormatGLAccount(typed);
-    if (!LineHostCodeExists(QStringLiteral("glaccount"), formatted, QString()))
-        throw Exception(QStringLiteral("GL Account not valid"));
-    formattedCode_ = formatted;
+    formattedCode_ = LineHostCodeForm(
+        QStringLiteral("glaccount"), typed, FormatGLAccount(typed), QStringLiteral("GL Account not valid"));
 }
 
 void ReceiptAddons::AccountChange(TField& field)

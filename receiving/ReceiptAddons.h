@@ -102,8 +102,6 @@ private:
     // after the standard-list question (Yes marks it agreed); No clears the
     // cost code and category when clearOnNo.
     void OfferCostCode(const QString& code, bool clearOnNo);
-    // Adds the cost code to the job through the host (EAbort when refused).
-    void AddCostCode(const QString& job, const QString& extra, const QString& code);
     // The item's default cost code, else the add-on code's (may be blank).
     QString DefaultCostCode() const;
     // The account and tax-group defaults of a coded change.

@@ -2,6 +2,7 @@
 
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
+#include "orders/OrderRows.h"
 #include "orders/POEntryFlags.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
@@ -9,6 +10,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
+#include "receiving/ReceiptKinds.h"
 #include "receiving/ReceiptLineRules.h"
 
 namespace {
@@ -194,12 +196,7 @@ bool ReceiptDocuments::StoreDocument(const QString& number, int potype, bool isR
         data_.RecDetail.Post();
         transaction.Commit();
     } catch (...) {
-        for (TtbTable* table : { &data_.RecDetail, &data_.RecHeader, &data_.POH, &data_.RAH })
-            if (table->Active()
-                && (table->State() == TDataSetState::dsEdit || table->State() == TDataSetState::dsInsert))
-                table->Cancel();
-        data_.RecHeader.Refresh();
-        data_.RecDetail.Refresh();
+        orders::RereadAllAfterRollback({ &data_.RecHeader, &data_.RecDetail, &data_.POH, &data_.RAH });
         data_.View().ShowReceipt();
         try {
             throw;
@@ -225,7 +222,7 @@ void ReceiptDocuments::RemoveDocument()
     if (document.IsEmpty())
         return;
     const QString documentNo = text(document, "ponumber").trimmed();
-    const bool isReturn = fieldOf(document, "potype").AsInteger() == 5;
+    const bool isReturn = fieldOf(document, "potype").AsInteger() == kReturnAuthorityDocument;
     if (!documentNo.isEmpty()) {
         const QString question = isReturn
             ? QStringLiteral("Do you really want to delete return authority number ") + documentNo
@@ -246,7 +243,7 @@ void ReceiptDocuments::ReleaseCurrentDocument(bool onlyOpenOwner)
 {
     TtbTable& document = data_.RecDetail;
     const QString documentNo = text(document, "ponumber").trimmed();
-    const bool isReturn = fieldOf(document, "potype").AsInteger() == 5;
+    const bool isReturn = fieldOf(document, "potype").AsInteger() == kReturnAuthorityDocument;
     if (!documentNo.isEmpty()) {
         const int holding = receiptsHolding(*document.Database(), documentNo);
         TtbTable& owner = isReturn ? refreshed(data_.RAH) : refreshed(data_.POH);
@@ -264,10 +261,10 @@ void ReceiptDocuments::ReleaseCurrentDocument(bool onlyOpenOwner)
     document.Delete();
 }
 
-void ReceiptDocuments::RestoreOrderLines(const QString& documentNo)
+void ReceiptDocuments::RestoreDocumentLines(const QString& documentNo, TtbTable& lines, const char* lineKey,
+    const std::function<void(const TtbTable& receiptLine)>& restore)
 {
     TtbTable& receiptLines = data_.RecTrans;
-    TtbTable& lines = data_.PODetail;
     receiptLines.Refresh();
     receiptLines.First();
     while (!receiptLines.Eof()) {
@@ -278,51 +275,44 @@ void ReceiptDocuments::RestoreOrderLines(const QString& documentNo)
         const bool empty = number(receiptLines, "qtyreceived") == 0
             && number(receiptLines, "valuereceived") == 0 && !fieldOf(receiptLines, "complete").AsBoolean();
         if (!empty
-            && lines.Locate(QStringLiteral("polineno"), fieldOf(receiptLines, "polineno").AsInteger())) {
+            && lines.Locate(QLatin1String(lineKey), fieldOf(receiptLines, "polineno").AsInteger())) {
             lines.Edit();
-            ReceiptLineRules::MoveShare(lines,
-                { number(receiptLines, "valuereceived"), number(receiptLines, "recqtyinsum"),
-                    number(receiptLines, "taxamount"), number(receiptLines, "retentionamt") },
-                -1);
-            for (const char* name : { "valuethistran", "qtythistran", "retheldthistran", "thistranunitrate",
-                     "unitsrecsumttt", "txrecamttt", "convfactthistran" })
-                set(lines, name, 0);
-            fieldOf(lines, "reccondthistran").SetAsInteger(1);
-            fieldOf(lines, "uomthistran").SetAsString(QString());
-            if (fieldOf(lines, "completedthistran").AsBoolean()) {
-                fieldOf(lines, "completedthistran").SetAsBoolean(false);
-                fieldOf(lines, "completed").SetAsBoolean(false);
-            }
+            restore(receiptLines);
             lines.Post();
         }
         receiptLines.Delete();
     }
 }
 
+void ReceiptDocuments::RestoreOrderLines(const QString& documentNo)
+{
+    TtbTable& lines = data_.PODetail;
+    RestoreDocumentLines(documentNo, lines, "polineno", [&lines](const TtbTable& receiptLine) {
+        ReceiptLineRules::MoveShare(lines,
+            { number(receiptLine, "valuereceived"), number(receiptLine, "recqtyinsum"),
+                number(receiptLine, "taxamount"), number(receiptLine, "retentionamt") },
+            -1);
+        for (const char* name : { "valuethistran", "qtythistran", "retheldthistran", "thistranunitrate",
+                 "unitsrecsumttt", "txrecamttt", "convfactthistran" })
+            set(lines, name, 0);
+        fieldOf(lines, "reccondthistran").SetAsInteger(1);
+        fieldOf(lines, "uomthistran").SetAsString(QString());
+        if (fieldOf(lines, "completedthistran").AsBoolean()) {
+            fieldOf(lines, "completedthistran").SetAsBoolean(false);
+            fieldOf(lines, "completed").SetAsBoolean(false);
+        }
+    });
+}
+
 void ReceiptDocuments::RestoreReturnLines(const QString& documentNo)
 {
-    TtbTable& receiptLines = data_.RecTrans;
     TtbTable& lines = data_.RADetail;
-    receiptLines.Refresh();
-    receiptLines.First();
-    while (!receiptLines.Eof()) {
-        if (text(receiptLines, "ponumber").trimmed() != documentNo) {
-            receiptLines.Next();
-            continue;
-        }
-        const bool empty = number(receiptLines, "qtyreceived") == 0
-            && number(receiptLines, "valuereceived") == 0 && !fieldOf(receiptLines, "complete").AsBoolean();
-        if (!empty
-            && lines.Locate(QStringLiteral("ralineno"), fieldOf(receiptLines, "polineno").AsInteger())) {
-            lines.Edit();
-            for (const char* name : { "credqty", "credrate", "credamount", "credtax", "credqtyinsum" })
-                set(lines, name, 0);
-            fieldOf(lines, "complete").SetAsBoolean(false);
-            fieldOf(lines, "completedtt").SetAsBoolean(false);
-            lines.Post();
-        }
-        receiptLines.Delete();
-    }
+    RestoreDocumentLines(documentNo, lines, "ralineno", [&lines](const TtbTable&) {
+        for (const char* name : { "credqty", "credrate", "credamount", "credtax", "credqtyinsum" })
+            set(lines, name, 0);
+        fieldOf(lines, "complete").SetAsBoolean(false);
+        fieldOf(lines, "completedtt").SetAsBoolean(false);
+    });
 }
 
 // --- working fields -------------------------------------------------------------------------

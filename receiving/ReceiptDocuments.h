@@ -9,10 +9,13 @@
 // before it. A failure rolls back, shows "An error occurred during
 // receipting. Your database has been rolled back." and reports false.
 
+#include <functional>
+
 #include <QString>
 
 class PORecData;
 class ReceiptLineRules;
+class TtbTable;
 
 class ReceiptDocuments final {
 public:
@@ -58,6 +61,11 @@ private:
     // The order found in POH: the insurance check of a subcontract, then stored.
     bool AddFoundOrder();
     bool StoreDocument(const QString& number, int potype, bool isReturn);
+    // The receipt lines of document number go; each one that received
+    // something first gives it back to its line of lines (found by lineKey
+    // from the receipt line's polineno) through restore, with that line in edit.
+    void RestoreDocumentLines(const QString& number, TtbTable& lines, const char* lineKey,
+        const std::function<void(const TtbTable& receiptLine)>& restore);
     void RestoreOrderLines(const QString& number);
     void RestoreReturnLines(const QString& number);
     // The header takes the order's vendor and address.

@@ -21,6 +21,7 @@
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "orders/OrderRecords.h"
 #include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextLines.h"
@@ -49,10 +50,6 @@ const QString importRolledBack
 
 // Reference, vendor, date, order, line, quantity, rate, amount, tax, retainage.
 constexpr int kImportLineFields = 10;
-
-constexpr int kImportOrderNotCommitted = 1;
-constexpr int kImportOrderPartlyReceived = 4;
-constexpr int kImportOrderComplete = 5;
 
 void importCopy(TDataSet& to, const char* toField, const TDataSet& from, const char* fromField)
 {
@@ -279,9 +276,9 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
         if (text(orders, "supplier").trimmed().toUpper() != read.vendor.toUpper())
             why += QStringLiteral("Vendor not consistant with the PONumber :");
         const int status = fieldOf(orders, "postatus").AsInteger();
-        if (options.rejectClosedOrders && status == kImportOrderComplete)
+        if (options.rejectClosedOrders && status == orders::OrderStatus::Complete)
             why += QStringLiteral(" Order is closed :");
-        if (status == kImportOrderNotCommitted)
+        if (status == orders::OrderStatus::Pending)
             why += QStringLiteral(" Order is not committed :");
     }
 
@@ -415,7 +412,7 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     fieldOf(orderLines, "completedthistran").SetAsBoolean(complete);
 
     lines.Append();
-    fieldOf(lines, "receiptlineno").SetAsInteger(NextRecLineNo(module));
+    fieldOf(lines, "receiptlineno").SetAsInteger(module.ReceiptLineNumbers.Next());
     fieldOf(lines, "recnumber").SetAsString(receipt.receiptNumber);
     importCopy(lines, "ponumber", orders, "ponumber");
     importCopy(lines, "receivedtosite", orderLines, "receivedthistran");
@@ -447,6 +444,10 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
             complete, number(orderLines, "unitsinsum"), number(orderLines, "unitsrecinsum")));
     orderLines.Post();
     lines.Post();
+    // The stock step takes the units still on order from here, not from a
+    // read of the line just written.
+    stock->KnowOrderLine(text(orders, "ponumber"), fieldOf(orderLines, "polineno").AsLargeInt(),
+        number(orderLines, "unitsinsum"), number(orderLines, "unitsrecinsum"));
 
     orderValues[text(orders, "ponumber").trimmed()] += line.amount;
     recValue += line.amount;
@@ -473,7 +474,7 @@ void ReceiptImport::Work::PostReceipt()
             complete = false;
         orders.Edit();
         fieldOf(orders, "postatus")
-            .SetAsInteger(complete ? kImportOrderComplete : kImportOrderPartlyReceived);
+            .SetAsInteger(complete ? orders::OrderStatus::Complete : orders::OrderStatus::PartiallyReceived);
         add(orders, "poreceivedamount", orderValues.value(order));
         const qint64 claim = fieldOf(orders, "claimid").AsLargeInt() + 1;
         fieldOf(orders, "claimid").SetAsInteger(claim);

@@ -19,12 +19,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "receiving/ReceiptKinds.h"
+
 class OpenedImportFile;
 class TQZDM;
 
 // Receipt types the import posts as.
-inline constexpr int kImportAsDeliveryDockets = 1;
-inline constexpr int kImportAsInvoices = 3;
+inline constexpr int kImportAsDeliveryDockets = ReceiptType::DeliveryDocket;
+inline constexpr int kImportAsInvoices = ReceiptType::InvoiceReceipt;
 
 // Receipt numbers tried before the run stops.
 inline constexpr int kImportReceiptNumberCandidates = 20000;

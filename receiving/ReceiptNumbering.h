@@ -40,7 +40,8 @@ QString NextReceiptNumber(TQZDM& module, TtbTable& receipts, int candidates);
 // invoice lines and invoice add-ons (0 counts as 1); the counter is stored
 // raised by one at once, but for the invoice lines' inside a transaction:
 // a posting draws one per line, so those are stepped in memory and stored
-// once at the commit (TQZDM::InvoiceLineNumbers).
+// once at the commit (TQZDM::InvoiceLineNumbers). The receipt import draws
+// its receipt lines' numbers the same way (TQZDM::ReceiptLineNumbers).
 qint64 NextRecLineNo(TQZDM& module);
 qint64 NextRecAddonLineNo(TQZDM& module);
 qint64 NextInvLineNo(TQZDM& module);

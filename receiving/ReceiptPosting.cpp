@@ -22,6 +22,7 @@
 #include "orders/ChangeOrderRecords.h"
 #include "maintenance/StoreTables.h"
 #include "orders/LineHostCodes.h"
+#include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/FieldAccess.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/DialogService.h"
 #include "receiving/AltVendorInvoiceHeader.h"
 #include "receiving/PORecData.h"
+#include "receiving/ReceiptKinds.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptStock.h"
@@ -53,10 +55,6 @@ void postingCopy(TDataSet& to, const char* toField, const TDataSet& from, const 
 const QString postingRolledBack
     = QStringLiteral("An error occurred during posting and the database has been rolled back.");
 
-constexpr int kInvoiceReceipt = 3;
-constexpr int kDeliveryDocket = 1;
-constexpr int kNothingToInvoice = 2;
-constexpr int kReturnDocument = 5;
 
 // Whether the host has the vendor, in its key form: numeric codes are
 // right-justified there, so a trimmed code would miss them.
@@ -205,14 +203,14 @@ int DefaultPostDocumentType()
             // A value that is not a number counts as never set.
         }
     }
-    return saved - 1 == 0 ? kInvoiceReceipt : kDeliveryDocket;
+    return saved - 1 == 0 ? ReceiptType::InvoiceReceipt : ReceiptType::DeliveryDocket;
 }
 
 void SavePostDocumentType(int type)
 {
     TRegistry registry;
     if (registry.OpenKey(postDialogKey(), true))
-        registry.WriteInteger(QStringLiteral("DocType"), type == kInvoiceReceipt ? 1 : 2);
+        registry.WriteInteger(QStringLiteral("DocType"), type == ReceiptType::InvoiceReceipt ? 1 : 2);
 }
 
 // --- posting ------------------------------------------------------------------------------
@@ -298,16 +296,10 @@ ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
             // working fields outside any transaction; read again they hold
             // what the rollback restored, and nothing needs writing.
             const ScopedFlag refillHeldOff(data_.ReceiptPostingActive);
-            // A record left half-written by the failure would be stored by the next change.
-            for (TtbTable* table : { &data_.RecHeader, &data_.APINTran })
-                if (editing(*table))
-                    table->Cancel();
             // The claim goes whatever happened, so the receipt never stays held.
             UnlockReceipt(receiptNumber);
-            data_.RecHeader.Refresh();
-            for (TtbTable* table : { &data_.RecDetail, &data_.RecTrans, &data_.PODetail, &data_.RADetail })
-                if (table->Active())
-                    table->Refresh();
+            orders::RereadAllAfterRollback({ &data_.RecHeader, &data_.APINTran, &data_.RecDetail, &data_.RecTrans,
+                &data_.PODetail, &data_.RADetail });
         }
         if (!cancelled)
             dialogs().error(postingRolledBack);
@@ -369,9 +361,9 @@ bool ReceiptPosting::CheckBeforePosting()
         documents.SetRange({ receiptNumber }, { receiptNumber });
         bool allReturns = !documents.IsEmpty();
         for (documents.First(); !documents.Eof(); documents.Next())
-            allReturns = allReturns && fieldOf(documents, "potype").AsInteger() == kReturnDocument;
+            allReturns = allReturns && fieldOf(documents, "potype").AsInteger() == kReturnAuthorityDocument;
         returnOnlyWithoutValue_ = allReturns;
-        if (type == kInvoiceReceipt) {
+        if (type == ReceiptType::InvoiceReceipt) {
             dialogs().ask(MessageKind::Warning,
                 QStringLiteral("This receipt has a zero value and cannot be posted as an invoice."),
                 DialogButton::Ok | DialogButton::Cancel);
@@ -381,13 +373,13 @@ bool ReceiptPosting::CheckBeforePosting()
                 QStringLiteral("This receipt has a zero value.Do you want to continue?")))
             return false;
     }
-    if (type == kInvoiceReceipt
+    if (type == ReceiptType::InvoiceReceipt
         && !dialogs().confirmOkCancel(
             QStringLiteral("Select OK to create an invoice from this receipt.\r"
                            "The invoice will be transferred to Accounts Payable the "
                            "next time you send invoices to accounting")))
         return false;
-    if (type == kDeliveryDocket
+    if (type == ReceiptType::DeliveryDocket
         && !dialogs().confirmOkCancel(QStringLiteral(
             "This receipt must now be invoiced and confirmed before it can be sent to Accounts Payable.")))
         return false;
@@ -450,7 +442,7 @@ void ReceiptPosting::WriteTransaction()
 
     TtbTable& header = data_.RecHeader;
     const int type = fieldOf(header, "type").AsInteger();
-    if (type == kInvoiceReceipt && !returnOnlyWithoutValue_) {
+    if (type == ReceiptType::InvoiceReceipt && !returnOnlyWithoutValue_) {
         WriteInvoice();
     } else {
         Progress(65);
@@ -463,8 +455,8 @@ void ReceiptPosting::WriteTransaction()
     QZDM->InvoiceLineNumbers.Store();
     QZDM->CostLayerNumbers.Store();
     header.Edit();
-    if (type != kInvoiceReceipt && returnOnlyWithoutValue_)
-        fieldOf(header, "type").SetAsInteger(kNothingToInvoice);
+    if (type != ReceiptType::InvoiceReceipt && returnOnlyWithoutValue_)
+        fieldOf(header, "type").SetAsInteger(ReceiptType::NothingToInvoice);
     fieldOf(header, "posted").SetAsBoolean(true);
     header.Post();
     Progress(100);
@@ -481,7 +473,7 @@ void ReceiptPosting::PostDocuments()
     for (documents.First(); !documents.Eof(); documents.Next()) {
         documentTypes_.insert(
             text(documents, "ponumber").trimmed().toUpper(), fieldOf(documents, "potype").AsInteger());
-        if (fieldOf(documents, "potype").AsInteger() == kReturnDocument)
+        if (fieldOf(documents, "potype").AsInteger() == kReturnAuthorityDocument)
             PostReturnAuthority(documents);
         else
             PostOrder(documents);

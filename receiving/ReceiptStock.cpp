@@ -13,6 +13,7 @@
 #include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
+#include "receiving/ReceiptKinds.h"
 #include "receiving/ReceiptLayers.h"
 #include "receiving/ReceiptLocks.h"
 
@@ -29,7 +30,6 @@ bool receivedIntoStock(const TDataSet& line)
     return text(line, "job").trimmed().isEmpty() && text(line, "equipment").trimmed().isEmpty();
 }
 
-constexpr int kReturnAuthority = 5;
 
 }
 
@@ -163,7 +163,7 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         const double value = StockedValue(line);
         // What this receipt received, and for a line it completes what will
         // now never come, leaves the quantity on order; a return never was on order.
-        const bool onOrder = potype != kReturnAuthority && !text(line, "ponumber").trimmed().isEmpty();
+        const bool onOrder = potype != kReturnAuthorityDocument && !text(line, "ponumber").trimmed().isEmpty();
         const double offOrder = onOrder ? UnitsOffOrder(line) : 0.0;
         if (onOrder)
             add(items_, "quantityonorder", -offOrder);
@@ -225,7 +225,7 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
     if (receivedIntoStock(line)) {
         const double units = number(line, "recqtyinsum");
         const double value = StockedValue(line);
-        const bool onOrder = potype != kReturnAuthority && !text(line, "ponumber").trimmed().isEmpty();
+        const bool onOrder = potype != kReturnAuthorityDocument && !text(line, "ponumber").trimmed().isEmpty();
         const double backOnOrder = onOrder ? UnitsOffOrder(line) : 0.0;
         if (onOrder)
             add(items_, "quantityonorder", backOnOrder);

@@ -16,6 +16,7 @@
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptDocuments.h"
+#include "receiving/ReceiptKinds.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptStock.h"
 
@@ -26,7 +27,6 @@ using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
 
-constexpr int kReturnAuthorityDocument = 5;
 
 const QString unpostRolledBack
     = QStringLiteral("An error occurred while unposting this receipt and the database has been rolled back.");
@@ -90,10 +90,7 @@ bool ReceiptUnposting::UnpostReceipt()
             transaction.Commit();
         }
     } catch (const Exception&) {
-        for (TtbTable* table : { &data_.RecHeader, &data_.RecTrans })
-            if (editing(*table))
-                table->Cancel();
-        data_.RecHeader.Refresh();
+        orders::RereadAllAfterRollback({ &data_.RecHeader, &data_.RecTrans });
         dialogs().error(unpostRolledBack);
         return false;
     }
@@ -246,16 +243,8 @@ bool ReceiptUnposting::VoidReceipt()
         DeleteReceipt(receipt);
         transaction.Commit();
     } catch (const Exception&) {
-        const std::initializer_list<TtbTable*> views { &data_.PODetail, &data_.RADetail, &data_.RecTrans,
-            &data_.RecDetail, &data_.POH, &data_.RAH, &data_.RecHeader };
-        // Every edit the failure interrupted goes first: re-reading the
-        // receipt moves its documents, and a line still in edit would be
-        // stored with half of the restore.
-        for (TtbTable* table : views)
-            if (editing(*table))
-                table->Cancel();
-        for (TtbTable* table : views)
-            orders::RereadAfterRollback(*table);
+        orders::RereadAllAfterRollback({ &data_.PODetail, &data_.RADetail, &data_.RecTrans, &data_.RecDetail,
+            &data_.POH, &data_.RAH, &data_.RecHeader });
         dialogs().error(voidRolledBack);
         return false;
     }

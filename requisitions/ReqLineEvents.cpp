@@ -9,6 +9,7 @@
 
 #include "data/ControlSettings.h"
 #include "data/ItemPricing.h"
+#include "data/LineCodeChecks.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int highestOpenJobStatus = 2;
 constexpr double largestLineValue = 999999999.99;
 const QString jobLineMessage
     = QStringLiteral("This is a Job line and therefore cannot be used for equipment.");
@@ -303,26 +303,11 @@ void TRequDM::ReqDetailjobValidate(TField& field)
     if (IsBlank(job) || KQJCDM == nullptr)
         return;
     const QString formatted = FormatJob(job);
-    TtbTable& jobs = KQJCDM->JOBS2;
-    if (KQJCDM->JobExists(formatted) == 1) {
-        if (jobs.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > highestOpenJobStatus)
-            throw Exception(QStringLiteral("This job is closed and can not accept entries."));
-    } else {
-        const qsizetype length = formatted.trimmed().size();
-        if (length < CodeMasks.JobCodeMinLength)
-            throw Exception(QStringLiteral(
-                "Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
-        if (CodeMasks.JobCodeLength > 0 && length > CodeMasks.JobCodeLength)
-            throw Exception(
-                QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
-        if (!MayAddJobs)
-            throw Exception(QStringLiteral("Job does not exist!"));
-        if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + formatted.trimmed()
-                + QStringLiteral(" is not set up.") + u'\r' + QStringLiteral("Do you want to add this job?"))
-            || !hooks_.AddJob || !hooks_.AddJob(formatted))
-            throw EAbort();
+    // A job added here makes the line's other codes worth checking again.
+    const bool known = KQJCDM->JobExists(formatted) == 1;
+    AcceptLineJob(*KQJCDM, formatted, hooks_.AddJob);
+    if (!known)
         RecheckLine();
-    }
     SetLine("vjob", false);
 }
 
@@ -368,15 +353,8 @@ void TRequDM::ReqDetailextraValidate(TField& field)
     const QString job = LineText("job");
     if (IsBlank(job))
         throw Exception(QStringLiteral("You cannot enter an extra without a job."));
-    if (KQJCDM != nullptr && KQJCDM->ExtraExists(job, extra) != 1) {
-        if (!MayAddExtras)
-            throw Exception(QStringLiteral("Extra not valid for this Job."));
-        if (!dialogs().confirmOkCancel(QStringLiteral("Extra ") + extra.trimmed()
-                    + QStringLiteral(" does not exist do you want to add it?"),
-                MessageKind::Information)
-            || !hooks_.CreateExtra || !hooks_.CreateExtra(job, FormatExtra(extra)))
-            throw EAbort();
-    }
+    if (KQJCDM != nullptr)
+        AcceptLineExtra(*KQJCDM, job, extra, hooks_.CreateExtra);
     SetLine("vextra", false);
 }
 

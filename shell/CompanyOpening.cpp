@@ -1,7 +1,6 @@
 #include "shell/CompanyOpening.h"
 
 #include <QAction>
-#include <QWidget>
 
 #include "data/FolderSettings.h"
 #include "data/host/KDDM.h"
@@ -24,7 +23,7 @@ void openIfClosed(TtbTable& table)
         table.Open();
 }
 
-QList<QAction*> commandsNamed(QWidget& window, const QString& name)
+QList<QAction*> commandsNamed(QObject& window, const QString& name)
 {
     QList<QAction*> found;
     for (QAction* action : window.findChildren<QAction*>())
@@ -92,14 +91,14 @@ QStringList AbsentModuleCommands(const HostModules& modules)
     return commands;
 }
 
-void HideAbsentModuleItems(QWidget& window, const HostModules& modules)
+void HideAbsentModuleItems(QObject& window, const HostModules& modules)
 {
     for (const QString& name : AbsentModuleCommands(modules))
         for (QAction* action : commandsNamed(window, name))
             action->setVisible(false);
 }
 
-void ApplyChangeOrderTerm(QWidget& window, const QString& term)
+void ApplyChangeOrderTerm(QObject& window, const QString& term)
 {
     if (term.isEmpty())
         return;

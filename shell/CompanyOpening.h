@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+class QObject;
 class TKQ;
 class TQZDM;
 
@@ -48,12 +48,12 @@ HostModules InstalledHostModules();
 QStringList AbsentModuleCommands(const HostModules& modules);
 
 // Hides window's commands of the host modules that are not installed.
-void HideAbsentModuleItems(QWidget& window, const HostModules& modules);
+void HideAbsentModuleItems(QObject& window, const HostModules& modules);
 
 // "Enter " + term with its first letter upper-cased + "s", the caption of the
 // change-order command po2 when the host names change orders; an empty term
 // leaves the caption alone.
-void ApplyChangeOrderTerm(QWidget& window, const QString& term);
+void ApplyChangeOrderTerm(QObject& window, const QString& term);
 
 // Opens what the order imports of the import-only mode look codes up in: the
 // host's jobs, extras, standard categories, vendors, GL accounts, standard

@@ -32,13 +32,8 @@ bool EditOrderLineNote(QWidget* parent, TDataSource& lines, const std::function<
     tieToLine(files, QZDM->podtatch, lines);
     TDataSource notesSource(&notes);
     TDataSource filesSource(&files);
-    TAttachments dialog(parent);
-    dialog.SetNoteField(QStringLiteral("POLineNote"));
-    dialog.NoteSource = &notesSource;
-    dialog.AttachmentSource = &filesSource;
-    dialog.OpenSources();
-    dialog.setWindowTitle(QStringLiteral("Order Line Note"));
-    if (runDialog(dialog) != QDialog::Accepted)
+    if (!ShowAttachments(
+            parent, notesSource, filesSource, QStringLiteral("POLineNote"), QStringLiteral("Order Line Note"), runDialog))
         return false;
     const bool hasNotes = !notes.IsEmpty() || !files.IsEmpty();
     TField& flag = line->FieldByName(QStringLiteral("notesflag"));

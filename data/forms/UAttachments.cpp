@@ -325,3 +325,32 @@ void TAttachments::richTextEditorClick()
     note->Edit();
     note->FieldByName(noteField_).SetAsString(editor.Text());
 }
+
+bool ShowAttachments(QWidget* parent, TDataSource& notes, TDataSource& files, const QString& noteField,
+    const QString& caption, const std::function<int(QDialog&)>& runDialog)
+{
+    TAttachments dialog(parent);
+    dialog.SetNoteField(noteField);
+    dialog.NoteSource = &notes;
+    dialog.AttachmentSource = &files;
+    dialog.OpenSources();
+    dialog.setWindowTitle(caption);
+    return runDialog(dialog) == QDialog::Accepted;
+}
+
+bool EditRecordAttachments(QWidget* parent, TDataSource& record, TDataSource& files, const QString& noteField,
+    const QString& caption, const std::function<int(QDialog&)>& runDialog)
+{
+    TDataSet& set = *record.DataSet();
+    if (set.State() == TDataSetState::dsBrowse)
+        set.Edit();
+    const bool accepted = ShowAttachments(parent, record, files, noteField, caption, runDialog);
+    // The dialog may have stored the record already (a file link added).
+    if (set.State() != TDataSetState::dsEdit)
+        return accepted;
+    if (accepted)
+        set.Post();
+    else
+        set.Cancel();
+    return accepted;
+}

@@ -73,3 +73,15 @@ private:
     QString noteField_;
     QString noteAtOpening_;
 };
+
+// Shows the note (noteField of the current record of notes) and the file
+// links of files in TAttachments titled caption, through runDialog; whether
+// it ended with OK.
+bool ShowAttachments(QWidget* parent, TDataSource& notes, TDataSource& files, const QString& noteField,
+    const QString& caption, const std::function<int(QDialog&)>& runDialog);
+
+// The same for a note kept on the record itself (a document or line): the
+// record is put into edit first; when the dialog ends, an OK stores it and a
+// Cancel drops its changes. Whether it ended with OK.
+bool EditRecordAttachments(QWidget* parent, TDataSource& record, TDataSource& files, const QString& noteField,
+    const QString& caption, const std::function<int(QDialog&)>& runDialog);

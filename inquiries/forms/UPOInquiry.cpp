@@ -398,15 +398,9 @@ void TPOInquiry::ShowNotesAndFiles(
 {
     if (line.IsEmpty() || line.FieldByName(QStringLiteral("polineno")).AsInteger() <= 0)
         return;
-    TAttachments dialog(this);
-    dialog.SetNoteField(noteField);
     TDataSource noteSource(&notes);
     TDataSource fileSource(&files);
-    dialog.NoteSource = &noteSource;
-    dialog.AttachmentSource = &fileSource;
-    dialog.OpenSources();
-    dialog.setWindowTitle(caption);
-    RunDialog(dialog);
+    ShowAttachments(this, noteSource, fileSource, noteField, caption, RunDialog);
 }
 
 void TPOInquiry::ResetColumnsClick()

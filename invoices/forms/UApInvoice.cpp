@@ -550,22 +550,8 @@ void TAPInv::PrintClick()
 
 void TAPInv::NotesClick()
 {
-    TtbTable& header = data_->APINHead;
-    if (header.State() == TDataSetState::dsBrowse)
-        header.Edit();
-    TAttachments dialog(this);
-    dialog.SetNoteField(QStringLiteral("apinvnote"));
-    dialog.NoteSource = &data_->dsAPINHead;
-    dialog.AttachmentSource = &data_->dsAPINAtch;
-    dialog.OpenSources();
-    dialog.setWindowTitle(QStringLiteral("Invoice Header Note"));
-    const bool accepted = RunDialog(dialog) == QDialog::Accepted;
-    if (header.State() != TDataSetState::dsEdit)
-        return;
-    if (accepted)
-        header.Post();
-    else
-        header.Cancel();
+    EditRecordAttachments(this, data_->dsAPINHead, data_->dsAPINAtch, QStringLiteral("apinvnote"),
+        QStringLiteral("Invoice Header Note"), RunDialog);
 }
 
 void TAPInv::ListInvoicesClick()

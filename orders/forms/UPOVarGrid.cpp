@@ -310,13 +310,7 @@ void TPOVar::OpenAttachments(
 {
     TDataSource notesSource(&notes);
     TDataSource filesSource(&files);
-    TAttachments dialog(this);
-    dialog.SetNoteField(noteField);
-    dialog.NoteSource = &notesSource;
-    dialog.AttachmentSource = &filesSource;
-    dialog.OpenSources();
-    dialog.setWindowTitle(caption);
-    RunDialog(dialog);
+    ShowAttachments(this, notesSource, filesSource, noteField, caption, RunDialog);
 }
 
 void TPOVar::NotesClick()

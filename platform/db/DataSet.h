@@ -563,6 +563,11 @@ private:
     // (no range or filter), known without reading it back.
     bool writtenRowInLink() const;
     void compileFilter();
+    // Sets the filter text or its options and, on a filtered open set,
+    // applies the filter from the first record; one that does not compile
+    // is refused and the setting before it kept.
+    template <typename Setting>
+    void changeFilterSetting(Setting& setting, const Setting& value);
     void masterChanged();
     std::optional<QVariantList> masterValues() const;
 

@@ -376,24 +376,30 @@ void TDataSet::compileFilter()
                                          !filterOptions_.testFlag(foNoPartialCompare));
 }
 
-void TDataSet::SetFilter(const QString& filter)
+template <typename Setting>
+void TDataSet::changeFilterSetting(Setting& setting, const Setting& value)
 {
-    if (filter == filter_)
-        return;
-    const QString previous = filter_;
-    filter_ = filter;
+    const Setting previous = setting;
+    setting = value;
     if (!Active() || !filtered_)
         return;
     CheckBrowseMode();
     try {
         compileFilter();
     } catch (...) {
-        filter_ = previous;
+        // A filter that does not compile leaves the one before in force.
+        setting = previous;
         compileFilter();
         throw;
     }
     rebuildConstraint();
     First();
+}
+
+void TDataSet::SetFilter(const QString& filter)
+{
+    if (filter != filter_)
+        changeFilterSetting(filter_, filter);
 }
 
 void TDataSet::SetFiltered(bool filtered)
@@ -417,22 +423,8 @@ void TDataSet::SetFiltered(bool filtered)
 
 void TDataSet::SetFilterOptions(TFilterOptions options)
 {
-    if (options == filterOptions_)
-        return;
-    const TFilterOptions previous = filterOptions_;
-    filterOptions_ = options;
-    if (!Active() || !filtered_)
-        return;
-    CheckBrowseMode();
-    try {
-        compileFilter();
-    } catch (...) {
-        filterOptions_ = previous;
-        compileFilter();
-        throw;
-    }
-    rebuildConstraint();
-    First();
+    if (options != filterOptions_)
+        changeFilterSetting(filterOptions_, options);
 }
 
 // --- moving ----------------------------------------------------------------------------
@@ -810,6 +802,49 @@ bool TDataSet::FindKey(const QVariantList& keyValues)
     CheckBrowseMode();
     const QVariantList stored = storedKeyValues(keyValues, "FindKey");
     fire(BeforeScroll);
+    // Whether the current record holds stored in every segment of the
+    // active key, as the key's index compares them.
+    const auto currentHoldsKey = [&] {
+        const db::Batch& batch = rowBatch();
+        for (int i = 0; i < stored.size(); ++i) {
+            const int column = cursor_->orderColumn(i);
+            const QVariant& wanted = stored[i];
+            switch (batch.storage(column)) {
+            case db::StorageClass::Integer:
+                if (wanted.typeId() != QMetaType::LongLong && wanted.typeId() != QMetaType::Int)
+                    return false;
+                if (batch.integer(rowIndex(), column) != wanted.toLongLong())
+                    return false;
+                break;
+            case db::StorageClass::Real:
+                if (wanted.typeId() != QMetaType::Double || batch.real(rowIndex(), column) != wanted.toDouble())
+                    return false;
+                break;
+            case db::StorageClass::Text: {
+                if (wanted.typeId() != QMetaType::QString)
+                    return false;
+                const QByteArray bytes = wanted.toString().toUtf8();
+                const QByteArrayView have = batch.utf8(rowIndex(), column);
+                if (!(activeKey_->segments[std::size_t(i)].caseInsensitive ? db::sameNoCase(bytes, have)
+                                                                            : QByteArrayView(bytes) == have))
+                    return false;
+                break;
+            }
+            }
+        }
+        return true;
+    };
+    // The record a seek on the whole of a unique key would find is the
+    // current one, read in this transaction and its table not written since:
+    // it stays, as read, and the seek needs no read.
+    if (activeKey_->unique && std::size_t(stored.size()) == activeKey_->segments.size() && position_.valid()
+        && holdsCurrentRecord() && currentHoldsKey()) {
+        bof_ = eof_ = false;
+        calculateFields();
+        notify(TDataSource::Event::DataSetScrolled);
+        fire(AfterScroll);
+        return true;
+    }
     batchSize_ = 1;
     lastForward_ = true;
     db::BatchPtr batch = cursor_->seek(stored, true, 1);

@@ -784,19 +784,8 @@ void TPORec::ReceiptLineNoteClick()
         TField& note = line.FieldByName(QStringLiteral("notes"));
         note.SetAsString(StampedNote(note.AsString(), QDateTime::currentDateTime()));
     }
-    TAttachments dialog(this);
-    dialog.SetNoteField(QStringLiteral("notes"));
-    dialog.NoteSource = &data_->dsRecTrans;
-    dialog.AttachmentSource = &linksSource;
-    dialog.OpenSources();
-    dialog.setWindowTitle(QStringLiteral("Receipt Line Attachments"));
-    const bool accepted = RunDialog(dialog) == QDialog::Accepted;
-    if (line.State() != TDataSetState::dsEdit)
-        return;
-    if (accepted)
-        line.Post();
-    else
-        line.Cancel();
+    EditRecordAttachments(this, data_->dsRecTrans, linksSource, QStringLiteral("notes"),
+        QStringLiteral("Receipt Line Attachments"), RunDialog);
 }
 
 bool TPORec::DistributeTaxesOffered()

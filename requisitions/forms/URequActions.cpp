@@ -88,13 +88,8 @@ void TRequisition::LineNoteClick()
     tieToLine(files, "reqdetattach", lines, dm_->dsReqDetail);
     TDataSource notesSource(&notes);
     TDataSource filesSource(&files);
-    TAttachments dialog(this);
-    dialog.SetNoteField(QStringLiteral("polinenote"));
-    dialog.NoteSource = &notesSource;
-    dialog.AttachmentSource = &filesSource;
-    dialog.OpenSources();
-    dialog.setWindowTitle(QStringLiteral("Requisition Line Note"));
-    RunDialog(dialog);
+    ShowAttachments(
+        this, notesSource, filesSource, QStringLiteral("polinenote"), QStringLiteral("Requisition Line Note"), RunDialog);
 }
 
 void TRequisition::EditItemClick()

@@ -260,7 +260,6 @@ void TRAEntry::NotesClick()
     TtbTable links;
     links.SetDatabase(database);
     TDataSource linksSource(&links);
-    TAttachments dialog(this);
     if (select.NoteIndex() == 0) {
         if (data_->RANumber().trimmed().isEmpty())
             return;
@@ -268,54 +267,36 @@ void TRAEntry::NotesClick()
         links.SetIndexFieldNames(QStringLiteral("ranumber"));
         links.SetMasterSource(&data_->dsRAHeader);
         links.SetMasterFields(QStringLiteral("ranumber"));
-        dialog.SetNoteField(QStringLiteral("RAHNote"));
-        dialog.NoteSource = &data_->dsRAHeader;
-        dialog.AttachmentSource = &linksSource;
-        dialog.setWindowTitle(QStringLiteral("Return Authorities - Attachments"));
-        data_->RAHeader.Edit();
-    } else {
-        if (data_->RADetail.IsEmpty()
-            || data_->RADetail.FieldByName(QStringLiteral("ralineno")).AsLargeInt() <= 0)
-            return;
-        TtbTable notes;
-        notes.SetDatabase(database);
-        links.SetTableName(QStringLiteral("radatch"));
-        links.SetIndexFieldNames(QStringLiteral("ralineno"));
-        links.SetMasterSource(&data_->dsRADetail);
-        links.SetMasterFields(QStringLiteral("ralineno"));
-        notes.SetTableName(QStringLiteral("radnote"));
-        notes.SetIndexFieldNames(QStringLiteral("ralineno"));
-        notes.SetMasterSource(&data_->dsRADetail);
-        notes.SetMasterFields(QStringLiteral("RAlineno"));
-        TDataSource notesSource(&notes);
-        notes.Open();
-        if (notes.IsEmpty()) {
-            notes.Append();
-            notes.FieldByName(QStringLiteral("ralineno"))
-                .SetAsInteger(data_->RADetail.FieldByName(QStringLiteral("ralineno")).AsLargeInt());
-        } else {
-            notes.Edit();
-        }
-        dialog.SetNoteField(QStringLiteral("radNote"));
-        dialog.NoteSource = &notesSource;
-        dialog.AttachmentSource = &linksSource;
-        dialog.OpenSources();
-        dialog.setWindowTitle(QStringLiteral("Return Authorities Line Detail - Attachments"));
-        const bool accepted = RunDialog(dialog) == QDialog::Accepted;
-        if (accepted)
-            notes.Post();
-        else
-            notes.Cancel();
+        EditRecordAttachments(this, data_->dsRAHeader, linksSource, QStringLiteral("RAHNote"),
+            QStringLiteral("Return Authorities - Attachments"), RunDialog);
         return;
     }
-    dialog.OpenSources();
-    const bool accepted = RunDialog(dialog) == QDialog::Accepted;
-    if (data_->RAHeader.State() != TDataSetState::dsEdit)
+    if (data_->RADetail.IsEmpty() || data_->RADetail.FieldByName(QStringLiteral("ralineno")).AsLargeInt() <= 0)
         return;
-    if (accepted)
-        data_->RAHeader.Post();
+    TtbTable notes;
+    notes.SetDatabase(database);
+    links.SetTableName(QStringLiteral("radatch"));
+    links.SetIndexFieldNames(QStringLiteral("ralineno"));
+    links.SetMasterSource(&data_->dsRADetail);
+    links.SetMasterFields(QStringLiteral("ralineno"));
+    notes.SetTableName(QStringLiteral("radnote"));
+    notes.SetIndexFieldNames(QStringLiteral("ralineno"));
+    notes.SetMasterSource(&data_->dsRADetail);
+    notes.SetMasterFields(QStringLiteral("RAlineno"));
+    TDataSource notesSource(&notes);
+    notes.Open();
+    if (notes.IsEmpty()) {
+        notes.Append();
+        notes.FieldByName(QStringLiteral("ralineno"))
+            .SetAsInteger(data_->RADetail.FieldByName(QStringLiteral("ralineno")).AsLargeInt());
+    } else {
+        notes.Edit();
+    }
+    if (ShowAttachments(this, notesSource, linksSource, QStringLiteral("radNote"),
+            QStringLiteral("Return Authorities Line Detail - Attachments"), RunDialog))
+        notes.Post();
     else
-        data_->RAHeader.Cancel();
+        notes.Cancel();
 }
 
 void TRAEntry::CopyClick()

@@ -19,6 +19,7 @@
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/inventory/StockWalkThroughs.h"
 #include "tests/support/GridKeys.h"
+#include "tests/support/TypedLineJobs.h"
 
 namespace {
 
@@ -53,6 +54,19 @@ protected:
     inventory::IssueBatchControl control { *QZDM };
     std::unique_ptr<TIssues> window;
 };
+
+TEST_F(IssueTypingTest, TypedJobsAreCheckedAsOnEveryLine)
+{
+    for (const testsupport::TypedLineJob& c : testsupport::kTypedLineJobs) {
+        SCOPED_TRACE(c.typed);
+        lines().Append();
+        EXPECT_EQ(testsupport::JobCheckOutcome(
+                      script, [&](const QString& job) { lines().FieldByName(QStringLiteral("job")).SetAsString(job); },
+                      c.typed),
+            c.outcome);
+        lines().Cancel();
+    }
+}
 
 // The job and work-order lines of the guide, typed cell by cell with Tab and
 // stored with Down, into the columns the window shows a new user.

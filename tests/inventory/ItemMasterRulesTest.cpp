@@ -257,44 +257,75 @@ TEST_F(ItemMasterRulesTest, UnitRowsOfTheStockingAndPurchasingUnits)
         QStringLiteral("1"));
 }
 
-TEST_F(ItemMasterRulesTest, UnitGridRules)
+// The anchor item's unit rows as the item master's unit grid edits them.
+struct UnitGrid {
+    TtbTable item;
+    TtbTable units;
+
+    explicit UnitGrid(TtbDatabase& db)
+        : item(&db)
+        , units(&db)
+    {
+        item.SetTableName(QStringLiteral("itmmastr"));
+        item.Open();
+        EXPECT_TRUE(item.Locate(QStringLiteral("itemcode"), anchorItem));
+        units.SetTableName(QStringLiteral("unitsofm"));
+        units.SetIndexFieldNames(QStringLiteral("itemcode;alternativeuom"));
+        inventory::AttachUnitRowRules(units, item);
+        units.Open();
+        units.SetRange({ anchorItem }, { anchorItem });
+    }
+
+    void append(const QString& unit, double factor)
+    {
+        units.Append();
+        units.FieldByName(QStringLiteral("itemcode")).SetAsString(anchorItem);
+        units.FieldByName(QStringLiteral("alternativeuom")).SetAsString(unit);
+        units.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(factor);
+    }
+};
+
+TEST_F(ItemMasterRulesTest, StockingUnitRowKeepsItsFactorAndCannotBeDeleted)
 {
-    TtbTable item(&db());
-    item.SetTableName(QStringLiteral("itmmastr"));
-    item.Open();
-    ASSERT_TRUE(item.Locate(QStringLiteral("itemcode"), anchorItem));
-    TtbTable units(&db());
-    units.SetTableName(QStringLiteral("unitsofm"));
-    units.SetIndexFieldNames(QStringLiteral("itemcode;alternativeuom"));
-    inventory::AttachUnitRowRules(units, item);
-    units.Open();
-    units.SetRange({ anchorItem }, { anchorItem });
-
-    ASSERT_TRUE(units.Locate(QStringLiteral("alternativeuom"), QStringLiteral("EA")));
-    units.Edit();
-    EXPECT_THROW(units.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(12), Exception);
-    units.Cancel();
+    UnitGrid grid(db());
+    ASSERT_TRUE(grid.units.Locate(QStringLiteral("alternativeuom"), QStringLiteral("EA")));
+    grid.units.Edit();
+    EXPECT_THROW(grid.units.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(12), Exception);
+    grid.units.Cancel();
     // The stocking unit's row stays, whichever unit is bought in.
-    EXPECT_THROW(units.Delete(), Exception);
+    EXPECT_THROW(grid.units.Delete(), Exception);
+    ASSERT_TRUE(grid.units.Locate(QStringLiteral("alternativeuom"), QStringLiteral("EA")));
+    EXPECT_EQ(grid.units.FieldByName(QStringLiteral("conversionfactor")).AsFloat(), 1.0);
+}
 
-    // A second BOX row: No leaves it in edit, Yes drops it.
+TEST_F(ItemMasterRulesTest, SecondRowOfAUnitAsksNoKeepsEditingYesDrops)
+{
+    // The sample's anchor item is bought in boxes already.
+    const auto boxFactor = [this] {
+        return field("unitsofm", QStringLiteral("itemcode;alternativeuom"), QVariantList { anchorItem, QStringLiteral("BOX") },
+            "conversionfactor");
+    };
+    const QString factor = boxFactor();
+    ASSERT_NE(factor, QStringLiteral("<none>"));
+    UnitGrid grid(db());
+    const int rowsBefore = grid.units.RecordCount();
     dialogs.answer(DialogButton::No, QStringLiteral("This Unit of Measure already exists"));
     dialogs.answer(DialogButton::Yes, QStringLiteral("This Unit of Measure already exists"));
-    units.Append();
-    units.FieldByName(QStringLiteral("itemcode")).SetAsString(anchorItem);
-    units.FieldByName(QStringLiteral("alternativeuom")).SetAsString(QStringLiteral("BOX"));
-    units.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(10);
-    EXPECT_THROW(units.Post(), EAbort);
-    EXPECT_EQ(units.State(), TDataSetState::dsInsert);
-    EXPECT_THROW(units.Post(), EAbort);
-    EXPECT_EQ(units.State(), TDataSetState::dsBrowse);
+    grid.append(QStringLiteral("BOX"), 7);
+    EXPECT_THROW(grid.units.Post(), EAbort);
+    EXPECT_EQ(grid.units.State(), TDataSetState::dsInsert);
+    EXPECT_THROW(grid.units.Post(), EAbort);
+    EXPECT_EQ(grid.units.State(), TDataSetState::dsBrowse);
+    // The row on file is the only one and keeps its factor.
+    EXPECT_EQ(boxFactor(), factor);
+    EXPECT_EQ(grid.units.RecordCount(), rowsBefore);
+}
 
-    // A unit the standard list lacks joins it with its factor.
-    units.Append();
-    units.FieldByName(QStringLiteral("itemcode")).SetAsString(anchorItem);
-    units.FieldByName(QStringLiteral("alternativeuom")).SetAsString(QStringLiteral("KEG"));
-    units.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(50);
-    units.Post();
+TEST_F(ItemMasterRulesTest, UnitTheStandardListLacksJoinsItWithItsFactor)
+{
+    UnitGrid grid(db());
+    grid.append(QStringLiteral("KEG"), 50);
+    grid.units.Post();
     EXPECT_EQ(field("uom", QStringLiteral("unit"), QStringLiteral("KEG"), "defconversion"), QStringLiteral("50"));
 }
 

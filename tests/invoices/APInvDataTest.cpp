@@ -21,6 +21,7 @@
 #include "tests/data/GfdmPeer.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypedLineJobs.h"
 
 namespace {
 
@@ -258,6 +259,19 @@ TEST_F(APInvDataTest, AddingAReceiptLinksItAndMarksItsLinesConfirmedOnThisInvoic
     ASSERT_TRUE(lines.FindKey({ 501 }));
     EXPECT_FALSE(fieldOf(lines, "confirmed").AsBoolean());
     EXPECT_DOUBLE_EQ(fieldOf(lines, "confirmedvalue").AsFloat(), 0.0);
+}
+
+TEST_F(APInvDataTest, TypedJobsAreCheckedAsOnEveryLine)
+{
+    storeInvoice(QStringLiteral("A-21008"));
+    for (const testsupport::TypedLineJob& c : testsupport::kTypedLineJobs) {
+        SCOPED_TRACE(c.typed);
+        data->APINTrans.Append();
+        EXPECT_EQ(testsupport::JobCheckOutcome(
+                      script, [&](const QString& job) { fieldOf(data->APINTrans, "job").SetAsString(job); }, c.typed),
+            c.outcome);
+        data->APINTrans.Cancel();
+    }
 }
 
 TEST_F(APInvDataTest, TypedLineRulesRefuseBadEntriesWithTheirTexts)

@@ -14,6 +14,7 @@
 #include "platform/core/ScopedFlag.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TypedLineJobs.h"
 
 namespace {
 
@@ -147,6 +148,16 @@ TEST_F(POLineCodeChecksTest, CodesNotFitForTheLineAreRefusedWithTheirMessages)
         const QString before = line(c.entered.field).AsString();
         EXPECT_EQ(refusal(c.entered), c.message) << c.entered.field << " " << c.entered.value.toStdString();
         EXPECT_EQ(line(c.entered.field).AsString(), before) << c.entered.field;
+    }
+}
+
+TEST_F(POLineCodeChecksTest, TypedJobsAreCheckedAsOnEveryLine)
+{
+    for (const testsupport::TypedLineJob& c : testsupport::kTypedLineJobs) {
+        SCOPED_TRACE(c.typed);
+        clearLine();
+        EXPECT_EQ(testsupport::JobCheckOutcome(script, [&](const QString& job) { line("job").SetAsString(job); }, c.typed),
+            c.outcome);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/PORecData.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TypedLineJobs.h"
 
 namespace {
 
@@ -268,6 +269,18 @@ TEST_F(ReceiptAddonsTest, JobCodesAreCheckedAgainstTheHost)
     MayAddJobs = jobs;
     MayAddExtras = extras;
     MayAddCostCodes = costCodes;
+}
+
+TEST_F(ReceiptAddonsTest, TypedJobsAreCheckedAsOnEveryLine)
+{
+    for (const testsupport::TypedLineJob& c : testsupport::kTypedLineJobs) {
+        SCOPED_TRACE(c.typed);
+        addons().NewAddon();
+        EXPECT_EQ(testsupport::JobCheckOutcome(
+                      script, [&](const QString& job) { fieldOf(addon(), "job").SetAsString(job); }, c.typed),
+            c.outcome);
+        addon().Cancel();
+    }
 }
 
 TEST_F(ReceiptAddonsTest, WithStandardCategoriesAJobAddonNeedsItsCategory)

@@ -80,9 +80,11 @@ TEST_F(RequisitionBulkEditTest, EmptyValuesStillRecheckEveryOpenLine)
 {
     const std::vector<TBookmark> rows = threeLines();
     ApplyRequDetailEdit(*dm, rows, {});
-    // The lines were stored unchecked (LineError 0); each open one is checked now.
-    EXPECT_NE(text("Pipe", "LineError"), QStringLiteral("0"));
-    EXPECT_NE(text("Oil", "LineError"), QStringLiteral("0"));
+    // The lines were stored unchecked (LineError 0); each open one is checked
+    // now: the job line lacks its cost code (2, in error), the equipment line
+    // has both its codes on the host (1, fit to order).
+    EXPECT_EQ(text("Pipe", "LineError"), QStringLiteral("2"));
+    EXPECT_EQ(text("Oil", "LineError"), QStringLiteral("1"));
     EXPECT_EQ(text("Done", "LineError"), QStringLiteral("0"));
 }
 

@@ -4,6 +4,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "tests/requisitions/RequisitionFixture.h"
+#include "tests/support/TypedLineJobs.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ TEST_F(RequisitionLineRulesTest, TypedValuesAreRefusedWithTheirMessages)
         dm->ReqDetail.Cancel();
     }
     EXPECT_EQ(script.pendingSteps(), 0);
+}
+
+TEST_F(RequisitionLineRulesTest, TypedJobsAreCheckedAsOnEveryLine)
+{
+    for (const testsupport::TypedLineJob& c : testsupport::kTypedLineJobs) {
+        SCOPED_TRACE(c.typed);
+        dm->ReqDetail.Append();
+        EXPECT_EQ(testsupport::JobCheckOutcome(script, [&](const QString& job) { line("job").SetAsString(job); }, c.typed),
+            c.outcome);
+        dm->ReqDetail.Cancel();
+    }
 }
 
 TEST_F(RequisitionLineRulesTest, QuietAndProcessingModesMarkInsteadOfAsking)

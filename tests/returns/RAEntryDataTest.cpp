@@ -13,6 +13,7 @@
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/returns/ReturnsTestRows.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypedLineJobs.h"
 
 namespace {
 
@@ -198,6 +199,19 @@ TEST_F(RAEntryDataTest, LineRules)
     }).rfind("Account ", 0),
         0u);
     data->RADetail.Cancel();
+}
+
+TEST_F(RAEntryDataTest, TypedJobsAreCheckedAsOnEveryLine)
+{
+    storeAcmeRA();
+    for (const testsupport::TypedLineJob& c : testsupport::kTypedLineJobs) {
+        SCOPED_TRACE(c.typed);
+        newLine({});
+        EXPECT_EQ(testsupport::JobCheckOutcome(
+                      script, [&](const QString& job) { fieldOf(data->RADetail, "job").SetAsString(job); }, c.typed),
+            c.outcome);
+        data->RADetail.Cancel();
+    }
 }
 
 TEST_F(RAEntryDataTest, TaxFollowsTheGroupsRateAndAnItemWithoutUnitsTakesTheCompanyDefault)

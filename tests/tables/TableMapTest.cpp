@@ -1,5 +1,7 @@
 #include "tables/TableMap.h"
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Errors.h"
@@ -80,16 +82,34 @@ TEST(TableMap, PlacesEveryLayoutInItsStore)
     EXPECT_EQ(tables::storeOf("CURRENT_JCT_R1"), Store::HostLedger);
     EXPECT_EQ(tables::storeOf("PARTS"), Store::ServiceManagement);
 
-    QStringList workstation;
-    for (const TableDef* def : tables::dataFolderDefinitions(Store::Workstation))
-        workstation << def->name;
-    EXPECT_EQ(workstation,
-        QStringList({ "RMENU", "SYSJRNLS", "USERCURR", "USERGROUP", "USERLOCKS", "USERPOST", "USERS" }));
-
+    // Each store's list holds exactly the layouts placed in it, in name
+    // order: no layout is created in two stores or in none.
+    QHash<QString, int> listed;
     QStringList documents;
-    for (const TableDef* def : tables::dataFolderDefinitions(Store::Documents)) {
-        documents << def->name;
-        EXPECT_EQ(tables::storeOf(def->name), Store::Documents);
+    for (const Store store : { Store::Documents, Store::Workstation, Store::HostLedger, Store::ServiceManagement }) {
+        QStringList names;
+        for (const TableDef* def : tables::dataFolderDefinitions(store)) {
+            names << def->name;
+            ++listed[def->name];
+            EXPECT_EQ(tables::storeOf(def->name), store) << def->name.toStdString();
+        }
+        QStringList sorted = names;
+        sorted.sort();
+        EXPECT_EQ(names, sorted);
+        if (store == Store::Documents)
+            documents = names;
+    }
+    for (const TableDef& def : tables::compiledDefinitions()) {
+        if (def.name == "ICCAT")
+            continue;
+        EXPECT_EQ(listed.value(def.name), 1) << def.name.toStdString();
+        // Users, their rights, locks, sessions and posting flags are written
+        // beside documents being posted, so they never share the documents'
+        // store; host ledger files are named LEDGER_KIND_Rn and live there.
+        if (def.name.startsWith("USER"))
+            EXPECT_EQ(tables::storeOf(def.name), Store::Workstation) << def.name.toStdString();
+        if (def.name.contains('_'))
+            EXPECT_EQ(tables::storeOf(def.name), Store::HostLedger) << def.name.toStdString();
     }
     EXPECT_TRUE(documents.contains("ICCLASSDISC"));
     EXPECT_TRUE(documents.contains("CONTROL"));

@@ -20,45 +20,79 @@ HostCodeFormats sampleFormats()
     return f;
 }
 
-TEST(HostCodeFormat, JobOfThreeThreeFourGivesMaskMinLengthRangesAndWidth)
+// What the masks say of one kind of code: its edit mask, the fewest letters
+// and digits a typed code needs, its length, its width on screen and the
+// columns of each segment.
+struct CodeMasksOf {
+    QString mask;
+    int minLength, length, width;
+    QStringList ranges;
+};
+
+CodeMasksOf jobMasks(const HostCodeMasks& m)
 {
-    const HostCodeMasks m = BuildCodeMasks(sampleFormats());
-    EXPECT_EQ(m.JobEditMask, QStringLiteral("AAA\\-AAA\\.AAAA;0;_"));
-    EXPECT_EQ(m.JobCodeMinLength, 8);
-    EXPECT_EQ(m.JobSegmentRanges,
-        QStringList({QStringLiteral("[1 to 3]"), QStringLiteral("[4 to 6]"), QStringLiteral("[7 to 10]")}));
-    EXPECT_EQ(m.CodeDisplayWidth.job, 14);
-    EXPECT_EQ(m.JobCodeLength, 10);
+    return { m.JobEditMask, m.JobCodeMinLength, m.JobCodeLength, m.CodeDisplayWidth.job, m.JobSegmentRanges };
 }
 
-TEST(HostCodeFormat, FormatsWithoutFurtherSegmentsFillTheirWidth)
+CodeMasksOf costCodeMasks(const HostCodeMasks& m)
+{
+    return { m.CostCodeEditMask, m.CostCodeMinLength, m.CostCodeLength, m.CodeDisplayWidth.costCode,
+        m.CostCodeSegmentRanges };
+}
+
+// The formats of the sample's codes, but with the job and cost code of one
+// segment that fills its width.
+HostCodeFormats singleSegmentFormats()
 {
     HostCodeFormats f = sampleFormats();
     f.job = format({0, 0, 0}, {QString(), QString()});
     f.costCode = format({0, 0, 0, 0}, {QString(), QString(), QString()});
     normaliseFirstSegment(f.job, 10);
     normaliseFirstSegment(f.costCode, 12);
-    const HostCodeMasks m = BuildCodeMasks(f);
-    EXPECT_EQ(m.JobEditMask, QStringLiteral("AAAAAAAAAA;0;_"));
+    return f;
+}
+
+TEST(HostCodeFormat, SegmentsGiveMaskMinLengthLengthWidthAndRanges)
+{
+    struct Case {
+        const char* what;
+        HostCodeFormats formats;
+        CodeMasksOf (*of)(const HostCodeMasks&);
+        CodeMasksOf expected;
+    };
+    const Case cases[] = {
+        // The last segment may be typed short: the least is every earlier
+        // segment whole and one character of the last.
+        {"job 3-3.4", sampleFormats(), jobMasks,
+            {QStringLiteral("AAA\\-AAA\\.AAAA;0;_"), 8, 10, 14,
+                {QStringLiteral("[1 to 3]"), QStringLiteral("[4 to 6]"), QStringLiteral("[7 to 10]")}}},
+        {"cost code 3-3-3-3", sampleFormats(), costCodeMasks,
+            {QStringLiteral("AAA\\-AAA\\-AAA\\-AAA;0;_"), 10, 12, 15,
+                {QStringLiteral("[1 to 3]"), QStringLiteral("[4 to 6]"), QStringLiteral("[7 to 9]"),
+                    QStringLiteral("[10 to 12]")}}},
+        // A first length of 0 counts as the full width everywhere; the
+        // segments that do not exist start past its end.
+        {"job of one segment", singleSegmentFormats(), jobMasks,
+            {QStringLiteral("AAAAAAAAAA;0;_"), 1, 10, 14,
+                {QStringLiteral("[1 to 10]"), QStringLiteral("[11 to 10]"), QStringLiteral("[11 to 10]")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CodeMasksOf got = c.of(BuildCodeMasks(c.formats));
+        EXPECT_EQ(got.mask, c.expected.mask);
+        EXPECT_EQ(got.minLength, c.expected.minLength);
+        EXPECT_EQ(got.length, c.expected.length);
+        EXPECT_EQ(got.width, c.expected.width);
+        EXPECT_EQ(got.ranges, c.expected.ranges);
+    }
+}
+
+TEST(HostCodeFormat, CodesOfOneSegmentFillTheirWidth)
+{
+    const HostCodeMasks m = BuildCodeMasks(singleSegmentFormats());
     EXPECT_EQ(m.CostCodeEditMask, QStringLiteral("AAAAAAAAAAAAAAA;0;_"));
     EXPECT_EQ(m.EquipEditMask, QStringLiteral("AAAAAAAAAA;0;_"));
     EXPECT_EQ(m.EqCostCodeEditMask, QStringLiteral("AAAAAAAAAAAA;0;_"));
-    // A first length of 0 counts as the full width everywhere.
-    EXPECT_EQ(m.JobCodeLength, 10);
-    EXPECT_EQ(m.CodeDisplayWidth.job, 14);
-    EXPECT_EQ(m.JobSegmentRanges,
-        QStringList({QStringLiteral("[1 to 10]"), QStringLiteral("[11 to 10]"), QStringLiteral("[11 to 10]")}));
-    EXPECT_EQ(m.JobCodeMinLength, 1);
-}
-
-TEST(HostCodeFormat, CostCodeOfFourSegments)
-{
-    const HostCodeMasks m = BuildCodeMasks(sampleFormats());
-    EXPECT_EQ(m.CostCodeEditMask, QStringLiteral("AAA\\-AAA\\-AAA\\-AAA;0;_"));
-    EXPECT_EQ(m.CostCodeMinLength, 10);
-    EXPECT_EQ(m.CostCodeLength, 12);
-    EXPECT_EQ(m.CodeDisplayWidth.costCode, 15);
-    EXPECT_EQ(m.CostCodeSegmentRanges.last(), QStringLiteral("[10 to 12]"));
 }
 
 TEST(HostCodeFormat, GLMasksFollowThePrefixLevelsInUse)

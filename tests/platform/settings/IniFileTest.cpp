@@ -65,13 +65,30 @@ TEST(IniFile, WritesKeepSpellingOrderAndOtherSections)
 
 TEST(IniFile, DeletingKeysAndSections)
 {
-    TIniFile ini(writeFile("[A]\nx=1\ny=2\n[B]\nz=3\n"));
+    const QString path = writeFile("[A]\nx=1\ny=2\n[B]\nz=3\n[C]\nw=4\n");
+    TIniFile ini(path);
     ini.DeleteKey("a", "X");
     EXPECT_FALSE(ini.ValueExists("A", "x"));
     EXPECT_TRUE(ini.ValueExists("A", "y"));
     ini.EraseSection("b");
     EXPECT_FALSE(ini.SectionExists("B"));
     ini.DeleteKey("Nowhere", "x");
+
+    // Every deletion is on disk: a second reader of the file sees what is
+    // left, and the sections around the erased one keep their keys.
+    TIniFile again(path);
+    EXPECT_FALSE(again.ValueExists("A", "x"));
+    EXPECT_EQ(again.ReadInteger("A", "y", 0), 2);
+    EXPECT_FALSE(again.SectionExists("B"));
+    EXPECT_FALSE(again.ValueExists("B", "z"));
+    EXPECT_EQ(again.ReadInteger("C", "w", 0), 4);
+    EXPECT_EQ(again.ReadSections(), (QStringList { "A", "C" }));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_FALSE(text.contains("x=1"));
+    EXPECT_FALSE(text.contains("z=3"));
+    EXPECT_FALSE(text.contains("Nowhere"));
 }
 
 TEST(IniFile, MalformedFileReadAsFarAsValid)
