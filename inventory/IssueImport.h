@@ -103,7 +103,8 @@ class IssueImport final {
 public:
     explicit IssueImport(TQZDM& module);
 
-    // Called with (done, total) while lines are checked or written.
+    // Called with (done, total) while lines are checked or written, and with
+    // (total, total) once the written lines are committed.
     std::function<void(int, int)> Progress = [](int, int) {};
 
     // Reads and checks the file, writes SKIPISSU.TXT, the reject file and
