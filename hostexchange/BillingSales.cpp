@@ -399,10 +399,12 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
             transAccountingDate.SetAsDate(accountingDate);
             transIssueValue.SetAsFloat(jobIssue ? -line.amount : line.amount);
             if (jobIssue) {
-                transJob.SetAsString(line.job.trimmed());
-                transExtra.SetAsString(line.extra.trimmed());
-                transCostCode.SetAsString(line.costCode.trimmed());
-                transCategory.SetAsString(line.category.trimmed());
+                // The host's keys, as every posting stores them: the
+                // inquiries and the cost send look them up by these.
+                transJob.SetAsString(FormatJob(line.job));
+                transExtra.SetAsString(FormatExtra(line.extra));
+                transCostCode.SetAsString(FormatCostCode(line.costCode));
+                transCategory.SetAsString(FormatCategory(line.category));
             }
             transType.SetAsInteger(int(jobIssue ? inventory::StockTransactionType::BillingJobIssue
                                                 : inventory::StockTransactionType::BillingSale));

@@ -144,30 +144,20 @@ struct Writer {
             prefixed(f.control.stdCostContra), credit);
     }
 
-    BalancingAccounts balancing(const QString& account, int depth) const
-    {
-        BalancingAccounts found = f.rules.balancingPrefix(account);
-        for (int again = 1; again < depth; ++again)
-            found = f.rules.balancingPrefix(found.prefix);
-        return found;
-    }
-
     // The intercompany entry between the prefixes of the charged and the
-    // stock side, when they differ. depth: how often the balancing prefix is
-    // taken of each account (the transfer takes it of its own result again).
-    void computedIntercompany(const QString& charged, const QString& stockSide, const QString& description,
-        const QString& amount, int depth = 1)
+    // stock side, when they differ: each side's balancing prefix with the
+    // intercompany account its prefix records.
+    void computedIntercompany(
+        const QString& charged, const QString& stockSide, const QString& description, const QString& amount)
     {
-        const BalancingAccounts stockPrefix = balancing(stockSide, depth);
-        const BalancingAccounts chargedPrefix = balancing(charged, depth);
+        const BalancingAccounts stockPrefix = f.rules.balancingPrefix(stockSide);
+        const BalancingAccounts chargedPrefix = f.rules.balancingPrefix(charged);
         if (stockPrefix.prefix.trimmed() == chargedPrefix.prefix.trimmed())
             return;
-        auto side = [this, depth](const BalancingAccounts& prefix, const QString& account) -> QString {
+        auto side = [this](const BalancingAccounts& prefix, const QString& account) -> QString {
             if (account.trimmed().isEmpty())
                 return f.rules.suspenseAccount;
-            // The transfer takes the prefix once more where it is written.
-            const QString written = depth > 1 ? f.rules.balancingPrefix(prefix.prefix).prefix : prefix.prefix;
-            return written + account.trimmed();
+            return prefix.prefix + account.trimmed();
         };
         ledger(description, amount, side(stockPrefix, stockPrefix.receivable),
             side(chargedPrefix, chargedPrefix.payable));
@@ -263,8 +253,16 @@ void transferOut(Writer& w)
     const QString b = w.f.rules.prefixBalanceSheet(second);
     w.ledger(withItemCode(QStringLiteral("Stk Tfr "), w), ImportForms::number(-r.cost), a, b);
     const QString sale = ImportForms::number(-(r.quantity * r.markupRate));
-    w.computedIntercompany(a, b, withItemCode(QStringLiteral("StkTfr Intercompany "), w),
-        atCost ? ImportForms::number(-r.cost) : sale, 2);
+    const QString interco = withItemCode(QStringLiteral("StkTfr Intercompany "), w);
+    const QString intercoAmount = atCost ? ImportForms::number(-r.cost) : sale;
+    // The pair the entry worked out for the line, when it has one: the
+    // shipping company's receivable from the receiving one and the
+    // receiving company's payable to it. A balancing prefix is no account:
+    // its own balancing prefix finds no intercompany accounts.
+    if (!r.icDebitAc.trimmed().isEmpty())
+        w.storedIntercompany(interco, intercoAmount);
+    else
+        w.computedIntercompany(a, b, interco, intercoAmount);
     if (!atCost)
         w.ledger(withItemCode(QStringLiteral("Stk Tfr Sale "), w), sale, w.prefixedWith(w.receiving, w.stock()),
             w.prefixed(w.revenue()));

@@ -1,11 +1,13 @@
 #include "hostexchange/CostSend.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -39,14 +41,33 @@ namespace costsend {
 using fieldaccess::fieldOf;
 using fieldaccess::text;
 
-// A pending file, read: the sequences it accounts for, the size the host's
-// journal had when it was written and its lines.
+// What the host's journal held when a pending file was written: its size
+// and digests of its first and of its last bytes up to that size, so that a
+// journal the host moved aside, emptied, replaced or cut at the front (a
+// year-end, a log rotation) is never read as if it still held them; and
+// when the file was written. A file written before the digests were kept
+// has the size alone.
+struct JournalMark {
+    qint64 size = 0;
+    QByteArray head;
+    QByteArray tail;
+    QString written; // ISO date and time
+};
+
+// A pending file, read: the sequences it accounts for, the host's journal
+// when it was written and its lines.
 struct PendingFile {
     QString path;
     int first = 0;
     int last = 0;
-    qint64 journalAt = 0;
+    JournalMark journal;
     QStringList lines;
+};
+
+// The host's journal of one import file as the send found it.
+struct HostJournal {
+    QString path;
+    std::optional<QByteArray> bytes; // none: there is no journal
 };
 
 // A link at the name is removed, never what it points at.
@@ -57,10 +78,67 @@ void removeFile(const QString& path)
             QStringLiteral("The file %1 cannot be removed: %2").arg(QDir::toNativeSeparators(path), failure));
 }
 
-// A pending file's first line: the size the host's journal had when the
-// file was written. Only a run the host recorded after it can have taken
-// the file's lines: an earlier run of the same lines was another send's.
+// A pending file's first line: the host's journal when the file was
+// written (JournalMark). Only a run the host recorded after it can have
+// taken the file's lines: an earlier run of the same lines was another
+// send's.
 const QString journalMark = QStringLiteral("#host journal at ");
+
+// The bytes each digest of a journal covers at most.
+constexpr qint64 digestSpan = 4096;
+
+QByteArray digest(const QByteArray& bytes, qint64 from, qint64 count)
+{
+    return QCryptographicHash::hash(QByteArrayView(bytes).sliced(from, count), QCryptographicHash::Sha256)
+        .toHex()
+        .left(32);
+}
+
+JournalMark markOf(const HostJournal& journal)
+{
+    JournalMark mark;
+    mark.written = QDateTime::currentDateTime().toString(Qt::ISODate);
+    const QByteArray bytes = journal.bytes.value_or(QByteArray());
+    mark.size = bytes.size();
+    const qint64 span = std::min(mark.size, digestSpan);
+    mark.head = digest(bytes, 0, span);
+    mark.tail = digest(bytes, mark.size - span, span);
+    return mark;
+}
+
+QString markLine(const JournalMark& mark)
+{
+    return journalMark + QString::number(mark.size) + QLatin1Char(' ') + QString::fromLatin1(mark.head)
+        + QLatin1Char(' ') + QString::fromLatin1(mark.tail) + QLatin1Char(' ') + mark.written;
+}
+
+JournalMark parseMark(const QString& line)
+{
+    const QStringList parts = line.mid(journalMark.size()).split(QLatin1Char(' '));
+    JournalMark mark;
+    mark.size = parts.value(0).toLongLong();
+    if (parts.size() >= 4) {
+        mark.head = parts[1].toLatin1();
+        mark.tail = parts[2].toLatin1();
+        mark.written = parts[3];
+    }
+    return mark;
+}
+
+// Whether the journal still holds what it held at mark: a journal that
+// held nothing holds that still; one that is gone, shorter, or whose first
+// or last bytes up to the mark differ does not.
+bool stillHolds(const HostJournal& journal, const JournalMark& mark)
+{
+    if (mark.size == 0)
+        return true;
+    if (!journal.bytes || journal.bytes->size() < mark.size)
+        return false;
+    if (mark.head.isEmpty())
+        return true;
+    const qint64 span = std::min(mark.size, digestSpan);
+    return digest(*journal.bytes, 0, span) == mark.head && digest(*journal.bytes, mark.size - span, span) == mark.tail;
+}
 
 // Read as a plain file of its own: a link, pipe or hard link a neighbour put
 // at the name since the folder was listed is refused, so that nothing else
@@ -81,7 +159,27 @@ void readPending(PendingFile& file)
 {
     file.lines = readLines(file.path);
     if (!file.lines.isEmpty() && file.lines.first().startsWith(journalMark))
-        file.journalAt = file.lines.takeFirst().mid(journalMark.size()).toLongLong();
+        file.journal = parseMark(file.lines.takeFirst());
+}
+
+QRegularExpression pendingPattern(const QString& fileName)
+{
+    return QRegularExpression(
+        QStringLiteral("^%1\\.(\\d+)-(\\d+)\\.pending$").arg(QRegularExpression::escape(fileName)),
+        QRegularExpression::CaseInsensitiveOption);
+}
+
+// The names of the pending files of both import files in destination.
+QStringList pendingNames(const QString& destination)
+{
+    const QRegularExpression jobCost = pendingPattern(CostSend::JobCostFile);
+    const QRegularExpression equipment = pendingPattern(CostSend::EquipmentFile);
+    QStringList names;
+    for (const QString& name : QDir(ImportFiles::Path(destination, QString()))
+                                   .entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name))
+        if (jobCost.match(name).hasMatch() || equipment.match(name).hasMatch())
+            names << name;
+    return names;
 }
 
 // The pending files of fileName in destination whose sequences the database
@@ -90,9 +188,7 @@ void readPending(PendingFile& file)
 // still unsent.
 std::vector<PendingFile> committedFiles(const QString& destination, const QString& fileName, int committed)
 {
-    const QRegularExpression pattern(QStringLiteral("^%1\\.(\\d+)-(\\d+)\\.pending$")
-                                         .arg(QRegularExpression::escape(fileName)),
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern = pendingPattern(fileName);
     const QDir folder(ImportFiles::Path(destination, QString()));
     std::vector<PendingFile> found;
     // A link under a pending file's name is not ours: what it points at
@@ -117,20 +213,29 @@ std::vector<PendingFile> committedFiles(const QString& destination, const QStrin
     return found;
 }
 
-qint64 journalSize(const QString& journal) { return journal.isEmpty() ? 0 : QFileInfo(journal).size(); }
+// The host's journal at path, read whole as a plain file of its own.
+HostJournal readJournal(const QString& path)
+{
+    HostJournal journal { path, std::nullopt };
+    if (path.isEmpty() || !QFileInfo(path).exists())
+        return journal;
+    QByteArray bytes;
+    if (const QString failure = ReadFileWhole(path, bytes); !failure.isEmpty())
+        throw Exception(QStringLiteral("The host's import journal %1 cannot be read: %2")
+                            .arg(QDir::toNativeSeparators(path), failure));
+    journal.bytes = std::move(bytes);
+    return journal;
+}
 
 // Whether the host's journal records, from the offset on, a run that took
 // exactly lines.
-bool hostTook(const QString& journal, qint64 from, const QStringList& lines)
+bool hostTook(const HostJournal& journal, qint64 from, const QStringList& lines)
 {
-    if (journal.isEmpty() || !QFileInfo::exists(journal))
+    if (!journal.bytes)
         return false;
-    QFile file(journal);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(std::min(from, file.size())))
-        throw Exception(QStringLiteral("The host's import journal %1 cannot be read.")
-                            .arg(QDir::toNativeSeparators(journal)));
+    const QByteArray after = journal.bytes->mid(std::min<qint64>(from, journal.bytes->size()));
     std::optional<QStringList> run;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))) {
+    for (const QString& line : QString::fromUtf8(after).split(QStringLiteral("\r\n"))) {
         if (line.startsWith(QLatin1Char('#'))) {
             if (run == lines)
                 return true;
@@ -147,47 +252,157 @@ bool covers(const PendingFile& outer, const PendingFile& inner)
     return &outer != &inner && outer.first <= inner.first && inner.last <= outer.last;
 }
 
-// How many of file's leading lines the host has taken: all of them when its
-// journal shows a run of them after the file was written; else the lines of
-// the longest earlier file it covers whose lines lead its own and which the
-// host took. That earlier file was in the host's folder when the send that
-// wrote file died before delivering it, and an import run by hand took it.
-qsizetype linesTaken(const PendingFile& file, const std::vector<PendingFile>& files, const QString& journal)
-{
-    if (file.lines.isEmpty() || hostTook(journal, file.journalAt, file.lines))
-        return file.lines.size();
-    qsizetype taken = 0;
-    for (const PendingFile& earlier : files) {
-        if (covers(file, earlier) && earlier.lines.size() > taken
-            && file.lines.mid(0, earlier.lines.size()) == earlier.lines
-            && hostTook(journal, earlier.journalAt, earlier.lines))
-            taken = earlier.lines.size();
+// Whether the host took the lines of pending files: the user's answer where
+// one was given, else the journal's, when it holds still what it held when
+// the file was written; nothing when neither can tell.
+class TakenFiles final {
+public:
+    TakenFiles(const HostJournal& journal, const std::map<QString, bool>& answers)
+        : journal_(journal)
+        , answers_(answers)
+    {
     }
-    return taken;
+
+    std::optional<bool> took(const PendingFile& file) const
+    {
+        if (const auto answer = answers_.find(QFileInfo(file.path).fileName()); answer != answers_.end())
+            return answer->second;
+        if (file.lines.isEmpty())
+            return true;
+        if (!stillHolds(journal_, file.journal))
+            return std::nullopt;
+        return hostTook(journal_, file.journal.size, file.lines);
+    }
+    bool answered(const PendingFile& file) const { return answers_.count(QFileInfo(file.path).fileName()) != 0; }
+    bool journalHolds(const PendingFile& file) const { return stillHolds(journal_, file.journal); }
+
+private:
+    const HostJournal& journal_;
+    const std::map<QString, bool>& answers_;
+};
+
+// How many of file's leading lines the host has taken: all of them when it
+// took the file; else the lines of the longest earlier file it covers whose
+// lines lead its own and which the host took. That earlier file was in the
+// host's folder when the send that wrote file died before delivering it,
+// and an import run by hand took it. Nothing, naming the file in doubt,
+// when the host may have taken one of them but the program cannot tell.
+std::optional<qsizetype> linesTaken(const PendingFile& file, const std::vector<PendingFile>& files,
+    const TakenFiles& taken, const PendingFile*& doubtful)
+{
+    const std::optional<bool> took = taken.took(file);
+    if (!took) {
+        doubtful = &file;
+        return std::nullopt;
+    }
+    if (*took)
+        return file.lines.size();
+    qsizetype count = 0;
+    for (const PendingFile& earlier : files) {
+        if (!covers(file, earlier) || earlier.lines.size() <= count
+            || file.lines.mid(0, earlier.lines.size()) != earlier.lines)
+            continue;
+        const std::optional<bool> tookEarlier = taken.took(earlier);
+        if (!tookEarlier) {
+            doubtful = &earlier;
+            return std::nullopt;
+        }
+        if (*tookEarlier)
+            count = earlier.lines.size();
+    }
+    return count;
 }
 
-// Puts in front of the send's lines of one file what earlier sends owe the
-// host of it: of each pending file no other covers, the lines the host has
-// not taken. Every committed pending file is left for Deliver to remove once
-// the send's own file is in the host's folder: until then they tell what
-// the host may still take from it. first becomes the first sequence owed.
-void takeOwed(CostSendFile& file, const QString& destination, int committed, const QString& journal, int& first)
+// The lines of the import file fileName in destination; none when there is
+// no such file or it is not a plain file of its own (then it is nothing a
+// send wrote, and the next delivery replaces it).
+QStringList importFileLines(const QString& destination, const QString& fileName)
 {
-    const std::vector<PendingFile> files = committedFiles(destination, file.fileName, committed);
+    const QString path = Paths::FindCaseInsensitive(ImportFiles::Path(destination, fileName));
+    QByteArray bytes;
+    if (!QFileInfo(path).exists() || !ReadFileWhole(path, bytes).isEmpty())
+        return {};
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+CostSendDoubt doubtOf(const PendingFile& file, const QString& fileName, const HostJournal& journal, bool changed)
+{
+    CostSendDoubt doubt;
+    doubt.pendingName = QFileInfo(file.path).fileName();
+    doubt.fileName = fileName;
+    doubt.first = file.first;
+    doubt.last = file.last;
+    doubt.written = QDateTime::fromString(file.journal.written, Qt::ISODate);
+    doubt.records = int(file.lines.size());
+    doubt.journal = journal.path;
+    doubt.journalChanged = changed;
+    return doubt;
+}
+
+// What earlier sends owe the host of one import file, found before the send
+// changes anything: of each pending file no other covers, the lines the
+// host has not taken, and the first sequence owed. Every committed pending
+// file is listed for Deliver to remove once the send's own file is in the
+// host's folder: until then they tell what the host may still take from it.
+struct Owed {
     QStringList lines;
-    for (const PendingFile& pending : files) {
-        file.covered << pending.path;
-        const bool covered = std::any_of(
-            files.begin(), files.end(), [&pending](const PendingFile& other) { return covers(other, pending); });
-        if (covered)
-            continue;
-        const qsizetype taken = linesTaken(pending, files, journal);
-        if (taken == pending.lines.size())
-            continue;
-        lines << pending.lines.mid(taken);
-        first = std::min(first, pending.first);
+    int first = std::numeric_limits<int>::max();
+    QStringList covered;
+};
+
+// Finds what is owed of fileName. Where the program cannot tell alone
+// whether the host took a pending file, the user's answer in answers (by
+// the file's name) decides; without one the send is refused
+// (CostSendDoubtful). That is so when the journal no longer holds what it
+// held when the file was written, and when the host's import file still
+// holds lines its journal does not show taken: an import run by hand in
+// the host, which holds no lock, may be taking them now. First an import
+// file the host has taken is emptied: this send may die before delivering
+// its own, and an import run by hand would take it again.
+Owed findOwed(const QString& destination, const QString& fileName, int committed, const HostJournal& journal,
+    const std::map<QString, bool>& answers)
+{
+    const std::vector<PendingFile> files = committedFiles(destination, fileName, committed);
+    const TakenFiles taken(journal, answers);
+    const PendingFile* doubtful = nullptr;
+
+    const QStringList inHostFolder = importFileLines(destination, fileName);
+    const PendingFile* delivered = nullptr;
+    for (const PendingFile& pending : files)
+        if (!inHostFolder.isEmpty() && pending.lines == inHostFolder)
+            delivered = &pending;
+    if (delivered != nullptr) {
+        const std::optional<bool> took = taken.took(*delivered);
+        if (took.value_or(false))
+            ImportFiles::Save(destination, fileName, {});
+        else if (!taken.answered(*delivered))
+            doubtful = delivered;
     }
-    file.lines = lines + file.lines;
+
+    Owed owed;
+    for (const PendingFile& pending : files) {
+        owed.covered << pending.path;
+        if (std::any_of(
+                files.begin(), files.end(), [&pending](const PendingFile& other) { return covers(other, pending); }))
+            continue;
+        const PendingFile* unsure = nullptr;
+        const std::optional<qsizetype> count = linesTaken(pending, files, taken, unsure);
+        if (!count) {
+            if (doubtful == nullptr)
+                doubtful = unsure;
+            continue;
+        }
+        if (*count == pending.lines.size())
+            continue;
+        owed.lines << pending.lines.mid(*count);
+        owed.first = std::min(owed.first, pending.first);
+    }
+    if (doubtful != nullptr)
+        throw CostSendDoubtful(doubtOf(*doubtful, fileName, journal, !taken.journalHolds(*doubtful)));
+    return owed;
 }
 
 class SendRun final {
@@ -294,13 +509,74 @@ QString importRunningMessage(const QByteArray& record)
         .arg(parts[1], parts[2], parts[0]);
 }
 
-void writePending(CostSendFile& file, const QString& destination, int first, int last, const QString& journal)
+void writePending(CostSendFile& file, const QString& destination, int first, int last, const HostJournal& journal)
 {
     file.pending = ImportFiles::Path(destination, CostSend::PendingName(file.fileName, first, last));
-    ImportFiles::Save(destination, QFileInfo(file.pending).fileName(),
-        QStringList { journalMark + QString::number(journalSize(journal)) } + file.lines);
+    ImportFiles::Save(
+        destination, QFileInfo(file.pending).fileName(), QStringList { markLine(markOf(journal)) } + file.lines);
 }
 
+}
+
+namespace costsend {
+
+QString sequencesText(const CostSendDoubt& doubt)
+{
+    return doubt.first == doubt.last ? QStringLiteral("sequence %1").arg(doubt.last)
+                                     : QStringLiteral("sequences %1 to %2").arg(doubt.first).arg(doubt.last);
+}
+
+// "the 40 records of sequence 3 sent on 2026-12-16 14:02"
+QString sentText(const CostSendDoubt& doubt)
+{
+    QString text = doubt.records == 1 ? QStringLiteral("the record of %1").arg(sequencesText(doubt))
+                                      : QStringLiteral("the %1 records of %2").arg(doubt.records).arg(sequencesText(doubt));
+    if (doubt.written.isValid())
+        text += QStringLiteral(" sent on %1").arg(doubt.written.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    return text;
+}
+
+QString hostModule(const CostSendDoubt& doubt)
+{
+    return doubt.fileName == CostSend::EquipmentFile ? QStringLiteral("Equipment") : QStringLiteral("Job Cost");
+}
+
+// Why the program cannot tell whether the host took them.
+QString doubtReason(const CostSendDoubt& doubt)
+{
+    const QString journal = QDir::toNativeSeparators(doubt.journal);
+    if (doubt.journalChanged)
+        return QStringLiteral("The host's journal of its %1 imports (%2) no longer holds what it held when %3 "
+                              "went to %4: it was moved, emptied, replaced or cut since.")
+            .arg(hostModule(doubt), journal, sentText(doubt), doubt.fileName);
+    return QStringLiteral("%1 still holds %2, and the host's journal of its %3 imports (%4) does not show them "
+                          "imported: an import run in the host's %3 may be taking them now.")
+        .arg(doubt.fileName, sentText(doubt), hostModule(doubt), journal);
+}
+
+}
+
+QString CostSendDoubt::Question() const
+{
+    return costsend::doubtReason(*this)
+        + QStringLiteral("\n\nHas the host's %1 taken these records?\n\nYes: the host holds them; they are not "
+                         "sent again.\nNo: the host does not hold them and no import of them runs; they are sent "
+                         "again.\nCancel: nothing is sent.")
+              .arg(costsend::hostModule(*this));
+}
+
+QString CostSendDoubt::Refusal() const
+{
+    return QStringLiteral("Nothing was sent. ") + costsend::doubtReason(*this)
+        + QStringLiteral(" Check in the host's %1 whether it holds these records and that no import of them "
+                         "runs, then send again and answer whether the host has taken them.")
+              .arg(costsend::hostModule(*this));
+}
+
+CostSendDoubtful::CostSendDoubtful(CostSendDoubt doubt)
+    : Exception(doubt.Refusal())
+    , doubt_(std::move(doubt))
+{
 }
 
 CostSend::CostSend(TtbDatabase& data, CostAccountRules rules, std::function<void(int, int)> progress)
@@ -338,6 +614,20 @@ CostSendResult CostSend::Run(const CostSendOptions& options)
     file.reference2 = JCUseRef2;
     file.billingItem = options.sendItems;
     const int committed = fieldOf(run.control, "kqpostseq").AsInteger();
+    // What earlier sends delivered and the host never took, found before
+    // anything is written: a kill from here on leaves no import file in the
+    // host's folder that the host has taken.
+    costsend::HostJournal jobCostJournal;
+    costsend::HostJournal equipmentJournal;
+    costsend::Owed owedJobCost;
+    costsend::Owed owedEquipment;
+    if (!result.resend) {
+        jobCostJournal = costsend::readJournal(options.journals.jobCost);
+        equipmentJournal = costsend::readJournal(options.journals.equipment);
+        owedJobCost = costsend::findOwed(options.destination, JobCostFile, committed, jobCostJournal, options.hostTook);
+        owedEquipment
+            = costsend::findOwed(options.destination, EquipmentFile, committed, equipmentJournal, options.hostTook);
+    }
     result.sequence = result.resend ? *options.resendSequence
                                     : RaiseSendSequence(run.control, SendKinds::InventoryCosts());
     file.sequence = result.sequence;
@@ -365,20 +655,19 @@ CostSendResult CostSend::Run(const CostSendOptions& options)
     }
     run.markSent(claimed, result.sequence);
 
-    // What earlier sends delivered and the host never took, in front of
-    // this send's.
-    const CostImportJournals& journals = options.journals;
-    int first = result.sequence;
-    costsend::takeOwed(result.jobCost, options.destination, committed, journals.jobCost, first);
-    int equipmentFirst = result.sequence;
-    costsend::takeOwed(result.equipment, options.destination, committed, journals.equipment, equipmentFirst);
+    // What earlier sends owe the host, in front of this send's.
+    for (auto [file, owed] : { std::pair { &result.jobCost, &owedJobCost }, std::pair { &result.equipment, &owedEquipment } }) {
+        file->lines = owed->lines + file->lines;
+        file->covered = owed->covered;
+    }
     result.jobCost.written = true;
     result.equipment.written = !result.equipment.lines.isEmpty();
     try {
-        costsend::writePending(result.jobCost, options.destination, first, result.sequence, journals.jobCost);
+        costsend::writePending(result.jobCost, options.destination, std::min(owedJobCost.first, result.sequence),
+            result.sequence, jobCostJournal);
         if (result.equipment.written)
-            costsend::writePending(
-                result.equipment, options.destination, equipmentFirst, result.sequence, journals.equipment);
+            costsend::writePending(result.equipment, options.destination,
+                std::min(owedEquipment.first, result.sequence), result.sequence, equipmentJournal);
         transaction.Commit();
     } catch (...) {
         // Files of a sequence that is not committed are never delivered. A
@@ -414,22 +703,35 @@ void CostSend::Deliver(const CostSendResult& sent, const QString& destination)
 
 std::optional<QString> CostSend::ImportRunning(const QString& destination)
 {
-    const std::optional<QByteArray> record = InheritedLock::HeldRecord(destination, ImportLockFile);
-    if (!record)
-        return std::nullopt;
-    return costsend::importRunningMessage(*record);
+    if (const std::optional<QByteArray> record = InheritedLock::HeldRecord(destination, ImportLockFile))
+        return costsend::importRunningMessage(*record);
+    // The pending files the host's programs were started on hold their lock
+    // whatever became of the lock file.
+    for (const QString& name : costsend::pendingNames(destination)) {
+        if (InheritedLock::HeldRecord(destination, name))
+            return costsend::importRunningMessage(QByteArray());
+    }
+    return std::nullopt;
 }
 
-std::unique_ptr<InheritedLock> CostSend::LockImports(const QString& destination, int sequence)
+std::vector<std::unique_ptr<InheritedLock>> CostSend::LockImports(const QString& destination, const CostSendResult& sent)
 {
-    const QString record = QStringList { QString::number(sequence), SessionUserName,
+    const QString record = QStringList { QString::number(sent.sequence), SessionUserName,
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) }
                                .join(QLatin1Char('\n'));
-    std::unique_ptr<InheritedLock> lock = InheritedLock::Take(destination, ImportLockFile, record.toUtf8());
-    if (!lock)
+    std::vector<std::unique_ptr<InheritedLock>> locks;
+    locks.push_back(InheritedLock::Take(destination, ImportLockFile, record.toUtf8()));
+    if (!locks.back())
         throw Exception(costsend::importRunningMessage(
             InheritedLock::HeldRecord(destination, ImportLockFile).value_or(QByteArray())));
-    return lock;
+    for (const CostSendFile* file : { &sent.jobCost, &sent.equipment }) {
+        if (file->pending.isEmpty())
+            continue;
+        locks.push_back(InheritedLock::Hold(destination, QFileInfo(file->pending).fileName()));
+        if (!locks.back())
+            throw Exception(costsend::importRunningMessage(QByteArray()));
+    }
+    return locks;
 }
 
 CostImportJournals CostSend::HostJournals(const TKQJCDM* jobCost, const TKQEQDM* equipment)

@@ -15,7 +15,11 @@
 // commit; after the commit, Deliver writes the import files from them, and
 // each pending file stays as the record of what the host is owed until the
 // host's own record of its imports (its journal, CostImportJournals) shows a
-// run that took its lines after the file was written. The next send:
+// run that took its lines after the file was written. The file keeps what
+// the journal held then (its size and digests of its first and last bytes):
+// a journal the host moved aside, emptied, replaced or cut since no longer
+// tells whether the host took the file, and the user is asked rather than
+// the file sent again on a guess (CostSendDoubt). The next send:
 //   - removes a file of a sequence the database never committed (the program
 //     died before the commit): its rows are still unsent;
 //   - of every other file no later one covers, puts the lines the host has
@@ -24,27 +28,39 @@
 //     host took owes nothing; a file whose send died before delivering it
 //     owes nothing of the earlier file it covers that an import run by hand
 //     took meanwhile from the host's folder;
+//   - empties, before it writes anything, an import file in the host's
+//     folder whose lines the host has taken, so that an import run by hand
+//     after this send died never takes them again;
 //   - leaves every earlier file until Deliver has written its own import
 //     file, then removes them.
 //
 // An import in progress has not yet written its journal, and must not pass
 // for one that never ran: the host's programs a send starts hold the
-// destination's import lock (ImportLockFile, platform/os/InheritedLock)
-// until they end, on whatever workstation, and a send refuses while anyone
-// holds it (ImportRunning). Once none holds it, a file the journal does not
-// show was certainly not taken by an import a send started.
+// destination's import lock (ImportLockFile, platform/os/InheritedLock) and
+// a lock on the send's pending files until they end, on whatever
+// workstation, and a send refuses while anyone holds either
+// (ImportRunning). The lock on the pending files stands even when someone
+// removes or replaces the lock file: a pending file removed is no longer
+// owed, and one replaced is not the one the host is reading. An import the
+// user runs in the host holds no lock: while the host's import file holds
+// lines the journal does not show taken, it may be running, and the user
+// is asked (CostSendDoubt).
 //
 // The send looks for such files in its destination folder. A re-send is an
 // administrator's deliberate repeat and leaves no such record.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include "hostexchange/CostRecords.h"
+#include "platform/core/Errors.h"
 
 class InheritedLock;
 class TKQEQDM;
@@ -65,6 +81,42 @@ struct CostSendOptions {
     bool sendItems = false; // billing installed and "Send Item Code to JC as Billing Standard Item" ticked
     QString dateFormat;
     CostImportJournals journals;
+    // The user's answers to CostSendDoubt, by pending file name: true when
+    // the host took its lines, false when it did not and no import of them
+    // runs (they are sent again).
+    std::map<QString, bool> hostTook;
+};
+
+// A pending file the program cannot tell alone whether the host took: the
+// host's journal no longer holds what it held when the file was written
+// (journalChanged), or the host's import file still holds its lines while
+// the journal does not show them taken, so an import run by hand in the
+// host may be taking them now.
+struct CostSendDoubt {
+    QString pendingName; // the answer's key in CostSendOptions::hostTook
+    QString fileName; // icexport.Txt or Eqexport.Txt
+    int first = 0; // the sequences it accounts for
+    int last = 0;
+    QDateTime written; // when the send wrote it (invalid: not known)
+    int records = 0;
+    QString journal; // the host's journal
+    bool journalChanged = false;
+
+    // The question for the user: Yes, the host took them; No, it did not
+    // and no import of them runs; Cancel, nothing is sent.
+    QString Question() const;
+    // The refusal when there is no answer: what to check in the host.
+    QString Refusal() const;
+};
+
+// The refusal of a send over a doubt (its message is Refusal()).
+class CostSendDoubtful final : public Exception {
+public:
+    explicit CostSendDoubtful(CostSendDoubt doubt);
+    const CostSendDoubt& Doubt() const { return doubt_; }
+
+private:
+    CostSendDoubt doubt_;
 };
 
 // One import file of a send: its lines and, for a send that marked rows, the
@@ -100,9 +152,11 @@ public:
     // The send: a normal one raises the sequence, marks the rows and writes
     // the pending files in one transaction and commits it; a re-send only
     // reads. Refuses (throws Exception with ImportRunning's message) while
-    // an import started by a send may still run. Throws after rolling back:
-    // marks, sequence and pending files are then as they were; also when a
-    // host journal exists that cannot be read.
+    // an import started by a send may still run, and throws
+    // CostSendDoubtful over a pending file options.hostTook does not answer
+    // for. Throws after rolling back: marks, sequence and pending files are
+    // then as they were; also when a host journal exists that cannot be
+    // read. An import file the host took is emptied first in any case.
     CostSendResult Run(const CostSendOptions& options);
 
     // After Run: the import files written where the host reads them (after a
@@ -112,17 +166,19 @@ public:
     static void Deliver(const CostSendResult& sent, const QString& destination);
 
     // The refusal while a host import a send started in destination may
-    // still run (its program, on any workstation, holds ImportLockFile),
-    // naming that send; nothing when none does. Throws Exception when the
-    // lock cannot be tested.
+    // still run (its program, on any workstation, holds ImportLockFile or a
+    // pending file), naming that send where the lock file tells; nothing
+    // when none does. Throws Exception when a lock cannot be tested.
     static std::optional<QString> ImportRunning(const QString& destination);
 
-    // The import lock of destination, taken for the host's programs that the
-    // send of sequence is about to start (they inherit it while a
-    // InheritedLock::HandedOn lives, and hold it until they end). Throws
-    // Exception with ImportRunning's message when an import still holds it,
-    // or naming the file when it cannot be used.
-    static std::unique_ptr<InheritedLock> LockImports(const QString& destination, int sequence);
+    // The locks of destination taken for the host's programs that the send
+    // is about to start (they inherit them while InheritedLock::HandedOn
+    // objects live, and hold them until they end): the import lock and the
+    // send's pending files. Throws Exception with ImportRunning's message
+    // when an import still holds the import lock, or naming the file when
+    // one cannot be used.
+    static std::vector<std::unique_ptr<InheritedLock>> LockImports(
+        const QString& destination, const CostSendResult& sent);
 
     // The host's rules: ledger accounts, balancing prefixes, the job's and
     // the equipment's GL accounts and the cost types of jobCost (none: no

@@ -1,6 +1,5 @@
 #include "hostexchange/HostSend.h"
 
-#include <optional>
 
 #include <QDate>
 
@@ -194,11 +193,12 @@ void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportCo
     const bool autoImport = field(QStringLiteral("autoimport")).AsBoolean();
     if (macro.isEmpty() && !autoImport)
         return;
-    const std::unique_ptr<InheritedLock> lock = lockImports ? lockImports() : nullptr;
-    auto start = [&lock](const QString& program, const QStringList& arguments, const QString& folder) {
-        std::optional<InheritedLock::HandedOn> handedOn;
-        if (lock)
-            handedOn.emplace(*lock);
+    const std::vector<std::unique_ptr<InheritedLock>> locks
+        = lockImports ? lockImports() : std::vector<std::unique_ptr<InheritedLock>> {};
+    auto start = [&locks](const QString& program, const QStringList& arguments, const QString& folder) {
+        std::vector<std::unique_ptr<InheritedLock::HandedOn>> handedOn;
+        for (const std::unique_ptr<InheritedLock>& lock : locks)
+            handedOn.push_back(std::make_unique<InheritedLock::HandedOn>(*lock));
         desktopLauncher().startProgram(program, arguments, folder);
     };
     if (!macro.isEmpty()) {

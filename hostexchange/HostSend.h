@@ -89,15 +89,15 @@ void OpenControl(TDataSet& control);
 // today and returns the new sequence: the first step of a send's transaction.
 int RaiseSendSequence(TDataSet& control, const SendKind& kind);
 
-// Made before the host's programs start; each program started inherits it
-// and holds it until it ends (the inventory-cost send's import lock).
-using ImportLockMaker = std::function<std::unique_ptr<InheritedLock>()>;
+// Made before the host's programs start; each program started inherits
+// them and holds them until it ends (the inventory-cost send's import locks).
+using ImportLockMaker = std::function<std::vector<std::unique_ptr<InheritedLock>>()>;
 
 // Starts the host's import after the file of a send with at least one line
 // was saved (CONTROL open at its record; the offer's answer and tick are
 // stored in it). With auto import, secondFile starts the kind's second
-// program after the first, on the same task. With lockImports, the lock it
-// makes is taken once the offer is answered, when a program is to start,
+// program after the first, on the same task. With lockImports, the locks it
+// makes are taken once the offer is answered, when a program is to start,
 // and handed on to each program started. Throws Exception when a program
 // cannot be started or the lock cannot be taken.
 void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context,

@@ -14,6 +14,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
+#include "receiving/AltVendorInvoiceHeader.h"
 #include "receiving/ReceiptNumbering.h"
 
 namespace {
@@ -164,8 +165,7 @@ bool CreateAltVendorInvoice(
     fieldOf(header, "invoiceno").SetAsString(altInvoice);
     fieldOf(header, "invdate").SetValue(fieldOf(addon, "altsupinvdate").Value());
     fieldOf(header, "accountingdate").SetValue(fieldOf(addon, "altsupacctdate").Value());
-    fieldOf(header, "recvalue").SetAsFloat(RoundCents(amount));
-    fieldOf(header, "tax").SetAsFloat(RoundCents(tax));
+    FillAltVendorInvoiceHeader(header, amount, tax);
     fieldOf(header, "posted").SetAsBoolean(!summary);
     header.Post();
     return summary;

@@ -29,7 +29,8 @@ AltVendorTaxSplit SplitAltVendorTax(double tax, bool liabilityVendor);
 
 // TAPInv.CreateAltVendorInvoice for one add-on row (altsupplier not empty) of
 // the invoice (vendor, invoiceNumber) being posted: the alternate vendor's
-// header (amount = the add-on, tax = its lines' tax) and one line per line of
+// header (amount = the add-on, tax = its lines' tax, the vendor's name and
+// its terms' dates: receiving/AltVendorInvoiceHeader) and one line per line of
 // the invoice, the add-on spread over them by their values to the cent (the
 // shares add up to the add-on exactly); with the host's tax interface each
 // line's tax from its tax group, at the cent, put in the actual or the

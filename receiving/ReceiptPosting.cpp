@@ -30,6 +30,7 @@
 #include "platform/db/Table.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
+#include "receiving/AltVendorInvoiceHeader.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptNumbering.h"
@@ -586,6 +587,8 @@ void ReceiptPosting::CreateAltVendorInvoice(const TDataSet& addon)
     const bool liability = TaxLiabilityVendor(vendor);
     // Lines of their own table: the receipt window's would give them an approver.
     TtbTable& invoiceLines = tables_->alternateLines;
+    double amount = 0;
+    double tax = 0;
     size_t at = 0;
     for (lines.First(); !lines.Eof(); lines.Next(), ++at) {
         invoiceLines.Append();
@@ -598,21 +601,23 @@ void ReceiptPosting::CreateAltVendorInvoice(const TDataSet& addon)
         fieldOf(invoiceLines, "altsupprorate").SetAsFloat(weights[at]);
         if (weights[at] > 0) {
             fieldOf(invoiceLines, "valuereceived").SetAsFloat(shares[at]);
+            amount += shares[at];
             if (TaxInUse) {
                 const double rate = HostTaxGroupRate(text(lines, "taxgroup")).value_or(0);
-                const double tax = RoundCents(shares[at] * rate / 100);
-                fieldOf(invoiceLines, "tax").SetAsFloat(tax);
-                fieldOf(invoiceLines, "taxLB").SetAsFloat(liability ? tax : 0.0);
-                fieldOf(invoiceLines, "taxAC").SetAsFloat(liability ? 0.0 : tax);
+                const double lineTax = RoundCents(shares[at] * rate / 100);
+                fieldOf(invoiceLines, "tax").SetAsFloat(lineTax);
+                fieldOf(invoiceLines, "taxLB").SetAsFloat(liability ? lineTax : 0.0);
+                fieldOf(invoiceLines, "taxAC").SetAsFloat(liability ? 0.0 : lineTax);
+                tax += lineTax;
             }
         }
         invoiceLines.Post();
     }
-    if (postingFindVendor(vendor) && !postingSummaryVendor(vendor)) {
-        invoices.Edit();
+    invoices.Edit();
+    FillAltVendorInvoiceHeader(invoices, amount, tax);
+    if (postingFindVendor(vendor) && !postingSummaryVendor(vendor))
         fieldOf(invoices, "posted").SetAsBoolean(true);
-        invoices.Post();
-    }
+    invoices.Post();
 }
 
 void ReceiptPosting::WriteInvoice()

@@ -181,12 +181,29 @@ void TPostIC::PostClick()
 
     CostSendResult sent;
     try {
-        const HourglassCursor hourglass;
-        CostSend send(QZDM->KQDATA, CostSend::HostRules(JCPresent ? KQJCDM : nullptr), [this](int done, int count) {
-            Progress->setMaximum(count);
-            Progress->setValue(done);
-        });
-        sent = send.Run(options);
+        for (;;) {
+            try {
+                const HourglassCursor hourglass;
+                CostSend send(QZDM->KQDATA, CostSend::HostRules(JCPresent ? KQJCDM : nullptr),
+                    [this](int done, int count) {
+                        Progress->setMaximum(count);
+                        Progress->setValue(done);
+                    });
+                sent = send.Run(options);
+                break;
+            } catch (const CostSendDoubtful& doubtful) {
+                // Whether the host took an earlier send only the user can
+                // tell; the send, rolled back, runs again with the answer.
+                Progress->setValue(0);
+                const DialogButton answer = dialogs().ask(MessageKind::Confirmation, doubtful.Doubt().Question(),
+                    DialogButton::Yes | DialogButton::No | DialogButton::Cancel, DialogButton::Cancel);
+                if (answer != DialogButton::Yes && answer != DialogButton::No) {
+                    dialogs().warning(doubtful.message());
+                    return;
+                }
+                options.hostTook[doubtful.Doubt().pendingName] = answer == DialogButton::Yes;
+            }
+        }
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -203,7 +220,7 @@ void TPostIC::PostClick()
     // ran.
     const QString destination = Destination();
     StartImport(!sent.jobCost.lines.isEmpty() || !sent.equipment.lines.isEmpty(), sent.equipment.written,
-        [destination, sequence = sent.sequence] { return CostSend::LockImports(destination, sequence); });
+        [destination, &sent] { return CostSend::LockImports(destination, sent); });
     KeepPostingFlagWhile([destination] { return CostSend::ImportRunning(destination).has_value(); });
     Progress->setValue(0);
     CloseMdiChild(*this);

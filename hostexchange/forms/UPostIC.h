@@ -7,7 +7,9 @@
 // inventory accounts; a missing one disables "P&ost". "P&ost" runs the
 // cost send (CostSend), delivers icexport.Txt and Eqexport.Txt after its
 // commit, starts the host's Job Cost import and, with records C, its
-// Equipment import, and closes the window.
+// Equipment import, and closes the window. Where the send cannot tell
+// whether the host took an earlier one (CostSendDoubt) the user is asked,
+// and Cancel sends nothing, saying what to check.
 
 #include "hostexchange/forms/USendFrame.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -80,6 +81,28 @@ std::unique_ptr<InheritedLock> InheritedLock::Take(
     if (::ftruncate(descriptor, 0) != 0
         || ::pwrite(descriptor, record.constData(), size_t(record.size()), 0) != record.size())
         inheritedlock::fail(path, errno);
+    return lock;
+}
+
+std::unique_ptr<InheritedLock> InheritedLock::Hold(const QString& folder, const QString& name)
+{
+    const QString path = QDir(folder).filePath(name);
+    const int descriptor = inheritedlock::openIn(folder, name, O_RDWR | O_NONBLOCK);
+    if (descriptor < 0)
+        inheritedlock::fail(path, errno);
+    std::unique_ptr<InheritedLock> lock(new InheritedLock(path, descriptor));
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0)
+        inheritedlock::fail(path, errno);
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1)
+        throw Exception(QStringLiteral("The lock file %1 cannot be used: %2")
+                            .arg(QDir::toNativeSeparators(path), NotPlainFileRefusal()));
+    struct flock wanted = inheritedlock::firstByte(F_WRLCK);
+    if (::fcntl(descriptor, F_OFD_SETLK, &wanted) != 0) {
+        if (errno == EAGAIN || errno == EACCES)
+            return nullptr;
+        inheritedlock::fail(path, errno);
+    }
     return lock;
 }
 

@@ -27,6 +27,12 @@ public:
     // Exception naming the file when it cannot be opened, locked or written.
     static std::unique_ptr<InheritedLock> Take(
         const QString& folder, const QString& name, const QByteArray& record);
+    // Takes the lock of the existing file name in folder without changing
+    // it: the file stays what it is (a record the lock guards). Returns
+    // nullptr when someone else holds it. Throws Exception naming the file
+    // when it is missing, is not a plain file of its own or cannot be
+    // locked.
+    static std::unique_ptr<InheritedLock> Hold(const QString& folder, const QString& name);
     ~InheritedLock();
     InheritedLock(const InheritedLock&) = delete;
     InheritedLock& operator=(const InheritedLock&) = delete;

@@ -6,17 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
 #include "data/host/KDDM.h"
+#include "data/host/UKQJCDM.h"
 #include "data/host/UKQBLDM.h"
 #include "hostexchange/BillingSales.h"
+#include "hostexchange/CostSend.h"
 #include "inventory/ItemMasterRules.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Table.h"
 #include "tests/hostexchange/BillingFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 using namespace hostexchange;
 
@@ -109,6 +115,36 @@ TEST_F(BillingSalesTest, TheStockLineBecomesAJobIssueAndClearMarksTheOthers)
     update->Clear();
     EXPECT_EQ(marks(), QStringLiteral("111"));
     EXPECT_TRUE(update->Lines.empty());
+}
+
+// The job issue is booked under the host's keys, as a stock issue is: the
+// inquiries find it by them, and the cost send hands the host the job and
+// cost code it knows, blanks and all.
+TEST_F(BillingSalesTest, AJobIssueKeepsTheHostsKeysIntoTheCostSend)
+{
+    auto update = opened();
+    BillingLine* line = studLine(*update);
+    ASSERT_NE(line, nullptr);
+    line->location = QStringLiteral("MAIN");
+    update->PostSales(QDate(2026, 12, 1));
+    TtbTable trans(&QZDM->KQDATA);
+    OpenTableOn(trans, "ictrans");
+    ASSERT_TRUE(trans.Locate(QStringLiteral("transactiontype"), 12));
+    const QString job = trans.FieldByName(QStringLiteral("job")).AsString();
+    const QString costCode = trans.FieldByName(QStringLiteral("costcode")).AsString();
+    EXPECT_EQ(job, FormatJob(QStringLiteral("24-1002")));
+    EXPECT_EQ(job, QStringLiteral("    241002"));
+    EXPECT_EQ(costCode, FormatCostCode(QStringLiteral("06-10-100")));
+    EXPECT_EQ(trans.FieldByName(QStringLiteral("category")).AsString(), QStringLiteral("MAT"));
+
+    CostSendOptions options;
+    options.destination = testsupport::freshDir(QStringLiteral("billing-send"));
+    options.dateFormat = QStringLiteral("MM/dd/yyyy");
+    const CostSendResult sent = CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
+    const QStringList direct = sent.jobCost.lines.filter(QRegularExpression(QStringLiteral("^DC,")));
+    ASSERT_EQ(direct.size(), 1) << sent.jobCost.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(direct[0].startsWith(QStringLiteral("DC,    241002,,     0610100,MAT,5,")))
+        << direct[0].toStdString();
 }
 
 // The line fails at every write in turn; once booked, the run that takes it

@@ -133,6 +133,14 @@ TEST(CostRecordsTest, RecordsOfEachCaseByteForByte)
             { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,02-1400,01-1400,").arg(kDay),
                 QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",30,01-19100,02-29100,").arg(kDay),
                 QStringLiteral("GL,%1,%1,\"Stk Tfr Sale ANCHOR-1/2\",30,02-1400,01-4000,").arg(kDay) } },
+        { "transfer out carrying the intercompany pair its entry worked out",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) {
+                r = jobIssue(), r.type = 6, r.quantity = -2, r.cost = -20;
+                r.debitAc = QStringLiteral("02-1400"), r.creditAc = QStringLiteral("01-1400");
+                r.icDebitAc = QStringLiteral("01-11500"), r.icCreditAc = QStringLiteral("02-21500");
+            },
+            { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,01-1400,02-1400,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,01-11500,02-21500,").arg(kDay) } },
         { "equipment issue: intercompany entry, then record C of 29 fields",
             [](CostTransaction& r, CostItem&, CostFileSettings&) {
                 r = jobIssue(), r.type = 11, r.job.clear(), r.costCode.clear(), r.category.clear();

@@ -12,12 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
+#include "data/TableScope.h"
+#include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
@@ -27,6 +32,7 @@
 #include "host/import/CostImportFiles.h"
 #include "hostexchange/CostSend.h"
 #include "hostexchange/ImportFiles.h"
+#include "inventory/StockIssueLines.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 #include "tests/hostexchange/SendFixture.h"
@@ -68,17 +74,57 @@ protected:
         appendRow(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
             { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
     }
-    CostSendResult send(std::optional<int> resend = std::nullopt, bool deliver = true)
+    // hostTook: the user's answers where the send cannot tell whether the
+    // host took an earlier one.
+    CostSendResult send(
+        std::optional<int> resend = std::nullopt, bool deliver = true, const std::map<QString, bool>& hostTook = {})
     {
         CostSendOptions options;
         options.destination = destination;
         options.resendSequence = resend;
         options.dateFormat = sendfixture::dateFormatOfStyle(dateStyle);
         options.journals = CostSend::HostJournals(KQJCDM, KQEQDM);
+        options.hostTook = hostTook;
         CostSendResult result = CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
         if (deliver)
             CostSend::Deliver(result, destination);
         return result;
+    }
+    // A send killed for real before its write-th write, or after its commit
+    // (0) before it delivered; whether it died so.
+    ::testing::AssertionResult sendKilledAt(int write, const std::map<QString, bool>& hostTook = {})
+    {
+        const int status = testsupport::statusOfKilledChild([this, write, &hostTook] {
+            if (write > 0)
+                FaultInjection::CallAtWrite(write, [] { raise(SIGKILL); });
+            send(std::nullopt, false, hostTook);
+            if (write == 0)
+                raise(SIGKILL);
+        });
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "child status " << status;
+    }
+    // The user's answer, asked about every pending file there is, that the
+    // host holds none of them and no import of them runs (its import never
+    // ran).
+    std::map<QString, bool> noneTaken() const
+    {
+        std::map<QString, bool> answers;
+        for (const QString& name : pendingFiles())
+            answers[name] = false;
+        return answers;
+    }
+    // The doubt a send refuses with.
+    CostSendDoubt doubtOfSend(const std::map<QString, bool>& hostTook = {})
+    {
+        try {
+            send(std::nullopt, true, hostTook);
+        } catch (const CostSendDoubtful& doubtful) {
+            return doubtful.Doubt();
+        }
+        ADD_FAILURE() << "the send went on";
+        return {};
     }
     // After a send, the pending file of its sequence replaced by a link (or
     // a hard link) to a private file of the user sending, and one more issue
@@ -103,6 +149,14 @@ protected:
         return runHostTask(HostPrograms::program(module),
             { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), sendfixture::kCredential },
             company.sample.companyFolder);
+    }
+    // The host's job cost and then its equipment import, run by hand.
+    ::testing::AssertionResult importBoth()
+    {
+        for (const HostModule module : { HostModule::JobCost, HostModule::Equipment })
+            if (const HostTaskResult result = import(module); result.exitCode != HostTaskExit::Done)
+                return ::testing::AssertionFailure() << "import exit " << int(result.exitCode);
+        return ::testing::AssertionSuccess();
     }
     // The lines the host has recorded, without the run headers.
     QStringList hostDirectCosts() const { return hostJournal(QStringLiteral("master_JCM/ImportedDirectCosts.txt")); }
@@ -205,7 +259,7 @@ TEST_F(CostSendTest, RowsWithoutRecordsAreMarkedToo)
     EXPECT_EQ(sent.rows, 6);
     ASSERT_EQ(sent.jobCost.lines.size(), 1) << "only the adjustment of an unknown item, on the company accounts";
     EXPECT_TRUE(sent.jobCost.lines[0].contains(QStringLiteral(",4,")));
-    EXPECT_EQ(send().rows, 0) << "every row was marked";
+    EXPECT_EQ(send(std::nullopt, true, noneTaken()).rows, 0) << "every row was marked";
 }
 
 TEST_F(CostSendTest, FailureInsideTheTransactionLeavesNothing)
@@ -257,7 +311,15 @@ TEST_F(CostSendTest, FilesTheHostNeverTookGoWithTheNextSendOnce)
     const CostSendResult lost = send(); // delivered, never imported
     EXPECT_EQ(lost.rows, 2);
     appendAdjustment();
-    const CostSendResult next = send();
+    // Its files still in the host's folder, an import run by hand might be
+    // taking them: the send asks, and the user says none runs.
+    const CostSendDoubt doubt = doubtOfSend();
+    EXPECT_FALSE(doubt.journalChanged);
+    EXPECT_EQ(doubt.pendingName, CostSend::PendingName(CostSend::JobCostFile, 2, 2));
+    EXPECT_EQ(doubt.records, lost.jobCost.lines.size());
+    EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 2) << "nothing was sent";
+    EXPECT_EQ(DirectCostImportFile::read(path(CostSend::JobCostFile), dateStyle).lines, lost.jobCost.lines);
+    const CostSendResult next = send(std::nullopt, true, noneTaken());
     EXPECT_EQ(next.rows, 1);
     EXPECT_EQ(next.jobCost.lines.mid(0, lost.jobCost.lines.size()), lost.jobCost.lines);
     EXPECT_EQ(next.equipment.lines, lost.equipment.lines);
@@ -288,24 +350,176 @@ TEST_F(CostSendTest, AKilledSendThenAnImportByHandThenASendReachTheHostOnce)
         appendIssues();
         send(); // delivered; its import could not start
         appendAdjustment();
-        const int status = testsupport::statusOfKilledChild([this, point] {
-            if (point.write > 0)
-                FaultInjection::CallAtWrite(point.write, [] { raise(SIGKILL); });
-            send(std::nullopt, false);
-            if (point.write == 0)
-                raise(SIGKILL);
-        });
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
-        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
-        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        ASSERT_TRUE(sendKilledAt(point.write, noneTaken()));
+        ASSERT_TRUE(importBoth());
 
         send();
-        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
-        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        ASSERT_TRUE(importBoth());
         const auto [jobCost, equipment] = everySequenceOnce();
         EXPECT_EQ(sorted(hostDirectCosts()), jobCost);
         EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
     }
+}
+
+// The host's job-cost journal changes between two sends as a year-end or a
+// log rotation changes it: moved aside, emptied, replaced by another file,
+// cut at the front (also grown again past its old size). The next send
+// cannot tell from it whether the host took the last send, so it sends
+// nothing and asks, naming the sequence, its date and its records; the
+// answer decides, and every record reaches the host once. A journal that
+// lost what it held never makes records the host lacks look taken.
+TEST_F(CostSendTest, AJournalMovedEmptiedReplacedOrCutNeverSendsATakenFileAgain)
+{
+    const QString journal = company.sample.companyFolder + QStringLiteral("/PVData/master_JCM/ImportedDirectCosts.txt");
+    const auto readAll = [&journal] {
+        QFile file(journal);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto write = [&journal](const QByteArray& bytes) {
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    // Headers only: no record, and longer than the journal was.
+    const auto headers = [](qsizetype atLeast) {
+        QByteArray bytes;
+        while (bytes.size() <= atLeast)
+            bytes += "# carried forward from the last year\r\n";
+        return bytes;
+    };
+    QStringList keptElsewhere; // the records the host moved out of its journal
+    const auto records = [](const QByteArray& bytes) {
+        QStringList found;
+        for (const QString& line : QString::fromUtf8(bytes).split(QStringLiteral("\r\n")))
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+                found << line;
+        return found;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool hostTookTheLast;
+    };
+    const Change changes[] = {
+        { "moved aside", [&] { keptElsewhere << records(readAll()); ASSERT_TRUE(QFile::rename(journal, journal + ".2026")); }, true },
+        { "emptied", [&] { keptElsewhere << records(readAll()); write({}); }, true },
+        { "replaced by a longer file", [&] { const QByteArray old = readAll(); keptElsewhere << records(old); write(headers(old.size())); }, true },
+        { "cut at the front", [&] {
+              const QByteArray old = readAll();
+              const qsizetype second = old.indexOf("\r\n#") + 2;
+              keptElsewhere << records(old.left(second));
+              write(old.mid(second));
+          }, true },
+        { "cut at the front and grown past its size", [&] {
+              const QByteArray old = readAll();
+              const qsizetype second = old.indexOf("\r\n#") + 2;
+              keptElsewhere << records(old.left(second));
+              write(old.mid(second) + headers(second));
+          }, true },
+        { "emptied while the host lacked the last send", [&] { keptElsewhere << records(readAll()); write({}); }, false },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        appendIssues();
+        send();
+        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        appendIssues();
+        const CostSendResult last = send();
+        if (change.hostTookTheLast) {
+            ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+            ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        }
+        change.apply();
+        appendAdjustment();
+
+        const CostSendDoubt doubt = doubtOfSend();
+        EXPECT_TRUE(doubt.journalChanged);
+        EXPECT_EQ(doubt.pendingName, CostSend::PendingName(CostSend::JobCostFile, last.sequence, last.sequence));
+        EXPECT_EQ(doubt.records, last.jobCost.lines.size());
+        EXPECT_TRUE(doubt.written.isValid());
+        const QString refusal = CostSendDoubtful(doubt).message();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("sequence %1 sent on ").arg(last.sequence)))
+            << refusal.toStdString();
+        EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), last.sequence)
+            << "nothing was sent";
+
+        std::map<QString, bool> answers { { doubt.pendingName, change.hostTookTheLast } };
+        if (!change.hostTookTheLast) // its equipment file waits in the host's folder, untaken
+            answers[CostSend::PendingName(CostSend::EquipmentFile, last.sequence, last.sequence)] = false;
+        send(std::nullopt, true, answers);
+        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        const auto [jobCost, equipment] = everySequenceOnce();
+        EXPECT_EQ(sorted(keptElsewhere + hostDirectCosts()), jobCost) << "each record once";
+        EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
+    }
+}
+
+// The next send was killed at or before its commit after the host had taken
+// the last; the user then ran the import by hand in the host. The host's
+// import file was emptied before the killed send wrote anything, so the
+// import by hand takes nothing again: every record reaches the host once.
+TEST_F(CostSendTest, ASendKilledAfterAnImportWentThroughLeavesNothingToTakeTwice)
+{
+    struct KillPoint {
+        const char* name;
+        int write; // the send's write before which it dies; 0: after its commit
+    };
+    for (const KillPoint point : { KillPoint { "at its first write", 1 }, KillPoint { "before the commit", 2 },
+             KillPoint { "after the commit", 0 } }) {
+        SCOPED_TRACE(point.name);
+        appendIssues();
+        const CostSendResult taken = send();
+        ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+        ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        appendAdjustment();
+        ASSERT_TRUE(sendKilledAt(point.write));
+        EXPECT_EQ(QFileInfo(path(CostSend::JobCostFile)).size(), 0);
+        EXPECT_EQ(QFileInfo(path(CostSend::EquipmentFile)).size(), 0);
+        ASSERT_TRUE(importBoth());
+
+        send();
+        ASSERT_TRUE(importBoth());
+        const auto [jobCost, equipment] = everySequenceOnce();
+        EXPECT_EQ(sorted(hostDirectCosts()), jobCost);
+        EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
+    }
+}
+
+// A transfer from MAIN to PROP, a location of company 02: the line's entry
+// works out its intercompany pair, company 01's receivable from 02 and
+// company 02's payable to 01, and the send books that pair, never the
+// suspense account on both sides.
+TEST_F(CostSendTest, ATransferToAnotherCompanyBooksItsIntercompanyPair)
+{
+    append("location", { { "location", "PROP" }, { "description", "Property yard" },
+                           { "prefix", QStringLiteral("0210").rightJustified(20) } });
+    TtbTable trans(&QZDM->KQDATA);
+    OpenTableOn(trans, "ictrans");
+    trans.Append();
+    const QVariantMap row { { "transactiontype", 6 }, { "kqupdate", "F" }, { "date", QDate::currentDate() },
+        { "accountingdate", QDate::currentDate() }, { "batch", 1 }, { "itemcode", "ANCHOR-1/2" },
+        { "location", "MAIN" }, { "receivinglocation", "PROP" }, { "quantity", -2.0 }, { "cost", -3.7 } };
+    for (auto field = row.begin(); field != row.end(); ++field)
+        trans.FieldByName(field.key()).SetValue(field.value());
+    inventory::IssueAccountMemo accounts;
+    trans.FieldByName(QStringLiteral("debitac"))
+        .SetAsString(PrefixBalanceSheetAccount(accounts.StockAccountOf(QStringLiteral("ANCHOR-1/2"), QStringLiteral("PROP"))));
+    trans.FieldByName(QStringLiteral("creditac"))
+        .SetAsString(PrefixBalanceSheetAccount(accounts.StockAccountOf(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN"))));
+    inventory::SetIntercompanyAccounts(trans, accounts, inventory::IssueAccountForm::BalanceSheetPrefixed);
+    const QString icDebit = trans.FieldByName(QStringLiteral("icdebitac")).AsString();
+    const QString icCredit = trans.FieldByName(QStringLiteral("iccreditac")).AsString();
+    trans.Post();
+    EXPECT_EQ(icDebit.trimmed(), QStringLiteral("01001150000"));
+    EXPECT_EQ(icCredit.trimmed(), QStringLiteral("02002150000"));
+
+    const QStringList intercompany
+        = send().jobCost.lines.filter(QStringLiteral("\"StkTfr Intercompany ANCHOR-1/2\""));
+    ASSERT_EQ(intercompany.size(), 1);
+    EXPECT_TRUE(intercompany[0].contains(QStringLiteral(",3.7,%1,%2,").arg(icDebit, icCredit)))
+        << intercompany[0].toStdString();
 }
 
 // A send with equipment costs that the host took, then one without any: the
@@ -318,7 +532,7 @@ TEST_F(CostSendTest, AnEquipmentFileTheHostTookIsEmptiedByTheNextSend)
     EXPECT_FALSE(QFile::exists(path(CostSend::EquipmentFile)));
 
     appendIssues();
-    const CostSendResult taken = send();
+    const CostSendResult taken = send(std::nullopt, true, noneTaken());
     ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
     ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
     appendAdjustment();
@@ -364,7 +578,7 @@ TEST_F(CostSendTest, SendKilledBeforeCommitKeepsWhatAnEarlierOneOwes)
 TEST_F(CostSendTest, ALinkPlantedUnderAPendingNameIsNotSent)
 {
     plantSecretAtPendingName(false);
-    const CostSendResult next = send();
+    const CostSendResult next = send(std::nullopt, true, noneTaken());
     EXPECT_FALSE(next.jobCost.lines.join(QString()).contains(QStringLiteral("secret")));
     QFile delivered(path(CostSend::JobCostFile));
     ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));

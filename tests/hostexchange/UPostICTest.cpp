@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
@@ -69,6 +70,29 @@ protected:
         sendfixture::append("ictrans", row);
     }
 
+    // The walk's issues: 5 anchors to job 24-1002, 2 cartridges of grease to
+    // excavator EXC-002.
+    void appendIssues()
+    {
+        appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
+            { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
+        appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
+            { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    }
+    // A send of one more adjustment that did not start the host's imports
+    // (its session gone, its flag freed): its refusal.
+    static QString refusalOfAnotherSend()
+    {
+        sendfixture::append("ictrans",
+            { { "transactiontype", 3 }, { "kqupdate", "F" }, { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" },
+                { "cost", 1.85 }, { "date", QDate::currentDate() }, { "accountingdate", QDate::currentDate() } });
+        CostSendOptions options;
+        options.destination = ExportFileFolder;
+        options.journals = CostSend::HostJournals(KQJCDM, KQEQDM);
+        return QString::fromStdString(testsupport::refusalOf(
+            [&options] { CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options); }));
+    }
+
     static QStringList linesOf(const QString& path)
     {
         QFile file(path);
@@ -84,6 +108,30 @@ protected:
     {
         QStringList records = linesOf(company.sample.companyFolder + QStringLiteral("/PVData/") + journal);
         records.removeIf([](const QString& line) { return line.startsWith(QLatin1Char('#')); });
+        return records;
+    }
+
+    QStringList sortedRecords(const QString& journal) const
+    {
+        QStringList records = hostRecords(journal);
+        records.sort();
+        return records;
+    }
+    // The records of fileName of every sequence sent, as a re-send writes
+    // them, sorted: what the host's journal must hold, each once.
+    static QStringList everySequence(const QString& fileName)
+    {
+        QStringList records;
+        const int last = sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt();
+        for (int sequence = 1; sequence <= last; ++sequence) {
+            CostSendOptions options;
+            options.destination = ExportFileFolder;
+            options.resendSequence = sequence;
+            options.dateFormat = FormatSettings::ShortDateFormat();
+            const CostSendResult again = CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
+            records << (fileName == CostSend::EquipmentFile ? again.equipment.lines : again.jobCost.lines);
+        }
+        records.sort();
         return records;
     }
 
@@ -103,10 +151,7 @@ TEST_F(UPostICTest, PostsAfterTheJournalAndStartsJobCostThenEquipment)
     EXPECT_EQ(window->SendItems->isEnabled(), BillingPresent);
     EXPECT_EQ(window->SendItems->property("helpContext").toInt(), 2507);
 
-    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
-        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
-    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
-        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    appendIssues();
     costsendwalk::PrintAndPost(window, script);
 
     EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts));
@@ -123,10 +168,7 @@ TEST_F(UPostICTest, PostsAfterTheJournalAndStartsJobCostThenEquipment)
 // them, and a third finds nothing: every record reached the host once.
 TEST_F(UPostICTest, AnImportThatCouldNotStartReachesTheHostWithTheNextSend)
 {
-    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
-        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
-    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
-        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    appendIssues();
     const QString missing = QStringLiteral("The program kqjc cannot be started.");
     launcher.failNext(missing);
     open();
@@ -137,8 +179,12 @@ TEST_F(UPostICTest, AnImportThatCouldNotStartReachesTheHostWithTheNextSend)
     ASSERT_FALSE(jobCost.isEmpty());
     ASSERT_EQ(equipment.size(), 1);
 
+    // The files wait in the host's folder: an import run there by hand might
+    // be taking them, so the window asks, and the user says none runs.
+    script.answerEvery(QStringLiteral("taken these records?"), DialogButton::No);
     open();
     costsendwalk::PrintAndPost(window, script);
+    EXPECT_TRUE(script.messages().filter(QStringLiteral("may be taking them now")).size() >= 1);
     EXPECT_EQ(fileLines(CostSend::JobCostFile), jobCost) << "the same records again, no more";
     EXPECT_EQ(fileLines(CostSend::EquipmentFile), equipment);
     for (const HostModule module : { HostModule::JobCost, HostModule::Equipment })
@@ -177,10 +223,7 @@ TEST_F(UPostICTest, ASendWhileTheImportOfTheLastStillRunsIsRefused)
             QFile::remove(holds + QLatin1Char('/') + held);
     };
     const auto releaseAtTheEnd = qScopeGuard(release);
-    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
-        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
-    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
-        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    appendIssues();
     open();
     costsendwalk::PrintAndPost(window, script);
     const QStringList jobCost = fileLines(CostSend::JobCostFile);
@@ -198,15 +241,7 @@ TEST_F(UPostICTest, ASendWhileTheImportOfTheLastStillRunsIsRefused)
     gfdmtest::Peer other(company.dataFolder);
     ASSERT_EQ(other.ask(QStringLiteral("register ANN")), QStringLiteral("ANN"));
     EXPECT_EQ(other.ask(QStringLiteral("flag-claim %1").arg(PostingFlag::SendInventoryCosts)), QStringLiteral("SET"));
-    sendfixture::append("ictrans",
-        { { "transactiontype", 3 }, { "kqupdate", "F" }, { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" },
-            { "cost", 1.85 }, { "date", QDate::currentDate() }, { "accountingdate", QDate::currentDate() } });
-    CostSendOptions options;
-    options.destination = ExportFileFolder;
-    options.journals = CostSend::HostJournals(KQJCDM, KQEQDM);
-    EXPECT_TRUE(QString::fromStdString(testsupport::refusalOf([&options] {
-        CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
-    })).startsWith(running));
+    EXPECT_TRUE(refusalOfAnotherSend().startsWith(running));
     EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 1);
     EXPECT_EQ(fileLines(CostSend::JobCostFile), jobCost);
 
@@ -222,6 +257,133 @@ TEST_F(UPostICTest, ASendWhileTheImportOfTheLastStillRunsIsRefused)
         jobCost + fileLines(CostSend::JobCostFile))
         << "each record once";
     EXPECT_EQ(hostRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")), equipment);
+}
+
+// The host's programs a send started, held half way through their imports;
+// while they import, someone with rights in the export folder removes the
+// import's lock file, or removes it and makes it again. The pending files
+// the programs hold keep the session's flag and refuse any send until they
+// end; then every record has reached the host once.
+TEST_F(UPostICTest, ALockFileRemovedOrReplacedWhileTheImportRunsStillHoldsTheSends)
+{
+    for (const QString& program : { QStringLiteral("kqjc"), QStringLiteral("kqeq") })
+        ASSERT_TRUE(QFile::link(QStringLiteral(KQHOST_PATH), HostSystemFolder + program));
+    UserCredential = sendfixture::kCredential;
+    const QString holds = testsupport::freshDir(QStringLiteral("holds"));
+    XdgDesktopLauncher programs;
+    const DesktopLauncherInstallation starting(programs);
+    const auto release = [&holds] {
+        for (const QString& held : QDir(holds).entryList({ QStringLiteral("*.held") }))
+            QFile::remove(holds + QLatin1Char('/') + held);
+    };
+    const auto releaseAtTheEnd = qScopeGuard([&release] {
+        qunsetenv("QZ_HOST_HOLD_IMPORT");
+        release();
+    });
+    const QString lockFile = ImportFiles::Path(ExportFileFolder, CostSend::ImportLockFile);
+    struct Removal {
+        const char* name;
+        bool madeAgain;
+    };
+    for (const Removal removal : { Removal { "removed", false }, Removal { "removed and made again", true } }) {
+        SCOPED_TRACE(removal.name);
+        qputenv("QZ_HOST_HOLD_IMPORT", holds.toLocal8Bit());
+        appendIssues();
+        open();
+        costsendwalk::PrintAndPost(window, script);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(holds + QStringLiteral("/kqjc.held"))
+                && QFile::exists(holds + QStringLiteral("/kqeq.held")),
+            30000);
+        qunsetenv("QZ_HOST_HOLD_IMPORT");
+
+        ASSERT_TRUE(QFile::remove(lockFile));
+        if (removal.madeAgain)
+            ImportFiles::Save(ExportFileFolder, CostSend::ImportLockFile, { QStringLiteral("1") });
+        QTest::qWait(400);
+        EXPECT_TRUE(PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts)) << "kept while the programs import";
+        EXPECT_TRUE(CostSend::ImportRunning(ExportFileFolder).has_value());
+        const int sequence = sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt();
+        EXPECT_TRUE(refusalOfAnotherSend().contains(QStringLiteral("has not ended yet")));
+        EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), sequence);
+
+        release();
+        QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
+    }
+    // The last send's programs are not held.
+    open();
+    costsendwalk::PrintAndPost(window, script);
+    QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
+    EXPECT_EQ(sortedRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), everySequence(CostSend::JobCostFile))
+        << "each record once";
+    EXPECT_EQ(sortedRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")),
+        everySequence(CostSend::EquipmentFile));
+}
+
+// The user runs the host's imports by hand, which hold no lock, while the
+// files of a send whose own import could not start wait in the folder. A
+// send while they are half way asks whether an import runs; cancelled, it
+// sends nothing and says what to check. Once they have ended the host's
+// journals show the records taken, the next send asks nothing and sends
+// only what is new: every record reaches the host once.
+TEST_F(UPostICTest, AnImportRunByHandHalfWayHoldsTheSendUntilItHasEnded)
+{
+    appendIssues();
+    launcher.failNext(QStringLiteral("The program kqjc cannot be started."));
+    open();
+    costsendwalk::PrintAndPost(window, script);
+    const QStringList jobCost = fileLines(CostSend::JobCostFile);
+
+    for (const QString& program : { QStringLiteral("kqjc"), QStringLiteral("kqeq") })
+        ASSERT_TRUE(QFile::link(QStringLiteral(KQHOST_PATH), HostSystemFolder + program));
+    const QString holds = testsupport::freshDir(QStringLiteral("holds"));
+    qputenv("QZ_HOST_HOLD_IMPORT", holds.toLocal8Bit());
+    const auto releaseAtTheEnd = qScopeGuard([&holds] {
+        qunsetenv("QZ_HOST_HOLD_IMPORT");
+        for (const QString& held : QDir(holds).entryList({ QStringLiteral("*.held") }))
+            QFile::remove(holds + QLatin1Char('/') + held);
+    });
+    std::vector<std::unique_ptr<QProcess>> byHand;
+    for (const QString& program : { QStringLiteral("kqjc"), QStringLiteral("kqeq") }) {
+        byHand.push_back(std::make_unique<QProcess>());
+        byHand.back()->setWorkingDirectory(company.sample.companyFolder);
+        byHand.back()->start(HostSystemFolder + program,
+            { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), sendfixture::kCredential });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(holds + QLatin1Char('/') + program + QStringLiteral(".held")), 30000);
+    }
+    qunsetenv("QZ_HOST_HOLD_IMPORT");
+
+    appendIssue(3, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "cost", 1.85 } });
+    script.answer(DialogButton::Cancel);
+    open();
+    QTest::mouseClick(window->Printjnl, Qt::LeftButton);
+    QTest::mouseClick(window->Post, Qt::LeftButton);
+    // A question, then the refusal; the window stays open.
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(script.messages().filter(QStringLiteral("may be taking them now")).size() >= 2);
+    EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("Nothing was sent.")))
+        << script.messages().last().toStdString();
+    EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 1);
+    EXPECT_EQ(fileLines(CostSend::JobCostFile), jobCost);
+    delete window.data();
+
+    for (const QString& held : QDir(holds).entryList({ QStringLiteral("*.held") }))
+        QFile::remove(holds + QLatin1Char('/') + held);
+    for (const std::unique_ptr<QProcess>& process : byHand)
+        ASSERT_TRUE(process->waitForFinished(30000));
+    const qsizetype asked = script.messages().size();
+    open();
+    costsendwalk::PrintAndPost(window, script);
+    EXPECT_TRUE(script.messages().mid(asked).filter(QStringLiteral("taken these records?")).isEmpty());
+    for (const HostModule module : { HostModule::JobCost, HostModule::Equipment })
+        ASSERT_EQ(runHostTask(HostPrograms::program(module),
+                      { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), sendfixture::kCredential },
+                      company.sample.companyFolder)
+                      .exitCode,
+            HostTaskExit::Done);
+    EXPECT_EQ(sortedRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), everySequence(CostSend::JobCostFile))
+        << "each record once";
+    EXPECT_EQ(sortedRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")),
+        everySequence(CostSend::EquipmentFile));
 }
 
 TEST_F(UPostICTest, F1NamesTheBoxTopicElseTheWindows)

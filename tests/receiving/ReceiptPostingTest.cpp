@@ -5,18 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <csignal>
 #include <sys/wait.h>
 
 #include <QDate>
 
 #include "data/PostingFlags.h"
+#include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/OwedWorkOrderCosts.h"
 #include "data/host/UEMDATA.h"
+#include "hostexchange/InvoiceFileRecords.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
@@ -315,6 +319,35 @@ TEST_F(ReceiptPostingTest, AnInvoiceReceiptWritesOrdersReturnsStockInvoicesAndHa
     // Taxed at the job line's group, all of it actual for a vendor that charges it.
     EXPECT_NEAR(freightLines[1].value("tax").toDouble(), 1.03, 1e-9);
     EXPECT_NEAR(freightLines[1].value("taxac").toDouble(), 1.03, 1e-9);
+    // Its header adds up to its lines and falls due by Brighton's terms (30
+    // days after the invoice, no discount), as the receipt's own invoice
+    // does by its vendor's.
+    EXPECT_DOUBLE_EQ(freight.value("recvalue").toDouble(), 20);
+    EXPECT_NEAR(freight.value("tax").toDouble(), 1.03, 1e-9);
+    EXPECT_EQ(freight.value("vendorname").toString().trimmed(), QStringLiteral("Brighton Engineering Group"));
+    EXPECT_EQ(freight.value("paymentdate").toDate(), received.addDays(30));
+    EXPECT_FALSE(freight.value("discountdate").toDate().isValid());
+    EXPECT_EQ(freight.value("accountingdate").toDate(), received);
+    // Payables get it whole, in the layout of every invoice.
+    TtbTable freightHeader(&QZDM->KQDATA);
+    OpenTableOn(freightHeader, "apinhead");
+    ASSERT_TRUE(freightHeader.Locate(QStringLiteral("invoiceno"), QStringLiteral("F-77")));
+    TtbTable invoiceLine(&QZDM->KQDATA);
+    OpenTableOn(invoiceLine, "apintrans");
+    qint64 lineCents = 0;
+    qint64 taxCents = 0;
+    for (invoiceLine.First(); !invoiceLine.Eof(); invoiceLine.Next()) {
+        if (invoiceLine.FieldByName(QStringLiteral("invoiceno")).AsString() != QStringLiteral("F-77"))
+            continue;
+        lineCents += InvoiceFileRecords::LineCents(invoiceLine);
+        taxCents += std::llround(InvoiceFileRecords::LineTaxShares(invoiceLine).actual * 100);
+    }
+    InvoiceFileSettings settings;
+    settings.dateFormat = QStringLiteral("MM/dd/yyyy");
+    const auto day = [](const QDate& date) { return date.toString(QStringLiteral("MM/dd/yyyy")); };
+    EXPECT_EQ(InvoiceFileRecords::invoice(freightHeader, lineCents, taxCents, false, settings),
+        QStringLiteral("APIF,BRIGHTON,\"F-77\",\"\",21.03,1.03,0.00,0.00,%1,,,%2,%1,,,")
+            .arg(day(received), day(received.addDays(30))));
 
     EXPECT_TRUE(rowsWhere("recheader", "recnumber", number).at(0).value("posted").toBool());
     // After the commit: the order received 20.00 beyond its value proposes its change order.
