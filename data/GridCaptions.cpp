@@ -69,8 +69,6 @@ void CaptionHostCodeFields(TDataSet& lines)
             field->SetDisplayWidth(width);
     }
     SetLineEditMasks(lines);
-    if (TField* account = lines.FindField(QStringLiteral("account")))
-        account->SetEditMask(CodeMasks.GLAccountEditMask);
 }
 
 void CaptionItemCodeField(TDataSet& rows, ItemCodeWidth width)
@@ -103,6 +101,7 @@ void SetLineEditMasks(TDataSet& lines)
         { "equipment", CodeMasks.EquipEditMask },
         { "equipcostcode", CodeMasks.EqCostCodeEditMask },
         { "glaccount", CodeMasks.GLAccountEditMask },
+        { "account", CodeMasks.GLAccountEditMask },
     };
     for (const auto& [name, mask] : masks)
         if (TField* field = lines.FindField(QLatin1String(name)))

@@ -43,7 +43,8 @@ void CaptionItemCodeField(TDataSet& rows, ItemCodeWidth width);
 void MaskStockAccountFields(TDataSet& rows);
 
 // The edit masks of the code fields of lines (job, costcode, equipment,
-// equipcostcode, glaccount) follow the host's code formats; fields lines
+// equipcostcode, and the account as glaccount or account) follow the host's
+// code formats, so every window shows a code as the host does; fields lines
 // lacks are skipped.
 void SetLineEditMasks(TDataSet& lines);
 

@@ -1,5 +1,6 @@
 #include "data/LineCodeChecks.h"
 
+#include "data/host/HostCodeText.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
@@ -33,7 +34,7 @@ void AcceptLineJob(TKQJCDM& jobCost, const QString& job, const std::function<boo
     if (!MayAddJobs)
         throw Exception(QStringLiteral("Job does not exist!"));
     if (!dialogs().confirmOkCancel(
-            QStringLiteral("Job ") + job.trimmed() + QStringLiteral(" is not set up.\rDo you want to add this job?"))
+            QStringLiteral("Job ") + JobText(job) + QStringLiteral(" is not set up.\rDo you want to add this job?"))
         || !addJob || !addJob(job))
         throw EAbort();
 }

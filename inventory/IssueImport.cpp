@@ -572,6 +572,8 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
         if (!created.isEmpty())
             taken_->RecordWholeFile(QStringLiteral("Issues"));
         transaction.Commit();
+        // The bar shows each line as it starts; the run is whole only now.
+        Progress(done, int(keepers.size()));
     } catch (...) {
         if (lines.State() != TDataSetState::dsBrowse)
             lines.Cancel();

@@ -113,7 +113,8 @@ public:
     IssueImport(const IssueImport&) = delete;
     IssueImport& operator=(const IssueImport&) = delete;
 
-    // Called with (done, total) while lines are checked or written.
+    // Called with (done, total) while lines are checked or written, and with
+    // (total, total) once the written lines are committed.
     std::function<void(int, int)> Progress = [](int, int) {};
     // After the write's commit, before the files are removed (for tests
     // that end the run there).

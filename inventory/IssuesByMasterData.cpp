@@ -104,7 +104,7 @@ std::vector<InquiryColumn> IssuesColumns(IssuesByMaster window)
         { QStringLiteral("porderno"), QStringLiteral("PO Number"), 0, 12 },
         { QStringLiteral("TType"), QStringLiteral("Tran Type"), 0, 20 },
         { QStringLiteral("quantity"), QStringLiteral("Quantity"), 1, 12, fourDecimals },
-        { QStringLiteral("cost"), QStringLiteral("Cost"), 1, 12, QStringLiteral("#,##0.00") },
+        { QStringLiteral("cost"), QStringLiteral("Cost"), 1, 12 },
         { QStringLiteral("invoiceno"), QStringLiteral("InvoiceNo"), 0, 15 },
         { QStringLiteral("referenceno"), QStringLiteral("Reference no"), 1, 20 },
         { QStringLiteral("kqpostseq"), QStringLiteral("Posting Seq"), 1, 8 },

@@ -1,5 +1,7 @@
 #include "maintenance/UBackup.h"
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +27,25 @@
 #include "platform/ui/Help.h"
 
 namespace {
+
+// Highlights path in tree and scrolls it into view. The model reads folders
+// as the tree asks for them, so the entry is scrolled to again once the
+// folder holding it has been read.
+void highlight(QTreeView& tree, QFileSystemModel& model, const QString& path)
+{
+    const QModelIndex index = model.index(path);
+    tree.setCurrentIndex(index);
+    tree.scrollTo(index, QAbstractItemView::PositionAtCenter);
+    const QString holder = QFileInfo(path).absolutePath();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&model, &QFileSystemModel::directoryLoaded, &tree,
+        [&tree, &model, path, holder, once](const QString& loaded) {
+            if (QFileInfo(loaded).absoluteFilePath() != holder || tree.currentIndex() != model.index(path))
+                return;
+            tree.scrollTo(tree.currentIndex(), QAbstractItemView::PositionAtCenter);
+            QObject::disconnect(*once);
+        });
+}
 
 constexpr int kBackupHelpContext = 7501;
 const QString kBackupDescription
@@ -153,7 +174,7 @@ TBackup::TBackup(
     TaskList->setCurrentRow(0);
     SelectTask(0);
     const QString target = Paths::NativePath(CompanyFolder);
-    targetTree_->setCurrentIndex(targets_->index(target));
+    highlight(*targetTree_, *targets_, target);
     // Folder and file names are what the steps ask for.
     for (QTreeView* tree : { sourceTree_, targetTree_ })
         for (int column = 1; column < tree->model()->columnCount(); ++column)
@@ -182,7 +203,7 @@ void TBackup::SelectTask(int task)
 
 void TBackup::SelectSourceFolder(const QString& folder)
 {
-    sourceTree_->setCurrentIndex(folders_->index(folder));
+    highlight(*sourceTree_, *folders_, folder);
     SourceHighlighted(folder);
 }
 
@@ -196,7 +217,7 @@ void TBackup::SelectSourceFile(const QString& file) { sourceFile_ = file; }
 
 void TBackup::SelectTarget(const QString& path)
 {
-    targetTree_->setCurrentIndex(targets_->index(path));
+    highlight(*targetTree_, *targets_, path);
     target_ = path;
 }
 

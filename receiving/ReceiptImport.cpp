@@ -32,6 +32,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
+#include "receiving/ReceiptLineFromOrder.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptPosting.h"
 #include "receiving/ReceiptStock.h"
@@ -416,11 +417,7 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     fieldOf(lines, "recnumber").SetAsString(receipt.receiptNumber);
     importCopy(lines, "ponumber", orders, "ponumber");
     importCopy(lines, "receivedtosite", orderLines, "receivedthistran");
-    for (const char* name : { "job", "extra", "costcode", "category", "itemcode", "polineno", "equipment",
-             "equipcostcode", "glaccount", "poline", "taxgroup", "retentioncode" })
-        importCopy(lines, name, orderLines, name);
-    if (!text(orderLines, "location").trimmed().isEmpty())
-        importCopy(lines, "location", orderLines, "location");
+    CopyOrderLineIntoReceiptLine(orderLines, lines);
     importCopy(lines, "origpoqty", orderLines, "revqtyordered");
     importCopy(lines, "origpovalue", orderLines, "revextendedvalue");
     if (line.tax != 0) {

@@ -17,6 +17,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
+#include "receiving/ReceiptLineFromOrder.h"
 #include "receiving/ReceiptStock.h"
 #include "receiving/ReceiptTolerance.h"
 #include "receiving/TaxDistribution.h"
@@ -430,16 +431,9 @@ void ReceiptLineRules::LineBeforePost(TDataSet& line)
         receiptLine.Append();
         fieldOf(receiptLine, "recnumber").SetAsString(data_.ReceiptNumber());
         fieldOf(receiptLine, "ponumber").SetAsString(text(data_.RecDetail, "ponumber"));
-        for (const char* name : { "job", "extra", "costcode", "category", "itemcode", "polineno", "equipment",
-                 "equipcostcode", "glaccount", "poline", "taxgroup", "retentioncode" })
-            fieldOf(receiptLine, name).SetValue(fieldOf(line, name).Value());
+        CopyOrderLineIntoReceiptLine(line, receiptLine);
         fieldOf(receiptLine, "SupplierItemCode").SetAsString(text(line, "supplieritemcode"));
         fieldOf(receiptLine, "emWoID").SetAsString(text(line, "emwoid"));
-        if (!text(line, "location").trimmed().isEmpty())
-            fieldOf(receiptLine, "location").SetAsString(text(line, "location"));
-        // Receipt lines hold 30 plain characters, whatever the company's
-        // rich-text setting.
-        fieldOf(receiptLine, "description").SetAsString(RichTextToPlain(text(line, "description")).left(30));
         fieldOf(receiptLine, "approvalid")
             .SetAsString(data_.ReceiveAllActive ? data_.ReceiveAllApprovalID
                                                 : data_.OrderApprovalID(text(line, "ponumber")));

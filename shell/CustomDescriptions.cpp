@@ -89,6 +89,13 @@ CustomDescriptions::CustomDescriptions(TtbDatabase& database)
         sysdesc_[field.FieldName()] = field.Value();
         sizes_[field.FieldName()] = field.Size();
     }
+    // A company whose texts were never stored has no item-code size: it
+    // starts from the size "Load Defaults" gives rather than from a refusal.
+    const QString itemCodes = QStringLiteral("itemcodes");
+    if (const int size = sysdesc_[itemCodes].toInt(); size < MinItemCodeSize || size > MaxItemCodeSize)
+        for (const auto& [field, value] : CustomDescriptionDefaults())
+            if (field == itemCodes)
+                sysdesc_[itemCodes] = value;
     TtbTable poemail(&database_);
     poemail.SetTableName(QStringLiteral("poemail"));
     poemail.Open();

@@ -21,14 +21,14 @@
 namespace {
 
 // The setup lists open at their own place in the main window (left, top), or
-// centred when none is given.
+// centred when none is given; never larger than the main window's area.
 QWidget* placed(QWidget* owner, QWidget* form, std::optional<QPoint> leftTop = std::nullopt)
 {
     QMdiArea* area = MdiAreaOf(owner);
     if (area == nullptr)
         return form;
     QMdiSubWindow* frame = AddMdiChild(*area, form);
-    const QSize size = frame->sizeHint();
+    const QSize size = area->isVisible() ? frame->sizeHint().boundedTo(area->size()) : frame->sizeHint();
     frame->resize(size);
     frame->move(leftTop ? *leftTop
                         : QPoint(qMax(0, (area->width() - size.width()) / 2),

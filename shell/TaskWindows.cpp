@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "data/forms/FormPlacement.h"
 #include "data/forms/UAddIVItem.h"
 #include "platform/core/Errors.h"
 #include "shell/UserRights.h"
@@ -61,6 +62,7 @@ void ShowTaskWindowModally(const QString& windowClass, QWidget* owner)
         return;
     }
     window->setParent(owner, Qt::Window);
+    PlaceOverOwner(*window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
     QEventLoop untilClosed;

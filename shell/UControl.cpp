@@ -93,6 +93,10 @@ TControlForm::~TControlForm() { FinishEditing(); }
 void TControlForm::BuildPages()
 {
     PageControl = named(new QTabWidget(this), QStringLiteral("PageControl"));
+    // Thirteen pages do not fit side by side: the bar scrolls and keeps each
+    // caption whole rather than cutting every one.
+    PageControl->setElideMode(Qt::ElideNone);
+    PageControl->setUsesScrollButtons(true);
     PageControl->addTab(BuildPOSettings(), QStringLiteral("PO Settings"));
     PageControl->addTab(BuildInsurance(), QStringLiteral("Subcontract Insurance Controls"));
     PageControl->addTab(BuildFileLocations(), QStringLiteral("File Locations"));
@@ -276,13 +280,13 @@ void TControlForm::UpdateNumberingControls(int orderType)
 
 void TControlForm::UpdateDependentControls()
 {
-    TtbTable& control = data_.Control;
-    const bool active = control.Active() && !control.IsEmpty();
-    const bool syncItems = active && control.FieldByName(QStringLiteral("syncsm")).AsBoolean();
+    // The boxes, not the record: a tick counts at once, before the record
+    // takes it, so its dependants open in the same visit.
+    const bool syncItems = findChild<QCheckBox*>(QStringLiteral("syncsm"))->isChecked();
     for (const char* name : { "syncsmlocs", "smclearing", "smclearingBtn", "SMClearLab", "smclearingLabel" })
         findChild<QWidget*>(QLatin1String(name))->setEnabled(syncItems);
     findChild<QWidget*>(QStringLiteral("snjiissues"))->setEnabled(JCPresent);
-    const bool issues = active && control.FieldByName(QStringLiteral("snjiissues")).AsBoolean();
+    const bool issues = findChild<QCheckBox*>(QStringLiteral("snjiissues"))->isChecked();
     for (const char* name : { "sndefaultjcc", "sndefaultjccBtn", "sndefaultjccLabel" })
         findChild<QWidget*>(QLatin1String(name))->setEnabled(issues);
     for (const char* name : { "sndefaultcat", "sndefaultcatBtn", "sndefaultcatLabel" })

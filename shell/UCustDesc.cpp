@@ -15,6 +15,7 @@
 
 #include "data/PostingFlags.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/DialogService.h"
@@ -156,8 +157,12 @@ QWidget* TCustDesc::CreateRows()
             ItemCodeSize->setObjectName(QStringLiteral("itemcodes"));
             ItemCodeSize->setMaxLength(2);
             ItemCodeSize->setMaximumWidth(40);
-            connect(ItemCodeSize, &QLineEdit::editingFinished, this,
-                [this] { guarded([this] { ItemCodeSizeExit(); }); });
+            connect(ItemCodeSize, &QLineEdit::editingFinished, this, [this] {
+                // The refusal's message takes the focus from the box: that is
+                // no second leaving to refuse again.
+                if (!refusingSize_)
+                    guarded([this] { ItemCodeSizeExit(); });
+            });
             grid->addWidget(ItemCodeSize, line, 2);
         }
         if (!row.list.isEmpty()) {
@@ -202,10 +207,12 @@ void TCustDesc::ItemCodeSizeExit()
             throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(typed));
         values_->SetItemCodeSize(size);
     } catch (const Exception&) {
-        // The user stays in the box with the value refused.
+        // The user stays in the box with the value refused, once told why.
+        const ScopedFlag refusing(refusingSize_);
         ItemCodeSize->setFocus();
         ItemCodeSize->selectAll();
-        throw;
+        handleApplicationException(std::current_exception());
+        throw EAbort();
     }
 }
 
@@ -256,6 +263,7 @@ void TCustDesc::closeEvent(QCloseEvent* event)
     } catch (...) {
         // Nothing was stored: the window stays open with the user's values.
         event->ignore();
+        const ScopedFlag refusing(refusingSize_);
         handleApplicationException(std::current_exception());
         return;
     }

@@ -67,6 +67,8 @@ private:
     std::unique_ptr<CustomDescriptions> values_;
     std::map<QString, QLineEdit*> edits_;
     bool flagHeld_ = true;
+    // While a refusal of the item-code size is being shown.
+    bool refusingSize_ = false;
 };
 
 // The menu's factory (the main window brings this program's open window

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/settings/Registry.h"
@@ -44,12 +45,41 @@ public:
     }
     bool boolean(const QString& name) const { return exists_ && registry_.ReadBool(name); }
     bool Exists() const { return exists_; }
+    bool Has(const QString& name) const { return exists_ && registry_.ValueExists(name); }
 
 private:
     TRegistry registry_;
     bool exists_ = false;
 };
 
+// A window of its own (a dialog, the main window) at leftTop. One that
+// belongs to another window opens, never placed before, centred over that
+// one, and either way whole on its screen, so no part opens over the main
+// window's menu or below the screen's edge.
+void placeOnScreen(QWidget& form, QSize size, QPoint leftTop, bool placedBefore)
+{
+    const QWidget* owner = form.parentWidget() != nullptr ? form.parentWidget()->window() : nullptr;
+    // A window of no other's (the main window) keeps the place and size it is given.
+    const QRect room = owner != nullptr && owner->screen() != nullptr ? owner->screen()->availableGeometry() : QRect();
+    if (room.isValid())
+        size = size.boundedTo(room.size());
+    QPoint at = leftTop;
+    if (!placedBefore && owner != nullptr)
+        at = owner->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
+    if (room.isValid()) {
+        at.setX(std::clamp(at.x(), room.left(), room.right() + 1 - size.width()));
+        at.setY(std::clamp(at.y(), room.top(), room.bottom() + 1 - size.height()));
+    }
+    form.move(at);
+    form.resize(size);
+}
+
+}
+
+void PlaceOverOwner(QWidget& window)
+{
+    const QSize size = window.size().expandedTo(window.minimumSizeHint());
+    placeOnScreen(window, size, window.pos(), false);
 }
 
 QString FormPlacementKey(const QWidget& form)
@@ -101,9 +131,14 @@ void RestoreFormPlacement(QWidget& form)
             width = mainWindow->width() - mainWindowWidthReserve - left;
     }
     QWidget& placed = frame ? static_cast<QWidget&>(*frame) : form;
-    placed.move(left, top);
     // Never smaller than its controls need, so that none of its captions is cut.
-    placed.resize(QSize(width, height).expandedTo(placed.minimumSizeHint()));
+    const QSize size = QSize(width, height).expandedTo(placed.minimumSizeHint());
+    if (frame == nullptr && form.isWindow()) {
+        placeOnScreen(form, size, QPoint(left, top), stored.Has(QStringLiteral("Top")));
+    } else {
+        placed.move(left, top);
+        placed.resize(size);
+    }
     placed.setWindowState(maximised ? (placed.windowState() | Qt::WindowMaximized)
                                     : (placed.windowState() & ~Qt::WindowMaximized));
 }

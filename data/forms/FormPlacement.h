@@ -35,6 +35,12 @@ void SaveFormPlacement(const QWidget& form);
 // window: its height to the main window's height - 100 - top, its width to the
 // main window's width - 30 - left, where it would reach beyond. "Initmax"
 // maximises the form (a child window when it is shown, see ShowMdiChild).
+// A window of its own that belongs to another (a dialog) opens, never placed
+// before, centred over that window, and is kept whole on its screen.
 // A stored placement keeps its size when the form is shown (KeepPlacedSize);
 // without one a child window opens wide enough for its grids' columns.
 void RestoreFormPlacement(QWidget& form);
+
+// A window of its own shown for the first time (a list opened from a dialog):
+// centred over the window it belongs to and whole on its screen.
+void PlaceOverOwner(QWidget& window);

@@ -42,6 +42,27 @@
 
 namespace {
 
+// The orders' sort mark ("^" after a title) on the columns the orders are
+// sorted by, in the grid and in the fields' labels a layout is rebuilt from.
+void markSortColumn(TDBGrid& grid, const QString& sortField)
+{
+    const QChar mark(u'^');
+    const auto marked = [&](QString title, const QString& field) {
+        while (title.endsWith(mark))
+            title.chop(1);
+        return OrderSortField(field) == sortField ? title + mark : title;
+    };
+    std::vector<GridColumn> columns = grid.Columns();
+    for (GridColumn& column : columns)
+        column.title = marked(column.title, column.fieldName);
+    if (TDataSet* orders = grid.DataSet())
+        for (int i = 0; i < orders->FieldCount(); ++i) {
+            TField& field = orders->Fields(i);
+            field.SetDisplayLabel(marked(field.DisplayLabel(), field.FieldName()));
+        }
+    grid.SetColumns(std::move(columns));
+}
+
 const QStringList orderTaxFields
     = { QStringLiteral("taxtotal"), QStringLiteral("revtaxtotal"), QStringLiteral("TotalIncTax") };
 const QStringList lineTaxFields
@@ -295,8 +316,10 @@ void TPOInquiry::TreeChange(int level)
 
 void TPOInquiry::TitleClick(const QString& fieldName)
 {
-    if (data_.SortByTitle(fieldName))
-        TV1->Rebuild();
+    if (!data_.SortByTitle(fieldName))
+        return;
+    markSortColumn(*pohgrid, OrderSortField(fieldName));
+    TV1->Rebuild();
 }
 
 void TPOInquiry::SearchClick()

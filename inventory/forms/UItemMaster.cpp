@@ -350,6 +350,9 @@ QWidget* TItemMaster::CreateGeneralPage()
     nonStock->SetDataField(QStringLiteral("nonstockitem"));
     right->addRow(QString(), nonStock);
 
+    // The boxes take their masks when bound: the masks come first.
+    ICMaster.FieldByName(QStringLiteral("defaultcostcode")).SetEditMask(CodeMasks.CostCodeEditMask);
+    ICMaster.FieldByName(QStringLiteral("defaulteqcostcode")).SetEditMask(CodeMasks.EqCostCodeEditMask);
     CostCodeEdit = BoundEdit(page, DSMaster, QStringLiteral("defaultcostcode"));
     auto* costRow = new QHBoxLayout;
     costRow->addWidget(CostCodeEdit);
@@ -375,8 +378,6 @@ QWidget* TItemMaster::CreateGeneralPage()
     for (QWidget* shown :
         { static_cast<QWidget*>(EqCostCodeEdit), static_cast<QWidget*>(eqLookup), static_cast<QWidget*>(eqLabel) })
         shown->setVisible(EQPresent);
-    ICMaster.FieldByName(QStringLiteral("defaultcostcode")).SetEditMask(CodeMasks.CostCodeEditMask);
-    ICMaster.FieldByName(QStringLiteral("defaulteqcostcode")).SetEditMask(CodeMasks.EqCostCodeEditMask);
 
     const char* userFields[] = { "a1", "a2", "m1", "m2", "d1", "d2", "a3", "a4", "surfaceareaperuom" };
     for (int k = 0; k < 9; ++k)

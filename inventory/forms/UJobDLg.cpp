@@ -7,6 +7,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "data/host/HostCodeText.h"
+
 namespace {
 
 enum JobColumn { TransferColumn, JobCodeColumn, JobDescriptionColumn, JobStatusColumn };
@@ -54,7 +56,7 @@ TJobsDlg::TJobsDlg(const QList<HostJobRow>& jobs, QHash<QString, bool>& marks, Q
         mark->setCheckState(marks_.value(job.job) ? Qt::Checked : Qt::Unchecked);
         mark->setData(Qt::UserRole, job.job);
         Grid->setItem(row, TransferColumn, mark);
-        Grid->setItem(row, JobCodeColumn, readOnlyCell(job.job));
+        Grid->setItem(row, JobCodeColumn, readOnlyCell(JobText(job.job)));
         Grid->setItem(row, JobDescriptionColumn, readOnlyCell(job.description));
         Grid->setItem(row, JobStatusColumn, readOnlyCell(JobStatusName(job.status)));
     }

@@ -63,9 +63,6 @@ TTransferEntry::TTransferEntry(int batch, std::function<void()> closed, QWidget*
         = std::make_unique<inventory::TransferLineRules>(*QZDM, Lines, fieldOf(Batch, "batchdate").AsDate());
     for (const char* name : { "quantity", "conversionfactor", "unitcost", "markuprate" })
         fieldOf(Lines, name).SetDisplayFormat(QStringLiteral("0.0000"));
-    // Values are money: shown to the cent, never with a rate's many decimals.
-    for (const char* name : { "extendedcost", "ExtCost", "TrfrValue" })
-        fieldOf(Lines, name).SetDisplayFormat(QStringLiteral("0.00"));
     const std::pair<const char*, int> groups[] = { { "ExtCost", 1 }, { "note", 1 }, { "debitac", 2 },
         { "creditac", 2 }, { "pricelist", 1 }, { "markuprate", 1 } };
     for (const auto& [name, group] : groups)

@@ -4,10 +4,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
@@ -32,8 +32,6 @@ DetailZoomWording invoiceDetailWording()
     wording.stockUnitsField = "recqtyinsum";
     return wording;
 }
-
-QString invoiceDetailFigure(double value) { return QLocale().toString(value, 'f', 2); }
 
 using fieldaccess::editing;
 using fieldaccess::fieldOf;
@@ -107,7 +105,8 @@ QWidget* TAPInvZoom::CreateReceiptInfo()
     columns->addLayout(confirmed);
     const TDataSet& line = data_.RecTrans;
     const auto figure = [&](const QString& caption, const char* field) {
-        auto* shown = new QLabel(invoiceDetailFigure(number(line, field)), ReceiptInfo);
+        // Shown as the line grids show the field: values as money, quantities as stored.
+        auto* shown = new QLabel(fieldOf(line, field).DisplayText(), ReceiptInfo);
         shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         received->addRow(caption, shown);
         return shown;
@@ -201,8 +200,8 @@ void TAPInvZoom::ShowTaxSplit()
     taxSplit_->setVisible(shown);
     if (!shown)
         return;
-    ActualTaxes->setText(invoiceDetailFigure(number(invoiceLine_, "rexTaxAC")));
-    TaxLiability->setText(invoiceDetailFigure(number(invoiceLine_, "recTaxLB")));
+    ActualTaxes->setText(MoneyText(number(invoiceLine_, "rexTaxAC")));
+    TaxLiability->setText(MoneyText(number(invoiceLine_, "recTaxLB")));
 }
 
 void TAPInvZoom::DistributeTaxesClick()

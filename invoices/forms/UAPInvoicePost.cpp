@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "data/MoneyFormat.h"
 #include "data/TableScope.h"
 #include "data/host/HostVendors.h"
 #include "data/host/UKQAPDM.h"
@@ -117,10 +118,10 @@ void TAPInvoicePost::ShowTotals()
     const TtbTable& header = data_.APINHead;
     const double value = number(header, "recvalue");
     const double tax = number(header, "tax");
-    ReceiptTotal->setText(QLocale().toString(value, 'f', 2));
-    TaxTotal->setText(QLocale().toString(tax, 'f', 2));
-    Retainage->setText(QLocale().toString(number(header, "retention"), 'f', 2));
-    GrandTotal->setText(QLocale().toString(value + tax, 'f', 2));
+    ReceiptTotal->setText(MoneyText(value));
+    TaxTotal->setText(MoneyText(tax));
+    Retainage->setText(MoneyText(number(header, "retention")));
+    GrandTotal->setText(MoneyText(value + tax));
 }
 
 void TAPInvoicePost::StoreTypedValues()
@@ -168,5 +169,5 @@ void TAPInvoicePost::DiscountExit()
     if (!isNumber)
         Discount->text().toDouble(&isNumber);
     if (!isNumber)
-        Discount->setText(QStringLiteral("0.00"));
+        Discount->setText(MoneyText(0));
 }

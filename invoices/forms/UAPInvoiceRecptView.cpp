@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
+#include "data/MoneyFormat.h"
 #include "data/forms/GridHelpers.h"
 #include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
@@ -81,7 +82,7 @@ TAPInvoiceRecptView::TAPInvoiceRecptView(const TtbTable& receipt, QWidget* paren
         QLocale().toString(
             fieldaccess::fieldOf(receipt, "recdate").AsDateTime().date(), QLocale::ShortFormat));
     Value = shown(
-        QStringLiteral("Value"), QLocale().toString(fieldaccess::number(receipt, "recvalue"), 'f', 2));
+        QStringLiteral("Value"), MoneyText(fieldaccess::number(receipt, "recvalue")));
 
     Lines = new TDBGrid(this);
     Lines->SetDataSource(&dsLines_);

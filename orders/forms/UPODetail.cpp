@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -20,6 +19,7 @@
 #include "data/FolderSettings.h"
 #include "data/GridCaptions.h"
 #include "data/GridDefaults.h"
+#include "data/MoneyFormat.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
@@ -88,8 +88,6 @@ const std::pair<const char*, int> cardLineHelpTopics[] = {
     { "polineno", 3065 },
     { "revtaxamount", 3066 },
 };
-
-QString cardMoney(double value) { return QLocale::c().toString(value, 'f', 2); }
 
 TDBEdit* cardEdit(QWidget* parent, QFormLayout* form, const QString& caption, TDataSource& source,
     const char* field, bool readOnly = false)
@@ -479,8 +477,8 @@ void TPOCard::DeleteLineClick()
 
 void TPOCard::ShowTotals()
 {
-    OrderTotal->setText(cardMoney(data_->POHeader.FieldByName(QStringLiteral("poorigamount")).AsFloat()));
-    TaxTotal->setText(cardMoney(data_->POHeader.FieldByName(QStringLiteral("taxtotal")).AsFloat()));
+    OrderTotal->setText(MoneyText(data_->POHeader.FieldByName(QStringLiteral("poorigamount")).AsFloat()));
+    TaxTotal->setText(MoneyText(data_->POHeader.FieldByName(QStringLiteral("taxtotal")).AsFloat()));
 }
 
 void TPOCard::LineColumnF4()

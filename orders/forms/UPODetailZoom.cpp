@@ -5,11 +5,11 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/KQGlobals.h"
@@ -18,12 +18,10 @@
 #include "orders/LineHostCodes.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/EditMask.h"
+#include "platform/db/EditMask.h"
 #include "platform/ui/GuardedStep.h"
 
 namespace {
-
-QString figure(double value) { return QLocale::c().toString(value, 'f', 2); }
 
 // A view of its own over a shared host or central table, on the record of
 // key; false when there is none (missing records leave their fields empty).
@@ -93,6 +91,10 @@ TPODetailZoom::TPODetailZoom(TDataSet& line, QWidget* parent, const DetailZoomWo
     pages_[LocInfo] = createLocationsPage();
     pages_[ItemSet] = createSetPage();
     pages_[EquipInfo] = createEquipmentPage();
+    // Every page's caption whole: the dialog widens to its tabs rather than
+    // cutting or scrolling them.
+    Pages->setElideMode(Qt::ElideNone);
+    Pages->setUsesScrollButtons(false);
     Pages->addTab(pages_[JobInfo], QStringLiteral("Job Info"));
     Pages->addTab(pages_[ItemInfo], QStringLiteral("Item Info"));
     Pages->addTab(pages_[AlternInfo], wording_.alternatesPage);
@@ -174,7 +176,7 @@ QWidget* TPODetailZoom::createJobPage()
     const double figures[3] = { detail.budget, detail.commitment, detail.jobToDateCost };
     QLabel* const labels[3] = { CurrentBudget, CurrentCommitment, CurrentJTDCost };
     for (int i = 0; i < 3; ++i)
-        labels[i]->setText(detail.figuresFound ? figure(figures[i]) : QString());
+        labels[i]->setText(detail.figuresFound ? MoneyText(figures[i]) : QString());
     jobForm_->addRow(QStringLiteral("Current Budget"), CurrentBudget);
     jobForm_->addRow(QStringLiteral("Current Commitment"), CurrentCommitment);
     jobForm_->addRow(QStringLiteral("Current JTD Cost"), CurrentJTDCost);

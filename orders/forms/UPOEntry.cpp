@@ -47,7 +47,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/EditMask.h"
+#include "platform/db/EditMask.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/HourglassCursor.h"

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "data/host/UKQAPDM.h"
 #include "orders/VendorDetails.h"
@@ -29,7 +30,7 @@ QGroupBox* block(QWidget* parent, const QString& caption, const QString& prefix,
         auto* edit = new QLineEdit(box);
         edit->setReadOnly(true);
         const QVariant& value = values.value(n);
-        edit->setText(n == 4                         ? QString::number(value.toDouble(), 'f', 2)
+        edit->setText(n == 4                         ? MoneyText(value.toDouble())
                 : value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("MM/dd/yyyy"))
                                                      : value.toString().trimmed());
         form->addRow(QLatin1String(captions[n]), edit);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "data/DialogSettings.h"
+#include "data/GridCaptions.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/KQGlobals.h"
@@ -46,6 +47,7 @@ TPOOrderLookup::TPOOrderLookup(const QString& vendor, QWidget* parent)
     Orders.SetTableName(QStringLiteral("poheader"));
     Orders.SetReadOnly(true);
     Orders.Open();
+    SetLineEditMasks(Orders);
     SetLookupSource(&dsOrders);
     Search = [this](TDataSet& orders, const QString& text) { return SearchOrders(orders, order_, text); };
     const QString stored = ReadDialogSetting(settingsSection, QStringLiteral("Sort"), QStringLiteral("0"));

@@ -2,12 +2,12 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "data/FolderSettings.h"
+#include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
 #include "platform/ui/GuardedStep.h"
 #include "shell/ErrorLog.h"
@@ -35,7 +35,7 @@ TPOVarAuto::TPOVarAuto(QWidget* owner)
 
 void TPOVarAuto::AddOrder(const QString& order, double changeValue)
 {
-    data_.Orderlist.push_back({ order, QLocale::c().toString(changeValue, 'f', 2), QString() });
+    data_.Orderlist.push_back({ order, MoneyText(changeValue), QString() });
     ShowList();
 }
 

@@ -243,18 +243,14 @@ QString TField::DisplayText() const
     const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return AsString();
-    if (displayFormat_.isEmpty()) {
-        if (type_ != TFieldType::ftFloat && type_ != TFieldType::ftCurrency)
-            return AsString();
-        const DisplayDecimalsRule rule = displayDecimalsRule.load(std::memory_order_relaxed);
-        if (rule == nullptr)
-            return AsString();
-        if (decimalsFrom_ != rule) {
-            ruleDecimals_ = rule(*this);
-            decimalsFrom_ = rule;
-        }
-        return ruleDecimals_ ? FormatSettings::FixedNumberText(AsFloat(), *ruleDecimals_) : AsString();
+    if (type_ == TFieldType::ftFloat || type_ == TFieldType::ftCurrency) {
+        // The program's rule decides the fields it knows, whatever format a
+        // window gave them, so an amount reads alike in every window.
+        if (const std::optional<int> decimals = ruleDecimals())
+            return FormatSettings::FixedNumberText(AsFloat(), *decimals);
     }
+    if (displayFormat_.isEmpty())
+        return AsString();
     switch (type_) {
     case TFieldType::ftDate:
         return value.toDate().toString(displayFormat_);
@@ -276,6 +272,18 @@ QString TField::DisplayText() const
     default:
         return AsString();
     }
+}
+
+std::optional<int> TField::ruleDecimals() const
+{
+    const DisplayDecimalsRule rule = displayDecimalsRule.load(std::memory_order_relaxed);
+    if (rule == nullptr)
+        return std::nullopt;
+    if (decimalsFrom_ != rule) {
+        ruleDecimals_ = rule(*this);
+        decimalsFrom_ = rule;
+    }
+    return ruleDecimals_;
 }
 
 void TField::Clear()

@@ -4,6 +4,7 @@
 // decimals. The shell sets the short date format from the host's INI file at
 // start; until then the formats of the default QLocale.
 
+#include <QDate>
 #include <QString>
 
 namespace FormatSettings {
@@ -11,6 +12,13 @@ namespace FormatSettings {
 // Qt date format ("MM/dd/yyyy").
 QString ShortDateFormat();
 void SetShortDateFormat(const QString& format);
+
+// A date as a user types it in the short date format, forgiving what a
+// typist does not mind: one or two digits for the day and month, a two-digit
+// year (this century), any of "/", "-" and "." between the parts, or no
+// separators at all ("12162026" in the format "MM/dd/yyyy"). Invalid when the
+// text reads as no date.
+QDate ReadTypedDate(const QString& typed);
 
 // Qt time format ("hh:mm:ss AP").
 QString LongTimeFormat();

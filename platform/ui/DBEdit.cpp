@@ -50,7 +50,11 @@ void TDBEdit::ShowField()
         setText(mask_.Display(field->AsString()));
     else
         setText(hasFocus() ? field->AsString() : field->DisplayText());
-    if (field && field->Size() > 0 && mask_.IsEmpty())
+    // A masked code shows with its literals, longer than it is kept; a mask
+    // given after the box was first bound must not leave the shorter limit.
+    if (field && !mask_.IsEmpty())
+        setMaxLength(int(mask_.Display(QString()).size()));
+    else if (field && field->Size() > 0)
         setMaxLength(field->Size());
     showing_ = false;
 }

@@ -8,7 +8,7 @@
 
 #include <QLineEdit>
 
-#include "platform/ui/EditMask.h"
+#include "platform/db/EditMask.h"
 #include "platform/ui/FieldBinding.h"
 
 enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };

@@ -21,7 +21,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/EditMask.h"
+#include "platform/db/EditMask.h"
 #include "platform/ui/GridFooter.h"
 #include "platform/ui/GridHeader.h"
 #include "platform/ui/GridLayoutStore.h"

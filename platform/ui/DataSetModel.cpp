@@ -6,7 +6,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DataSetPeek.h"
-#include "platform/ui/EditMask.h"
+#include "platform/db/EditMask.h"
 #include "platform/ui/RichText.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/db/Field.h"
 #include "platform/ui/DataSetModel.h"
-#include "platform/ui/EditMask.h"
+#include "platform/db/EditMask.h"
 #include "platform/ui/PictureMask.h"
 #include "platform/ui/RichText.h"
 

@@ -144,8 +144,11 @@ QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
     const QPointer<QWidget> field = openingField(*form);
     form->show();
     // A window opens at least as large as its controls need, so that none of
-    // its captions is cut.
-    frame->resize(frame->size().expandedTo(frame->minimumSizeHint()));
+    // its captions is cut, but never beyond the area it opens in.
+    QSize size = frame->size().expandedTo(frame->minimumSizeHint());
+    if (area.isVisible())
+        size = size.boundedTo(area.viewport()->size());
+    frame->resize(size);
     if (frame->windowState() & Qt::WindowMaximized) {
         frame->showMaximized();
     } else {

@@ -205,6 +205,9 @@ TPORec::TPORec(QWidget* parent)
                 guarded([this] { FormActivate(); });
         });
     }
+    // Opened for the first time the window shows its whole button bar.
+    DefaultFormWidth = std::max(width(), Tools->sizeHint().width() + 2 * layout->contentsMargins().left());
+    DefaultFormHeight = height();
     RestoreFormPlacement(*this);
     ShowReceipt();
     FocusVendor();

@@ -90,11 +90,11 @@ void TPORecPOList::ViewOrderClick()
     RunDialog(view);
 }
 
-void TPORecPOList::OKClick() { AddChosen(false); }
+void TPORecPOList::OKClick() { AddChosen(); }
 
-void TPORecPOList::DoubleClick() { AddChosen(true); }
+void TPORecPOList::DoubleClick() { AddChosen(); }
 
-void TPORecPOList::AddChosen(bool doubleClick)
+void TPORecPOList::AddChosen()
 {
     const bool returns = ShowingReturns();
     TtbTable& list = returns ? data_.RAHeader : data_.POHeader;
@@ -102,8 +102,9 @@ void TPORecPOList::AddChosen(bool doubleClick)
         return;
     const QString number = list.FieldByName(QLatin1String(returns ? "ranumber" : "ponumber")).AsString();
     if (returns) {
-        // A return is added by either; only a double click also closes.
-        if (data_.Documents().AddReturn(number) && doubleClick)
+        // OK closes the list as a double click does once the return is on
+        // the receipt: a list left open after OK reads as a refusal.
+        if (data_.Documents().AddReturn(number))
             accept();
         return;
     }

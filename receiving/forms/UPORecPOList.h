@@ -21,10 +21,9 @@ public:
     // "List &Returns" / "List O&rders".
     void ListReturnsClick();
     // "&OK": adds the current order or return; the dialog closes with OK
-    // when an order was added (an order already on the receipt leaves it
-    // open). A return added by "&OK" leaves it open too.
+    // when it was added (an order already on the receipt leaves it open).
     void OKClick();
-    // A double click on a grid: as "&OK", and an added return also closes.
+    // A double click on a grid: as "&OK".
     void DoubleClick();
     bool ShowingReturns() const;
     // Typing letters, digits or one of * - . / \ _ seeks the order whose
@@ -48,7 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void AddChosen(bool doubleClick);
+    void AddChosen();
 
     PORecData& data_;
     QString search_;

@@ -4,13 +4,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "data/MoneyFormat.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
@@ -123,7 +123,7 @@ TPORecPost::TPORecPost(PORecData& data, ReceiptPosting& posting, QWidget* parent
     const double discount = postDialogNumber(header, "discount");
     auto* totals = new QFormLayout;
     const auto total = [&](const QString& caption, double amount) {
-        auto* label = new QLabel(QLocale().toString(amount, 'f', 2), this);
+        auto* label = new QLabel(MoneyText(amount), this);
         totals->addRow(caption, label);
         return label;
     };

@@ -145,6 +145,8 @@ void TRAEntry::PrepareLineFields()
     TField& racode = lines.FieldByName(QStringLiteral("racode"));
     racode.SetDisplayLabel(QStringLiteral("^Return Type"));
     racode.SetTag(0);
+    // The type shows by its name, as its drop-down offers it.
+    racode.SetDisplayValues(ReturnTypeChoices(data_->State.ReturnTypes));
     TField& typeName = lines.FieldByName(QStringLiteral("ReturnTypeName"));
     typeName.SetDisplayLabel(QStringLiteral("Type"));
     typeName.SetTag(0);

@@ -34,6 +34,7 @@
 #include "data/FolderSettings.h"
 #include "data/MoneyFormat.h"
 #include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
 #include "data/forms/UAddIVItem.h"
 #include "hostexchange/forms/USendFrame.h"
 #include "inquiries/forms/OrderImportControls.h"
@@ -350,8 +351,9 @@ bool moneyTitle(const QString& title)
 // Every grid of every window the menus open shows its money columns with
 // their decimals, two for an amount and four for a unit cost: each number
 // column titled as money has decimals by the money rule, and the cells and
-// footers it shows carry them. An order, a line and a receipt line of odd
-// cents are on file, so the lists that show them have rows.
+// footers it shows carry exactly those, without group separators, whatever
+// format the window gave the column. An order, a line and a receipt line of
+// odd cents are on file, so the lists that show them have rows.
 TEST_F(ProgramWindowsTest, EveryGridShowsItsMoneyWithItsDecimals)
 {
     company.appendOrder({ { "ponumber", "000077" }, { "supplier", "ACME" }, { "postatus", 2 },
@@ -395,13 +397,46 @@ TEST_F(ProgramWindowsTest, EveryGridShowsItsMoneyWithItsDecimals)
                     texts << grid->Model().index(row, index).data().toString();
                 for (const QString& text : texts) {
                     const QRegularExpressionMatch shown = decimals.match(text);
-                    if (!text.isEmpty() && (!shown.hasMatch() || shown.captured(1).size() < 2))
+                    if (!text.isEmpty()
+                        && (!shown.hasMatch() || shown.captured(1).size() < 2
+                            || (places && shown.captured(1).size() != *places)))
                         faults << where + QStringLiteral(" shows ") + text;
                 }
             }
         }
     });
     EXPECT_GT(moneyColumns, 20);
+    EXPECT_EQ(faults, QStringList());
+}
+
+// Every grid of every window the menus open shows its host codes as the host
+// does: the job, cost code, equipment, equipment cost code and account
+// columns go through the host's mask of their kind, not the key they are
+// kept in.
+TEST_F(ProgramWindowsTest, EveryGridShowsItsHostCodesThroughTheHostsMasks)
+{
+    const std::pair<const char*, QString> masks[] = { { "job", CodeMasks.JobEditMask },
+        { "costcode", CodeMasks.CostCodeEditMask }, { "equipment", CodeMasks.EquipEditMask },
+        { "equipcostcode", CodeMasks.EqCostCodeEditMask }, { "glaccount", CodeMasks.GLAccountEditMask },
+        { "account", CodeMasks.GLAccountEditMask } };
+    area.resize(1024, 700);
+    ModalDialogs modals;
+    script.answerEvery(QStringLiteral("?"), DialogButton::Yes);
+    QStringList faults;
+    eachChildWindow([&](const QString& windowClass, QWidget& window) {
+        for (TDBGrid* grid : window.findChildren<TDBGrid*>())
+            for (const GridColumn& column : grid->Columns()) {
+                const TField* field = grid->Model().FieldOf(grid->Model().ColumnOf(column.fieldName));
+                if (field == nullptr || field->DataType() != TFieldType::ftString)
+                    continue;
+                for (const auto& [name, mask] : masks)
+                    if (column.fieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0
+                        && field->EditMask() != mask)
+                        faults << windowClass + QStringLiteral(": ") + column.title + QStringLiteral(" (")
+                                + column.fieldName + QStringLiteral(") masked by '") + field->EditMask()
+                                + QLatin1Char('\'');
+            }
+    });
     EXPECT_EQ(faults, QStringList());
 }
 

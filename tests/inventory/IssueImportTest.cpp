@@ -133,7 +133,11 @@ TEST_F(IssueImportTest, AFileBecomesBatchesWithTheirCountAndValue)
     EXPECT_TRUE(rejects.startsWith(QStringLiteral("Rejects of "))) << rejects.toStdString();
     EXPECT_TRUE(rejects.section(u'\n', 1).startsWith(QStringLiteral("I,Bad header,99/99/2026,, - Batch Date")));
 
+    // The progress ends full once the lines are in, never a step short.
+    std::pair<int, int> progress;
+    import.Progress = [&progress](int done, int total) { progress = { done, total }; };
     const QList<int> batches = import.Write(path, checked);
+    EXPECT_EQ(progress, std::make_pair(int(checked.keepers.size()), int(checked.keepers.size())));
     ASSERT_EQ(batches.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("IKEEPERS.TXT"))));

@@ -196,6 +196,28 @@ TEST_F(MaintenanceWindowsTest, TheBackupGoesWhereTheHighlightedFolderIs)
     EXPECT_TRUE(completed);
 }
 
+// The folder tree opens scrolled to its highlighted folder, however far down
+// the list it is and however late the folders are read.
+TEST_F(MaintenanceWindowsTest, TheTreeIsScrolledToItsHighlightedFolder)
+{
+    const QString parent = testsupport::freshDir(QStringLiteral("many"));
+    for (int n = 0; n < 80; ++n)
+        ASSERT_TRUE(QDir(parent).mkdir(QStringLiteral("f%1").arg(n, 2, 10, QLatin1Char('0'))));
+    TBackup window([this] { ++released; }, [this](bool) { ++ended; });
+    window.resize(560, 420);
+    window.show();
+    window.NextClick();
+    window.NextClick();
+    auto* tree = window.findChild<QTreeView*>(QStringLiteral("TargetTree"));
+    ASSERT_NE(tree, nullptr);
+    window.SelectTarget(parent + QStringLiteral("/f75"));
+    EXPECT_TRUE(QTest::qWaitFor([tree] {
+        const QModelIndex current = tree->currentIndex();
+        return current.data().toString() == QStringLiteral("f75")
+            && tree->viewport()->rect().contains(tree->visualRect(current));
+    }));
+}
+
 TEST_F(MaintenanceWindowsTest, RestoreNeedsTheKqCtlFileInAnyCase)
 {
     const QString archive = testsupport::freshDir(QStringLiteral("backups")) + QStringLiteral("/abc.zip");

@@ -323,7 +323,8 @@ TEST_F(POCardWindowTest, TheCardAddsMissingExtrasJobsAndItems)
     };
     const Case cases[] = {
         { "extra", "9", "Extra 9 does not exist do you want to add it?", "Add Extra" },
-        { "job", "24-1099", "is not set up.", "Add New Job" },
+        // The question names the job as typed, not in the key it is kept in.
+        { "job", "24-1099", "Job 24-1099 is not set up.", "Add New Job" },
         { "itemcode", "NO-SUCH-ITEM", "Item NO-SUCH-ITEM does not exist. Would you like to add it?", "New Item" },
     };
     TDataSet& lines = card->Data().PODetail;

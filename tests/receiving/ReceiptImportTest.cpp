@@ -143,7 +143,8 @@ protected:
             { { "ponumber", number }, { "polineno", id }, { "poline", poline }, { "itemcode", anchor },
                 { "location", "MAIN" }, { "unitofmeasure", "BOX" }, { "conversionfactor", 10.0 },
                 { "revqtyordered", 10.0 }, { "unitsinsum", 100.0 }, { "revextendedvalue", 100.0 },
-                { "unitrate", 10.0 }, { "glaccount", "14000" } });
+                { "unitrate", 10.0 }, { "glaccount", "14000" },
+                { "description", "Anchors 1/2 in, galvanised, box of 10" } });
     }
     void jobLine(const QString& number, int poline, int id)
     {
@@ -151,7 +152,7 @@ protected:
             { { "ponumber", number }, { "polineno", id }, { "poline", poline }, { "job", "JOB" },
                 { "unitofmeasure", "EA" }, { "conversionfactor", 1.0 }, { "revqtyordered", 20.0 },
                 { "unitsinsum", 20.0 }, { "revextendedvalue", 200.0 }, { "unitrate", 10.0 },
-                { "glaccount", "51000" } });
+                { "glaccount", "51000" }, { "description", "Grease" } });
     }
     void writeFile(const QStringList& lines)
     {
@@ -428,6 +429,29 @@ TEST_F(ReceiptImportTest, InvoicesAreWrittenWithTheSingleTaxSplit)
         EXPECT_TRUE(line.value("confirmed").toBool());
         EXPECT_EQ(line.value("confirmedvalue").toDouble(), line.value("valuereceived").toDouble());
     }
+}
+
+// A clerk tells the imported lines apart by the order line's description, on
+// the receipt and on the invoice made from it, cut to the 30 characters a
+// receipt line holds as on a receipt entered by hand.
+TEST_F(ReceiptImportTest, ImportedLinesCarryTheOrderLinesDescription)
+{
+    writeFile({ "INV-20,ACME,03/02/2026,P-100,1,1,10,,,", "INV-20,ACME,03/02/2026,P-100,2,2,10,,," });
+    ReceiptImportOptions options;
+    options.receiptType = kImportAsInvoices;
+    const ReceiptImportResult result = run(options);
+    ASSERT_EQ(result.receipts.size(), 1);
+    const QString receipt = result.receipts.at(0);
+    const auto descriptionsOf = [](const std::vector<QVariantMap>& rows) {
+        QStringList descriptions;
+        for (const QVariantMap& row : rows)
+            descriptions << row.value("description").toString().trimmed();
+        descriptions.sort();
+        return descriptions;
+    };
+    const QStringList expected { "Anchors 1/2 in, galvanised, bo", "Grease" };
+    EXPECT_EQ(descriptionsOf(receiptLines(receipt)), expected);
+    EXPECT_EQ(descriptionsOf(importRows("apintrans", "receiptno", receipt)), expected);
 }
 
 // A failure inside the second receipt of a file, at several of its writes

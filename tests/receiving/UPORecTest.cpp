@@ -632,9 +632,9 @@ TEST_F(PORecWindowTest, OrdersComeFromThePOListOrTheOrderLookup)
 
 namespace {
 
-// "PO List" stays open on an order already on the receipt and on "&OK" for
-// a return; a double click on a return adds it and closes.
-TEST_F(PORecWindowTest, ThePOListClosesOnlyOnANewOrderOrADoubleClickedReturn)
+// "PO List" stays open on an order already on the receipt; a new order or
+// return closes it, by "&OK" as by a double click.
+TEST_F(PORecWindowTest, ThePOListClosesOnceANewOrderOrReturnIsAdded)
 {
     appendRow("poheader",
         { { "ponumber", "T1" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
@@ -654,7 +654,7 @@ TEST_F(PORecWindowTest, ThePOListClosesOnlyOnANewOrderOrADoubleClickedReturn)
         bool closes;
     };
     const Step steps[] = { { false, "T1", false, true }, { false, "T1", false, false },
-        { true, "R1", false, false }, { true, "R2", true, true } };
+        { true, "R1", false, true }, { true, "R2", true, true } };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.number);
         window->RunDialog = [&](QDialog& dialog) {
@@ -908,3 +908,4 @@ TEST(UpperCaseListEditor, TypedCodesAreHeldInUpperCase)
 }
 
 }
+

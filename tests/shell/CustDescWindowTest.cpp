@@ -3,8 +3,12 @@
 
 #include "shell/UCustDesc.h"
 
+#include <functional>
+
+#include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,54 @@ TEST_F(CustDescWindowTest, OneWorkstationAtATime)
     EXPECT_EQ(script.messages(), QStringList { PostingFlagRefusal(PostingFlag::CustomDescriptions) });
     window->FinishClick();
     EXPECT_FALSE(PostingFlagSet(*second, PostingFlag::CustomDescriptions));
+}
+
+// A new company has no item-code size yet: the window opens on the default
+// size, refuses a wrong one once per leaving or Finish, and a caption typed
+// meanwhile is stored once the size is mended.
+TEST_F(CustDescWindowTest, ANewCompanyOpensOnAValidSizeAndKeepsTypedCaptions)
+{
+    area.resize(700, 650);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    TCustDesc* window = CreateCustomDescriptions(QZDM->KQDATA, *first);
+    ShowMdiChild(area, window);
+    EXPECT_EQ(window->ItemCodeSize->text(), QStringLiteral("10"));
+
+    QLineEdit* caption = window->Edit(QStringLiteral("pouser1"));
+    caption->setFocus();
+    QTest::keyClicks(caption, QStringLiteral("Phase"));
+    window->ItemCodeSize->setFocus();
+    window->ItemCodeSize->selectAll();
+    QTest::keyClicks(window->ItemCodeSize, QStringLiteral("0"));
+    const QString refusal
+        = QStringLiteral("0 is not a valid value for the item code size. The allowed range is 1 to 20.");
+    struct Attempt {
+        const char* how;
+        std::function<void()> leave;
+    };
+    const Attempt attempts[] = {
+        { "leaving the box", [&] { QTest::keyClick(window->ItemCodeSize, Qt::Key_Tab); } },
+        { "Finish", [&] { window->FinishClick(); } },
+    };
+    int expected = 0;
+    for (const Attempt& attempt : attempts) {
+        SCOPED_TRACE(attempt.how);
+        attempt.leave();
+        EXPECT_EQ(script.messages().count(refusal), ++expected);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->ItemCodeSize->hasFocus());
+    }
+    window->ItemCodeSize->selectAll();
+    QTest::keyClicks(window->ItemCodeSize, QStringLiteral("12"));
+    window->FinishClick();
+    EXPECT_EQ(script.messages().count(refusal), expected);
+    EXPECT_FALSE(PostingFlagSet(*first, PostingFlag::CustomDescriptions));
+    const auto stored = [&](const char* field) {
+        return datafixture::FirstValue(folder, QStringLiteral("sysdesc"), QLatin1String(field)).toString().trimmed();
+    };
+    EXPECT_EQ(stored("pouser1"), QStringLiteral("Phase"));
+    EXPECT_EQ(stored("itemcodes"), QStringLiteral("12"));
 }
 
 TEST_F(CustDescWindowTest, AFailedStoreKeepsTheWindowOpenWithItsValues)

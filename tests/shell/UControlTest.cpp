@@ -355,3 +355,38 @@ TEST_F(ControlFormTest, F4PressesTheButtonOfTheFocusedEntry)
 }
 
 }
+
+// A tick counts at once: the boxes that depend on it open or close in the
+// same visit, before anything is stored.
+TEST_F(ControlFormTest, TickingABoxOpensItsDependentBoxesAtOnce)
+{
+    ModeKey = QStringLiteral("INVENTORY");
+    SMPresent = true;
+    const bool jobCost = JCPresent;
+    const bool categories = StdCategoriesExist;
+    JCPresent = StdCategoriesExist = true;
+    auto form = openForm();
+    form->show();
+    struct Case {
+        const char* box;
+        std::vector<const char*> dependants;
+    };
+    const Case cases[] = {
+        { "snjiissues", { "sndefaultjcc", "sndefaultjccBtn", "sndefaultcat", "sndefaultcatBtn" } },
+        { "syncsm", { "syncsmlocs", "smclearing", "smclearingBtn" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto* box = control<QCheckBox>(*form, c.box);
+        ASSERT_FALSE(box->isChecked());
+        for (const bool ticked : { true, false }) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+            EXPECT_EQ(box->isChecked(), ticked);
+            for (const char* name : c.dependants)
+                EXPECT_EQ(control<QWidget>(*form, name)->isEnabled(), ticked) << name;
+        }
+    }
+    JCPresent = jobCost;
+    StdCategoriesExist = categories;
+}

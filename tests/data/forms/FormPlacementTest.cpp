@@ -1,10 +1,12 @@
 #include "data/forms/FormPlacement.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -123,14 +125,31 @@ TEST_F(FormPlacementTest, SavedPlacementComesBackAndAMaximisedFormKeepsItsLastSi
     EXPECT_EQ(MdiFrameOf(again)->geometry(), QRect(15, 25, 300, 200));
 }
 
-TEST_F(FormPlacementTest, TopLevelWindowsAreNotCut)
+// A dialog is not cut to the main window, but it stays whole on its screen;
+// one never placed opens centred over the window it belongs to, not at the
+// screen's corner over the main window's menu.
+TEST_F(FormPlacementTest, TopLevelWindowsStayWholeOnTheirScreenAndOpenCentred)
 {
-    QWidget form;
+    const QRect screen = main.screen()->availableGeometry();
+    QDialog form(&main);
     form.setObjectName(QStringLiteral("Dialog"));
-    store(form, { 700, 900, 900, 1200 });
+    store(form, { 20, 30, 200, 300 });
     RestoreFormPlacement(form);
-    EXPECT_EQ(form.pos(), QPoint(900, 700));
-    EXPECT_EQ(form.size(), QSize(1200, 900));
+    EXPECT_EQ(form.geometry(), QRect(30, 20, 300, 200)) << "placed where it was left";
+    store(form, { screen.height() + 100, screen.width() + 100, screen.height() + 300, screen.width() + 200 });
+    RestoreFormPlacement(form);
+    EXPECT_EQ(form.geometry(), screen) << "no larger than the screen and on it";
+
+    main.move(screen.topLeft() + QPoint(40, 30));
+    main.resize(640, 480);
+    QDialog dialog(&main);
+    dialog.setObjectName(QStringLiteral("NeverPlaced"));
+    TRegistry().DeleteKey(FormPlacementKey(dialog));
+    DefaultFormWidth = 300;
+    DefaultFormHeight = 200;
+    RestoreFormPlacement(dialog);
+    EXPECT_EQ(dialog.size(), QSize(300, 200));
+    EXPECT_LE((dialog.geometry().center() - main.frameGeometry().center()).manhattanLength(), 2);
 }
 
 }

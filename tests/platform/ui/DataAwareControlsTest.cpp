@@ -14,6 +14,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Screenshot.h"
 #include "tests/platform/ui/OrdersFixture.h"
@@ -280,4 +281,72 @@ TEST(DBMemo, PlainAndRichNotes)
     rich->setFocus();
     rich->setHtml(QStringLiteral("short"));
     form.other->setFocus();
+}
+
+// A date is typed whole, as a clerk types it, into a blank box, over a date or
+// after emptying the box, and Tab leaves the box with it.
+TEST(DBDateEdit, TypedDatesWithEitherSeparatorAndTabLeaves)
+{
+    const QString format = FormatSettings::ShortDateFormat();
+    FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+    OrdersFixture data;
+    Form form;
+    auto* date = form.add<TDBDateEdit>(data.source, "podate");
+    form.show();
+    enum class Start { Blank, Dated, Emptied };
+    struct Case {
+        Start start;
+        const char* typed;
+        QDate expected;
+    };
+    const QDate december16(2026, 12, 16);
+    const Case cases[] = {
+        { Start::Blank, "12-16-2026", december16 },
+        { Start::Blank, "12/16/2026", december16 },
+        { Start::Blank, "12162026", december16 },
+        { Start::Dated, "12/16/2026", december16 },
+        { Start::Dated, "1.5.26", QDate(2026, 1, 5) },
+        { Start::Emptied, "12-16-2026", december16 },
+        { Start::Emptied, "2/29/2024", QDate(2024, 2, 29) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        data.orders.Edit();
+        data.orders.FieldByName("podate").SetAsDate(c.start == Start::Blank ? QDate() : QDate(2025, 3, 1));
+        data.orders.Post();
+        date->setFocus();
+        if (c.start == Start::Emptied) {
+            date->selectAll();
+            QTest::keyClick(date, Qt::Key_Delete);
+            EXPECT_EQ(date->text().trimmed(), QString());
+        }
+        QTest::keyClicks(date, QLatin1String(c.typed));
+        EXPECT_EQ(date->text(), QLatin1String(c.typed)) << "shown as typed";
+        QTest::keyClick(date, Qt::Key_Tab);
+        EXPECT_FALSE(date->hasFocus()) << "Tab leaves the box";
+        EXPECT_EQ(data.orders.FieldByName("podate").AsDate(), c.expected);
+        EXPECT_EQ(date->text(), c.expected.toString(QStringLiteral("MM/dd/yyyy")));
+    }
+
+    // What reads as no date is refused and the date stays.
+    date->setFocus();
+    QTest::keyClicks(date, QStringLiteral("13/45/2026"));
+    EXPECT_THROW(form.other->setFocus(), Exception);
+    EXPECT_EQ(date->Value(), QDate(2024, 2, 29));
+    FormatSettings::SetShortDateFormat(format);
+}
+
+// The calendar of a blank box opens on today, and opening it picks nothing.
+TEST(DBDateEdit, ABlankBoxsCalendarOpensOnToday)
+{
+    OrdersFixture data;
+    Form form;
+    auto* date = form.add<TDBDateEdit>(data.source, "podate");
+    form.show();
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_F4);
+    ASSERT_TRUE(date->calendarWidget()->isVisible());
+    EXPECT_EQ(date->calendarWidget()->selectedDate(), QDate::currentDate());
+    date->calendarWidget()->window()->hide();
+    EXPECT_FALSE(date->Value().isValid());
 }

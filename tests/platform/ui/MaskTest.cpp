@@ -1,4 +1,4 @@
-#include "platform/ui/EditMask.h"
+#include "platform/db/EditMask.h"
 #include "platform/ui/PictureMask.h"
 
 #include <QLineEdit>

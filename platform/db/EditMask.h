@@ -66,8 +66,11 @@ private:
     QChar blank_ = QLatin1Char('_');
 };
 
-// The text of field as its grid cell shows it: through the field's edit mask
-// when it has one (a code with its literals, without the blanks a
-// right-justified code is kept with; nothing for a blank code), else its
-// display text.
+// A stored code as mask shows it: with its literals, without the blanks a
+// right-justified code is kept with; nothing for a blank code; the value
+// trimmed for an empty mask.
+QString MaskedCodeText(const QString& mask, const QString& value);
+
+// The text of field as its grid cell shows it: MaskedCodeText through the
+// field's edit mask when it has one, else its display text.
 QString MaskedText(const TField& field);

@@ -1,4 +1,4 @@
-#include "platform/ui/EditMask.h"
+#include "platform/db/EditMask.h"
 
 #include <QStringList>
 
@@ -197,12 +197,18 @@ QString MaskedText(const TField& field)
 {
     if (field.EditMask().isEmpty())
         return field.DisplayText();
+    return MaskedCodeText(field.EditMask(), field.AsString());
+}
+
+QString MaskedCodeText(const QString& mask, const QString& value)
+{
+    if (mask.isEmpty())
+        return value.trimmed();
     // A blank code has nothing to show but the mask's separators; a code
     // kept right-justified shows without the blanks in front of it.
-    const QString value = field.AsString();
     if (value.trimmed().isEmpty())
         return QString();
-    const QString shown = EditMask(field.EditMask()).Display(value);
+    const QString shown = EditMask(mask).Display(value);
     qsizetype first = 0;
     while (first < shown.size() && shown[first] == QLatin1Char(' '))
         ++first;
