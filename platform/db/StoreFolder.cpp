@@ -21,7 +21,17 @@ std::unique_ptr<StoreFolder> StoreFolder::Open(const QString& path)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     int descriptor = -1;
-    if (IsInSharedFolder(absolute)) {
+    if (absolute.startsWith(QStringLiteral("/proc/self/fd/"))) {
+        // Already named through a descriptor the program holds (a private
+        // folder of its own, platform/os/PrivateFolder): the kernel resolves
+        // it through that descriptor, so no name can be swapped under it.
+        descriptor = ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno == ENOENT)
+                return nullptr;
+            throw Exception(FolderRefusalMessage(absolute, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    } else if (IsInSharedFolder(absolute)) {
         // Reached through the folder opened before, never through a link.
         descriptor = OpenFolderDescriptor(absolute);
         if (descriptor < 0) {

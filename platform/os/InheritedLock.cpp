@@ -98,16 +98,11 @@ std::unique_ptr<InheritedLock> InheritedLock::Take(
 std::unique_ptr<InheritedLock> InheritedLock::Hold(const QString& folder, const QString& name)
 {
     const QString path = QDir(folder).filePath(name);
-    const int descriptor = inheritedlock::openIn(folder, name, O_RDWR | O_NONBLOCK);
+    QString failure;
+    const int descriptor = inheritedlock::openIn(folder, name, O_RDWR, failure);
     if (descriptor < 0)
-        inheritedlock::fail(path, errno);
+        inheritedlock::fail(path, failure.isEmpty() ? inheritedlock::reason(ENOENT) : failure);
     std::unique_ptr<InheritedLock> lock(new InheritedLock(path, descriptor));
-    struct stat status { };
-    if (::fstat(descriptor, &status) != 0)
-        inheritedlock::fail(path, errno);
-    if (!S_ISREG(status.st_mode) || status.st_nlink != 1)
-        throw Exception(QStringLiteral("The lock file %1 cannot be used: %2")
-                            .arg(QDir::toNativeSeparators(path), NotPlainFileRefusal()));
     struct flock wanted = inheritedlock::firstByte(F_WRLCK);
     if (::fcntl(descriptor, F_OFD_SETLK, &wanted) != 0) {
         if (errno == EAGAIN || errno == EACCES)

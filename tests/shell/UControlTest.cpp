@@ -354,8 +354,6 @@ TEST_F(ControlFormTest, F4PressesTheButtonOfTheFocusedEntry)
     EXPECT_EQ(script.shown().size(), shownBefore);
 }
 
-}
-
 // A tick counts at once: the boxes that depend on it open or close in the
 // same visit, before anything is stored.
 TEST_F(ControlFormTest, TickingABoxOpensItsDependentBoxesAtOnce)
@@ -389,4 +387,6 @@ TEST_F(ControlFormTest, TickingABoxOpensItsDependentBoxesAtOnce)
     }
     JCPresent = jobCost;
     StdCategoriesExist = categories;
+}
+
 }

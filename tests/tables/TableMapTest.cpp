@@ -106,10 +106,12 @@ TEST(TableMap, PlacesEveryLayoutInItsStore)
         // Users, their rights, locks, sessions and posting flags are written
         // beside documents being posted, so they never share the documents'
         // store; host ledger files are named LEDGER_KIND_Rn and live there.
-        if (def.name.startsWith("USER"))
+        if (def.name.startsWith("USER")) {
             EXPECT_EQ(tables::storeOf(def.name), Store::Workstation) << def.name.toStdString();
-        if (def.name.contains('_'))
+        }
+        if (def.name.contains('_')) {
             EXPECT_EQ(tables::storeOf(def.name), Store::HostLedger) << def.name.toStdString();
+        }
     }
     EXPECT_TRUE(documents.contains("ICCLASSDISC"));
     EXPECT_TRUE(documents.contains("CONTROL"));
