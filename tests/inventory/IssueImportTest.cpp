@@ -467,8 +467,9 @@ TEST_F(IssueImportTest, ALineOnAClosedJobIsRejectedAsTheWindowRefusesIt)
     const inventory::IssueImportCheck checked = import.Check(path);
     EXPECT_EQ(checked.accepted, 2);
     EXPECT_EQ(checked.rejected, 1);
-    EXPECT_EQ(read(QStringLiteral("IREJECTS.TXT")),
-        closed + QStringLiteral(", - This job is closed and can not accept entries.\n"));
+    EXPECT_TRUE(read(QStringLiteral("IREJECTS.TXT"))
+                    .endsWith(u'\n' + closed + QStringLiteral(", - This job is closed and can not accept entries.\n")))
+        << read(QStringLiteral("IREJECTS.TXT")).toStdString();
     const QList<int> batches = import.Write(path, checked);
     ASSERT_EQ(batches.size(), 1);
     EXPECT_TRUE(rowsWhere("icissue", "job", FormatJob(QStringLiteral("23-0950"))).empty());

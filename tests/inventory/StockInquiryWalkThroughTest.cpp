@@ -141,7 +141,7 @@ TEST_F(StockInquiryWalkThroughTest, TheAnchorsRowsAreInquiredListedByJobAndArchi
     archive->show();
     archive->ShowJobsDialog = [](TJobsDlg& dialog) {
         const QList<QTableWidgetItem*> found
-            = dialog.Grid->findItems(FormatJob(QStringLiteral("24-1002")), Qt::MatchExactly);
+            = dialog.Grid->findItems(QStringLiteral("24-1002"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         dialog.Grid->selectRow(found[0]->row());
         dialog.BitBtn1Click();

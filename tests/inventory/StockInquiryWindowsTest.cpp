@@ -131,7 +131,7 @@ TEST_F(StockInquiryWindowsTest, TheArchiveTakesTheChosenJobsAndMovesTheirIssues)
 
     const auto choose = [&](bool ok) {
         archive->ShowJobsDialog = [&, ok](TJobsDlg& dialog) {
-            const QList<QTableWidgetItem*> found = dialog.Grid->findItems(job, Qt::MatchExactly);
+            const QList<QTableWidgetItem*> found = dialog.Grid->findItems(QStringLiteral("24-1002"), Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1);
             dialog.Grid->selectRow(found[0]->row());
             if (ok)

@@ -31,7 +31,7 @@ TEST_F(RequisitionLineRulesTest, TypedValuesAreRefusedWithTheirMessages)
     CodeMasks.CostCodeMinLength = 5;
     MayAddJobs = true;
     MayAddCostCodes = true;
-    const QString offerJob = QStringLiteral("Job 1234567 is not set up.\rDo you want to add this job?");
+    const QString offerJob = QStringLiteral("Job 123-4567 is not set up.\rDo you want to add this job?");
     script.answer(DialogButton::Cancel, offerJob);
     const struct {
         std::vector<Entry> before;
