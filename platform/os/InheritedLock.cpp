@@ -74,21 +74,37 @@ InheritedLock::InheritedLock(QString path, int descriptor)
 
 InheritedLock::~InheritedLock() { ::close(descriptor_); }
 
+namespace inheritedlock {
+
+// The file name in folder opened with flags and its lock taken; -1 when
+// another holds the lock.
+int lockedDescriptor(const QString& path, const QString& folder, const QString& name, int flags)
+{
+    QString failure;
+    const int descriptor = openIn(folder, name, flags, failure);
+    if (descriptor < 0)
+        fail(path, failure.isEmpty() ? reason(ENOENT) : failure);
+    struct flock wanted = firstByte(F_WRLCK);
+    if (::fcntl(descriptor, F_OFD_SETLK, &wanted) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        if (error == EAGAIN || error == EACCES)
+            return -1;
+        fail(path, error);
+    }
+    return descriptor;
+}
+
+}
+
 std::unique_ptr<InheritedLock> InheritedLock::Take(
     const QString& folder, const QString& name, const QByteArray& record)
 {
     const QString path = QDir(folder).filePath(name);
-    QString failure;
-    const int descriptor = inheritedlock::openIn(folder, name, O_RDWR | O_CREAT, failure);
+    const int descriptor = inheritedlock::lockedDescriptor(path, folder, name, O_RDWR | O_CREAT);
     if (descriptor < 0)
-        inheritedlock::fail(path, failure.isEmpty() ? inheritedlock::reason(ENOENT) : failure);
+        return nullptr;
     std::unique_ptr<InheritedLock> lock(new InheritedLock(path, descriptor));
-    struct flock wanted = inheritedlock::firstByte(F_WRLCK);
-    if (::fcntl(descriptor, F_OFD_SETLK, &wanted) != 0) {
-        if (errno == EAGAIN || errno == EACCES)
-            return nullptr;
-        inheritedlock::fail(path, errno);
-    }
     if (::ftruncate(descriptor, 0) != 0
         || ::pwrite(descriptor, record.constData(), size_t(record.size()), 0) != record.size())
         inheritedlock::fail(path, errno);
@@ -98,18 +114,10 @@ std::unique_ptr<InheritedLock> InheritedLock::Take(
 std::unique_ptr<InheritedLock> InheritedLock::Hold(const QString& folder, const QString& name)
 {
     const QString path = QDir(folder).filePath(name);
-    QString failure;
-    const int descriptor = inheritedlock::openIn(folder, name, O_RDWR, failure);
+    const int descriptor = inheritedlock::lockedDescriptor(path, folder, name, O_RDWR);
     if (descriptor < 0)
-        inheritedlock::fail(path, failure.isEmpty() ? inheritedlock::reason(ENOENT) : failure);
-    std::unique_ptr<InheritedLock> lock(new InheritedLock(path, descriptor));
-    struct flock wanted = inheritedlock::firstByte(F_WRLCK);
-    if (::fcntl(descriptor, F_OFD_SETLK, &wanted) != 0) {
-        if (errno == EAGAIN || errno == EACCES)
-            return nullptr;
-        inheritedlock::fail(path, errno);
-    }
-    return lock;
+        return nullptr;
+    return std::unique_ptr<InheritedLock>(new InheritedLock(path, descriptor));
 }
 
 std::optional<QByteArray> InheritedLock::HeldRecord(const QString& folder, const QString& name)
