@@ -619,9 +619,9 @@ private:
     // The last update left the record where it was in the order and the
     // range, link and filter, and the batch was current before it.
     bool writtenInPlace_ = false;
-    // Per stored field: whether it is in the order or the constraint (empty:
-    // not worked out for the present ones).
-    mutable std::vector<char> placeFields_;
+    // Per stored field: whether it is in the order or the constraint (1 or
+    // 0; -1 not yet asked, empty: none worked out for the present ones).
+    mutable std::vector<signed char> placeFields_;
     bool bof_ = true;
     bool eof_ = true;
     mutable std::vector<QVariant> current_;
