@@ -158,6 +158,8 @@ struct ReceiptImport::Work {
         , header(&module.KQDATA)
         , documents(&module.KQDATA)
         , lines(&module.KQDATA)
+        , linesOfOrder(&module.KQDATA)
+        , linesOfReceipt(&module.KQDATA)
     {
         stock.emplace(module);
         OpenTableOn(orders, "poheader", "ponumber");
@@ -168,6 +170,8 @@ struct ReceiptImport::Work {
         OpenTableOn(header, "recheader", "recnumber");
         OpenTableOn(documents, "recdetail", "recnumber;ponumber");
         OpenTableOn(lines, "rectrans", "recnumber;polineno");
+        OpenTableOn(linesOfOrder, "podetail", "ponumber");
+        OpenTableOn(linesOfReceipt, "rectrans", "recnumber;polineno");
     }
 
     // The stop of the run when no receipt number is free.
@@ -209,6 +213,11 @@ struct ReceiptImport::Work {
     QStringList sorted;
     QString dateFormat;
     TtbTable orders, orderLines, invoices, invoiceDocuments, invoiceLines, header, documents, lines;
+    // The lines of one order and of one receipt, walked at the posting
+    // each in a range of its own: the tables the lines are found and
+    // written through keep their place, and no range is read again to
+    // be cancelled.
+    TtbTable linesOfOrder, linesOfReceipt;
     // Made anew after a rollback: its tables may hold a record half-changed.
     std::optional<ReceiptStock> stock;
 
@@ -498,11 +507,11 @@ void ReceiptImport::Work::PostReceipt()
     for (const ReceiptOrder& receiptOrder : receiptOrders) {
         const QString order = receiptOrder.number.trimmed();
         bool complete = true;
-        orderLines.SetRange({ order }, { order });
-        for (orderLines.First(); !orderLines.Eof() && complete; orderLines.Next())
-            complete = fieldOf(orderLines, "completed").AsBoolean()
-                || text(orderLines, "glaccount").trimmed().isEmpty();
-        orderLines.CancelRange();
+        // The range starts on its first line.
+        linesOfOrder.SetRange({ order }, { order });
+        for (; !linesOfOrder.Eof() && complete; linesOfOrder.Next())
+            complete = fieldOf(linesOfOrder, "completed").AsBoolean()
+                || text(linesOfOrder, "glaccount").trimmed().isEmpty();
         if (!orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order %1 is no longer on file.").arg(order));
         if (text(orders, "potype").trimmed() == QLatin1String("2")
@@ -526,21 +535,20 @@ void ReceiptImport::Work::PostReceipt()
     WriteHeader();
     if (options.receiptType == kImportAsInvoices)
         WriteInvoice();
-    lines.SetRange({ receiptNumber }, { receiptNumber });
-    for (lines.First(); !lines.Eof(); lines.Next()) {
+    TtbTable& line = linesOfReceipt;
+    for (line.SetRange({ receiptNumber }, { receiptNumber }); !line.Eof(); line.Next()) {
         // The line is confirmed and given its stock transaction in one write.
         if (options.receiptType == kImportAsInvoices) {
-            lines.Edit();
-            ConfirmReceiptLineAsReceived(lines);
+            line.Edit();
+            ConfirmReceiptLineAsReceived(line);
         }
-        if (!text(lines, "itemcode").trimmed().isEmpty())
-            stock->PostItemReceiptLine(lines, receipt, 1);
-        if (editing(lines))
-            lines.Post();
+        if (!text(line, "itemcode").trimmed().isEmpty())
+            stock->PostItemReceiptLine(line, receipt, 1);
+        if (editing(line))
+            line.Post();
         if (options.receiptType == kImportAsInvoices)
             WriteInvoiceLine();
     }
-    lines.CancelRange();
 }
 
 void ReceiptImport::Work::WriteInvoice()
@@ -573,13 +581,13 @@ void ReceiptImport::Work::WriteInvoiceLine()
     fieldOf(invoiceLines, "supplier").SetAsString(receipt.vendor);
     fieldOf(invoiceLines, "receiptno").SetAsString(receipt.receiptNumber);
     for (const auto& [to, from] : InvoiceLineCopiedFields())
-        importCopy(invoiceLines, to, lines, from);
-    const double tax = RoundCurrency(number(lines, "taxamount") + number(lines, "proratetaxamt"));
+        importCopy(invoiceLines, to, linesOfReceipt, from);
+    const double tax = RoundCurrency(number(linesOfReceipt, "taxamount") + number(linesOfReceipt, "proratetaxamt"));
     fieldOf(invoiceLines, "tax").SetAsFloat(tax);
     // What the line's actual and liability tax do not carry goes to the
     // vendor's column, so the two always add up to the tax sent.
-    double actual = number(lines, "taxamountAC");
-    double liability = number(lines, "taxamountLB");
+    double actual = number(linesOfReceipt, "taxamountAC");
+    double liability = number(linesOfReceipt, "taxamountLB");
     if (!liabilityVendor)
         liabilityVendor = TaxLiabilityVendor(receipt.vendor);
     (*liabilityVendor ? liability : actual) += RoundCurrency(tax - actual - liability);
@@ -594,7 +602,7 @@ void ReceiptImport::Work::RollBack()
     stock.reset();
     stock.emplace(module);
     for (TtbTable* table : { &orders, &orderLines, &invoices, &invoiceDocuments, &invoiceLines, &header,
-             &documents, &lines, &module.Control, &module.APCtl })
+             &documents, &lines, &linesOfOrder, &linesOfReceipt, &module.Control, &module.APCtl })
         if (table->Active()) {
             if (editing(*table))
                 table->Cancel();

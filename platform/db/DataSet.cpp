@@ -316,6 +316,7 @@ void TDataSet::closeInternal()
     deleteStatement_ = nullptr;
     locatePlans_.clear();
     misses_.clear();
+    lastSeek_.reset();
     written_.reset();
     closeStorage();
     binding_.store = nullptr;

@@ -638,6 +638,15 @@ private:
     mutable std::unordered_map<LocatePlanKey, LocatePlan, LocatePlanKeyHash> locatePlans_;
     // The latest misses (a few), dropped when the range, link or filter changes.
     mutable std::vector<LocateMiss> misses_;
+    // The last FindKey that found a record: its key values (stored form),
+    // the record and when it was read. Dropped when the order, range, link
+    // or filter changes.
+    struct KeySeek {
+        QVariantList stored;
+        qint64 recordId = 0;
+        quint64 readAt = 0;
+    };
+    std::optional<KeySeek> lastSeek_;
     // The record in edit or insert state, and as it was when the edit began.
     // An edit reads a field from the row when the field is first asked for
     // or set (undecoded_ marks those not read yet): an edit of a wide record

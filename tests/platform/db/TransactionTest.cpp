@@ -242,6 +242,21 @@ TEST_F(TransactionTest, ReadsInsideATransactionFollowTheProgramsOwnWrites)
     lines.Next();
     EXPECT_TRUE(lines.Eof());
     lines.CancelRange();
+
+    // A seek on part of a key, asked again, finds the same first record
+    // until another data set moves that one out of the key.
+    const auto firstLineOf = [&](const char* number) {
+        return lines.FindKey({ QString::fromLatin1(number) }) ? lines.FieldByName(QStringLiteral("polineno")).AsInteger()
+                                                                : -1;
+    };
+    EXPECT_EQ(firstLineOf("KEEP"), 1);
+    EXPECT_EQ(firstLineOf("KEEP"), 1);
+    ASSERT_TRUE(otherLines.FindKey({ QStringLiteral("KEEP"), 1 }));
+    otherLines.Edit();
+    otherLines.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("MOVED"));
+    otherLines.Post();
+    EXPECT_EQ(firstLineOf("KEEP"), 2);
+    EXPECT_EQ(firstLineOf("MOVED"), 1);
     guard.Commit();
 }
 
