@@ -244,19 +244,21 @@ TEST_F(TransactionTest, ReadsInsideATransactionFollowTheProgramsOwnWrites)
     lines.CancelRange();
 
     // A seek on part of a key, asked again, finds the same first record
-    // until another data set moves that one out of the key.
+    // until another data set writes the table, even when the record found
+    // was read again since.
     const auto firstLineOf = [&](const char* number) {
         return lines.FindKey({ QString::fromLatin1(number) }) ? lines.FieldByName(QStringLiteral("polineno")).AsInteger()
                                                                 : -1;
     };
     EXPECT_EQ(firstLineOf("KEEP"), 1);
     EXPECT_EQ(firstLineOf("KEEP"), 1);
-    ASSERT_TRUE(otherLines.FindKey({ QStringLiteral("KEEP"), 1 }));
-    otherLines.Edit();
-    otherLines.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("MOVED"));
+    otherLines.Append();
+    otherLines.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("KEEP"));
+    otherLines.FieldByName(QStringLiteral("polineno")).SetAsInteger(0);
     otherLines.Post();
-    EXPECT_EQ(firstLineOf("KEEP"), 2);
-    EXPECT_EQ(firstLineOf("MOVED"), 1);
+    lines.Refresh();
+    ASSERT_EQ(lines.FieldByName(QStringLiteral("polineno")).AsInteger(), 1);
+    EXPECT_EQ(firstLineOf("KEEP"), 0);
     guard.Commit();
 }
 
