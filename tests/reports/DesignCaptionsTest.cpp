@@ -132,7 +132,8 @@ QRectF inkOf(const Caption& caption)
 }
 
 // Two headings run into each other ("Stock QtyStock Unit") when a column is
-// moved onto its neighbour, though each fits its own box.
+// moved onto its neighbour, though each fits its own box: less than a blank
+// apart, they read as one.
 TEST(DesignCaptions, NoCaptionPrintsOverAnother)
 {
     for (const auto& [name, design] : shippedDesigns()) {
@@ -141,7 +142,8 @@ TEST(DesignCaptions, NoCaptionPrintsOverAnother)
             for (std::size_t b = a + 1; b < captions.size(); ++b) {
                 if (captions[a].section != captions[b].section)
                     continue;
-                EXPECT_FALSE(inkOf(captions[a]).intersects(inkOf(captions[b])))
+                const double blank = report::textWidth(QStringLiteral(" "), captions[a].source->font);
+                EXPECT_FALSE(inkOf(captions[a]).adjusted(-blank, 0, blank, 0).intersects(inkOf(captions[b])))
                     << describe(name, captions[a]).toStdString() << " and object " << captions[b].object
                     << " \"" << captions[b].text.toStdString() << "\"";
             }
