@@ -107,6 +107,10 @@ bool ApplyChangeRow(TDataSet& line, const ChangeRow& row, ChangeCommitKind kind,
     const double quantity = number(line, "revqtyordered");
     if (quantity * row.convfactor != 0)
         fieldOf(line, "unitrate").SetAsFloat(number(line, "revextendedvalue") / quantity);
+    else if (quantity == 0 && number(line, "revextendedvalue") != 0)
+        // A line left with a value and no quantity is a value-only line, which
+        // has no rate; its old rate beside the new value would disagree.
+        fieldOf(line, "unitrate").SetAsFloat(0);
     fieldOf(line, "unitofmeasure").SetAsString(row.unitofmeasure);
     if (fieldOf(line, "poline").AsInteger() == 0)
         fieldOf(line, "poline").SetAsInteger(nextSequence());

@@ -337,6 +337,7 @@ QWidget* TPOVar::CreateDefaultsPage()
     // The job as the host shows it, not in its key form.
     data_->poheader.FieldByName(QStringLiteral("job")).SetEditMask(CodeMasks.JobEditMask);
     DeliverToJob = povarEdit(page, order, "job");
+    DeliverToJob->SetTypedFreely(true);
     DeliverToJob->setObjectName(QStringLiteral("DeliverToJob"));
     jobRow->addWidget(DeliverToJob, 1);
     DeliverToJobButton = new QPushButton(QStringLiteral("..."), page);

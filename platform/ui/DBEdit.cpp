@@ -38,14 +38,22 @@ QString TDBEdit::caseOf(const QString& text) const
     return text;
 }
 
+void TDBEdit::SetTypedFreely(bool typedFreely)
+{
+    typedFreely_ = typedFreely;
+    ShowField();
+}
+
 void TDBEdit::ShowField()
 {
     const TField* field = Field();
     mask_ = EditMask(field ? field->EditMask() : QString());
     showing_ = true;
-    setInputMask(hasFocus() ? mask_.QtInputMask() : QString());
+    setInputMask(hasFocus() && !typedFreely_ ? mask_.QtInputMask() : QString());
     if (!field)
         clear();
+    else if (!mask_.IsEmpty() && typedFreely_)
+        setText(MaskedCodeText(field->EditMask(), field->AsString()));
     else if (!mask_.IsEmpty())
         setText(mask_.Display(field->AsString()));
     else
@@ -76,7 +84,9 @@ void TDBEdit::userEdited()
 void TDBEdit::WriteField()
 {
     TField* field = Field();
-    const QString value = mask_.IsEmpty() ? text() : mask_.Value(displayText());
+    const QString value = mask_.IsEmpty() ? text()
+        : typedFreely_                    ? mask_.TypedValue(text())
+                                          : mask_.Value(displayText());
     field->SetAsString(value);
 }
 

@@ -23,6 +23,11 @@ public:
     void SetPicture(const QString& picture);
     TEditCharCase CharCase() const { return charCase_; }
     void SetCharCase(TEditCharCase charCase);
+    // A host code box takes the code typed in either form, with or without
+    // its separators, as a grid's code cell does: it shows the code with its
+    // separators and no places to type into, and hands what was typed to the
+    // field's rules unless it has the mask's shape.
+    void SetTypedFreely(bool typedFreely);
 
 protected:
     bool event(QEvent* event) override;
@@ -41,5 +46,6 @@ private:
     QString picture_;
     TEditCharCase charCase_ = TEditCharCase::ecNormal;
     EditMask mask_;
+    bool typedFreely_ = false;
     bool showing_ = false;
 };

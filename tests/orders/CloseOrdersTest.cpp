@@ -61,6 +61,7 @@ struct Line {
     double received;
     double receivedValue;
     bool completed = false;
+    double rate = 0;
 };
 
 class CloseOrdersTest : public ::testing::Test {
@@ -81,7 +82,7 @@ public:
                 { QStringLiteral("location"), QStringLiteral("MAIN") },
                 { QStringLiteral("revqtyordered"), l.ordered },
                 { QStringLiteral("revextendedvalue"), l.orderedValue },
-                { QStringLiteral("unitsinsum"), l.ordered }, { QStringLiteral("qtyrecd"), l.received },
+                { QStringLiteral("unitrate"), l.rate }, { QStringLiteral("unitsinsum"), l.ordered }, { QStringLiteral("qtyrecd"), l.received },
                 { QStringLiteral("valuereceived"), l.receivedValue },
                 { QStringLiteral("unitsrecinsum"), l.received },
                 { QStringLiteral("conversionfactor"), 1.0 }, { QStringLiteral("unitofmeasure"), "EA" },
@@ -212,6 +213,35 @@ TEST_F(CloseOrdersTest, CloseRunCases)
         EXPECT_EQ(closeCoRow(order, c.made, lineNo, "unitrate").toDouble(), c.unitrate);
         EXPECT_EQ(closedHeader(order, "porevisedamt").toDouble(), c.l.orderedValue + c.amount);
         EXPECT_EQ(closedLine(order, lineNo, "revextendedvalue").toDouble(), c.l.receivedValue);
+    }
+}
+
+// The rate a closed line is left with agrees with its revised quantity and
+// value: a line closed to a value without a quantity has no rate.
+TEST_F(CloseOrdersTest, AClosedLinesRateAgreesWithItsQuantityAndValue)
+{
+    struct Case {
+        const char* order;
+        Line l;
+        double quantity, value, rate;
+    };
+    const Case cases[] = {
+        // A box at 300.00 received for 150.00 in value only.
+        { "R1", { 1, 300, 0, 150, false, 300 }, 0, 150, 0 },
+        { "R2", { 20, 100, 10, 50, false, 5 }, 10, 50, 5 },
+        // Nothing received: nothing left to disagree with the rate.
+        { "R3", { 2, 300, 0, 0, false, 150 }, 0, 0, 150 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const QString order = QLatin1String(c.order);
+        const int lineNo = receivedOrder(order, c.l);
+        std::vector<CloseRow> rows { { order, { true, true }, orders::CloseProcessed::None, {} } };
+        orders::RunCloseOrders(QZDM->KQDATA, rows, 0, closeDay);
+        EXPECT_EQ(rows[0].processed, orders::CloseProcessed::Done);
+        EXPECT_EQ(closedLine(order, lineNo, "revqtyordered").toDouble(), c.quantity);
+        EXPECT_EQ(closedLine(order, lineNo, "revextendedvalue").toDouble(), c.value);
+        EXPECT_EQ(closedLine(order, lineNo, "unitrate").toDouble(), c.rate);
     }
 }
 

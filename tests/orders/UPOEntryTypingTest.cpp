@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "data/ControlSettings.h"
+#include "data/host/HostCodeText.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/forms/UAddIVItem.h"
@@ -400,6 +401,40 @@ TEST_F(POEntryTypingTest, TheJobPickerTakesTheTypedCodeAndEnter)
         lines().Cancel();
         lines().Append();
     }
+}
+
+// The order's job on the Defaults page is shown as the host shows it and
+// takes the code typed with or without its separator, or picked with F4.
+TEST_F(POEntryTypingTest, TheDefaultsJobShowsAndTakesTheHostForm)
+{
+    startOrder(QStringLiteral("ACME"));
+    lines().Cancel();
+    QTest::keyClick(window, Qt::Key_L, Qt::AltModifier);
+    ASSERT_EQ(window->Pages->currentIndex(), 1);
+    TField& job = window->Data().POHeader.FieldByName(QStringLiteral("job"));
+    for (const char* typed : { "24-1003", "241002" }) {
+        SCOPED_TRACE(typed);
+        window->Job->setFocus();
+        window->Job->selectAll();
+        QTest::keyClicks(window->Job, QLatin1String(typed));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(job.AsString(), FormatJob(QLatin1String(typed)));
+        EXPECT_EQ(window->Job->text(), JobText(job.AsString()));
+        EXPECT_TRUE(window->Job->text().contains(QLatin1Char('-')));
+    }
+    window->Job->setFocus();
+    EXPECT_EQ(window->Job->text(), QStringLiteral("24-1002"));
+    gridkeys::InNextDialog([](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TJobLookup*>(&dialog), nullptr);
+        gridkeys::Type(QStringLiteral("241003"));
+        gridkeys::Press(Qt::Key_Return);
+    });
+    QTest::keyClick(window->Job, Qt::Key_F4);
+    QApplication::setActiveWindow(&area);
+    QApplication::processEvents();
+    EXPECT_EQ(job.AsString(), FormatJob(QStringLiteral("24-1003")));
+    EXPECT_EQ(window->Job->text(), QStringLiteral("24-1003"));
+    EXPECT_EQ(script.messages(), QStringList());
 }
 
 // F4 on Item and a code typed that no item has, as the guide's NAIL-16D:

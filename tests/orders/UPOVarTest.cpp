@@ -447,6 +447,12 @@ TEST_F(ChangeOrderWindowTest, DefaultsPageOffersTheJobPickerAndTheApprovalsList)
     header.Edit();
     header.FieldByName(QStringLiteral("job")).SetAsString(FormatJob(QStringLiteral("24-1002")));
     EXPECT_EQ(window->DeliverToJob->displayText().trimmed(), QStringLiteral("24-1002"));
+    // A job typed without its separator is stored as the host keys it.
+    window->DeliverToJob->setFocus();
+    window->DeliverToJob->selectAll();
+    QTest::keyClicks(window->DeliverToJob, QStringLiteral("241003"));
+    QTest::keyClick(window->DeliverToJob, Qt::Key_Return);
+    EXPECT_EQ(header.FieldByName(QStringLiteral("job")).AsString(), FormatJob(QStringLiteral("24-1003")));
     header.Cancel();
 
     for (const char* field : { "approvalID", "commitID" }) {
