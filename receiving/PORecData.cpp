@@ -577,9 +577,9 @@ void PORecData::SaveBackorderSetting(int choice) { saveReceiptSetting(QStringLit
 
 void PORecData::SaveExpressSetting(bool open) { saveReceiptSetting(QStringLiteral("Express"), open ? 1 : 0); }
 
-int PORecData::ExpressWidth()
+int PORecData::ExpressWidth(int columnsWidth)
 {
-    const int defaultWidth = TaxInUse ? 340 : 275;
+    const int defaultWidth = std::max(TaxInUse ? 340 : 275, columnsWidth);
     TRegistry registry;
     if (!registry.OpenKeyReadOnly(expressKey()) || !registry.ValueExists(QStringLiteral("Width")))
         return defaultWidth;

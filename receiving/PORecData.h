@@ -206,8 +206,10 @@ public:
     static void SaveBackorderSetting(int choice);
     static void SaveExpressSetting(bool open);
     // The express panel's width (Software\Quorvel\PO, "PORecExpress",
-    // "Width"): 340 with the tax interface, else 275, when none is saved.
-    static int ExpressWidth();
+    // "Width"). When none is saved: 340 with the tax interface, else 275, or
+    // the width its columns need (columnsWidth) where that is more, so that
+    // a first opening hides none of them.
+    static int ExpressWidth(int columnsWidth = 0);
     static void SaveExpressWidth(int width);
     // Labels, edit masks and offer of the order-line fields: the host terms
     // and the company's captions; columns of host features that are missing

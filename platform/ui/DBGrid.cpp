@@ -234,6 +234,15 @@ QSize TDBGrid::minimumSizeHint() const
     return size;
 }
 
+int TDBGrid::ColumnsWidth() const
+{
+    const QHeaderView* marks = view_->verticalHeader();
+    const int marksWidth = marks->isHidden() ? 0 : std::max(marks->width(), marks->sizeHint().width());
+    return header_->length() + marksWidth + 2 * view_->frameWidth()
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_) + contentsMargins().left()
+        + contentsMargins().right();
+}
+
 int TDBGrid::pixelsOf(int characters) const
 {
     return characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + cellPadding;

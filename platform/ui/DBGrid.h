@@ -51,6 +51,9 @@ public:
     // Room for the titles and a few rows: a window never squeezes its grid
     // down to the titles alone.
     QSize minimumSizeHint() const override;
+    // The width that shows every column whole, with the row marks, frame and
+    // a vertical scroll bar.
+    int ColumnsWidth() const;
 
     // --- data -------------------------------------------------------------
     TDataSource* DataSource() const { return model_->DataSource(); }

@@ -146,6 +146,11 @@ void DataSetModel::SetRichTextColumn(const QString& fieldName, bool richText)
     Refresh();
 }
 
+void DataSetModel::SetColumnHint(const QString& fieldName, const QString& hint)
+{
+    hints_.insert(fieldName.toLower(), hint);
+}
+
 bool DataSetModel::IsRichTextColumn(const QString& fieldName) const
 {
     return richText_.value(fieldName.toLower());
@@ -296,6 +301,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         const bool editing = dataSet && dataSet->State() != TDataSetState::dsBrowse;
         return editing ? QStringLiteral("\u270E") : QStringLiteral("\u25B6");
     }
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= 0 && section < int(columns_.size()))
+        return hints_.value(columns_[std::size_t(section)].fieldName.toLower());
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
         || section >= int(columns_.size()))
         return QAbstractTableModel::headerData(section, orientation, role);

@@ -79,6 +79,8 @@ public:
     // Columns whose field holds stored rich text show its plain text.
     void SetRichTextColumn(const QString& fieldName, bool richText);
     bool IsRichTextColumn(const QString& fieldName) const;
+    // A column's hint, shown over its title: what a short title stands for.
+    void SetColumnHint(const QString& fieldName, const QString& hint);
     // A picture column shows the picture the function gives for a row (null
     // icon: none) instead of text.
     void SetPictureColumn(const QString& fieldName, std::function<QIcon(const GridRow&)> picture);
@@ -147,6 +149,7 @@ private:
     int storedRows_ = 0;
     QHash<QString, CheckBox> checkBoxes_;
     QHash<QString, bool> richText_;
+    QHash<QString, QString> hints_;
     QHash<QString, std::function<QIcon(const GridRow&)>> pictures_;
     mutable std::unordered_map<int, GridRow> cache_;
     mutable std::list<int> cacheOrder_;

@@ -104,6 +104,9 @@ TPORec::TPORec(QWidget* parent)
     Documents->SetDataSource(&data_->dsRecDetail);
     Documents->SetSelected({ QStringLiteral("ponumber\t13\tOrders"), QStringLiteral("TypeText\t16\tType"),
         QStringLiteral("Total\t12\tTotal") });
+    // The total is the document's as ordered, not this receipt's.
+    Documents->Model().SetColumnHint(QStringLiteral("Total"),
+        QStringLiteral("Order Total Excluding Tax (a return authority: its amount)"));
     Documents->SetReadOnly(true);
     centre->addWidget(CreateLinePanels());
     Lines = new TDBGrid(centre);
@@ -190,7 +193,7 @@ TPORec::TPORec(QWidget* parent)
     for (QAction* valueCommand : { ShowDetailAction, EditDetailAction, AddonsAction })
         valueCommand->setEnabled(!data_->HideReceiptValues);
     EditPOBtn->setEnabled(data_->MayEditOrder());
-    expressWidth_ = PORecData::ExpressWidth();
+    expressWidth_ = PORecData::ExpressWidth(ExpressGrid->ColumnsWidth());
     const bool express = PORecData::ExpressSetting();
     ExpressPermAction->setChecked(express);
     for (QSplitter* panel : { OrderPanel, ReturnPanel }) {

@@ -249,7 +249,10 @@ QWidget* TRAEntry::CreateDefaultsPage()
         const QByteArray field = QStringLiteral("rhuser%1").arg(i + 1).toLatin1();
         left->addRow(captions[i], boundEdit(page, header, field.constData()));
     }
+    // The job as the host shows it, not in its key form.
+    data_->RAHeader.FieldByName(QStringLiteral("job")).SetEditMask(CodeMasks.JobEditMask);
     Job = boundEdit(page, header, "job");
+    Job->SetTypedFreely(true);
     Job->setVisible(JCPresent);
     right->addRow(QStringLiteral("Delivery Information: Job"), Job);
     for (const auto& [caption, field] : { std::pair { "Address", "jobadd1" }, { "", "jobadd2" },

@@ -440,6 +440,32 @@ TEST_F(ProgramWindowsTest, EveryGridShowsItsHostCodesThroughTheHostsMasks)
     EXPECT_EQ(faults, QStringList());
 }
 
+// The same for every box bound to a host code: it shows the code through the
+// host's mask of its kind.
+TEST_F(ProgramWindowsTest, EveryCodeBoxShowsItsHostCodeThroughTheHostsMask)
+{
+    const std::pair<const char*, QString> masks[] = { { "job", CodeMasks.JobEditMask },
+        { "costcode", CodeMasks.CostCodeEditMask }, { "equipment", CodeMasks.EquipEditMask },
+        { "equipcostcode", CodeMasks.EqCostCodeEditMask }, { "glaccount", CodeMasks.GLAccountEditMask } };
+    area.resize(1024, 700);
+    ModalDialogs modals;
+    script.answerEvery(QStringLiteral("?"), DialogButton::Yes);
+    QStringList faults;
+    eachChildWindow([&](const QString& windowClass, QWidget& window) {
+        for (TDBEdit* box : window.findChildren<TDBEdit*>()) {
+            const TField* field = box->Field();
+            if (field == nullptr)
+                continue;
+            for (const auto& [name, mask] : masks)
+                if (box->DataField().compare(QLatin1String(name), Qt::CaseInsensitive) == 0
+                    && field->EditMask() != mask)
+                    faults << windowClass + QStringLiteral(": ") + box->DataField() + QStringLiteral(" masked by '")
+                            + field->EditMask() + QLatin1Char('\'');
+        }
+    });
+    EXPECT_EQ(faults, QStringList());
+}
+
 TEST_F(ProgramWindowsTest, TheItemMastersUnitsAndItemListDialogsOpen)
 {
     const std::unique_ptr<QWidget> window = open(QStringLiteral("TItemMaster"));

@@ -407,7 +407,9 @@ TEST_F(PORecWindowTest, ExpressPanelOpensAsSetAndKeepsItsWidth)
     EXPECT_FALSE(window->ExpressPermAction->isChecked());
     window->ExpressBtnClick();
     EXPECT_TRUE(window->ExpressGrid->isVisible());
-    EXPECT_EQ(window->ExpressGrid->width(), TaxInUse ? 340 : 275);
+    // Opened first, the panel shows every column whole ("Value" too).
+    EXPECT_EQ(window->ExpressGrid->width(), std::max(TaxInUse ? 340 : 275, window->ExpressGrid->ColumnsWidth()));
+    EXPECT_GT(window->ExpressGrid->ColumnsWidth(), 275);
     window->OrderPanel->setSizes({ 500, 300 });
     Q_EMIT window->OrderPanel->splitterMoved(500, 1);
     // "Make Permanent" writes the setting from the mark the item had.
@@ -472,6 +474,12 @@ TEST_F(PORecWindowTest, TheDocumentChoosesThePanelTheBlanketBandAndTheExpressCol
     appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "R1" }, { "potype", 5 } });
     appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "S1" }, { "potype", 4 } });
     data.RecDetail.Refresh();
+    // "Total" is the document's as ordered, not this receipt's: its hint says so.
+    const DataSetModel& documents = window->Documents->Model();
+    const int total = documents.ColumnOf(QStringLiteral("Total"));
+    EXPECT_EQ(documents.headerData(total, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Total"));
+    EXPECT_EQ(documents.headerData(total, Qt::Horizontal, Qt::ToolTipRole).toString(),
+        QStringLiteral("Order Total Excluding Tax (a return authority: its amount)"));
 
     ASSERT_TRUE(data.RecDetail.Locate(QStringLiteral("ponumber"), QStringLiteral("B1")));
     EXPECT_TRUE(window->BlanketBand->isVisible());

@@ -3,7 +3,10 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include "designs/Designs.h"
 #include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DataSetModel.h"
@@ -280,6 +284,29 @@ TEST_F(RAWindowsTest, VendorDetailsPutsAChosenAlternateAddressIntoTheRAUntilItIs
     header.FieldByName(QStringLiteral("status")).SetAsInteger(2);
     entry->VendorDetailsClick();
     EXPECT_TRUE(readOnly);
+}
+
+// The delivery job on the Defaults page shows as the host shows it and takes
+// the code typed with or without its separator.
+TEST_F(RAWindowsTest, TheDeliveryJobShowsAndTakesTheHostForm)
+{
+    auto entry = std::make_unique<TRAEntry>();
+    entry->show();
+    QApplication::setActiveWindow(entry.get());
+    TtbTable& header = entry->Data().RAHeader;
+    header.FieldByName(QStringLiteral("vendor")).SetAsString(QStringLiteral("ACME"));
+    entry->Pages->setCurrentIndex(1);
+    for (const char* typed : { "24-1003", "241002" }) {
+        SCOPED_TRACE(typed);
+        entry->Job->setFocus();
+        entry->Job->selectAll();
+        QTest::keyClicks(entry->Job, QLatin1String(typed));
+        QTest::keyClick(entry->Job, Qt::Key_Return);
+        EXPECT_EQ(header.FieldByName(QStringLiteral("job")).AsString(), FormatJob(QLatin1String(typed)));
+        entry->Pages->setFocus();
+        EXPECT_TRUE(entry->Job->text().contains(QLatin1Char('-'))) << entry->Job->text().toStdString();
+    }
+    header.Cancel();
 }
 
 TEST_F(RAWindowsTest, TheDesignListOffersExactlyTheMenuGroupEvenWithAQuoteInItsName)
