@@ -1,6 +1,7 @@
 #include "receiving/ReceiptImport.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -56,6 +57,11 @@ void importCopy(TDataSet& to, const char* toField, const TDataSet& from, const c
 {
     fieldOf(to, toField).SetValue(fieldOf(from, fromField).Value());
 }
+
+// The receipt's vendor fields and the order fields they are taken from.
+constexpr std::pair<const char*, const char*> kVendorFromOrder[] = { { "supplier", "supplier" },
+    { "vendorname", "supname" }, { "vendoradd1", "supadd1" }, { "vendoradd2", "supadd2" },
+    { "vendorcity", "supadd3" }, { "vendorstate", "supaddstate" }, { "vendorzip", "supaddzip" } };
 
 }
 
@@ -152,6 +158,8 @@ struct ReceiptImport::Work {
         , header(&module.KQDATA)
         , documents(&module.KQDATA)
         , lines(&module.KQDATA)
+        , linesOfOrder(&module.KQDATA)
+        , linesOfReceipt(&module.KQDATA)
     {
         stock.emplace(module);
         OpenTableOn(orders, "poheader", "ponumber");
@@ -162,6 +170,8 @@ struct ReceiptImport::Work {
         OpenTableOn(header, "recheader", "recnumber");
         OpenTableOn(documents, "recdetail", "recnumber;ponumber");
         OpenTableOn(lines, "rectrans", "recnumber;polineno");
+        OpenTableOn(linesOfOrder, "podetail", "ponumber");
+        OpenTableOn(linesOfReceipt, "rectrans", "recnumber;polineno");
     }
 
     // The stop of the run when no receipt number is free.
@@ -172,6 +182,7 @@ struct ReceiptImport::Work {
     QString Check(const QString& line, ImportLine& read);
     bool ReadDate(const QString& text, QDate& date);
     void StartReceipt(const ImportLine& line);
+    void WriteHeader();
     void AddLine(const ImportLine& line);
     void PostReceipt();
     void WriteInvoice();
@@ -202,6 +213,11 @@ struct ReceiptImport::Work {
     QStringList sorted;
     QString dateFormat;
     TtbTable orders, orderLines, invoices, invoiceDocuments, invoiceLines, header, documents, lines;
+    // The lines of one order and of one receipt, walked at the posting
+    // each in a range of its own: the tables the lines are found and
+    // written through keep their place, and no range is read again to
+    // be cancelled.
+    TtbTable linesOfOrder, linesOfReceipt;
     // Made anew after a rollback: its tables may hold a record half-changed.
     std::optional<ReceiptStock> stock;
 
@@ -210,9 +226,30 @@ struct ReceiptImport::Work {
     QString openReference, openVendor;
     ReceiptStockContext receipt;
     QStringList receiptLines;
-    QHash<QString, double> orderValues;
+    // The receipt's header and its documents are written once, at its
+    // posting, with their final values: meanwhile the vendor fields its
+    // first line's order gave, and its orders in the order their first
+    // lines came (the order of the documents), with what it received of
+    // each.
+    std::vector<QVariant> vendorFields;
+    struct ReceiptOrder {
+        QString number;
+        int type = 0;
+        double value = 0;
+    };
+    std::vector<ReceiptOrder> receiptOrders;
+    QHash<QString, std::size_t> orderAt;
     double recValue = 0, taxAmount = 0, retention = 0;
-    bool liabilityVendor = false;
+    // Whether the vendor's taxes are the buyer's, looked up once per
+    // receipt and only by a receipt that writes an invoice.
+    std::optional<bool> liabilityVendor;
+    // The last date read and the format it was read in: a receipt's lines
+    // mostly give the same date.
+    struct DateRead {
+        QString text, formatBefore, formatAfter;
+        QDate date;
+    };
+    std::optional<DateRead> lastDate;
 
     // The receipt that failed: its later lines follow it into the rejects.
     std::optional<std::pair<QString, QString>> failedKey;
@@ -226,8 +263,15 @@ struct ReceiptImport::Work {
 
 bool ReceiptImport::Work::ReadDate(const QString& text, QDate& date)
 {
+    if (lastDate && lastDate->text == text && lastDate->formatBefore == dateFormat) {
+        date = lastDate->date;
+        dateFormat = lastDate->formatAfter;
+        return date.isValid();
+    }
+    const QString formatBefore = dateFormat;
     // The other separator stays in use for the rest of this run only.
     date = ReadImportDateSwitching(text, dateFormat);
+    lastDate = DateRead { text, formatBefore, dateFormat, date };
     return date.isValid();
 }
 
@@ -337,7 +381,9 @@ void ReceiptImport::Work::StartReceipt(const ImportLine& line)
     openReference = line.reference;
     openVendor = line.vendor;
     receiptLines.clear();
-    orderValues.clear();
+    receiptOrders.clear();
+    orderAt.clear();
+    liabilityVendor.reset();
     recValue = taxAmount = retention = 0;
     QString number;
     try {
@@ -346,22 +392,26 @@ void ReceiptImport::Work::StartReceipt(const ImportLine& line)
         throw NumbersTaken { taken.message() };
     }
     orders.FindKey({ line.order });
-    header.Append();
-    fieldOf(header, "recnumber").SetAsString(number);
-    importCopy(header, "supplier", orders, "supplier");
-    importCopy(header, "vendorname", orders, "supname");
-    importCopy(header, "vendoradd1", orders, "supadd1");
-    importCopy(header, "vendoradd2", orders, "supadd2");
-    importCopy(header, "vendorcity", orders, "supadd3");
-    importCopy(header, "vendorstate", orders, "supaddstate");
-    importCopy(header, "vendorzip", orders, "supaddzip");
-    fieldOf(header, "reference").SetAsString(line.reference);
-    fieldOf(header, "recdate").SetAsDate(line.date);
-    fieldOf(header, "type").SetAsInteger(options.receiptType);
-    fieldOf(header, "posted").SetAsBoolean(false);
-    header.Post();
+    vendorFields.clear();
+    for (const auto& [to, from] : kVendorFromOrder)
+        vendorFields.push_back(fieldOf(orders, from).Value());
     receipt = { number, text(orders, "supplier"), line.reference, line.date };
-    liabilityVendor = TaxLiabilityVendor(receipt.vendor);
+}
+
+void ReceiptImport::Work::WriteHeader()
+{
+    header.Append();
+    fieldOf(header, "recnumber").SetAsString(receipt.receiptNumber);
+    for (std::size_t i = 0; i < std::size(kVendorFromOrder); ++i)
+        fieldOf(header, kVendorFromOrder[i].first).SetValue(vendorFields[i]);
+    fieldOf(header, "reference").SetAsString(receipt.reference);
+    fieldOf(header, "recdate").SetAsDate(receipt.recDate);
+    fieldOf(header, "type").SetAsInteger(options.receiptType);
+    fieldOf(header, "recvalue").SetAsFloat(RoundCurrency(recValue));
+    fieldOf(header, "taxamount").SetAsFloat(RoundCurrency(taxAmount));
+    fieldOf(header, "retentionamt").SetAsFloat(RoundCurrency(retention));
+    fieldOf(header, "posted").SetAsBoolean(true);
+    header.Post();
 }
 
 void ReceiptImport::Work::AddLine(const ImportLine& line)
@@ -370,13 +420,12 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     if (!orders.FindKey({ line.order }) || !orderLines.FindKey({ line.order, line.poline }))
         throw Exception(
             QStringLiteral("Order %1 line %2 is no longer on file.").arg(line.order).arg(line.poline));
-    // The receipt's document of an order is written with its first line.
-    if (!orderValues.contains(text(orders, "ponumber").trimmed())) {
-        documents.Append();
-        fieldOf(documents, "recnumber").SetAsString(receipt.receiptNumber);
-        fieldOf(documents, "ponumber").SetAsString(text(orders, "ponumber"));
-        fieldOf(documents, "potype").SetAsInteger(text(orders, "potype").trimmed().toInt());
-        documents.Post();
+    // The receipt's document of an order comes with its first line.
+    const QString orderNumber = text(orders, "ponumber");
+    auto at = orderAt.constFind(orderNumber.trimmed());
+    if (at == orderAt.cend()) {
+        at = orderAt.insert(orderNumber.trimmed(), receiptOrders.size());
+        receiptOrders.push_back({ orderNumber, text(orders, "potype").trimmed().toInt() });
     }
 
     // A line without a unit factor counts its units one to one.
@@ -446,7 +495,7 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     stock->KnowOrderLine(text(orders, "ponumber"), fieldOf(orderLines, "polineno").AsLargeInt(),
         number(orderLines, "unitsinsum"), number(orderLines, "unitsrecinsum"));
 
-    orderValues[text(orders, "ponumber").trimmed()] += line.amount;
+    receiptOrders[*at].value += line.amount;
     recValue += line.amount;
     taxAmount += line.tax;
     retention += held;
@@ -455,15 +504,14 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
 void ReceiptImport::Work::PostReceipt()
 {
     const QString& receiptNumber = receipt.receiptNumber;
-    documents.SetRange({ receiptNumber }, { receiptNumber });
-    for (documents.First(); !documents.Eof(); documents.Next()) {
-        const QString order = text(documents, "ponumber").trimmed();
+    for (const ReceiptOrder& receiptOrder : receiptOrders) {
+        const QString order = receiptOrder.number.trimmed();
         bool complete = true;
-        orderLines.SetRange({ order }, { order });
-        for (orderLines.First(); !orderLines.Eof() && complete; orderLines.Next())
-            complete = fieldOf(orderLines, "completed").AsBoolean()
-                || text(orderLines, "glaccount").trimmed().isEmpty();
-        orderLines.CancelRange();
+        // The range starts on its first line.
+        linesOfOrder.SetRange({ order }, { order });
+        for (; !linesOfOrder.Eof() && complete; linesOfOrder.Next())
+            complete = fieldOf(linesOfOrder, "completed").AsBoolean()
+                || text(linesOfOrder, "glaccount").trimmed().isEmpty();
         if (!orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order %1 is no longer on file.").arg(order));
         if (text(orders, "potype").trimmed() == QLatin1String("2")
@@ -472,42 +520,35 @@ void ReceiptImport::Work::PostReceipt()
         orders.Edit();
         fieldOf(orders, "postatus")
             .SetAsInteger(complete ? orders::OrderStatus::Complete : orders::OrderStatus::PartiallyReceived);
-        add(orders, "poreceivedamount", orderValues.value(order));
+        add(orders, "poreceivedamount", receiptOrder.value);
         const qint64 claim = fieldOf(orders, "claimid").AsLargeInt() + 1;
         fieldOf(orders, "claimid").SetAsInteger(claim);
         orders.Post();
-        documents.Edit();
+        documents.Append();
+        fieldOf(documents, "recnumber").SetAsString(receiptNumber);
+        fieldOf(documents, "ponumber").SetAsString(receiptOrder.number);
+        fieldOf(documents, "potype").SetAsInteger(receiptOrder.type);
         fieldOf(documents, "poclaimid").SetAsInteger(claim);
         documents.Post();
     }
-    documents.CancelRange();
 
-    if (!header.FindKey({ receiptNumber }))
-        throw Exception(QStringLiteral("Receipt %1 is no longer on file.").arg(receiptNumber));
-    header.Edit();
-    fieldOf(header, "recvalue").SetAsFloat(RoundCurrency(recValue));
-    fieldOf(header, "taxamount").SetAsFloat(RoundCurrency(taxAmount));
-    fieldOf(header, "retentionamt").SetAsFloat(RoundCurrency(retention));
-    header.Post();
-
+    WriteHeader();
     if (options.receiptType == kImportAsInvoices)
         WriteInvoice();
-    lines.SetRange({ receiptNumber }, { receiptNumber });
-    for (lines.First(); !lines.Eof(); lines.Next()) {
+    TtbTable& line = linesOfReceipt;
+    for (line.SetRange({ receiptNumber }, { receiptNumber }); !line.Eof(); line.Next()) {
+        // The line is confirmed and given its stock transaction in one write.
         if (options.receiptType == kImportAsInvoices) {
-            lines.Edit();
-            ConfirmReceiptLineAsReceived(lines);
-            lines.Post();
+            line.Edit();
+            ConfirmReceiptLineAsReceived(line);
         }
-        if (!text(lines, "itemcode").trimmed().isEmpty())
-            stock->PostItemReceiptLine(lines, receipt, 1);
+        if (!text(line, "itemcode").trimmed().isEmpty())
+            stock->PostItemReceiptLine(line, receipt, 1);
+        if (editing(line))
+            line.Post();
         if (options.receiptType == kImportAsInvoices)
             WriteInvoiceLine();
     }
-    lines.CancelRange();
-    header.Edit();
-    fieldOf(header, "posted").SetAsBoolean(true);
-    header.Post();
 }
 
 void ReceiptImport::Work::WriteInvoice()
@@ -540,14 +581,16 @@ void ReceiptImport::Work::WriteInvoiceLine()
     fieldOf(invoiceLines, "supplier").SetAsString(receipt.vendor);
     fieldOf(invoiceLines, "receiptno").SetAsString(receipt.receiptNumber);
     for (const auto& [to, from] : InvoiceLineCopiedFields())
-        importCopy(invoiceLines, to, lines, from);
-    const double tax = RoundCurrency(number(lines, "taxamount") + number(lines, "proratetaxamt"));
+        importCopy(invoiceLines, to, linesOfReceipt, from);
+    const double tax = RoundCurrency(number(linesOfReceipt, "taxamount") + number(linesOfReceipt, "proratetaxamt"));
     fieldOf(invoiceLines, "tax").SetAsFloat(tax);
     // What the line's actual and liability tax do not carry goes to the
     // vendor's column, so the two always add up to the tax sent.
-    double actual = number(lines, "taxamountAC");
-    double liability = number(lines, "taxamountLB");
-    (liabilityVendor ? liability : actual) += RoundCurrency(tax - actual - liability);
+    double actual = number(linesOfReceipt, "taxamountAC");
+    double liability = number(linesOfReceipt, "taxamountLB");
+    if (!liabilityVendor)
+        liabilityVendor = TaxLiabilityVendor(receipt.vendor);
+    (*liabilityVendor ? liability : actual) += RoundCurrency(tax - actual - liability);
     fieldOf(invoiceLines, "taxAC").SetAsFloat(actual);
     fieldOf(invoiceLines, "taxLB").SetAsFloat(liability);
     invoiceLines.Post();
@@ -559,7 +602,7 @@ void ReceiptImport::Work::RollBack()
     stock.reset();
     stock.emplace(module);
     for (TtbTable* table : { &orders, &orderLines, &invoices, &invoiceDocuments, &invoiceLines, &header,
-             &documents, &lines, &module.Control, &module.APCtl })
+             &documents, &lines, &linesOfOrder, &linesOfReceipt, &module.Control, &module.APCtl })
         if (table->Active()) {
             if (editing(*table))
                 table->Cancel();

@@ -316,6 +316,7 @@ void TDataSet::closeInternal()
     deleteStatement_ = nullptr;
     locatePlans_.clear();
     misses_.clear();
+    lastSeek_.reset();
     written_.reset();
     closeStorage();
     binding_.store = nullptr;
@@ -1279,18 +1280,20 @@ void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values
 
 bool TDataSet::inOrderOrConstraint(int storedIndex) const
 {
-    // Worked out once per order and constraint.
-    if (placeFields_.size() != stored_.size()) {
-        placeFields_.assign(stored_.size(), 0);
-        for (std::size_t i = 0; i < stored_.size(); ++i) {
-            const QString& name = stored_[i]->FieldName();
-            bool found = cursor_->constraint().sql.contains(db::quoteIdentifier(name), Qt::CaseInsensitive);
-            for (const db::OrderSegment& segment : cursor_->order())
-                found = found || segment.column.compare(name, Qt::CaseInsensitive) == 0;
-            placeFields_[i] = found ? 1 : 0;
-        }
+    // Worked out per field when first asked under an order and constraint:
+    // an update asks about the few fields it changes, and a wide record
+    // would otherwise pay for every field after each change of range.
+    if (placeFields_.size() != stored_.size())
+        placeFields_.assign(stored_.size(), -1);
+    signed char& known = placeFields_[std::size_t(storedIndex)];
+    if (known < 0) {
+        const QString& name = stored_[std::size_t(storedIndex)]->FieldName();
+        bool found = cursor_->constraint().sql.contains(db::quoteIdentifier(name), Qt::CaseInsensitive);
+        for (const db::OrderSegment& segment : cursor_->order())
+            found = found || segment.column.compare(name, Qt::CaseInsensitive) == 0;
+        known = found ? 1 : 0;
     }
-    return placeFields_[std::size_t(storedIndex)] != 0;
+    return known != 0;
 }
 
 void TDataSet::deleteRecord(qint64 recordId)

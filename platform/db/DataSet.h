@@ -619,9 +619,9 @@ private:
     // The last update left the record where it was in the order and the
     // range, link and filter, and the batch was current before it.
     bool writtenInPlace_ = false;
-    // Per stored field: whether it is in the order or the constraint (empty:
-    // not worked out for the present ones).
-    mutable std::vector<char> placeFields_;
+    // Per stored field: whether it is in the order or the constraint (1 or
+    // 0; -1 not yet asked, empty: none worked out for the present ones).
+    mutable std::vector<signed char> placeFields_;
     bool bof_ = true;
     bool eof_ = true;
     mutable std::vector<QVariant> current_;
@@ -638,6 +638,15 @@ private:
     mutable std::unordered_map<LocatePlanKey, LocatePlan, LocatePlanKeyHash> locatePlans_;
     // The latest misses (a few), dropped when the range, link or filter changes.
     mutable std::vector<LocateMiss> misses_;
+    // The last FindKey that found a record: its key values (stored form),
+    // the record and when it was read. Dropped when the order, range, link
+    // or filter changes.
+    struct KeySeek {
+        QVariantList stored;
+        qint64 recordId = 0;
+        quint64 readAt = 0;
+    };
+    std::optional<KeySeek> lastSeek_;
     // The record in edit or insert state, and as it was when the edit began.
     // An edit reads a field from the row when the field is first asked for
     // or set (undecoded_ marks those not read yet): an edit of a wide record

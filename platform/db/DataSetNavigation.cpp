@@ -356,6 +356,7 @@ void TDataSet::rebuildConstraint()
         placeFields_.clear();
     cursor_->setConstraint(condition);
     misses_.clear();
+    lastSeek_.reset();
     count_ = -1;
     fromStart_ = fromEnd_ = 0;
     recordsChanged_ = true;
@@ -837,8 +838,20 @@ bool TDataSet::FindKey(const QVariantList& keyValues)
     // The record a seek on the whole of a unique key would find is the
     // current one, read in this transaction and its table not written since:
     // it stays, as read, and the seek needs no read.
-    if (activeKey_->unique && std::size_t(stored.size()) == activeKey_->segments.size() && position_.valid()
-        && holdsCurrentRecord() && currentHoldsKey()) {
+    // So is the record the last seek on the same values found, when it is
+    // still the current one and was read in this transaction, its table
+    // not written since: the first record holding a key that may repeat
+    // is still the one found.
+    const auto sameSeekAgain = [&] {
+        if (!lastSeek_ || lastSeek_->recordId != currentRecordId() || lastSeek_->stored != stored)
+            return false;
+        const db::Store& target = store();
+        return target.transactionBegun() && lastSeek_->readAt >= target.transactionGeneration()
+            && lastSeek_->readAt >= std::max(tableWrites_->last, target.lastRollback());
+    };
+    if (position_.valid() && holdsCurrentRecord()
+        && ((activeKey_->unique && std::size_t(stored.size()) == activeKey_->segments.size() && currentHoldsKey())
+            || sameSeekAgain())) {
         bof_ = eof_ = false;
         calculateFields();
         notify(TDataSource::Event::DataSetScrolled);
@@ -852,6 +865,7 @@ bool TDataSet::FindKey(const QVariantList& keyValues)
         return false;
     bof_ = eof_ = false;
     setPosition(std::move(batch), 0);
+    lastSeek_ = KeySeek { stored, currentRecordId(), position_.readAt };
     notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
     return true;

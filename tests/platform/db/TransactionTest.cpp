@@ -242,6 +242,23 @@ TEST_F(TransactionTest, ReadsInsideATransactionFollowTheProgramsOwnWrites)
     lines.Next();
     EXPECT_TRUE(lines.Eof());
     lines.CancelRange();
+
+    // A seek on part of a key, asked again, finds the same first record
+    // until another data set writes the table, even when the record found
+    // was read again since.
+    const auto firstLineOf = [&](const char* number) {
+        return lines.FindKey({ QString::fromLatin1(number) }) ? lines.FieldByName(QStringLiteral("polineno")).AsInteger()
+                                                                : -1;
+    };
+    EXPECT_EQ(firstLineOf("KEEP"), 1);
+    EXPECT_EQ(firstLineOf("KEEP"), 1);
+    otherLines.Append();
+    otherLines.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("KEEP"));
+    otherLines.FieldByName(QStringLiteral("polineno")).SetAsInteger(0);
+    otherLines.Post();
+    lines.Refresh();
+    ASSERT_EQ(lines.FieldByName(QStringLiteral("polineno")).AsInteger(), 1);
+    EXPECT_EQ(firstLineOf("KEEP"), 0);
     guard.Commit();
 }
 
