@@ -1,7 +1,5 @@
 #include "platform/report/Bands.h"
 
-#include <cmath>
-
 #include "platform/report/Code128.h"
 #include "platform/report/FormulaFunctions.h"
 #include "platform/report/RtfText.h"
@@ -65,14 +63,7 @@ namespace {
         item.font = object.font;
         item.align = object.align;
         item.lineHeight = lineHeight(object.font);
-        item.lines = wrapText(text, object.font, rect.width());
-        if (!grow) {
-            // What does not fit the object's height is cut, as the design asks.
-            const auto fits
-                = static_cast<qsizetype>(std::max(1.0, std::floor(rect.height() / item.lineHeight + 0.01)));
-            if (item.lines.size() > fits)
-                item.lines = item.lines.mid(0, fits);
-        }
+        item.lines = printedLines(text, object.font, rect.width(), rect.height(), grow);
         item.rect = rect;
         if (grow)
             item.rect.setHeight(std::max(rect.height(), item.lines.size() * item.lineHeight));

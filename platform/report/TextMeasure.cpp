@@ -1,5 +1,7 @@
 #include "platform/report/TextMeasure.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTextLayout>
@@ -77,6 +79,18 @@ QStringList wrapText(const QString& text, const FontSpec& spec, double width)
         }
         layout.endLayout();
     }
+    return lines;
+}
+
+QStringList printedLines(const QString& text, const FontSpec& spec, double width, double height, bool grow)
+{
+    QStringList lines = wrapText(text, spec, width);
+    if (grow)
+        return lines;
+    const auto fits
+        = static_cast<qsizetype>(std::max(1.0, std::floor(height / lineHeight(spec) + 0.01)));
+    if (lines.size() > fits)
+        lines = lines.mid(0, fits);
     return lines;
 }
 

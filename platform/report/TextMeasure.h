@@ -21,5 +21,10 @@ double textWidth(const QString& text, const FontSpec& spec);
 // blanks where a line would be too wide (a word wider than the line is broken
 // where it no longer fits).
 QStringList wrapText(const QString& text, const FontSpec& spec, double width);
+// The lines a text or field object of width x height points prints: the text
+// wrapped to the width and, unless the object grows, only as many lines as
+// its height holds (always the first); what does not fit is cut, as the
+// design asks.
+QStringList printedLines(const QString& text, const FontSpec& spec, double width, double height, bool grow);
 
 }
