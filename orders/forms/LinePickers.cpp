@@ -20,6 +20,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/IncrementalSearch.h"
@@ -105,6 +106,12 @@ void pickJobLine(QWidget* parent, TDataSet& target, const PickerRun& runDialog, 
 void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog)
 {
     pickJobLine(parent, target, runDialog, text(target, "job").trimmed());
+}
+
+void ShowJobAsTheHost(TDBEdit& box, TField& job)
+{
+    job.SetEditMask(CodeMasks.JobEditMask);
+    box.SetTypedFreely(true);
 }
 
 bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDBGrid& grid, TDataSet& lines,

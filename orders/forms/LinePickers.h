@@ -17,7 +17,9 @@
 class QDialog;
 class QWidget;
 class TDataSet;
+class TDBEdit;
 class TDBGrid;
+class TField;
 struct ListChoices;
 
 using PickerRun = std::function<int(QDialog& dialog)>;
@@ -77,6 +79,10 @@ void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines);
 
 // The job picker into target's "job" (a line or a header).
 void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog);
+// A header's job box: the job shown as the host shows it, not in its key
+// form, and taken typed with or without its separators, as a line's Job
+// cell takes it (job is the field the box is bound to).
+void ShowJobAsTheHost(TDBEdit& box, TField& job);
 
 // A window's help topics of its line columns: field name and topic number.
 using LineColumnHelpTopics = std::span<const std::pair<const char*, int>>;

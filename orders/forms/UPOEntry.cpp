@@ -36,6 +36,7 @@
 #include "data/host/forms/UVendorLookup.h"
 #include "orders/LineColumns.h"
 #include "orders/ScratchPad.h"
+#include "orders/forms/LinePickers.h"
 #include "orders/forms/UPOEntryPONoAssign.h"
 #include "orders/forms/UPOScratchPad.h"
 #include "orders/forms/USubcontractPages.h"
@@ -418,10 +419,8 @@ QWidget* TPOEntry::CreateDefaultsPage()
     AddEdit(page, left, QStringLiteral("Terms"), QStringLiteral("paymentterms"));
     for (int n = 1; n <= 4; ++n)
         AddEdit(page, userFields, QStringLiteral("POUser%1").arg(n), QStringLiteral("pouser%1").arg(n));
-    // The job as the host shows it, not in its key form.
-    data_->POHeader.FieldByName(QStringLiteral("job")).SetEditMask(CodeMasks.JobEditMask);
     Job = AddEdit(page, right, QStringLiteral("Job"), QStringLiteral("job"));
-    Job->SetTypedFreely(true);
+    ShowJobAsTheHost(*Job, data_->POHeader.FieldByName(QStringLiteral("job")));
     Job->setEnabled(JCPresent);
     for (const char* field : { "jobadd1", "jobadd2", "jobadd3" })
         AddEdit(page, right, QString(), QLatin1String(field));

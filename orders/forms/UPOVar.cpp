@@ -334,10 +334,8 @@ QWidget* TPOVar::CreateDefaultsPage()
         QZDM->poshpvia.Refresh();
     });
     auto* jobRow = new QHBoxLayout;
-    // The job as the host shows it, not in its key form.
-    data_->poheader.FieldByName(QStringLiteral("job")).SetEditMask(CodeMasks.JobEditMask);
     DeliverToJob = povarEdit(page, order, "job");
-    DeliverToJob->SetTypedFreely(true);
+    ShowJobAsTheHost(*DeliverToJob, data_->poheader.FieldByName(QStringLiteral("job")));
     DeliverToJob->setObjectName(QStringLiteral("DeliverToJob"));
     jobRow->addWidget(DeliverToJob, 1);
     DeliverToJobButton = new QPushButton(QStringLiteral("..."), page);

@@ -28,6 +28,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
+#include "orders/forms/LinePickers.h"
 #include "orders/forms/UPOEntrySupplierDetails.h"
 #include "returns/forms/URAEntryPrintDialog.h"
 #include "shell/UserRights.h"
@@ -249,10 +250,8 @@ QWidget* TRAEntry::CreateDefaultsPage()
         const QByteArray field = QStringLiteral("rhuser%1").arg(i + 1).toLatin1();
         left->addRow(captions[i], boundEdit(page, header, field.constData()));
     }
-    // The job as the host shows it, not in its key form.
-    data_->RAHeader.FieldByName(QStringLiteral("job")).SetEditMask(CodeMasks.JobEditMask);
     Job = boundEdit(page, header, "job");
-    Job->SetTypedFreely(true);
+    ShowJobAsTheHost(*Job, data_->RAHeader.FieldByName(QStringLiteral("job")));
     Job->setVisible(JCPresent);
     right->addRow(QStringLiteral("Delivery Information: Job"), Job);
     for (const auto& [caption, field] : { std::pair { "Address", "jobadd1" }, { "", "jobadd2" },
