@@ -190,6 +190,13 @@ protected:
         }
         return { sorted(jobCost), sorted(equipment) };
     }
+    // The host's journals hold every record sent so far, each once.
+    void expectHostHoldsEverySequenceOnce()
+    {
+        const auto [jobCost, equipment] = everySequenceOnce();
+        EXPECT_EQ(sorted(hostDirectCosts()), jobCost);
+        EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
+    }
     static QStringList sorted(QStringList lines)
     {
         lines.sort();
@@ -356,9 +363,7 @@ TEST_F(CostSendTest, AKilledSendThenAnImportByHandThenASendReachTheHostOnce)
 
         send();
         ASSERT_TRUE(importBoth());
-        const auto [jobCost, equipment] = everySequenceOnce();
-        EXPECT_EQ(sorted(hostDirectCosts()), jobCost);
-        EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
+        expectHostHoldsEverySequenceOnce();
     }
 }
 
@@ -482,9 +487,7 @@ TEST_F(CostSendTest, ASendKilledAfterAnImportWentThroughLeavesNothingToTakeTwice
 
         send();
         ASSERT_TRUE(importBoth());
-        const auto [jobCost, equipment] = everySequenceOnce();
-        EXPECT_EQ(sorted(hostDirectCosts()), jobCost);
-        EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
+        expectHostHoldsEverySequenceOnce();
     }
 }
 

@@ -117,6 +117,14 @@ protected:
         records.sort();
         return records;
     }
+    // The host's journals hold every record sent so far, each once.
+    void expectHostHoldsEverySequenceOnce() const
+    {
+        EXPECT_EQ(sortedRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), everySequence(CostSend::JobCostFile))
+            << "each record once";
+        EXPECT_EQ(sortedRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")),
+            everySequence(CostSend::EquipmentFile));
+    }
     // The records of fileName of every sequence sent, as a re-send writes
     // them, sorted: what the host's journal must hold, each once.
     static QStringList everySequence(const QString& fileName)
@@ -313,10 +321,7 @@ TEST_F(UPostICTest, ALockFileRemovedOrReplacedWhileTheImportRunsStillHoldsTheSen
     open();
     costsendwalk::PrintAndPost(window, script);
     QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
-    EXPECT_EQ(sortedRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), everySequence(CostSend::JobCostFile))
-        << "each record once";
-    EXPECT_EQ(sortedRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")),
-        everySequence(CostSend::EquipmentFile));
+    expectHostHoldsEverySequenceOnce();
 }
 
 // The user runs the host's imports by hand, which hold no lock, while the
@@ -380,10 +385,7 @@ TEST_F(UPostICTest, AnImportRunByHandHalfWayHoldsTheSendUntilItHasEnded)
                       company.sample.companyFolder)
                       .exitCode,
             HostTaskExit::Done);
-    EXPECT_EQ(sortedRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), everySequence(CostSend::JobCostFile))
-        << "each record once";
-    EXPECT_EQ(sortedRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")),
-        everySequence(CostSend::EquipmentFile));
+    expectHostHoldsEverySequenceOnce();
 }
 
 TEST_F(UPostICTest, F1NamesTheBoxTopicElseTheWindows)
