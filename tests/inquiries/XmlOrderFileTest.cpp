@@ -71,6 +71,19 @@ protected:
     }
 
 
+    // The sample order 000001 exported and imported again as a new order
+    // (written: the one order written).
+    void importSampleOrderAnew(QStringList& written)
+    {
+        const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
+        ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("000001") }, path);
+        XmlOrderImport import(*QZDM);
+        import.Check(path);
+        ASSERT_EQ(import.ValidOrders(), 1) << import.RejectList().toStdString();
+        written = import.Write();
+        ASSERT_EQ(written.size(), 1) << import.Failures().join(u'\n').toStdString();
+    }
+
     void setOnOrder(const QString& order, const char* table, const char* field, const QVariant& value)
     {
         TtbTable rows(&QZDM->KQDATA);
@@ -297,13 +310,8 @@ TEST_F(XmlOrderFileTest, TheSampleOrderRoundTrips)
     inquirytest::storeReceivedAndInvoicedOrder(company);
     // The stored lines took ids 1 to 4 without the counter.
     company.setOrderControl({ { "ponextlineno", 100 } });
-    const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
-    ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("000001") }, path);
-    XmlOrderImport import(*QZDM);
-    import.Check(path);
-    ASSERT_EQ(import.ValidOrders(), 1) << import.RejectList().toStdString();
-    const QStringList written = import.Write();
-    ASSERT_EQ(written.size(), 1) << import.Failures().join(u'\n').toStdString();
+    QStringList written;
+    ASSERT_NO_FATAL_FAILURE(importSampleOrderAnew(written));
     RecalcImportedOrderTotals(QZDM->KQDATA, written);
     CommitImportedOrders(*QZDM, written, QStringLiteral("Import XML Orders"));
     EXPECT_EQ(importtest::RowCount("podetail", written.first()), 4);
@@ -474,13 +482,8 @@ TEST_F(XmlOrderFileTest, AnOrderImportedAnewAgreesWithItself)
     };
     const double onOrderBefore = onOrder();
 
-    const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
-    ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("000001") }, path);
-    XmlOrderImport import(*QZDM);
-    import.Check(path);
-    ASSERT_EQ(import.ValidOrders(), 1) << import.RejectList().toStdString();
-    const QStringList written = import.Write();
-    ASSERT_EQ(written.size(), 1) << import.Failures().join(u'\n').toStdString();
+    QStringList written;
+    ASSERT_NO_FATAL_FAILURE(importSampleOrderAnew(written));
     const QString order = written.first();
     // The totals are right as the order is written, before any later step.
     EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "poorigamount").toDouble(), 1316);
