@@ -117,6 +117,17 @@ protected:
         records.sort();
         return records;
     }
+    // The host's job-cost and equipment imports run by hand, to their end.
+    void runBothImportsByHand()
+    {
+        for (const HostModule module : { HostModule::JobCost, HostModule::Equipment })
+            ASSERT_EQ(runHostTask(HostPrograms::program(module),
+                          { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"),
+                              sendfixture::kCredential },
+                          company.sample.companyFolder)
+                          .exitCode,
+                HostTaskExit::Done);
+    }
     // The host's journals hold every record sent so far, each once.
     void expectHostHoldsEverySequenceOnce() const
     {
@@ -195,12 +206,7 @@ TEST_F(UPostICTest, AnImportThatCouldNotStartReachesTheHostWithTheNextSend)
     EXPECT_TRUE(script.messages().filter(QStringLiteral("may be taking them now")).size() >= 1);
     EXPECT_EQ(fileLines(CostSend::JobCostFile), jobCost) << "the same records again, no more";
     EXPECT_EQ(fileLines(CostSend::EquipmentFile), equipment);
-    for (const HostModule module : { HostModule::JobCost, HostModule::Equipment })
-        ASSERT_EQ(runHostTask(HostPrograms::program(module),
-                      { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), sendfixture::kCredential },
-                      company.sample.companyFolder)
-                      .exitCode,
-            HostTaskExit::Done);
+    ASSERT_NO_FATAL_FAILURE(runBothImportsByHand());
 
     open();
     costsendwalk::PrintAndPost(window, script);
@@ -379,12 +385,7 @@ TEST_F(UPostICTest, AnImportRunByHandHalfWayHoldsTheSendUntilItHasEnded)
     open();
     costsendwalk::PrintAndPost(window, script);
     EXPECT_TRUE(script.messages().mid(asked).filter(QStringLiteral("taken these records?")).isEmpty());
-    for (const HostModule module : { HostModule::JobCost, HostModule::Equipment })
-        ASSERT_EQ(runHostTask(HostPrograms::program(module),
-                      { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), sendfixture::kCredential },
-                      company.sample.companyFolder)
-                      .exitCode,
-            HostTaskExit::Done);
+    ASSERT_NO_FATAL_FAILURE(runBothImportsByHand());
     expectHostHoldsEverySequenceOnce();
 }
 
