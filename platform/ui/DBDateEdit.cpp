@@ -142,8 +142,7 @@ void TDBDateEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     const bool clearing = (key == Qt::Key_Delete || key == Qt::Key_Backspace)
-        && (typed_ ? typed_->isEmpty() || lineEdit()->selectedText() == lineEdit()->text()
-                   : lineEdit()->selectedText() == lineEdit()->text());
+        && ((typed_ && typed_->isEmpty()) || lineEdit()->selectedText() == lineEdit()->text());
     if (clearing && !isReadOnly()) {
         EndTyping();
         setDate(blankDate);
