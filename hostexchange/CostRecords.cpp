@@ -144,26 +144,30 @@ struct Writer {
             prefixed(f.control.stdCostContra), credit);
     }
 
-    // The intercompany entry between the prefixes of the charged and the
-    // stock side, when they differ: each side's balancing prefix with the
-    // intercompany account its prefix records.
+    // The intercompany entry that keeps both companies in balance after a
+    // record of amount debiting `debited` and crediting `credited` (the
+    // charged and the stock side), when their balancing prefixes differ:
+    // the credited company's receivable against the debited company's
+    // payable, each the intercompany account its prefix records.
     void computedIntercompany(
-        const QString& charged, const QString& stockSide, const QString& description, const QString& amount)
+        const QString& debited, const QString& credited, const QString& description, const QString& amount)
     {
-        const BalancingAccounts stockPrefix = f.rules.balancingPrefix(stockSide);
-        const BalancingAccounts chargedPrefix = f.rules.balancingPrefix(charged);
-        if (stockPrefix.prefix.trimmed() == chargedPrefix.prefix.trimmed())
+        const BalancingAccounts creditedPrefix = f.rules.balancingPrefix(credited);
+        const BalancingAccounts debitedPrefix = f.rules.balancingPrefix(debited);
+        if (creditedPrefix.prefix.trimmed() == debitedPrefix.prefix.trimmed())
             return;
         auto side = [this](const BalancingAccounts& prefix, const QString& account) -> QString {
             if (account.trimmed().isEmpty())
                 return f.rules.suspenseAccount;
             return prefix.prefix + account.trimmed();
         };
-        ledger(description, amount, side(stockPrefix, stockPrefix.receivable),
-            side(chargedPrefix, chargedPrefix.payable));
+        ledger(description, amount, side(creditedPrefix, creditedPrefix.receivable),
+            side(debitedPrefix, debitedPrefix.payable));
     }
 
-    // The pair computed when the row was entered, when it has one.
+    // The pair computed when the row was entered, when it has one: it
+    // balances a record debiting the row's debit account and crediting its
+    // credit account.
     void storedIntercompany(const QString& description, const QString& amount)
     {
         if (!r.icDebitAc.trimmed().isEmpty())
@@ -179,17 +183,23 @@ void stockReceipt(Writer& w)
 {
     const CostTransaction& r = w.r;
     const QString description = withItemCode(QStringLiteral("Stock Receipt Item "), w);
+    const QString interco = withItemCode(QStringLiteral("Interco Receipt "), w);
     if (r.internalTransfer) {
         const double base
             = inventory::RoundLayerValue(inventory::LayerRounding::HalfEven, r.cost / (r.markup + 100) * 100);
         const QString debit = w.creditBlank() ? w.prefixed(w.stock()) : r.debitAc;
-        w.ledger(description, ImportForms::number(base), debit, w.prefixed(w.f.control.manufacturingCredit));
-        w.ledger(description, ImportForms::number(r.cost - base), debit, w.prefixed(w.f.control.overheadRecovery));
-    } else if (w.creditBlank()) {
-        w.ledger(description, fixed2(r.cost), w.prefixed(w.stock()), w.prefixed(w.f.control.receiptsCredit));
-    } else {
-        w.ledger(description, fixed2(r.cost), r.debitAc, r.creditAc);
+        const QString credit = w.prefixed(w.f.control.manufacturingCredit);
+        w.ledger(description, ImportForms::number(base), debit, credit);
+        w.ledger(
+            description, ImportForms::number(r.cost - base), debit, w.prefixed(w.f.control.overheadRecovery));
+        w.computedIntercompany(debit, credit, interco, ImportForms::number(r.cost));
+        return;
     }
+    const QString debit = w.creditBlank() ? w.prefixed(w.stock()) : r.debitAc;
+    const QString credit = w.creditBlank() ? w.prefixed(w.f.control.receiptsCredit) : r.creditAc;
+    w.ledger(description, fixed2(r.cost), debit, credit);
+    // The posting keeps no intercompany pair of a receipt: it is worked out here.
+    w.computedIntercompany(debit, credit, interco, fixed2(r.cost));
 }
 
 void jobIssue(Writer& w)
@@ -218,12 +228,12 @@ void physicalAdjustment(Writer& w)
     const CostTransaction& r = w.r;
     if (r.cost == 0)
         return;
-    const QString description = withItemCode(QStringLiteral("Physical Count Item "), w);
-    if (w.creditBlank())
-        w.ledger(description, ImportForms::number(r.cost), w.prefixed(w.stock()),
-            w.prefixed(w.f.control.adjustmentWriteoff));
-    else
-        w.ledger(description, ImportForms::number(r.cost), w.f.rules.prefixBalanceSheet(r.debitAc), r.creditAc);
+    const QString debit = w.creditBlank() ? w.prefixed(w.stock()) : w.f.rules.prefixBalanceSheet(r.debitAc);
+    const QString credit = w.creditBlank() ? w.prefixed(w.f.control.adjustmentWriteoff) : r.creditAc;
+    w.ledger(
+        withItemCode(QStringLiteral("Physical Count Item "), w), ImportForms::number(r.cost), debit, credit);
+    w.computedIntercompany(
+        debit, credit, withItemCode(QStringLiteral("Interco Count "), w), ImportForms::number(r.cost));
 }
 
 void issueToAccount(Writer& w)
@@ -252,20 +262,20 @@ void transferOut(Writer& w)
     const QString a = w.f.rules.prefixBalanceSheet(first);
     const QString b = w.f.rules.prefixBalanceSheet(second);
     w.ledger(withItemCode(QStringLiteral("Stk Tfr "), w), ImportForms::number(-r.cost), a, b);
+    // Worked out from the accounts written, never the pair stored at entry:
+    // that pair balances a record debiting the line's debit account, and
+    // this one credits it. Each record between two companies gets its own,
+    // the transfer at cost and its sale at the marked-up rate.
+    w.computedIntercompany(
+        a, b, withItemCode(QStringLiteral("StkTfr Intercompany "), w), ImportForms::number(-r.cost));
+    if (atCost)
+        return;
     const QString sale = ImportForms::number(-(r.quantity * r.markupRate));
-    const QString interco = withItemCode(QStringLiteral("StkTfr Intercompany "), w);
-    const QString intercoAmount = atCost ? ImportForms::number(-r.cost) : sale;
-    // The pair the entry worked out for the line, when it has one: the
-    // shipping company's receivable from the receiving one and the
-    // receiving company's payable to it. A balancing prefix is no account:
-    // its own balancing prefix finds no intercompany accounts.
-    if (!r.icDebitAc.trimmed().isEmpty())
-        w.storedIntercompany(interco, intercoAmount);
-    else
-        w.computedIntercompany(a, b, interco, intercoAmount);
-    if (!atCost)
-        w.ledger(withItemCode(QStringLiteral("Stk Tfr Sale "), w), sale, w.prefixedWith(w.receiving, w.stock()),
-            w.prefixed(w.revenue()));
+    const QString receivingStock = w.prefixedWith(w.receiving, w.stock());
+    const QString revenue = w.prefixed(w.revenue());
+    w.ledger(withItemCode(QStringLiteral("Stk Tfr Sale "), w), sale, receivingStock, revenue);
+    w.computedIntercompany(
+        receivingStock, revenue, withItemCode(QStringLiteral("StkTfr Sale Interco "), w), sale);
 }
 
 // The billing value: the cost for items at standard or last cost, else the
@@ -280,6 +290,8 @@ void billingSale(Writer& w)
     const QString credit = r.creditAc.trimmed().isEmpty() ? w.prefixed(w.stock()) : r.creditAc.trimmed();
     w.ledger(cut(w.item.description), ImportForms::fixed(-value, 4), debit, credit);
     w.costAdjustment(r.markup - r.cost, w.prefixed(w.stock()), 4);
+    w.computedIntercompany(debit, credit, cut(QStringLiteral("Interco Sale ") + w.item.description),
+        ImportForms::fixed(-value, 4));
 }
 
 void equipmentIssue(Writer& w)
@@ -287,9 +299,12 @@ void equipmentIssue(Writer& w)
     const CostTransaction& r = w.r;
     const bool creditEmpty = r.creditAc.isEmpty();
     const QString credit = creditEmpty ? w.prefixed(w.stock()) : r.creditAc;
+    const QString interco = cut(QStringLiteral("Eq Interco Issue ") + w.item.description);
     if (creditEmpty)
         w.computedIntercompany(w.f.rules.equipmentCostAccount(r.equipment, r.equipCostCode).trimmed(), credit,
-            cut(QStringLiteral("Eq Interco Issue ") + w.item.description), fixed2(-r.issueValue));
+            interco, fixed2(-r.issueValue));
+    else
+        w.storedIntercompany(interco, fixed2(-r.issueValue));
     w.costAdjustment(r.issueValue - r.cost, credit, 2);
     QString recordCredit;
     if (r.markupRate != 0)
@@ -312,13 +327,21 @@ void billingJobIssue(Writer& w)
     const QString credit = w.creditBlank() ? w.prefixed(w.stock()) : r.creditAc;
     w.directCost(cut(w.rowDescription()), value, debit, credit);
     w.costAdjustment(r.markup - r.cost, w.prefixed(w.stock()), 2);
-    w.storedIntercompany(cut(QStringLiteral("Interco Issue ") + w.item.description), fixed2(-r.cost));
+    // Of the direct cost's value: the cost differs from it for items at
+    // average, LIFO or FIFO cost. Billing keeps no pair: it is worked out here.
+    const QString interco = cut(QStringLiteral("Interco Issue ") + w.item.description);
+    if (r.icDebitAc.trimmed().isEmpty())
+        w.computedIntercompany(debit, credit, interco, fixed2(-value));
+    else
+        w.storedIntercompany(interco, fixed2(-value));
 }
 
 void serviceUsage(Writer& w)
 {
     const CostTransaction& r = w.r;
     w.ledger(cut(w.rowDescription()), fixed2(-r.issueValue), r.debitAc, r.creditAc);
+    w.computedIntercompany(r.debitAc, r.creditAc,
+        cut(QStringLiteral("Interco SM Usage ") + w.item.description), fixed2(-r.issueValue));
 }
 
 }

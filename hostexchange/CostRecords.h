@@ -6,7 +6,12 @@
 // and signs and the accounts debited and credited: the transaction's stored
 // accounts, or those of the item's class, the location's GL prefix and the
 // company's default stock accounts, with a standard or last cost adjustment,
-// a cost-of-goods entry or an intercompany entry where one is due.
+// a cost-of-goods entry or an intercompany entry where one is due. A record
+// whose two accounts lie under different balancing prefixes (two companies)
+// is followed by the intercompany entry that balances it, so that what a
+// transaction sends leaves each company's ledger in balance: the pair its
+// entry stored where it has one for the accounts written, else the pair
+// worked out at the send.
 //
 // A transaction whose item, class or location is missing is written with
 // blank item values, the company's default accounts and a blank prefix, never

@@ -2,11 +2,13 @@
 // for each case (the postings of several types come later): units and their
 // absence, references and the billing item, quotes and the 30-character cut,
 // cost adjustments, an internal-transfer receipt, a transfer out at a markup
-// rate with its intercompany entry, an equipment issue's record C, and the
-// transaction types that write nothing.
+// rate with its intercompany entries, an equipment issue's record C, and the
+// transaction types that write nothing; and every writer leaving each
+// company's ledger in balance.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include <QDate>
 #include <QStringList>
@@ -131,16 +133,17 @@ TEST(CostRecordsTest, RecordsOfEachCaseByteForByte)
                 r.creditAc = QStringLiteral("02-1400");
             },
             { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,02-1400,01-1400,").arg(kDay),
-                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",30,01-19100,02-29100,").arg(kDay),
-                QStringLiteral("GL,%1,%1,\"Stk Tfr Sale ANCHOR-1/2\",30,02-1400,01-4000,").arg(kDay) } },
-        { "transfer out carrying the intercompany pair its entry worked out",
+                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,01-19100,02-29100,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"Stk Tfr Sale ANCHOR-1/2\",30,02-1400,01-4000,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"StkTfr Sale Interco ANCHOR-1/2\",30,01-19100,02-29100,").arg(kDay) } },
+        { "transfer out with the accounts its entry stored: the pair worked out from the record, not stored",
             [](CostTransaction& r, CostItem&, CostFileSettings&) {
                 r = jobIssue(), r.type = 6, r.quantity = -2, r.cost = -20;
                 r.debitAc = QStringLiteral("02-1400"), r.creditAc = QStringLiteral("01-1400");
                 r.icDebitAc = QStringLiteral("01-11500"), r.icCreditAc = QStringLiteral("02-21500");
             },
             { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,01-1400,02-1400,").arg(kDay),
-                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,01-11500,02-21500,").arg(kDay) } },
+                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,02-19100,01-29100,").arg(kDay) } },
         { "equipment issue: intercompany entry, then record C of 29 fields",
             [](CostTransaction& r, CostItem&, CostFileSettings&) {
                 r = jobIssue(), r.type = 11, r.job.clear(), r.costCode.clear(), r.category.clear();
@@ -174,6 +177,148 @@ TEST(CostRecordsTest, RecordsOfEachCaseByteForByte)
         for (const QString& line : lines.equipment)
             EXPECT_EQ(line.count(QLatin1Char(',')), 28) << c.name << ": 29 fields";
     }
+}
+
+// The intercompany pair the entry of an issue or transfer line stores: none
+// when debit and credit share a balancing prefix, else the credit's prefix
+// with the debit prefix's receivable account and the debit's prefix with
+// its payable account.
+void enterIntercompanyPair(CostTransaction& r, const CostFileSettings& f)
+{
+    const BalancingAccounts credit = f.rules.balancingPrefix(r.creditAc);
+    const BalancingAccounts debit = f.rules.balancingPrefix(r.debitAc);
+    if (credit.prefix != debit.prefix)
+        r.icDebitAc = credit.prefix + debit.receivable, r.icCreditAc = debit.prefix + debit.payable;
+}
+
+// What the records book in each company (balancing prefix): debits less
+// credits. Record C debits the equipment's cost account.
+std::map<QString, double> bookedPerCompany(
+    const CostLines& lines, const CostFileSettings& f, const QString& equipmentAccount)
+{
+    std::map<QString, double> booked;
+    const auto book = [&](const QString& debit, const QString& credit, const QString& amount) {
+        booked[f.rules.balancingPrefix(debit.trimmed()).prefix] += amount.toDouble();
+        booked[f.rules.balancingPrefix(credit.trimmed()).prefix] -= amount.toDouble();
+    };
+    for (const QString& line : lines.jobCost) {
+        const QStringList fields = line.split(QLatin1Char(','));
+        const int amount = fields[0] == QLatin1String("DC") ? 11 : 4;
+        book(fields[amount + 1], fields[amount + 2], fields[amount]);
+    }
+    for (const QString& line : lines.equipment) {
+        const QStringList fields = line.split(QLatin1Char(','));
+        book(equipmentAccount, fields[14], fields[5]);
+    }
+    return booked;
+}
+
+// Every writer, its credit account blank (the send works the accounts out)
+// and given (with the pair the entry stored), its other side (job, ledger,
+// equipment, receiving location, supplier's credit) in the location's
+// company and in another: what one transaction sends, summed per company,
+// debit against credit, is nothing in each. Items at average and at
+// standard cost (with cost adjustments), cost and value apart.
+TEST(CostRecordsTest, EveryWriterLeavesEachCompanyInBalance)
+{
+    struct Writer {
+        const char* name;
+        // Sets the row; other is the other side's prefix, given whether the
+        // credit account is given.
+        std::function<void(CostTransaction&, const QString& other, bool given)> make;
+        bool blankForm = true; // SM usage always stores both accounts
+    };
+    const auto issue = [](int type, double cost, double value, double markupRate) {
+        return [=](CostTransaction& r, const QString& other, bool given) {
+            r.type = type, r.cost = cost, r.issueValue = value, r.markupRate = markupRate;
+            if (type == 11)
+                r.job.clear(), r.equipment = QStringLiteral("EXC-002"), r.equipCostCode = QStringLiteral("100");
+            if (type == 4 || given)
+                r.debitAc = other + (type == 11 ? "6000" : type == 4 ? "6100" : "5000");
+            if (given)
+                r.creditAc = QStringLiteral("01-1400");
+        };
+    };
+    const auto transfer = [](double markupRate) {
+        return [=](CostTransaction& r, const QString& other, bool given) {
+            r.type = 6, r.quantity = -2, r.cost = -20, r.markupRate = markupRate;
+            if (given)
+                r.debitAc = other + "1400", r.creditAc = QStringLiteral("01-1400");
+        };
+    };
+    const Writer writers[] = {
+        { "stock receipt",
+            [](CostTransaction& r, const QString& other, bool given) {
+                r.type = 1, r.quantity = 4, r.cost = 110;
+                if (given)
+                    r.debitAc = QStringLiteral("01-1400"), r.creditAc = other + "2100";
+            } },
+        { "internal-transfer receipt",
+            [](CostTransaction& r, const QString& other, bool given) {
+                r.type = 1, r.internalTransfer = true, r.quantity = 4, r.cost = 110, r.markup = 10;
+                if (given)
+                    r.debitAc = other + "1400", r.creditAc = QStringLiteral("01-2100");
+            } },
+        { "job issue at cost", issue(2, -45, -50, 0) },
+        { "job issue at a marked-up rate", issue(2, -45, -60, 12) },
+        { "physical adjustment",
+            [](CostTransaction& r, const QString& other, bool given) {
+                r.type = 3, r.cost = 12.5;
+                if (given)
+                    r.debitAc = QStringLiteral("01-1400"), r.creditAc = other + "5900";
+            } },
+        { "ledger issue", issue(4, -45, -50, 0) },
+        { "transfer out at cost", transfer(0) },
+        { "transfer out at a marked-up rate", transfer(15) },
+        { "billing sale",
+            [](CostTransaction& r, const QString& other, bool given) {
+                r.type = 8, r.job.clear(), r.cost = -45, r.markup = -50;
+                if (given)
+                    r.debitAc = other + "5100", r.creditAc = QStringLiteral("01-1400");
+            } },
+        { "billing job issue",
+            [](CostTransaction& r, const QString& other, bool given) {
+                r.type = 12, r.cost = -45, r.markup = -50;
+                if (given)
+                    r.debitAc = other + "5000", r.creditAc = QStringLiteral("01-1400");
+            } },
+        { "equipment issue at cost", issue(11, -7.5, -8, 0) },
+        { "equipment issue at a marked-up rate", issue(11, -7.5, -10, 5) },
+        { "SM usage",
+            [](CostTransaction& r, const QString& other, bool) {
+                r.type = 13, r.job.clear(), r.cost = r.issueValue = -9.25;
+                r.debitAc = other + "6500", r.creditAc = QStringLiteral("01-1400");
+            },
+            false },
+    };
+    for (const Writer& writer : writers)
+        for (const int method : { 1, 2 })
+            for (const bool given : { false, true })
+                for (const QString& other : { QStringLiteral("01-"), QStringLiteral("02-") }) {
+                    if (!given && !writer.blankForm)
+                        continue;
+                    SCOPED_TRACE(QStringLiteral("%1, method %2, credit %3, other side in %4")
+                                     .arg(QLatin1String(writer.name))
+                                     .arg(method)
+                                     .arg(given ? QStringLiteral("given") : QStringLiteral("blank"), other)
+                                     .toStdString());
+                    CostFileSettings file = settings();
+                    const QString equipmentAccount = other + "6000";
+                    file.rules.jobCostAccount = [other](const QString&, const QString&, const QString&,
+                                                    const QString&) { return other + "5000"; };
+                    file.rules.equipmentCostAccount
+                        = [equipmentAccount](const QString&, const QString&) { return equipmentAccount; };
+                    CostTransaction row = jobIssue();
+                    writer.make(row, other, given);
+                    if (given)
+                        enterIntercompanyPair(row, file);
+                    CostLines lines;
+                    CostRecords::write(row, anchor(method), QStringLiteral("01-"), other, file, lines);
+                    ASSERT_FALSE(lines.jobCost.isEmpty() && lines.equipment.isEmpty());
+                    for (const auto& [company, booked] : bookedPerCompany(lines, file, equipmentAccount))
+                        EXPECT_NEAR(booked, 0, 1e-9) << "company " << company.toStdString() << " of "
+                                                     << (lines.jobCost + lines.equipment).join('\n').toStdString();
+                }
 }
 
 TEST(CostRecordsTest, MissingAccountsNamedInCheckingOrder)

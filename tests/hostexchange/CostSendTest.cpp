@@ -5,7 +5,8 @@
 // rows without records are still marked; a send that died after its commit
 // or before it, and files the host never imported, are completed by the
 // next send, each cost reaching the host once, also when an import run by
-// hand took a dead send's files; an equipment file the host took is emptied.
+// hand took a dead send's files; an equipment file the host took is emptied;
+// a transfer to another company's location leaves both companies in balance.
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,8 +23,6 @@
 
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
-#include "data/TableScope.h"
-#include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
@@ -33,9 +32,12 @@
 #include "host/import/CostImportFiles.h"
 #include "hostexchange/CostSend.h"
 #include "hostexchange/ImportFiles.h"
-#include "inventory/StockIssueLines.h"
+#include "hostexchange/ImportRecord.h"
+#include "inventory/TransferLines.h"
+#include "inventory/TransferPosting.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
@@ -491,39 +493,44 @@ TEST_F(CostSendTest, ASendKilledAfterAnImportWentThroughLeavesNothingToTakeTwice
     }
 }
 
-// A transfer from MAIN to PROP, a location of company 02: the line's entry
-// works out its intercompany pair, company 01's receivable from 02 and
-// company 02's payable to 01, and the send books that pair, never the
-// suspense account on both sides.
-TEST_F(CostSendTest, ATransferToAnotherCompanyBooksItsIntercompanyPair)
+// Two ANCHOR-1/2 moved from MAIN to PROP, a location of company 02, entered
+// and posted as the transfer window does. The send books the transfer,
+// debiting company 01's stock account and crediting 02's, and the
+// intercompany entry that balances both companies: 02's receivable from 01
+// against 01's payable to 02. The pair the line's entry stored balances a
+// record the other way round and would take each company twice on one side.
+TEST_F(CostSendTest, ATransferToAnotherCompanyLeavesBothCompaniesInBalance)
 {
     append("location", { { "location", "PROP" }, { "description", "Property yard" },
                            { "prefix", QStringLiteral("0210").rightJustified(20) } });
-    TtbTable trans(&QZDM->KQDATA);
-    OpenTableOn(trans, "ictrans");
-    trans.Append();
-    const QVariantMap row { { "transactiontype", 6 }, { "kqupdate", "F" }, { "date", QDate::currentDate() },
-        { "accountingdate", QDate::currentDate() }, { "batch", 1 }, { "itemcode", "ANCHOR-1/2" },
-        { "location", "MAIN" }, { "receivinglocation", "PROP" }, { "quantity", -2.0 }, { "cost", -3.7 } };
-    for (auto field = row.begin(); field != row.end(); ++field)
-        trans.FieldByName(field.key()).SetValue(field.value());
-    inventory::IssueAccountMemo accounts;
-    trans.FieldByName(QStringLiteral("debitac"))
-        .SetAsString(PrefixBalanceSheetAccount(accounts.StockAccountOf(QStringLiteral("ANCHOR-1/2"), QStringLiteral("PROP"))));
-    trans.FieldByName(QStringLiteral("creditac"))
-        .SetAsString(PrefixBalanceSheetAccount(accounts.StockAccountOf(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN"))));
-    inventory::SetIntercompanyAccounts(trans, accounts, inventory::IssueAccountForm::BalanceSheetPrefixed);
-    const QString icDebit = trans.FieldByName(QStringLiteral("icdebitac")).AsString();
-    const QString icCredit = trans.FieldByName(QStringLiteral("iccreditac")).AsString();
-    trans.Post();
-    EXPECT_EQ(icDebit.trimmed(), QStringLiteral("01001150000"));
-    EXPECT_EQ(icCredit.trimmed(), QStringLiteral("02002150000"));
+    const QDate today = QDate::currentDate();
+    append("ictfrsbtch", { { "batchno", 1 }, { "status", 0 }, { "batchdate", today }, { "AccountingDate", today } });
+    {
+        ScriptedDialogService dialogs;
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("ictfrs"));
+        lines.SetIndexFieldNames(QStringLiteral("batch"));
+        const inventory::TransferLineRules rules(*QZDM, lines, today);
+        lines.Open();
+        lines.Append();
+        const QVariantMap line { { "batch", 1 }, { "transferrefno", "T-1" }, { "location", "MAIN" },
+            { "reclocation", "PROP" }, { "itemcode", "ANCHOR-1/2" }, { "quantity", 2.0 } };
+        for (auto field = line.begin(); field != line.end(); ++field)
+            lines.FieldByName(field.key()).SetValue(field.value());
+        lines.Post();
+        EXPECT_EQ(dialogs.failures(), QStringList());
+    }
+    ASSERT_TRUE(inventory::PostTransferBatch(*QZDM, 1));
 
-    const QStringList intercompany
-        = send().jobCost.lines.filter(QStringLiteral("\"StkTfr Intercompany ANCHOR-1/2\""));
-    ASSERT_EQ(intercompany.size(), 1);
-    EXPECT_TRUE(intercompany[0].contains(QStringLiteral(",3.7,%1,%2,").arg(icDebit, icCredit)))
-        << intercompany[0].toStdString();
+    // The sample's job cost takes both references: sequence/batch and the item.
+    const QString day = ImportForms::date(today, sendfixture::dateFormatOfStyle(dateStyle));
+    EXPECT_EQ(send().jobCost.lines,
+        (QStringList {
+            QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",3.7,01001400000,02001400000,\"1/1\",\"ANCHOR-1/2\"")
+                .arg(day),
+            QStringLiteral(
+                "GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",3.7,02001150000,01002150000,\"1/1\",\"ANCHOR-1/2\"")
+                .arg(day) }));
 }
 
 // A send with equipment costs that the host took, then one without any: the
