@@ -14,6 +14,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "data/FolderSettings.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
@@ -55,13 +59,21 @@ struct JournalMark {
 };
 
 // A pending file, read: the sequences it accounts for, the host's journal
-// when it was written and its lines.
+// when it was written, the import file delivered from it and its lines.
 struct PendingFile {
     QString path;
     int first = 0;
     int last = 0;
     JournalMark journal;
+    QByteArray delivered; // fileIdentity of the import file Deliver wrote; empty: none recorded
     QStringList lines;
+};
+
+// The import file in the host's folder as the send found it: its lines and
+// which file it is (fileIdentity).
+struct HostImportFile {
+    QStringList lines;
+    QByteArray identity;
 };
 
 // The host's journal of one import file as the send found it.
@@ -125,19 +137,28 @@ JournalMark parseMark(const QString& line)
     return mark;
 }
 
-// Whether the journal still holds what it held at mark: a journal that
-// held nothing holds that still; one that is gone, shorter, or whose first
-// or last bytes up to the mark differ does not.
+// Whether the journal still holds what it held at mark: one that is gone,
+// shorter, or whose first or last bytes up to the mark differ does not. Nor
+// does one that held nothing then: there is nothing to compare, and a
+// journal moved aside, emptied or replaced since would pass.
 bool stillHolds(const HostJournal& journal, const JournalMark& mark)
 {
     if (mark.size == 0)
-        return true;
+        return false;
     if (!journal.bytes || journal.bytes->size() < mark.size)
         return false;
     if (mark.head.isEmpty())
         return true;
     const qint64 span = std::min(mark.size, digestSpan);
     return digest(*journal.bytes, 0, span) == mark.head && digest(*journal.bytes, mark.size - span, span) == mark.tail;
+}
+
+QStringList splitLines(const QByteArray& bytes)
+{
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 // Read as a plain file of its own: a link, pipe or hard link a neighbour put
@@ -149,17 +170,54 @@ QStringList readLines(const QString& path)
     if (const QString failure = ReadFileWhole(path, bytes); !failure.isEmpty())
         throw Exception(
             QStringLiteral("The file %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), failure));
-    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return splitLines(bytes);
 }
+
+// A pending file's line after the journal's mark, once Deliver has written
+// the import file from it: which file that is (fileIdentity).
+const QString deliveredMark = QStringLiteral("#delivered as ");
 
 void readPending(PendingFile& file)
 {
     file.lines = readLines(file.path);
     if (!file.lines.isEmpty() && file.lines.first().startsWith(journalMark))
         file.journal = parseMark(file.lines.takeFirst());
+    if (!file.lines.isEmpty() && file.lines.first().startsWith(deliveredMark))
+        file.delivered = file.lines.takeFirst().mid(deliveredMark.size()).toLatin1();
+}
+
+// Which file the status is of: a digest of its inode, time of change and
+// size, so that a copy put back under its name, even one of the same bytes,
+// is told from it. The device is left out: each workstation numbers the
+// shared folder's device its own way.
+QByteArray fileIdentity(const struct stat& status)
+{
+    const QByteArray facts = QByteArray::number(quint64(status.st_ino)) + ' '
+        + QByteArray::number(qint64(status.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qint64(status.st_ctim.tv_nsec)) + ' ' + QByteArray::number(qint64(status.st_size));
+    return QCryptographicHash::hash(facts, QCryptographicHash::Sha256).toHex().left(32);
+}
+
+// The import file fileName in destination, read through a descriptor of its
+// own; nothing when there is no such file or it is not a plain file of its
+// own (then it is nothing a send wrote, and the next delivery replaces it).
+HostImportFile readImportFile(const QString& destination, const QString& fileName)
+{
+    HostImportFile found;
+    QString failure;
+    const QString path = Paths::FindCaseInsensitive(ImportFiles::Path(destination, fileName));
+    const int descriptor = OpenPlainFile(path, O_RDONLY, failure);
+    if (descriptor < 0)
+        return found;
+    struct stat status { };
+    QFile file;
+    if (::fstat(descriptor, &status) == 0
+        && file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        found.lines = splitLines(file.readAll());
+        found.identity = fileIdentity(status);
+    }
+    ::close(descriptor);
+    return found;
 }
 
 QRegularExpression pendingPattern(const QString& fileName)
@@ -252,33 +310,63 @@ bool covers(const PendingFile& outer, const PendingFile& inner)
     return &outer != &inner && outer.first <= inner.first && inner.last <= outer.last;
 }
 
+// Whether the host took a pending file's lines, or why the program cannot
+// tell (took empty).
+struct Verdict {
+    std::optional<bool> took;
+    CostSendDoubt::Reason doubt = CostSendDoubt::Reason::ImportMayRun;
+};
+
 // Whether the host took the lines of pending files: the user's answer where
-// one was given, else the journal's, when it holds still what it held when
-// the file was written; nothing when neither can tell.
+// one was given, else the journal's where it can show it.
 class TakenFiles final {
 public:
-    TakenFiles(const HostJournal& journal, const std::map<QString, bool>& answers)
+    TakenFiles(
+        const HostJournal& journal, const HostImportFile& inHostFolder, const std::map<QString, bool>& answers)
         : journal_(journal)
+        , inHostFolder_(inHostFolder)
         , answers_(answers)
     {
     }
 
-    std::optional<bool> took(const PendingFile& file) const
+    // outermost: no other pending file covers file, so the import file in
+    // the host's folder is the one Deliver wrote from it unless someone
+    // replaced it.
+    Verdict judge(const PendingFile& file, bool outermost) const
     {
+        using Reason = CostSendDoubt::Reason;
         if (const auto answer = answers_.find(QFileInfo(file.path).fileName()); answer != answers_.end())
-            return answer->second;
+            return { answer->second };
         if (file.lines.isEmpty())
-            return true;
-        if (!stillHolds(journal_, file.journal))
-            return std::nullopt;
-        return hostTook(journal_, file.journal.size, file.lines);
+            return { true };
+        // A journal that held nothing then shows a run of the file wherever
+        // it stands; one that changed since is not read from the mark on.
+        const bool holds = stillHolds(journal_, file.journal);
+        if ((holds || file.journal.size == 0) && hostTook(journal_, file.journal.size, file.lines))
+            return { true };
+        if (file.journal.size == 0)
+            return { std::nullopt, Reason::JournalWasEmpty };
+        if (!holds)
+            return { std::nullopt, Reason::JournalChanged };
+        // A copy put back (a backup of the export folder restored while the
+        // host imports) frees the locks the import holds: it may be taking
+        // the file the copy replaced.
+        if (outermost && !file.delivered.isEmpty() && inHostFolder_.identity != file.delivered)
+            return { std::nullopt, Reason::ImportFileReplaced };
+        return { false };
     }
     bool answered(const PendingFile& file) const { return answers_.count(QFileInfo(file.path).fileName()) != 0; }
-    bool journalHolds(const PendingFile& file) const { return stillHolds(journal_, file.journal); }
 
 private:
     const HostJournal& journal_;
+    const HostImportFile& inHostFolder_;
     const std::map<QString, bool>& answers_;
+};
+
+// A pending file the program cannot tell alone whether the host took, and why.
+struct Unsure {
+    const PendingFile* file = nullptr;
+    CostSendDoubt::Reason reason = CostSendDoubt::Reason::ImportMayRun;
 };
 
 // How many of file's leading lines the host has taken: all of them when it
@@ -287,48 +375,34 @@ private:
 // host's folder when the send that wrote file died before delivering it,
 // and an import run by hand took it. Nothing, naming the file in doubt,
 // when the host may have taken one of them but the program cannot tell.
-std::optional<qsizetype> linesTaken(const PendingFile& file, const std::vector<PendingFile>& files,
-    const TakenFiles& taken, const PendingFile*& doubtful)
+std::optional<qsizetype> linesTaken(
+    const PendingFile& file, const std::vector<PendingFile>& files, const TakenFiles& taken, Unsure& unsure)
 {
-    const std::optional<bool> took = taken.took(file);
-    if (!took) {
-        doubtful = &file;
+    const Verdict verdict = taken.judge(file, true);
+    if (!verdict.took) {
+        unsure = { &file, verdict.doubt };
         return std::nullopt;
     }
-    if (*took)
+    if (*verdict.took)
         return file.lines.size();
     qsizetype count = 0;
     for (const PendingFile& earlier : files) {
         if (!covers(file, earlier) || earlier.lines.size() <= count
             || file.lines.mid(0, earlier.lines.size()) != earlier.lines)
             continue;
-        const std::optional<bool> tookEarlier = taken.took(earlier);
-        if (!tookEarlier) {
-            doubtful = &earlier;
+        const Verdict earlierVerdict = taken.judge(earlier, false);
+        if (!earlierVerdict.took) {
+            unsure = { &earlier, earlierVerdict.doubt };
             return std::nullopt;
         }
-        if (*tookEarlier)
+        if (*earlierVerdict.took)
             count = earlier.lines.size();
     }
     return count;
 }
 
-// The lines of the import file fileName in destination; none when there is
-// no such file or it is not a plain file of its own (then it is nothing a
-// send wrote, and the next delivery replaces it).
-QStringList importFileLines(const QString& destination, const QString& fileName)
-{
-    const QString path = Paths::FindCaseInsensitive(ImportFiles::Path(destination, fileName));
-    QByteArray bytes;
-    if (!QFileInfo(path).exists() || !ReadFileWhole(path, bytes).isEmpty())
-        return {};
-    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-CostSendDoubt doubtOf(const PendingFile& file, const QString& fileName, const HostJournal& journal, bool changed)
+CostSendDoubt doubtOf(
+    const PendingFile& file, const QString& fileName, const HostJournal& journal, CostSendDoubt::Reason reason)
 {
     CostSendDoubt doubt;
     doubt.pendingName = QFileInfo(file.path).fileName();
@@ -338,7 +412,7 @@ CostSendDoubt doubtOf(const PendingFile& file, const QString& fileName, const Ho
     doubt.written = QDateTime::fromString(file.journal.written, Qt::ISODate);
     doubt.records = int(file.lines.size());
     doubt.journal = journal.path;
-    doubt.journalChanged = changed;
+    doubt.reason = reason;
     return doubt;
 }
 
@@ -351,48 +425,59 @@ struct Owed {
     QStringList lines;
     int first = std::numeric_limits<int>::max();
     QStringList covered;
+    bool emptyImportFile = false; // the host took what the import file holds
 };
 
 // Finds what is owed of fileName. Where the program cannot tell alone
 // whether the host took a pending file, the user's answer in answers (by
 // the file's name) decides; without one the send is refused
-// (CostSendDoubtful). That is so when the journal no longer holds what it
-// held when the file was written, and when the host's import file still
-// holds lines its journal does not show taken: an import run by hand in
-// the host, which holds no lock, may be taking them now. First an import
-// file the host has taken is emptied: this send may die before delivering
-// its own, and an import run by hand would take it again.
+// (CostSendDoubtful). That is so when the journal cannot show it (it no
+// longer holds what it held when the file was written, or held nothing
+// then), when the import file in the host's folder is no longer the one
+// delivered from the file, and when that import file still holds lines
+// its journal does not show taken: an import run by hand in the host,
+// which holds no lock, may be taking them now. Changes nothing: an import
+// file the host has taken is to be emptied (emptyImportFile) only once no
+// file of the send is in doubt.
 Owed findOwed(const QString& destination, const QString& fileName, int committed, const HostJournal& journal,
     const std::map<QString, bool>& answers)
 {
     const std::vector<PendingFile> files = committedFiles(destination, fileName, committed);
-    const TakenFiles taken(journal, answers);
-    const PendingFile* doubtful = nullptr;
-
-    const QStringList inHostFolder = importFileLines(destination, fileName);
-    const PendingFile* delivered = nullptr;
-    for (const PendingFile& pending : files)
-        if (!inHostFolder.isEmpty() && pending.lines == inHostFolder)
-            delivered = &pending;
-    if (delivered != nullptr) {
-        const std::optional<bool> took = taken.took(*delivered);
-        if (took.value_or(false))
-            ImportFiles::Save(destination, fileName, {});
-        else if (!taken.answered(*delivered))
-            doubtful = delivered;
-    }
+    const HostImportFile inHostFolder = readImportFile(destination, fileName);
+    const TakenFiles taken(journal, inHostFolder, answers);
+    const auto outermost = [&files](const PendingFile& file) {
+        return std::none_of(
+            files.begin(), files.end(), [&file](const PendingFile& other) { return covers(other, file); });
+    };
+    Unsure doubtful; // the first file in doubt
+    const auto noteDoubt = [&doubtful](const Unsure& unsure) {
+        if (doubtful.file == nullptr)
+            doubtful = unsure;
+    };
 
     Owed owed;
+    const PendingFile* delivered = nullptr;
+    for (const PendingFile& pending : files)
+        if (!inHostFolder.lines.isEmpty() && pending.lines == inHostFolder.lines)
+            delivered = &pending;
+    if (delivered != nullptr) {
+        const Verdict verdict = taken.judge(*delivered, outermost(*delivered));
+        if (!verdict.took)
+            noteDoubt({ delivered, verdict.doubt });
+        else if (*verdict.took)
+            owed.emptyImportFile = true;
+        else if (!taken.answered(*delivered))
+            noteDoubt({ delivered, CostSendDoubt::Reason::ImportMayRun });
+    }
+
     for (const PendingFile& pending : files) {
         owed.covered << pending.path;
-        if (std::any_of(
-                files.begin(), files.end(), [&pending](const PendingFile& other) { return covers(other, pending); }))
+        if (!outermost(pending))
             continue;
-        const PendingFile* unsure = nullptr;
+        Unsure unsure;
         const std::optional<qsizetype> count = linesTaken(pending, files, taken, unsure);
         if (!count) {
-            if (doubtful == nullptr)
-                doubtful = unsure;
+            noteDoubt(unsure);
             continue;
         }
         if (*count == pending.lines.size())
@@ -400,8 +485,8 @@ Owed findOwed(const QString& destination, const QString& fileName, int committed
         owed.lines << pending.lines.mid(*count);
         owed.first = std::min(owed.first, pending.first);
     }
-    if (doubtful != nullptr)
-        throw CostSendDoubtful(doubtOf(*doubtful, fileName, journal, !taken.journalHolds(*doubtful)));
+    if (doubtful.file != nullptr)
+        throw CostSendDoubtful(doubtOf(*doubtful.file, fileName, journal, doubtful.reason));
     return owed;
 }
 
@@ -516,6 +601,24 @@ void writePending(CostSendFile& file, const QString& destination, int first, int
         destination, QFileInfo(file.pending).fileName(), QStringList { markLine(markOf(journal)) } + file.lines);
 }
 
+// Records in the send's pending file which import file Deliver wrote from
+// it, so that the next send tells that file from a copy put back under its
+// name. Written again when Deliver runs again.
+void recordDelivery(const CostSendFile& file, const QString& destination)
+{
+    const QByteArray delivered = readImportFile(destination, file.fileName).identity;
+    if (delivered.isEmpty())
+        return;
+    QStringList lines = readLines(file.pending);
+    QStringList marked;
+    if (!lines.isEmpty() && lines.first().startsWith(journalMark))
+        marked << lines.takeFirst();
+    if (!lines.isEmpty() && lines.first().startsWith(deliveredMark))
+        lines.removeFirst();
+    marked << deliveredMark + QString::fromLatin1(delivered);
+    ImportFiles::Save(destination, QFileInfo(file.pending).fileName(), marked + lines);
+}
+
 }
 
 namespace costsend {
@@ -545,10 +648,26 @@ QString hostModule(const CostSendDoubt& doubt)
 QString doubtReason(const CostSendDoubt& doubt)
 {
     const QString journal = QDir::toNativeSeparators(doubt.journal);
-    if (doubt.journalChanged)
+    switch (doubt.reason) {
+    case CostSendDoubt::Reason::JournalChanged:
         return QStringLiteral("The host's journal of its %1 imports (%2) no longer holds what it held when %3 "
                               "went to %4: it was moved, emptied, replaced or cut since.")
             .arg(hostModule(doubt), journal, sentText(doubt), doubt.fileName);
+    case CostSendDoubt::Reason::JournalWasEmpty:
+        return QStringLiteral("The host's journal of its %1 imports (%2) held nothing when %3 went to %4, and it "
+                              "does not show them imported: the host may have taken them before the journal was "
+                              "moved, emptied or replaced, an import run in the host's %1 may be taking them now, "
+                              "or the host never took them.")
+            .arg(hostModule(doubt), journal, sentText(doubt), doubt.fileName);
+    case CostSendDoubt::Reason::ImportFileReplaced:
+        return QStringLiteral("%1 is no longer the file that %2 went to: it was replaced since, as by a copy of the "
+                              "export folder put back, and the host's journal of its %3 imports (%4) does not show "
+                              "them imported. The host's import started with them may still be taking the file "
+                              "it replaced.")
+            .arg(doubt.fileName, sentText(doubt), hostModule(doubt), journal);
+    case CostSendDoubt::Reason::ImportMayRun:
+        break;
+    }
     return QStringLiteral("%1 still holds %2, and the host's journal of its %3 imports (%4) does not show them "
                           "imported: an import run in the host's %3 may be taking them now.")
         .arg(doubt.fileName, sentText(doubt), hostModule(doubt), journal);
@@ -627,6 +746,14 @@ CostSendResult CostSend::Run(const CostSendOptions& options)
         owedJobCost = costsend::findOwed(options.destination, JobCostFile, committed, jobCostJournal, options.hostTook);
         owedEquipment
             = costsend::findOwed(options.destination, EquipmentFile, committed, equipmentJournal, options.hostTook);
+        // Emptied only once neither file is in doubt: a question cancelled
+        // leaves the host's folder as it was. Emptied first, before anything
+        // is written: this send may die before delivering its own, and an
+        // import run by hand would take them again.
+        for (const auto& [name, owed] :
+            { std::pair { &JobCostFile, &owedJobCost }, std::pair { &EquipmentFile, &owedEquipment } })
+            if (owed->emptyImportFile)
+                ImportFiles::Save(options.destination, *name, {});
     }
     result.sequence = result.resend ? *options.resendSequence
                                     : RaiseSendSequence(run.control, SendKinds::InventoryCosts());
@@ -687,6 +814,8 @@ void CostSend::Deliver(const CostSendResult& sent, const QString& destination)
     for (const CostSendFile* file : { &sent.jobCost, &sent.equipment }) {
         if (file->written) {
             ImportFiles::Save(destination, file->fileName, file->lines);
+            if (!file->pending.isEmpty())
+                costsend::recordDelivery(*file, destination);
         } else if (!sent.resend
             && QFileInfo::exists(Paths::FindCaseInsensitive(ImportFiles::Path(destination, file->fileName)))) {
             // Nothing of it is owed any more: the host took what it holds, and

@@ -18,8 +18,16 @@
 // run that took its lines after the file was written. The file keeps what
 // the journal held then (its size and digests of its first and last bytes):
 // a journal the host moved aside, emptied, replaced or cut since no longer
-// tells whether the host took the file, and the user is asked rather than
-// the file sent again on a guess (CostSendDoubt). The next send:
+// tells whether the host took the file, nor does one that held nothing then
+// and does not show the file taken now (a rotation since would look the
+// same), and the user is asked rather than the file sent again on a guess
+// (CostSendDoubt). Once Deliver has written the import file from it, the
+// pending file also records which file that is (its inode, time of change
+// and size, not its bytes): a copy of the export folder put back by rename
+// while the host imports frees the locks the import holds (below), and the
+// import may still be taking the file the copy replaced, so a send that
+// finds another import file there than the one delivered from a file the
+// journal does not show taken asks too. The next send:
 //   - removes a file of a sequence the database never committed (the program
 //     died before the commit): its rows are still unsent;
 //   - of every other file no later one covers, puts the lines the host has
@@ -28,9 +36,10 @@
 //     host took owes nothing; a file whose send died before delivering it
 //     owes nothing of the earlier file it covers that an import run by hand
 //     took meanwhile from the host's folder;
-//   - empties, before it writes anything, an import file in the host's
-//     folder whose lines the host has taken, so that an import run by hand
-//     after this send died never takes them again;
+//   - empties, before it writes anything and only once no file is in
+//     doubt, an import file in the host's folder whose lines the host has
+//     taken, so that an import run by hand after this send died never takes
+//     them again;
 //   - leaves every earlier file until Deliver has written its own import
 //     file, then removes them.
 //
@@ -87,12 +96,24 @@ struct CostSendOptions {
     std::map<QString, bool> hostTook;
 };
 
-// A pending file the program cannot tell alone whether the host took: the
-// host's journal no longer holds what it held when the file was written
-// (journalChanged), or the host's import file still holds its lines while
-// the journal does not show them taken, so an import run by hand in the
-// host may be taking them now.
+// A pending file the program cannot tell alone whether the host took, and
+// why (reason).
 struct CostSendDoubt {
+    enum class Reason {
+        // The host's import file still holds its lines while the journal
+        // does not show them taken: an import run by hand in the host may
+        // be taking them now.
+        ImportMayRun,
+        // The journal no longer holds what it held when the file was written.
+        JournalChanged,
+        // The journal held nothing when the file was written and does not
+        // show it taken now.
+        JournalWasEmpty,
+        // The import file in the host's folder is not the one delivered from
+        // it, and the journal does not show it taken.
+        ImportFileReplaced,
+    };
+
     QString pendingName; // the answer's key in CostSendOptions::hostTook
     QString fileName; // icexport.Txt or Eqexport.Txt
     int first = 0; // the sequences it accounts for
@@ -100,7 +121,7 @@ struct CostSendDoubt {
     QDateTime written; // when the send wrote it (invalid: not known)
     int records = 0;
     QString journal; // the host's journal
-    bool journalChanged = false;
+    Reason reason = Reason::ImportMayRun;
 
     // The question for the user: Yes, the host took them; No, it did not
     // and no import of them runs; Cancel, nothing is sent.
@@ -156,13 +177,15 @@ public:
     // CostSendDoubtful over a pending file options.hostTook does not answer
     // for. Throws after rolling back: marks, sequence and pending files are
     // then as they were; also when a host journal exists that cannot be
-    // read. An import file the host took is emptied first in any case.
+    // read. An import file the host took is emptied first, once no file is
+    // in doubt, whatever fails after.
     CostSendResult Run(const CostSendOptions& options);
 
     // After Run: the import files written where the host reads them (after a
     // send, an equipment file it does not write is emptied when there is
-    // one), then the pending files the new ones account for removed. Safe to
-    // run again.
+    // one) and which files they are recorded in the send's pending files,
+    // then the pending files the new ones account for removed. Safe to run
+    // again.
     static void Deliver(const CostSendResult& sent, const QString& destination);
 
     // The refusal while a host import a send started in destination may

@@ -6,6 +6,8 @@
 // or before it, and files the host never imported, are completed by the
 // next send, each cost reaching the host once, also when an import run by
 // hand took a dead send's files; an equipment file the host took is emptied;
+// a journal that cannot show what the host took, also one that held nothing
+// at a company's first send, makes the send ask before it changes anything;
 // a transfer to another company's location leaves both companies in balance.
 #include <csignal>
 #include <sys/stat.h>
@@ -169,14 +171,36 @@ protected:
     }
     QStringList hostJournal(const QString& path) const
     {
-        QFile journal(company.sample.companyFolder + QStringLiteral("/PVData/") + path);
-        if (!journal.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines;
-        for (const QString& line : QString::fromUtf8(journal.readAll()).split(QStringLiteral("\r\n")))
+        return recordsOf(bytesOf(company.sample.companyFolder + QStringLiteral("/PVData/") + path));
+    }
+    // A file's bytes; none when it cannot be read.
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void overwrite(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    // The records of a journal's bytes, without the run headers.
+    static QStringList recordsOf(const QByteArray& bytes)
+    {
+        QStringList records;
+        for (const QString& line : QString::fromUtf8(bytes).split(QStringLiteral("\r\n")))
             if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
-                lines << line;
-        return lines;
+                records << line;
+        return records;
+    }
+    // A journal of headers only, longer than atLeast bytes: no record.
+    static QByteArray headersLongerThan(qsizetype atLeast)
+    {
+        QByteArray bytes;
+        while (bytes.size() <= atLeast)
+            bytes += "# carried forward from the last year\r\n";
+        return bytes;
     }
     // The records of every sequence sent so far, as a re-send writes them,
     // sorted: what the host's journals must hold, each once.
@@ -292,7 +316,10 @@ TEST_F(CostSendTest, SendKilledAfterCommitReachesTheHostOnceWithTheNext)
     EXPECT_FALSE(QFile::exists(path(CostSend::JobCostFile)));
 
     appendAdjustment();
-    const CostSendResult next = send();
+    // The host's journal held nothing when they were written: it cannot show
+    // whether the host took them, and the user says it did not.
+    EXPECT_EQ(doubtOfSend().reason, CostSendDoubt::Reason::JournalWasEmpty);
+    const CostSendResult next = send(std::nullopt, true, noneTaken());
     EXPECT_EQ(next.rows, 1);
     EXPECT_EQ(next.jobCost.lines.mid(0, died.jobCost.lines.size()), died.jobCost.lines);
     EXPECT_GT(next.jobCost.lines.size(), died.jobCost.lines.size());
@@ -324,7 +351,7 @@ TEST_F(CostSendTest, FilesTheHostNeverTookGoWithTheNextSendOnce)
     // Its files still in the host's folder, an import run by hand might be
     // taking them: the send asks, and the user says none runs.
     const CostSendDoubt doubt = doubtOfSend();
-    EXPECT_FALSE(doubt.journalChanged);
+    EXPECT_EQ(doubt.reason, CostSendDoubt::Reason::ImportMayRun);
     EXPECT_EQ(doubt.pendingName, CostSend::PendingName(CostSend::JobCostFile, 2, 2));
     EXPECT_EQ(doubt.records, lost.jobCost.lines.size());
     EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 2) << "nothing was sent";
@@ -379,52 +406,31 @@ TEST_F(CostSendTest, AKilledSendThenAnImportByHandThenASendReachTheHostOnce)
 TEST_F(CostSendTest, AJournalMovedEmptiedReplacedOrCutNeverSendsATakenFileAgain)
 {
     const QString journal = company.sample.companyFolder + QStringLiteral("/PVData/master_JCM/ImportedDirectCosts.txt");
-    const auto readAll = [&journal] {
-        QFile file(journal);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const auto write = [&journal](const QByteArray& bytes) {
-        QFile file(journal);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    };
-    // Headers only: no record, and longer than the journal was.
-    const auto headers = [](qsizetype atLeast) {
-        QByteArray bytes;
-        while (bytes.size() <= atLeast)
-            bytes += "# carried forward from the last year\r\n";
-        return bytes;
-    };
+    const auto readAll = [&journal] { return bytesOf(journal); };
+    const auto write = [&journal](const QByteArray& bytes) { overwrite(journal, bytes); };
     QStringList keptElsewhere; // the records the host moved out of its journal
-    const auto records = [](const QByteArray& bytes) {
-        QStringList found;
-        for (const QString& line : QString::fromUtf8(bytes).split(QStringLiteral("\r\n")))
-            if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
-                found << line;
-        return found;
-    };
     struct Change {
         const char* name;
         std::function<void()> apply;
         bool hostTookTheLast;
     };
     const Change changes[] = {
-        { "moved aside", [&] { keptElsewhere << records(readAll()); ASSERT_TRUE(QFile::rename(journal, journal + ".2026")); }, true },
-        { "emptied", [&] { keptElsewhere << records(readAll()); write({}); }, true },
-        { "replaced by a longer file", [&] { const QByteArray old = readAll(); keptElsewhere << records(old); write(headers(old.size())); }, true },
+        { "moved aside", [&] { keptElsewhere << recordsOf(readAll()); ASSERT_TRUE(QFile::rename(journal, journal + ".2026")); }, true },
+        { "emptied", [&] { keptElsewhere << recordsOf(readAll()); write({}); }, true },
+        { "replaced by a longer file", [&] { const QByteArray old = readAll(); keptElsewhere << recordsOf(old); write(headersLongerThan(old.size())); }, true },
         { "cut at the front", [&] {
               const QByteArray old = readAll();
               const qsizetype second = old.indexOf("\r\n#") + 2;
-              keptElsewhere << records(old.left(second));
+              keptElsewhere << recordsOf(old.left(second));
               write(old.mid(second));
           }, true },
         { "cut at the front and grown past its size", [&] {
               const QByteArray old = readAll();
               const qsizetype second = old.indexOf("\r\n#") + 2;
-              keptElsewhere << records(old.left(second));
-              write(old.mid(second) + headers(second));
+              keptElsewhere << recordsOf(old.left(second));
+              write(old.mid(second) + headersLongerThan(second));
           }, true },
-        { "emptied while the host lacked the last send", [&] { keptElsewhere << records(readAll()); write({}); }, false },
+        { "emptied while the host lacked the last send", [&] { keptElsewhere << recordsOf(readAll()); write({}); }, false },
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -442,7 +448,7 @@ TEST_F(CostSendTest, AJournalMovedEmptiedReplacedOrCutNeverSendsATakenFileAgain)
         appendAdjustment();
 
         const CostSendDoubt doubt = doubtOfSend();
-        EXPECT_TRUE(doubt.journalChanged);
+        EXPECT_EQ(doubt.reason, CostSendDoubt::Reason::JournalChanged);
         EXPECT_EQ(doubt.pendingName, CostSend::PendingName(CostSend::JobCostFile, last.sequence, last.sequence));
         EXPECT_EQ(doubt.records, last.jobCost.lines.size());
         EXPECT_TRUE(doubt.written.isValid());
@@ -461,6 +467,85 @@ TEST_F(CostSendTest, AJournalMovedEmptiedReplacedOrCutNeverSendsATakenFileAgain)
         const auto [jobCost, equipment] = everySequenceOnce();
         EXPECT_EQ(sorted(keptElsewhere + hostDirectCosts()), jobCost) << "each record once";
         EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
+    }
+}
+
+// A company's first send finds the host's journals empty, or not there yet,
+// so its pending files keep nothing to compare them with later. The host
+// takes it (or never does); a year-end or log rotation then moves one
+// journal aside, empties it or replaces it, and the host's import files
+// are emptied as its import leaves them, or left. From that journal the
+// next send cannot tell whether the host took the first: it asks, saying
+// the journal held nothing, and empties and writes nothing before the
+// answer, not even the other import file the host took; the true answer
+// sends every record once.
+TEST_F(CostSendTest, AFirstSendWithAnEmptyJournalIsAskedAboutAfterEveryRotation)
+{
+    const CostImportJournals journals = CostSend::HostJournals(KQJCDM, KQEQDM);
+    std::map<QString, QStringList> keptElsewhere; // by journal: the records the host moved out of it
+    struct Rotation {
+        const char* name;
+        QString fileName; // the import file whose journal turns
+        std::function<void(const QString& journal)> apply;
+        bool importFilesEmptied;
+        bool hostTook = true;
+    };
+    const Rotation rotations[] = {
+        { "job cost's journal moved aside, the import files emptied", CostSend::JobCostFile,
+            [](const QString& journal) { ASSERT_TRUE(QFile::rename(journal, journal + ".2026")); }, true },
+        { "job cost's journal emptied, the import files left", CostSend::JobCostFile,
+            [](const QString& journal) { overwrite(journal, {}); }, false },
+        { "job cost's journal replaced by a longer file", CostSend::JobCostFile,
+            [](const QString& journal) { overwrite(journal, headersLongerThan(bytesOf(journal).size())); }, true },
+        { "equipment's journal emptied, icexport.Txt taken and left", CostSend::EquipmentFile,
+            [](const QString& journal) { overwrite(journal, {}); }, false },
+        { "never taken, the journal still empty", CostSend::JobCostFile, [](const QString&) {}, false, false },
+    };
+    const auto folderFiles = [this] {
+        std::map<QString, QString> files;
+        for (const QString& name : QDir(destination).entryList(QDir::Files | QDir::Hidden))
+            files[name] = QString::fromUtf8(bytesOf(path(name)));
+        return files;
+    };
+    for (const Rotation& rotation : rotations) {
+        SCOPED_TRACE(rotation.name);
+        // A company sending for the first time: empty journals, nothing pending.
+        for (const QString& journal : { journals.jobCost, journals.equipment }) {
+            keptElsewhere[journal] << recordsOf(bytesOf(journal));
+            QFile::remove(journal);
+        }
+        for (const QString& name : pendingFiles())
+            ASSERT_TRUE(QFile::remove(path(name)));
+        appendIssues();
+        const CostSendResult first = send();
+        if (rotation.hostTook) {
+            ASSERT_TRUE(importBoth());
+        }
+        const QString journal
+            = rotation.fileName == CostSend::JobCostFile ? journals.jobCost : journals.equipment;
+        keptElsewhere[journal] << recordsOf(bytesOf(journal));
+        rotation.apply(journal);
+        if (rotation.importFilesEmptied)
+            for (const QString& name : { CostSend::JobCostFile, CostSend::EquipmentFile })
+                ImportFiles::Save(destination, name, {});
+        const std::map<QString, QString> before = folderFiles();
+        appendAdjustment();
+
+        const CostSendDoubt doubt = doubtOfSend();
+        EXPECT_EQ(doubt.reason, CostSendDoubt::Reason::JournalWasEmpty);
+        EXPECT_EQ(doubt.pendingName, CostSend::PendingName(rotation.fileName, first.sequence, first.sequence));
+        EXPECT_TRUE(doubt.Question().contains(QStringLiteral("held nothing when"))) << doubt.Question().toStdString();
+        EXPECT_EQ(folderFiles(), before) << "nothing emptied or written before the answer";
+        EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), first.sequence);
+
+        std::map<QString, bool> answers;
+        for (const QString& name : pendingFiles())
+            answers[name] = rotation.hostTook;
+        send(std::nullopt, true, answers);
+        ASSERT_TRUE(importBoth());
+        const auto [jobCost, equipment] = everySequenceOnce();
+        EXPECT_EQ(sorted(keptElsewhere[journals.jobCost] + hostDirectCosts()), jobCost) << "each record once";
+        EXPECT_EQ(sorted(keptElsewhere[journals.equipment] + hostEquipmentCosts()), equipment);
     }
 }
 
@@ -578,7 +663,7 @@ TEST_F(CostSendTest, SendKilledBeforeCommitKeepsWhatAnEarlierOneOwes)
     // Sequence 2 carried it and died before its commit.
     ImportFiles::Save(destination, CostSend::PendingName(CostSend::JobCostFile, 1, 2),
         died.jobCost.lines + QStringList { QStringLiteral("GL,stale") });
-    const CostSendResult next = send();
+    const CostSendResult next = send(std::nullopt, true, noneTaken());
     EXPECT_EQ(next.sequence, 2);
     EXPECT_EQ(next.jobCost.lines, died.jobCost.lines);
     EXPECT_EQ(pendingFiles(), (QStringList { "Eqexport.Txt.1-2.pending", "icexport.Txt.1-2.pending" }));

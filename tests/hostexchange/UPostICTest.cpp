@@ -3,8 +3,12 @@
 // the journal was printed, sends the issues, starts the host's Job Cost and
 // then its Equipment import and closes; a send whose import program is
 // missing reaches the host with the next; while the host's programs a send
-// started still import, the next send waits for them; a missing company stock account
+// started still import, the next send waits for them, and asks when a backup
+// of the export folder was put back meanwhile; a missing company stock account
 // disables posting; Re-send lists the sequences the transactions carry.
+#include <cstdio>
+#include <map>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +48,45 @@
 
 namespace {
 
+// The host's Job Cost and Equipment programs started for real by the sends
+// (the stand-in's program linked in the host's folder), their imports held
+// half way while holdImports() is in force, until release().
+class HostProgramsForReal final {
+public:
+    HostProgramsForReal()
+    {
+        for (const QString& program : { QStringLiteral("kqjc"), QStringLiteral("kqeq") })
+            EXPECT_TRUE(QFile::link(QStringLiteral(KQHOST_PATH), HostSystemFolder + program));
+        UserCredential = sendfixture::kCredential;
+    }
+    ~HostProgramsForReal() { release(); }
+    HostProgramsForReal(const HostProgramsForReal&) = delete;
+    HostProgramsForReal& operator=(const HostProgramsForReal&) = delete;
+
+    // The imports started from now on wait half way.
+    void holdImports() const { qputenv("QZ_HOST_HOLD_IMPORT", holds.toLocal8Bit()); }
+    // Those started from now on are not held.
+    static void holdNoMore() { qunsetenv("QZ_HOST_HOLD_IMPORT"); }
+    bool bothHeld() const
+    {
+        return QFile::exists(holds + QStringLiteral("/kqjc.held"))
+            && QFile::exists(holds + QStringLiteral("/kqeq.held"));
+    }
+    // The held imports go on, and the next ones are not held.
+    void release() const
+    {
+        holdNoMore();
+        for (const QString& held : QDir(holds).entryList({ QStringLiteral("*.held") }))
+            QFile::remove(holds + QLatin1Char('/') + held);
+    }
+
+    const QString holds = testsupport::freshDir(QStringLiteral("holds"));
+
+private:
+    XdgDesktopLauncher launcher_;
+    const DesktopLauncherInstallation starting_ { launcher_ };
+};
+
 class UPostICTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,6 +121,17 @@ protected:
             { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
         appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
             { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    }
+    // One more adjustment, and a send through the window that the user
+    // cancels at its question: a question, then the refusal, and the window
+    // stays open.
+    void sendCancelledAtTheQuestion()
+    {
+        appendIssue(3, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "cost", 1.85 } });
+        script.answer(DialogButton::Cancel);
+        open();
+        QTest::mouseClick(window->Printjnl, Qt::LeftButton);
+        QTest::mouseClick(window->Post, Qt::LeftButton);
     }
     // A send of one more adjustment that did not start the host's imports
     // (its session gone, its flag freed): its refusal.
@@ -223,28 +277,14 @@ TEST_F(UPostICTest, AnImportThatCouldNotStartReachesTheHostWithTheNextSend)
 // free, and the next send finds every record taken.
 TEST_F(UPostICTest, ASendWhileTheImportOfTheLastStillRunsIsRefused)
 {
-    for (const QString& program : { QStringLiteral("kqjc"), QStringLiteral("kqeq") })
-        ASSERT_TRUE(QFile::link(QStringLiteral(KQHOST_PATH), HostSystemFolder + program));
-    UserCredential = sendfixture::kCredential;
-    const QString holds = testsupport::freshDir(QStringLiteral("holds"));
-    qputenv("QZ_HOST_HOLD_IMPORT", holds.toLocal8Bit());
-    XdgDesktopLauncher programs;
-    const DesktopLauncherInstallation starting(programs);
-    // The imports go on, and the next ones are not held.
-    const auto release = [&holds] {
-        qunsetenv("QZ_HOST_HOLD_IMPORT");
-        for (const QString& held : QDir(holds).entryList({ QStringLiteral("*.held") }))
-            QFile::remove(holds + QLatin1Char('/') + held);
-    };
-    const auto releaseAtTheEnd = qScopeGuard(release);
+    const HostProgramsForReal programs;
+    programs.holdImports();
     appendIssues();
     open();
     costsendwalk::PrintAndPost(window, script);
     const QStringList jobCost = fileLines(CostSend::JobCostFile);
     const QStringList equipment = fileLines(CostSend::EquipmentFile);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(holds + QStringLiteral("/kqjc.held"))
-            && QFile::exists(holds + QStringLiteral("/kqeq.held")),
-        30000);
+    QTRY_VERIFY_WITH_TIMEOUT(programs.bothHeld(), 30000);
 
     EXPECT_TRUE(PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts)) << "kept past the window";
     const QString running = QStringLiteral("The host's import of the inventory costs sent by DEMO at ");
@@ -259,7 +299,7 @@ TEST_F(UPostICTest, ASendWhileTheImportOfTheLastStillRunsIsRefused)
     EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 1);
     EXPECT_EQ(fileLines(CostSend::JobCostFile), jobCost);
 
-    release();
+    programs.release();
     QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
     EXPECT_EQ(hostRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), jobCost);
     EXPECT_EQ(hostRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")), equipment);
@@ -280,20 +320,7 @@ TEST_F(UPostICTest, ASendWhileTheImportOfTheLastStillRunsIsRefused)
 // end; then every record has reached the host once.
 TEST_F(UPostICTest, ALockFileRemovedOrReplacedWhileTheImportRunsStillHoldsTheSends)
 {
-    for (const QString& program : { QStringLiteral("kqjc"), QStringLiteral("kqeq") })
-        ASSERT_TRUE(QFile::link(QStringLiteral(KQHOST_PATH), HostSystemFolder + program));
-    UserCredential = sendfixture::kCredential;
-    const QString holds = testsupport::freshDir(QStringLiteral("holds"));
-    XdgDesktopLauncher programs;
-    const DesktopLauncherInstallation starting(programs);
-    const auto release = [&holds] {
-        for (const QString& held : QDir(holds).entryList({ QStringLiteral("*.held") }))
-            QFile::remove(holds + QLatin1Char('/') + held);
-    };
-    const auto releaseAtTheEnd = qScopeGuard([&release] {
-        qunsetenv("QZ_HOST_HOLD_IMPORT");
-        release();
-    });
+    const HostProgramsForReal programs;
     const QString lockFile = ImportFiles::Path(ExportFileFolder, CostSend::ImportLockFile);
     struct Removal {
         const char* name;
@@ -301,14 +328,12 @@ TEST_F(UPostICTest, ALockFileRemovedOrReplacedWhileTheImportRunsStillHoldsTheSen
     };
     for (const Removal removal : { Removal { "removed", false }, Removal { "removed and made again", true } }) {
         SCOPED_TRACE(removal.name);
-        qputenv("QZ_HOST_HOLD_IMPORT", holds.toLocal8Bit());
+        programs.holdImports();
         appendIssues();
         open();
         costsendwalk::PrintAndPost(window, script);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(holds + QStringLiteral("/kqjc.held"))
-                && QFile::exists(holds + QStringLiteral("/kqeq.held")),
-            30000);
-        qunsetenv("QZ_HOST_HOLD_IMPORT");
+        QTRY_VERIFY_WITH_TIMEOUT(programs.bothHeld(), 30000);
+        HostProgramsForReal::holdNoMore();
 
         ASSERT_TRUE(QFile::remove(lockFile));
         if (removal.madeAgain)
@@ -320,7 +345,7 @@ TEST_F(UPostICTest, ALockFileRemovedOrReplacedWhileTheImportRunsStillHoldsTheSen
         EXPECT_TRUE(refusalOfAnotherSend().contains(QStringLiteral("has not ended yet")));
         EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), sequence);
 
-        release();
+        programs.release();
         QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
     }
     // The last send's programs are not held.
@@ -363,12 +388,7 @@ TEST_F(UPostICTest, AnImportRunByHandHalfWayHoldsTheSendUntilItHasEnded)
     }
     qunsetenv("QZ_HOST_HOLD_IMPORT");
 
-    appendIssue(3, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "cost", 1.85 } });
-    script.answer(DialogButton::Cancel);
-    open();
-    QTest::mouseClick(window->Printjnl, Qt::LeftButton);
-    QTest::mouseClick(window->Post, Qt::LeftButton);
-    // A question, then the refusal; the window stays open.
+    sendCancelledAtTheQuestion();
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(script.messages().filter(QStringLiteral("may be taking them now")).size() >= 2);
     EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("Nothing was sent.")))
@@ -387,6 +407,87 @@ TEST_F(UPostICTest, AnImportRunByHandHalfWayHoldsTheSendUntilItHasEnded)
     EXPECT_TRUE(script.messages().mid(asked).filter(QStringLiteral("taken these records?")).isEmpty());
     ASSERT_NO_FATAL_FAILURE(runBothImportsByHand());
     expectHostHoldsEverySequenceOnce();
+}
+
+// A backup of the export folder put back by rename while the host's
+// programs a send started are half way through their imports: the import
+// files and the import's lock file as they stood before the send with the
+// send's pending files from after it, or a consistent copy of them all
+// taken after it. The locks the imports hold are on files no longer there,
+// so nothing shows them running; but the import files are not the ones the
+// send delivered, and the next send asks rather than sending the records
+// again. Cancelled, it sends nothing; once the imports have ended every
+// record has reached the host once.
+TEST_F(UPostICTest, AnExportFolderPutBackWhileTheHostImportsIsAskedAbout)
+{
+    const HostProgramsForReal programs;
+    // Every file of the export folder with its bytes.
+    const auto folderFiles = [] {
+        std::map<QString, QString> files;
+        for (const QString& name : QDir(ExportFileFolder).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(ImportFiles::Path(ExportFileFolder, name));
+            files[name] = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }
+        return files;
+    };
+    const QString jobCostJournal = QStringLiteral("master_JCM/ImportedDirectCosts.txt");
+    const QString equipmentJournal = QStringLiteral("master_EQM/ImportedEquipmentCosts.txt");
+    for (const bool consistent : { false, true }) {
+        SCOPED_TRACE(consistent ? "a consistent copy from after the send" : "import files from before the send");
+        appendIssues();
+        open();
+        costsendwalk::PrintAndPost(window, script);
+        QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
+        const std::map<QString, QString> before = folderFiles();
+
+        appendIssues();
+        programs.holdImports();
+        open();
+        costsendwalk::PrintAndPost(window, script);
+        QTRY_VERIFY_WITH_TIMEOUT(programs.bothHeld(), 30000);
+        HostProgramsForReal::holdNoMore();
+        const QStringList jobCost = fileLines(CostSend::JobCostFile);
+        const QStringList equipment = fileLines(CostSend::EquipmentFile);
+        std::map<QString, QString> copy = folderFiles();
+        if (!consistent)
+            for (const auto& [name, text] : before)
+                if (!name.endsWith(QStringLiteral(".pending")))
+                    copy[name] = text;
+        for (const auto& [name, text] : copy) {
+            const QString restored = ImportFiles::Path(ExportFileFolder, QStringLiteral(".restoring"));
+            QFile file(restored);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text.toUtf8());
+            file.close();
+            ASSERT_EQ(std::rename(QFile::encodeName(restored).constData(),
+                          QFile::encodeName(ImportFiles::Path(ExportFileFolder, name)).constData()),
+                0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
+        EXPECT_FALSE(CostSend::ImportRunning(ExportFileFolder).has_value()) << "the locks are on files no longer there";
+
+        const int sequence = sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt();
+        const std::map<QString, QString> putBack = folderFiles();
+        sendCancelledAtTheQuestion();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_FALSE(script.messages().filter(QStringLiteral("icexport.Txt is no longer the file that")).isEmpty());
+        EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("Nothing was sent.")))
+            << script.messages().last().toStdString();
+        EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), sequence);
+        EXPECT_EQ(folderFiles(), putBack) << "nothing written";
+        delete window.data();
+
+        programs.release();
+        QTRY_VERIFY_WITH_TIMEOUT(hostRecords(jobCostJournal).mid(hostRecords(jobCostJournal).size() - jobCost.size())
+                    == jobCost
+                && hostRecords(equipmentJournal).mid(hostRecords(equipmentJournal).size() - equipment.size())
+                    == equipment,
+            30000);
+        open();
+        costsendwalk::PrintAndPost(window, script);
+        QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
+        expectHostHoldsEverySequenceOnce();
+    }
 }
 
 TEST_F(UPostICTest, F1NamesTheBoxTopicElseTheWindows)
