@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -56,6 +57,21 @@ protected:
         if (event->button() == Qt::LeftButton)
             grid_.startFirstRow(columnAt(int(event->position().x())));
         QTableView::mousePressEvent(event);
+        releaseScroll();
+    }
+    // A click gives the grid the focus before its press reaches the grid,
+    // and what the window does as the grid is entered (a line started at
+    // the end) would scroll the rows under the pointer away first: the
+    // press would then land on whatever row scrolled there. The rows stay
+    // where the clerk saw them until the press is handled; a press that
+    // went to the headers or a scroll bar ends the hold once it is done.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        if (event->reason() == Qt::MouseFocusReason && !scrollHeld_) {
+            scrollHeld_ = true;
+            QTimer::singleShot(0, this, [this] { releaseScroll(); });
+        }
+        QTableView::focusInEvent(event);
     }
     void commitData(QWidget* editor) override
     {
@@ -124,6 +140,11 @@ private:
     }
 
 public:
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override
+    {
+        if (!scrollHeld_)
+            QTableView::scrollTo(index, hint);
+    }
     // Closes editor without writing what it holds.
     void dropEditor(QWidget* editor) { endEdit(editor, QAbstractItemDelegate::RevertModelCache); }
     // Writes the open editor of the current cell into its field and closes
@@ -143,8 +164,19 @@ public:
     }
 
 private:
+    // The scrolls held meanwhile come to the current cell, wherever the
+    // press left it.
+    void releaseScroll()
+    {
+        if (!std::exchange(scrollHeld_, false))
+            return;
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    }
+
     TDBGrid& grid_;
     GridDelegate::Refusal refusal_;
+    bool scrollHeld_ = false;
 };
 
 TDBGrid::TDBGrid(QWidget* parent)

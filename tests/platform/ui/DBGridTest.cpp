@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +402,63 @@ TEST(DBGrid, AnEmptyEntryGridStartsItsFirstRowOnAClickOrTyping)
     form.grid.View().setFocus();
     QTest::keyClick(&form.grid.View(), Qt::Key_W);
     EXPECT_EQ(form.grid.SelectedField(), QStringLiteral("supplier"));
+}
+
+// An entry window starts a line at the end as its grid is entered, and a
+// click gives the grid the focus before its press reaches the grid: the
+// press still lands on the row under the pointer, whether the rows were
+// shown from the top or scrolled by the wheel first, and the first edit goes
+// into that record alone. The rows are a range after other records.
+TEST(DBGrid, AClickThatEntersTheGridLandsOnTheRowUnderThePointer)
+{
+    for (const int wheelSteps : { 0, 4 }) {
+        SCOPED_TRACE(wheelSteps);
+        OrdersFixture data(90);
+        data.orders.SetIndexFieldNames(QStringLiteral("supplier;ponumber"));
+        data.orders.SetRange({ QStringLiteral("S2") }, { QStringLiteral("S2") });
+        QWidget form;
+        auto* header = new QLineEdit(&form);
+        auto* grid = new TDBGrid(&form);
+        auto* layout = new QVBoxLayout(&form);
+        layout->addWidget(header);
+        layout->addWidget(grid);
+        grid->SetDataSource(&data.source);
+        grid->SetSelected(orderColumns);
+        QObject::connect(qApp, &QApplication::focusChanged, &form, [&](QWidget* from, QWidget* to) {
+            if (from == header && to != nullptr && grid->isAncestorOf(to))
+                data.orders.Append();
+        });
+        form.resize(600, 300);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        header->setFocus();
+        QApplication::processEvents();
+        QTableView& view = grid->View();
+        for (int step = 0; step < wheelSteps; ++step) {
+            const QPointF at(view.viewport()->rect().center());
+            QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), {}, { 0, -120 }, Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view.viewport(), &wheel);
+        }
+        ASSERT_EQ(header->hasFocus(), true);
+        const int row = view.rowAt(view.viewport()->height() / 2);
+        ASSERT_GE(row, wheelSteps > 0 ? 10 : 0);
+        const QString pointedAt = gridkeys::CellText(*grid, row, QStringLiteral("ponumber"));
+        const QString next = gridkeys::CellText(*grid, row + 1, QStringLiteral("ponumber"));
+
+        gridkeys::Click(*grid, row, QStringLiteral("amount"));
+        EXPECT_EQ(data.current(), pointedAt);
+        gridkeys::Type(QStringLiteral("7"));
+        gridkeys::Press(Qt::Key_Down);
+        EXPECT_EQ(data.current(), next);
+        data.orders.CancelRange();
+        QStringList changed;
+        for (data.orders.First(); !data.orders.Eof(); data.orders.Next())
+            if (data.orders.FieldByName("amount").AsFloat() == 7)
+                changed << data.current();
+        EXPECT_EQ(changed, QStringList { pointedAt });
+        EXPECT_EQ(data.orders.RecordCount(), 90);
+    }
 }
 
 // Every key that ends an edit takes what was typed into its field and

@@ -1,0 +1,436 @@
+// The first edit in a window's line grid goes into the line the clerk
+// clicked, and no other line changes: right after the document is loaded,
+// after its rows were scrolled by the wheel, and after the window was closed
+// and opened again. Each document's lines are a range of their file after
+// another document's lines, more than the grid shows; the clicks and keys
+// into the grid are real events on the shown windows of the sample company.
+
+#include <functional>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "data/ItemPricing.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "inventory/PhysicalCounts.h"
+#include "inventory/StockBatches.h"
+#include "inventory/forms/UIssues.h"
+#include "inventory/forms/UIssuesCtrl.h"
+#include "inventory/forms/UStkCount.h"
+#include "inventory/forms/UTfrsBtch.h"
+#include "inventory/forms/UTransfers.h"
+#include "invoices/forms/UApInvoice.h"
+#include "orders/forms/UPOEntry.h"
+#include "orders/forms/UPOVar.h"
+#include "platform/db/Field.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/MdiWindows.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "receiving/ReceiptNumbering.h"
+#include "receiving/forms/UPORec.h"
+#include "requisitions/forms/URequ.h"
+#include "returns/forms/URAEntry.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/orders/StoredRows.h"
+#include "tests/support/GridKeys.h"
+
+namespace {
+
+// Lines of the document clicked into, and of the one stored before it.
+constexpr int longLines = 41;
+constexpr int otherLines = 12;
+
+using storedrows::appendStored;
+
+// Stores the other document, then the one clicked into, each by
+// store(number, lines).
+void storeBoth(const char* other, const char* clicked, const std::function<void(const QString&, int)>& store)
+{
+    store(QLatin1String(other), otherLines);
+    store(QLatin1String(clicked), longLines);
+}
+
+// The text of field in each row of file whose first index fields hold key,
+// in the order of index.
+QStringList storedValues(const char* file, const QString& index, const QVariantList& key, const char* field)
+{
+    TtbTable table(&QZDM->KQDATA);
+    table.SetTableName(QLatin1String(file));
+    table.SetIndexFieldNames(index);
+    const TableScope scope(table);
+    table.SetRange(key, key);
+    QStringList values;
+    for (table.First(); !table.Eof(); table.Next())
+        values << table.FieldByName(QLatin1String(field)).AsString().trimmed();
+    return values;
+}
+
+void clickToolButton(QToolBar& tools, const char* text)
+{
+    for (QAction* action : tools.actions())
+        if (action->text().remove(QLatin1Char('&')) == QLatin1String(text))
+            QTest::mouseClick(tools.widgetForAction(action), Qt::LeftButton);
+}
+
+void typeInto(QWidget* box, const QString& text, Qt::Key leave)
+{
+    box->setFocus();
+    gridkeys::Type(text);
+    gridkeys::Press(leave);
+}
+
+// The shown window of class Window (an entry window its control window opened).
+template <typename Window> Window* shownWindow()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window != nullptr && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+using Edit = std::function<void(TDBGrid& grid)>;
+
+struct LineGrid {
+    const char* name;
+    // The column typed into.
+    const char* field;
+    // Stores the other document and then the long one.
+    std::function<void()> store;
+    // Opens the window on the long document, runs edit on its line grid,
+    // then stores what the window holds and closes it.
+    std::function<void(QMdiArea& area, ScriptedDialogService& script, const Edit& edit)> visit;
+    // The typed column's stored text in each line of the long document, in
+    // the grid's order.
+    std::function<QStringList()> stored;
+};
+
+// An order of ACME with GL account lines of 10 at 2.00, numbered as the
+// line grid numbers them.
+void storeOrder(const QString& number, int lines, bool committed)
+{
+    appendStored("poheader",
+        { { "ponumber", number }, { "supplier", FormatVendor(QStringLiteral("ACME")) },
+            { "postatus", committed ? 2 : 1 }, { "committed", committed }, { "potype", "1" } });
+    for (int line = 1; line <= lines; ++line)
+        appendStored("podetail",
+            { { "ponumber", number }, { "polineno", NextPOLineNo(*QZDM) }, { "poline", line },
+                { "glaccount", FormatGLAccount(QStringLiteral("01-10-55000.00")) },
+                { "description", QStringLiteral("Line %1").arg(line) }, { "origqtyordered", 10 },
+                { "revqtyordered", 10 }, { "unitrate", 2 }, { "origextendedvalue", 20 },
+                { "revextendedvalue", 20 } });
+}
+
+void storeOrders(bool committed)
+{
+    storeBoth("000001", "000002", [committed](const QString& number, int lines) { storeOrder(number, lines, committed); });
+}
+
+QStringList orderLines(const char* field)
+{
+    return storedValues("podetail", QStringLiteral("ponumber;polineno"), { QStringLiteral("000002") }, field);
+}
+
+// A stock batch of lines of ANCHOR-1/2 from MAIN, each taking values.
+void storeStockBatch(const char* batchFile, const char* lineFile, int lines, const QVariantMap& values)
+{
+    TtbTable batches(&QZDM->KQDATA);
+    batches.SetTableName(QLatin1String(batchFile));
+    const TableScope scope(batches);
+    const int batch = inventory::CreateStockBatch(batches,
+        { QStringLiteral("Batch of %1").arg(lines), QStringLiteral("DEMO"), QDate(2026, 12, 16),
+            QDate(2026, 12, 16) });
+    for (int line = 0; line < lines; ++line) {
+        QVariantMap row = values;
+        row.insert({ { "batch", batch }, { "itemcode", QStringLiteral("ANCHOR-1/2") },
+            { "location", QStringLiteral("MAIN") }, { "quantity", 1 } });
+        appendStored(lineFile, row);
+    }
+}
+
+QStringList lastBatchLines(const char* batchFile, const char* lineFile, const QString& index)
+{
+    TtbTable batches(&QZDM->KQDATA);
+    batches.SetTableName(QLatin1String(batchFile));
+    const TableScope scope(batches);
+    batches.Last();
+    return storedValues(lineFile, index, { batches.FieldByName("batchno").AsInteger() }, "quantity");
+}
+
+std::vector<LineGrid> lineGrids()
+{
+    return {
+        { "Enter Orders", "origqtyordered", [] { storeOrders(false); },
+            [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
+                auto* window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+                typeInto(window->PONumber, QStringLiteral("000002"), Qt::Key_Return);
+                edit(*window->PODetailGrid);
+                window->FinishClick();
+            },
+            [] { return orderLines("origqtyordered"); } },
+        { "Enter Change Orders", "qtythistran", [] { storeOrders(true); },
+            [](QMdiArea& area, ScriptedDialogService& script, const Edit& edit) {
+                script.answerEvery(QStringLiteral("There are no Change Orders for this PO"), DialogButton::Yes);
+                auto* window = new TPOVar(&area);
+                ShowMdiChild(area, window);
+                window->Data().WindowActive = true;
+                typeInto(window->POLst, QStringLiteral("000002"), Qt::Key_Tab);
+                window->ShowLineColumn(QStringLiteral("qtythistran"));
+                edit(*window->PODetGrid);
+                window->FinishClick();
+            },
+            [] { return orderLines("qtythistran"); } },
+        { "Receipting", "qtythistran", [] { storeOrders(true); },
+            [](QMdiArea& area, ScriptedDialogService& script, const Edit& edit) {
+                script.answerEvery(QStringLiteral("Backorder?"), DialogButton::Yes);
+                auto* window = new TPORec(&area);
+                ShowMdiChild(area, window);
+                window->Vendor->setFocus();
+                if (window->Data().RH2.IsEmpty()) {
+                    gridkeys::Press(Qt::Key_F11);
+                    typeInto(window->Vendor, QStringLiteral("ACME"), Qt::Key_Return);
+                    typeInto(window->OrderBox, QStringLiteral("000002"), Qt::Key_Return);
+                } else {
+                    clickToolButton(*window->Tools, "Last");
+                }
+                clickToolButton(*window->Tools, "Open/Close Express Receipt Window");
+                edit(*window->ExpressGrid);
+                window->FinishClick();
+            },
+            [] { return orderLines("qtythistran"); } },
+        { "AP Invoices", "qtyreceived",
+            [] {
+                storeBoth("A-1", "A-2", [](const QString& number, int lines) {
+                    const QString vendor = FormatVendor(QStringLiteral("ACME"));
+                    appendStored("apinhead", { { "invoiceno", number }, { "supplier", vendor } });
+                    for (int line = 1; line <= lines; ++line)
+                        appendStored("apintrans",
+                            { { "invoicelineno", NextInvLineNo(*QZDM) }, { "invoiceno", number },
+                                { "supplier", vendor },
+                                { "glaccount", FormatGLAccount(QStringLiteral("01-10-55000.00")) },
+                                { "description", QStringLiteral("Line %1").arg(line) }, { "qtyreceived", 10 },
+                                { "rate", 2 }, { "valuereceived", 20 } });
+                });
+            },
+            [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
+                auto* window = new TAPInv(&area);
+                ShowMdiChild(area, window);
+                clickToolButton(*window->Tools, "Last");
+                clickToolButton(*window->Tools, "Invoice");
+                window->Description->setFocus();
+                edit(*window->InvoiceGrid);
+                window->FinishClick();
+            },
+            [] {
+                return storedValues("apintrans", QStringLiteral("invoiceno;supplier"),
+                    { QStringLiteral("A-2"), FormatVendor(QStringLiteral("ACME")) }, "qtyreceived");
+            } },
+        { "Requisition", "origqtyordered",
+            [] {
+                storeBoth("R1", "R2", [](const QString& number, int lines) {
+                    appendStored("reqheader", { { "requisitionno", number }, { "postatus", 1 } });
+                    for (int line = 1; line <= lines; ++line)
+                        appendStored("reqdetail",
+                            { { "requisitionno", number }, { "ReqRowNo", line }, { "Reqlineno", NextPOLineNo(*QZDM) },
+                                { "linestatus", 1 }, { "Source", 3 }, { "LineError", 1 },
+                                { "description", QStringLiteral("Line %1").arg(line) }, { "origqtyordered", 10 } });
+                });
+            },
+            [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
+                auto* window = qobject_cast<TRequisition*>(OpenRequisition(area));
+                window->RunDialog = [](QDialog&) { return int(QDialog::Rejected); };
+                typeInto(window->ReqLst, QStringLiteral("R2"), Qt::Key_Return);
+                edit(*window->ReqGrid);
+                window->FinishClick();
+            },
+            [] {
+                return storedValues(
+                    "reqdetail", QStringLiteral("requisitionno;ReqRowNo"), { QStringLiteral("R2") }, "origqtyordered");
+            } },
+        { "Return Authority", "quantity",
+            [] {
+                int lineNo = 0;
+                storeBoth("RA0000000001", "RA0000000002", [&lineNo](const QString& number, int lines) {
+                    appendStored("raheader",
+                        { { "ranumber", number }, { "vendor", FormatVendor(QStringLiteral("ACME")) }, { "status", 1 } });
+                    // Return type 1, the sample's first.
+                    for (int line = 1; line <= lines; ++line)
+                        appendStored("radetail",
+                            { { "ralineno", ++lineNo }, { "ranumber", number },
+                                { "description", QStringLiteral("Line %1").arg(line) }, { "quantity", 10 },
+                                { "racode", 1 } });
+                });
+            },
+            [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
+                auto* window = new TRAEntry(&area);
+                ShowMdiChild(area, window);
+                clickToolButton(*window->Tools, "Last");
+                window->Job->setFocus();
+                edit(*window->LineGrid);
+                window->FinishClick();
+            },
+            [] {
+                return storedValues(
+                    "radetail", QStringLiteral("ranumber"), { QStringLiteral("RA0000000002") }, "quantity");
+            } },
+        { "Stock Issues", "quantity",
+            [] {
+                const QVariantMap line { { "issuedate", QDate(2026, 12, 16) },
+                    { "job", FormatJob(QStringLiteral("24-1002")) },
+                    { "costcode", FormatCostCode(QStringLiteral("03-30-100")) },
+                    { "category", FormatCategory(QStringLiteral("MAT")) } };
+                storeStockBatch("icissuesbtch", "icissue", otherLines, line);
+                storeStockBatch("icissuesbtch", "icissue", longLines, line);
+            },
+            [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
+                auto* control = new TIssuesCtrl(*QZDM, &area);
+                ShowMdiChild(area, control);
+                control->RunDialog = [&edit](QDialog& dialog) {
+                    auto& entry = static_cast<TIssues&>(dialog);
+                    entry.resize(1200, 500);
+                    entry.show();
+                    QApplication::processEvents();
+                    edit(*entry.IssuesGrid);
+                    entry.FinishClick();
+                    return int(QDialog::Accepted);
+                };
+                control->OpenClick();
+                CloseMdiChild(*control);
+            },
+            [] { return lastBatchLines("icissuesbtch", "icissue", QStringLiteral("batch;counter")); } },
+        { "Stock Transfers", "quantity",
+            [] {
+                const QVariantMap line { { "reclocation", QStringLiteral("SHOP") },
+                    { "TfrDate", QDate(2026, 12, 16) }, { "unitcost", 1.85 }, { "conversionfactor", 1 } };
+                storeStockBatch("ictfrsbtch", "ictfrs", otherLines, line);
+                storeStockBatch("ictfrsbtch", "ictfrs", longLines, line);
+            },
+            [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
+                auto* control = new TTfrsCtrl(&area);
+                ShowMdiChild(area, control);
+                control->OpenAction->trigger();
+                auto* entry = shownWindow<TTransferEntry>();
+                ASSERT_NE(entry, nullptr);
+                // It opens beside the control window, lower than the area.
+                MdiFrameOf(entry)->resize(1200, 400);
+                edit(*entry->Grid);
+                entry->FinishAction->trigger();
+                control->FinishAction->trigger();
+            },
+            [] { return lastBatchLines("ictfrsbtch", "ictfrs", QStringLiteral("batch")); } },
+        { "Enter Physical Counts", "stocktakecount",
+            [] {
+                // SHOP's items after MAIN's, SHOP prepared for its count.
+                for (int item = 1; item <= longLines; ++item) {
+                    const QString code = QStringLiteral("PART-%1").arg(item, 2, 10, QLatin1Char('0'));
+                    appendStored("itmmastr", { { "itemcode", code }, { "itemdescription", code } });
+                    appendStored("itemlocs", { { "itemcode", code }, { "location", QStringLiteral("SHOP") } });
+                }
+                inventory::PrepareLocation(*QZDM, QStringLiteral("SHOP"));
+            },
+            [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
+                auto* window = new TStockCount(*QZDM, &area);
+                ShowMdiChild(area, window);
+                window->LocLst->lineEdit()->selectAll();
+                typeInto(window->LocLst, QStringLiteral("SHOP"), Qt::Key_Return);
+                edit(*window->STGrid);
+                window->FinishAction->trigger();
+            },
+            [] {
+                return storedValues("itemlocs", QStringLiteral("location;itemcode"), { QStringLiteral("SHOP") },
+                    "stocktakecount");
+            } },
+    };
+}
+
+// One notch of the mouse wheel over the rows (down, or right for a wheel
+// turned sideways).
+void wheel(QTableView& view, QPoint angle)
+{
+    const QPointF at(view.viewport()->rect().center());
+    QWheelEvent turn(
+        at, view.viewport()->mapToGlobal(at), {}, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &turn);
+}
+
+// The wheel turned sideways until the whole of column shows, as a clerk
+// brings a column of a wide grid into view.
+void wheelToColumn(QTableView& view, int column)
+{
+    for (int notch = 0; notch < 20; ++notch) {
+        const int left = view.columnViewportPosition(column);
+        if (left >= 0 && left + view.columnWidth(column) <= view.viewport()->width())
+            return;
+        wheel(view, { left < 0 ? 120 : -120, 0 });
+    }
+}
+
+}
+
+TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
+{
+    for (const LineGrid& lineGrid : lineGrids()) {
+        SCOPED_TRACE(lineGrid.name);
+        ScriptedDialogService script;
+        DialogServiceInstallation installation { script };
+        OrderEntryCompany company;
+        QMdiArea area;
+        area.resize(1300, 800);
+        area.show();
+        QApplication::setActiveWindow(&area);
+        lineGrid.store();
+        // Right after loading, the first line as the clerk met it; after the
+        // wheel, a line in the middle of those shown; after reopening, the
+        // third.
+        for (const std::string visit : { "loaded", "scrolled", "reopened" }) {
+            SCOPED_TRACE(visit);
+            QStringList expected;
+            bool edited = false;
+            lineGrid.visit(area, script, [&](TDBGrid& grid) {
+                // The window is drawn before the clerk reaches for it.
+                QApplication::processEvents();
+                QTableView& view = grid.View();
+                expected = lineGrid.stored();
+                ASSERT_EQ(grid.Model().rowCount(), expected.size());
+                ASSERT_GE(expected.size(), longLines);
+                const int lastShown = view.rowAt(view.viewport()->height() - 1);
+                ASSERT_GE(lastShown, 2) << "a few lines show";
+                ASSERT_LT(lastShown, expected.size() - 1) << "every line shows";
+                const QString field = QLatin1String(lineGrid.field);
+                wheelToColumn(view, grid.Model().ColumnOf(field));
+                int row = visit == "reopened" ? 2 : 0;
+                if (visit == "scrolled") {
+                    for (int notch = 0; notch < 3; ++notch)
+                        wheel(view, { 0, -120 });
+                    row = view.rowAt(view.viewport()->height() / 2);
+                    ASSERT_GT(row, 2);
+                }
+                gridkeys::Click(grid, row, field);
+                ASSERT_TRUE(view.hasFocus());
+                EXPECT_EQ(grid.Model().CurrentRow(), row);
+                gridkeys::Type(QStringLiteral("7"));
+                gridkeys::Press(Qt::Key_Down);
+                expected[row] = QStringLiteral("7");
+                edited = true;
+            });
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(edited);
+            EXPECT_EQ(lineGrid.stored(), expected);
+        }
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+}
