@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -25,6 +24,7 @@
 #include "platform/ui/GridFooter.h"
 #include "platform/ui/GridHeader.h"
 #include "platform/ui/GridLayoutStore.h"
+#include "platform/ui/MdiWindows.h"
 
 namespace {
 
@@ -96,16 +96,7 @@ protected:
 private:
     // Whether widget is in the grid's window: its child window of a
     // multi-document area, or else its top-level window.
-    bool sameWindow(const QWidget& widget) const
-    {
-        const auto frameOf = [](const QWidget* w) -> const QWidget* {
-            for (; w != nullptr; w = w->parentWidget())
-                if (qobject_cast<const QMdiSubWindow*>(w) != nullptr || w->isWindow())
-                    return w;
-            return nullptr;
-        };
-        return frameOf(&widget) == frameOf(this);
-    }
+    bool sameWindow(const QWidget& widget) const { return WindowFrameOf(widget) == WindowFrameOf(*this); }
     // A rule that rebuilt the columns while the cell's text was stored (a
     // line rule showing the column it filled) has had the view let go of the
     // editor already. Handed back, the view would refuse it as another
