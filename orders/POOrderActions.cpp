@@ -85,6 +85,9 @@ void POOrderActions::UnlockOrder() { locks_.UnlockDocument(DocumentType::Purchas
 
 void POOrderActions::StorePendingEdits()
 {
+    // What the clerk is still typing into the line counts, as leaving its
+    // cell would have stored it.
+    lines_.UpdateRecord();
     if (Editing(lines_)) {
         if (Text(lines_, "description").trimmed().isEmpty()
             && lines_.FieldByName(QStringLiteral("origextendedvalue")).AsFloat() == 0)

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -59,7 +60,10 @@ protected:
     }
     void commitData(QWidget* editor) override
     {
-        QTableView::commitData(editor);
+        {
+            const QScopedValueRollback committing(committing_, true);
+            QTableView::commitData(editor);
+        }
         // A refused value: the editor's close that follows stays on the cell.
         if (GridDelegate::Refusal refusal = grid_.delegate_->TakeRefusal(); refusal.error)
             refusal_ = std::move(refusal);
@@ -118,10 +122,11 @@ public:
     // Closes editor without writing what it holds.
     void dropEditor(QWidget* editor) { endEdit(editor, QAbstractItemDelegate::RevertModelCache); }
     // Writes the open editor of the current cell into its field and closes
-    // it (a refusal propagates once it is closed).
+    // it (a refusal propagates once it is closed); nothing while the editor
+    // is being written already (a rule of the field posting the record).
     void commitCurrentEditor()
     {
-        if (QWidget* editor = indexWidget(currentIndex())) {
+        if (QWidget* editor = indexWidget(currentIndex()); editor != nullptr && !committing_) {
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
@@ -136,6 +141,7 @@ public:
 private:
     TDBGrid& grid_;
     GridDelegate::Refusal refusal_;
+    bool committing_ = false;
 };
 
 TDBGrid::TDBGrid(QWidget* parent)
@@ -163,6 +169,10 @@ TDBGrid::TDBGrid(QWidget* parent)
     layout->addWidget(view_);
     layout->addWidget(footer_);
     setFocusProxy(view_);
+
+    // A post of the record (a window storing the line being typed) takes
+    // what the open cell holds, as leaving the cell would.
+    typing_.OnUpdateData = [this] { view_->commitCurrentEditor(); };
 
     model_->ShownRows = [this] {
         const int first = std::max(0, view_->rowAt(0));
@@ -212,6 +222,7 @@ QTableView& TDBGrid::View() { return *view_; }
 void TDBGrid::SetDataSource(TDataSource* source)
 {
     model_->SetDataSource(source);
+    typing_.SetDataSource(source);
     fieldOrder_.clear();
     if (UseTFields)
         RefreshColumns();
