@@ -568,30 +568,24 @@ TEST_F(POEntryTypingTest, FinishAfterTheApprovalRequestSaysNothing)
     window = nullptr;
 }
 
-}
-
-namespace {
-
 // The order is committed from the keyboard: Alt+C with the line's last cell
-// still being typed stores the line as typed and commits the order, and the
-// button then reads Uncommit.
+// still being typed stores the line as typed (an account line whose only
+// figure is the value in that cell, no description) and commits the order,
+// and the button then reads Uncommit.
 TEST_F(POEntryTypingTest, AltCCommitsTheOrderWithTheLineBeingTyped)
 {
     startOrder(QStringLiteral("ACME"));
-    typeInto("itemcode", QStringLiteral("ANCHOR-1/2"));
+    typeInto("glaccount", QStringLiteral("01-10-55000.00"));
     press(Qt::Key_Tab);
-    typeInto("location", QStringLiteral("MAIN"));
-    press(Qt::Key_Tab);
-    typeInto("origqtyordered", QStringLiteral("12"));
+    typeInto("origextendedvalue", QStringLiteral("150"));
     script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
     press(Qt::Key_C, Qt::AltModifier);
     EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Commit the order?") });
     TDataSet& header = window->Data().POHeader;
     EXPECT_EQ(header.FieldByName(QStringLiteral("postatus")).AsInteger(), 2);
-    EXPECT_EQ(header.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 216.0);
+    EXPECT_EQ(header.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 150.0);
     EXPECT_EQ(window->CommitAction->text(), QStringLiteral("Unco&mmit"));
-    lines().First();
-    EXPECT_EQ(line("origqtyordered"), QStringLiteral("12"));
+    EXPECT_EQ(lines().RecordCount(), 1);
 }
 
 }
