@@ -31,15 +31,18 @@ QAbstractButton* addedButton(const QToolBar& bar, QAction* action)
 // override (no menu then sees it) and runs the command on the press.
 class ToolBarAltKeyFilter final : public QObject {
 public:
+    // The application's filter, installed with the first bar.
     static ToolBarAltKeyFilter& Installed()
     {
-        static QPointer<ToolBarAltKeyFilter> filter;
+        QPointer<ToolBarAltKeyFilter>& filter = slot();
         if (filter.isNull()) {
             filter = new ToolBarAltKeyFilter(qApp);
             qApp->installEventFilter(filter);
         }
         return *filter;
     }
+    // The filter while the application has it, else nullptr.
+    static ToolBarAltKeyFilter* Existing() { return slot().data(); }
 
     void add(TToolBar* bar) { bars_.push_back(bar); }
     void remove(TToolBar* bar) { std::erase(bars_, bar); }
@@ -66,6 +69,12 @@ protected:
 
 private:
     using QObject::QObject;
+
+    static QPointer<ToolBarAltKeyFilter>& slot()
+    {
+        static QPointer<ToolBarAltKeyFilter> filter;
+        return filter;
+    }
 
     // The bar of focused's window that answers key; a bar nearer to the
     // focus (a panel's own bar) before the window's.
@@ -104,7 +113,11 @@ TToolBar::TToolBar(QWidget* parent)
     ToolBarAltKeyFilter::Installed().add(this);
 }
 
-TToolBar::~TToolBar() { ToolBarAltKeyFilter::Installed().remove(this); }
+TToolBar::~TToolBar()
+{
+    if (ToolBarAltKeyFilter* filter = ToolBarAltKeyFilter::Existing())
+        filter->remove(this);
+}
 
 QAction* TToolBar::altKeyAction(int key) const
 {
