@@ -204,6 +204,9 @@ bool InvoicePosting::PrepareToPost(const std::function<void()>& askSummaryVendor
     if (data_.Vendor().trimmed().isEmpty())
         throw Exception(QStringLiteral("Vendor can not be blank."));
     data_.LockInvoice();
+    // The line still being typed is stored first (a new line left blank is
+    // dropped), so that the invoice's value judged is the one posted.
+    data_.APINTrans.CheckBrowseMode();
     TtbTable& header = data_.APINHead;
     if (number(header, "recvalue") == 0
         && !dialogs().confirmYesNo(QStringLiteral("This invoice has a zero value, do you want to proceed?")))

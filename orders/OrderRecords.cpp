@@ -82,6 +82,18 @@ void CalcOrderHeaderFields(TDataSet& headers)
             - headers.FieldByName(field("poorigamount")).AsFloat());
 }
 
+void StoreLineBeingTyped(TDataSet& lines)
+{
+    lines.UpdateRecord();
+    if (lines.State() != TDataSetState::dsEdit && lines.State() != TDataSetState::dsInsert)
+        return;
+    if (lines.FieldByName(field("description")).AsString().trimmed().isEmpty()
+        && lines.FieldByName(field("origextendedvalue")).AsFloat() == 0)
+        lines.Cancel();
+    else
+        lines.Post();
+}
+
 void AddOrderLineCalcFields(TDataSet& lines)
 {
     lines.AddCalculatedField(field("prepostamt"), TFieldType::ftCurrency);

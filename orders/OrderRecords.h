@@ -73,6 +73,12 @@ void AddOrderHeaderCalcFields(TDataSet& headers);
 // BlanketBal = blanketamt - poorigamount.
 void CalcOrderHeaderFields(TDataSet& headers);
 
+// Stores the order line being typed before a command judges the order (a
+// commit): what its open grid cell holds goes in first (the data set's
+// UpdateRecord), and a line left with neither a description nor a value is
+// dropped rather than stored.
+void StoreLineBeingTyped(TDataSet& lines);
+
 // Adds the calculated fields of a line in order entry to a closed PODETAIL
 // data set: prepostamt, preposttaxamt, GrossValue (money) and Notes (integer).
 void AddOrderLineCalcFields(TDataSet& lines);

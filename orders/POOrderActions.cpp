@@ -11,6 +11,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "orders/LineKind.h"
+#include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "orders/POLineRules.h"
 #include "orders/QuantitiesOnOrder.h"
@@ -85,13 +86,7 @@ void POOrderActions::UnlockOrder() { locks_.UnlockDocument(DocumentType::Purchas
 
 void POOrderActions::StorePendingEdits()
 {
-    if (Editing(lines_)) {
-        if (Text(lines_, "description").trimmed().isEmpty()
-            && lines_.FieldByName(QStringLiteral("origextendedvalue")).AsFloat() == 0)
-            lines_.Cancel();
-        else
-            lines_.Post();
-    }
+    orders::StoreLineBeingTyped(lines_);
     if (Editing(header_))
         header_.Post();
 }

@@ -112,12 +112,7 @@ void POVarData::CheckCommitLimit()
 POVarData::CommitOutcome POVarData::POCommitClick()
 {
     LockChangeOrder();
-    if (editing(podetail)) {
-        if (!IsBlank(text(podetail, "description")) || number(podetail, "origextendedvalue") != 0)
-            podetail.Post();
-        else
-            podetail.Cancel();
-    }
+    orders::StoreLineBeingTyped(podetail);
     if (editing(poheader))
         poheader.Post();
     if (!OrderChosen() || !HasChangeOrder())

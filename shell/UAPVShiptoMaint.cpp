@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/host/UKQAPDM.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 #include "shell/SetupTableRules.h"
 
 TAPVShiptoMaint::TAPVShiptoMaint(TtbDatabase& database, QWidget* parent)
@@ -39,7 +39,7 @@ TAPVShiptoMaint::TAPVShiptoMaint(TtbDatabase& database, QWidget* parent)
             ShowVendor();
         }
     };
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     const auto add = [&](const QString& text, const QString& hint, auto step) {
         QAction* action = tools->addAction(text);
         action->setToolTip(hint);

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/PostingFlags.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/MemoDialog.h"
+#include "platform/ui/ToolBar.h"
 #include "shell/UCustListMaint.h"
 
 namespace {
@@ -95,7 +95,7 @@ TCustDesc::TCustDesc(TtbDatabase& database, TGFDM& users, QWidget* parent)
     setObjectName(QStringLiteral("CustDesc"));
     setWindowTitle(QStringLiteral("Custom Descriptions"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     QAction* finish = tools->addAction(QStringLiteral("&Finish"));
     connect(finish, &QAction::triggered, this, [this] { guarded([this] { FinishClick(); }); });
     LoadDefaultsAction = tools->addAction(QStringLiteral("&Load Defaults"));

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QTableView>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "platform/db/DataSet.h"
@@ -11,11 +10,12 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ToolBar.h"
 
 TListEditor::TListEditor(TDataSource& source, int helpContext, QWidget* parent)
     : QWidget(parent)
     , Grid(new TDBGrid(this))
-    , Tools(new QToolBar(this))
+    , Tools(new TToolBar(this))
     , source_(source)
 {
     setObjectName(QStringLiteral("ListEditor"));

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +32,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
@@ -47,7 +47,7 @@ TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
         return ShowAutoImportOffer(this, lines, dontShowAgain);
     };
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
+    auto* bar = new TToolBar(this);
     SpeedButton1 = AddTextToolButton(*bar, QStringLiteral("&Cancel"));
     PrintSetup = AddTextToolButton(*bar, QStringLiteral("Printer &Setup"));
     PreviewBtn = AddTextToolButton(*bar, QStringLiteral("Pre&view"));

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
-#include <QToolBar>
 
 #include "data/forms/GridHelpers.h"
 #include "data/host/KQGlobals.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/ToolBar.h"
 
 TDBGrid* NewInquiryGrid(QWidget* parent, TDataSource& source, const QString& section)
 {
@@ -122,7 +122,7 @@ bool FeedTextSearchKey(QEvent& event, const std::function<void()>& clear, const 
 QToolBar* AddListToolBar(QWidget& window, QBoxLayout& layout, TDataSet& list, const std::function<void()>& search,
     const std::function<void()>& filter, int helpContext)
 {
-    auto* tools = new QToolBar(&window);
+    auto* tools = new TToolBar(&window);
     const auto action = [&window, tools](const QString& text, const QString& hint, std::function<void()> step) {
         QAction* a = tools->addAction(text);
         a->setToolTip(hint);

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
+#include "platform/ui/ToolBar.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -41,7 +41,7 @@ TMoveToHistoryFrame::TMoveToHistoryFrame(
 {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
+    auto* bar = new TToolBar(this);
     SpeedButton1 = AddTextToolButton(*bar, QStringLiteral("&Close"));
     PrintSetup = AddTextToolButton(*bar, QStringLiteral("&Printer Setup"));
     Printjnl = AddTextToolButton(*bar, QStringLiteral("&View Log"));

@@ -6,7 +6,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
@@ -39,6 +38,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/MemoDialog.h"
+#include "platform/ui/ToolBar.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TPOInquiry::TPOInquiry(OrderFiles files, QWidget* parent)
     move(2, y());
 
     auto* layout = new QVBoxLayout(this);
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     const auto action = [this, tools](const QString& text, const QString& hint, auto step) {
         QAction* a = tools->addAction(text);
         a->setToolTip(hint);

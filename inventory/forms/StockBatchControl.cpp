@@ -9,7 +9,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/FolderSettings.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ StockBatchControl::StockBatchControl(
     Batches.Last();
 
     auto* layout = new QVBoxLayout(this);
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     FinishAction = tools->addAction(QStringLiteral("&Finish"));
     NewAction = tools->addAction(QStringLiteral("&New"));
     OpenAction = tools->addAction(QStringLiteral("&Open"));

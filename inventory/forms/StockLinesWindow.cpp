@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/UQZDM.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 
 StockLinesWindow::StockLinesWindow(const char* batchFile, const inventory::StockBatchKind& kind, int batch,
     std::function<void()> closed, QWidget* parent)
@@ -51,7 +51,7 @@ StockLinesWindow::StockLinesWindow(const char* batchFile, const inventory::Stock
     Lines.SetMasterFields(QStringLiteral("batchno"));
 
     auto* layout = new QVBoxLayout(this);
-    Tools = new QToolBar(this);
+    Tools = new TToolBar(this);
     FinishAction = Tools->addAction(QStringLiteral("&Finish"));
     DeleteLineAction = Tools->addAction(QStringLiteral("&Delete Line"));
     DeleteLineAction->setToolTip(QStringLiteral("Delete Line"));

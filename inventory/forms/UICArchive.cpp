@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,6 +22,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
+#include "platform/ui/ToolBar.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 #include "shell/ReportModuleSetup.h"
@@ -52,7 +52,7 @@ TICArchive::TICArchive(TtbDatabase& database, QList<HostJobRow> jobs, QWidget* p
     ShowJobsDialog = [](TJobsDlg& dialog) { dialog.exec(); };
 
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
+    auto* bar = new TToolBar(this);
     QToolButton* cancel = AddTextToolButton(*bar, QStringLiteral("Cancel"));
     QToolButton* setup = AddTextToolButton(*bar, QStringLiteral("Printer &Setup"));
     PreviewBtn = AddTextToolButton(*bar, QStringLiteral("Pre&view"));

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,6 +44,7 @@
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/MemoDialog.h"
+#include "platform/ui/ToolBar.h"
 #include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
 
@@ -142,7 +142,7 @@ TItemMaster::TItemMaster(TtbDatabase& database, QWidget* parent)
     Pages->addTab(OrderGrid, QStringLiteral("Purchase Order History"));
     layout->addWidget(Pages, 1);
 
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     FinishAction = tools->addAction(QStringLiteral("&Finish"));
     Navigator = new TDBNavigator(this);
     Navigator->SetDataSource(&DSMaster);

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/host/HostCodeFormat.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/IncrementalSearch.h"
+#include "platform/ui/ToolBar.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ Tuommaint::Tuommaint(TtbTable& standardUnits, QWidget* parent)
             units_.Open();
     }
     auto* layout = new QVBoxLayout(this);
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     QAction* finish = tools->addAction(QStringLiteral("Finish"));
     QAction* add = tools->addAction(QStringLiteral("Add new record"));
     QAction* first = tools->addAction(QStringLiteral("First Record"));

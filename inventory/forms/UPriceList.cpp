@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/TableScope.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TPriceList::TPriceList(TtbDatabase& database, QWidget* parent)
     ShowFourDecimals(Discounts, discountNumbers);
 
     auto* layout = new QVBoxLayout(this);
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     ExitAction = tools->addAction(QStringLiteral("Exit"));
     ExitAction->setToolTip(QStringLiteral("Exit"));
     Navigator = new TDBNavigator(this);

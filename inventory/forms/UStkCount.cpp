@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTableView>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
@@ -36,6 +35,7 @@
 #include "platform/ui/IncrementalSearch.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 #include "reports/UCRPEDM.h"
 #include "reports/UPrintDlg.h"
 #include "shell/ReportModuleSetup.h"
@@ -91,7 +91,7 @@ TStockCount::TStockCount(TQZDM& module, QWidget* parent)
     }
 
     auto* layout = new QVBoxLayout(this);
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     FinishAction = tools->addAction(QStringLiteral("&Finish"));
     FinishAction->setToolTip(QStringLiteral("Close current screen"));
     Navigator = new TDBNavigator(this);

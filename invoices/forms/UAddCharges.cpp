@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QPalette>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/UQZDM.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 
 TAddCharges::TAddCharges(QWidget* parent)
     : QWidget(parent)
@@ -39,7 +39,7 @@ TAddCharges::TAddCharges(QWidget* parent)
     codes.FieldByName(QStringLiteral("account")).SetEditMask(CodeMasks.GLAccountEditMask);
 
     auto* layout = new QVBoxLayout(this);
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     layout->addWidget(tools);
     Grid = new TDBGrid(this);
     Grid->SetDataSource(&data_.dsCodes);

@@ -17,7 +17,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QSplitter>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/FolderSettings.h"
@@ -52,6 +51,7 @@
 #include "invoices/forms/UAPInvSupDet.h"
 #include "invoices/forms/UAPInvoiceAddons.h"
 #include "invoices/forms/UAPInvoiceRecptlist.h"
+#include "platform/ui/ToolBar.h"
 #include "receiving/PORecData.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/IniFile.h"
@@ -303,7 +303,7 @@ QWidget* TAPInv::CreateTotals()
 
 void TAPInv::CreateToolBar()
 {
-    Tools = new QToolBar(this);
+    Tools = new TToolBar(this);
     const auto action = [this](const QString& text, auto step) {
         QAction* a = Tools->addAction(text);
         connect(a, &QAction::triggered, this, [step] { guarded(step); });

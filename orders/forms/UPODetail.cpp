@@ -12,7 +12,6 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
@@ -44,6 +43,7 @@
 #include "orders/ScratchPad.h"
 #include "orders/forms/UPOScratchPad.h"
 #include "orders/forms/USubcontractPages.h"
+#include "platform/ui/ToolBar.h"
 #include "shell/UserRights.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ApplicationErrors.h"
@@ -166,7 +166,7 @@ TPOCard::TPOCard(
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    Tools = new QToolBar(this);
+    Tools = new TToolBar(this);
     FinishAction
         = Tools->addAction(QStringLiteral("Finish"), this, [this] { guarded([this] { FinishClick(); }); });
     NotesAction

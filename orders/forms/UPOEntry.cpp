@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
@@ -55,6 +54,7 @@
 #include "platform/ui/IncrementalSearch.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/LookupDialog.h"
+#include "platform/ui/ToolBar.h"
 
 SingleWindowSlot POEntryOpen;
 
@@ -459,7 +459,7 @@ TDBEdit* TPOEntry::AddEdit(
 
 void TPOEntry::CreateToolBar()
 {
-    Tools = new QToolBar(this);
+    Tools = new TToolBar(this);
     auto add = [this](const QString& caption, auto slot) {
         QAction* action = Tools->addAction(caption);
         connect(action, &QAction::triggered, this, [slot] { guarded(slot); });

@@ -10,7 +10,6 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
@@ -48,6 +47,7 @@
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 
 namespace {
 
@@ -411,7 +411,7 @@ QWidget* TPOVar::CreateCustomFieldsPage()
 
 void TPOVar::CreateToolBar()
 {
-    Tools = new QToolBar(this);
+    Tools = new TToolBar(this);
     const auto action = [this](const QString& text, const QString& hint, auto step) {
         QAction* a = Tools->addAction(text);
         a->setToolTip(hint.isEmpty() ? text : hint);

@@ -10,10 +10,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -26,6 +26,7 @@
 #include "platform/ui/GridFooter.h"
 #include "platform/ui/GridHeader.h"
 #include "platform/ui/GridLayoutStore.h"
+#include "platform/ui/MdiWindows.h"
 
 namespace {
 
@@ -75,7 +76,10 @@ protected:
     }
     void commitData(QWidget* editor) override
     {
-        QTableView::commitData(editor);
+        {
+            const QScopedValueRollback committing(committing_, true);
+            QTableView::commitData(editor);
+        }
         // A refused value: the editor's close that follows stays on the cell.
         if (GridDelegate::Refusal refusal = grid_.delegate_->TakeRefusal(); refusal.error)
             refusal_ = std::move(refusal);
@@ -112,16 +116,7 @@ protected:
 private:
     // Whether widget is in the grid's window: its child window of a
     // multi-document area, or else its top-level window.
-    bool sameWindow(const QWidget& widget) const
-    {
-        const auto frameOf = [](const QWidget* w) -> const QWidget* {
-            for (; w != nullptr; w = w->parentWidget())
-                if (qobject_cast<const QMdiSubWindow*>(w) != nullptr || w->isWindow())
-                    return w;
-            return nullptr;
-        };
-        return frameOf(&widget) == frameOf(this);
-    }
+    bool sameWindow(const QWidget& widget) const { return WindowFrameOf(widget) == WindowFrameOf(*this); }
     // A rule that rebuilt the columns while the cell's text was stored (a
     // line rule showing the column it filled) has had the view let go of the
     // editor already. Handed back, the view would refuse it as another
@@ -148,10 +143,11 @@ public:
     // Closes editor without writing what it holds.
     void dropEditor(QWidget* editor) { endEdit(editor, QAbstractItemDelegate::RevertModelCache); }
     // Writes the open editor of the current cell into its field and closes
-    // it (a refusal propagates once it is closed).
+    // it (a refusal propagates once it is closed); nothing while the editor
+    // is being written already (a rule of the field posting the record).
     void commitCurrentEditor()
     {
-        if (QWidget* editor = indexWidget(currentIndex())) {
+        if (QWidget* editor = indexWidget(currentIndex()); editor != nullptr && !committing_) {
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
@@ -177,6 +173,7 @@ private:
     TDBGrid& grid_;
     GridDelegate::Refusal refusal_;
     bool scrollHeld_ = false;
+    bool committing_ = false;
 };
 
 TDBGrid::TDBGrid(QWidget* parent)
@@ -204,6 +201,10 @@ TDBGrid::TDBGrid(QWidget* parent)
     layout->addWidget(view_);
     layout->addWidget(footer_);
     setFocusProxy(view_);
+
+    // A post of the record (a window storing the line being typed) takes
+    // what the open cell holds, as leaving the cell would.
+    typing_.OnUpdateData = [this] { view_->commitCurrentEditor(); };
 
     model_->ShownRows = [this] {
         const int first = std::max(0, view_->rowAt(0));
@@ -253,6 +254,7 @@ QTableView& TDBGrid::View() { return *view_; }
 void TDBGrid::SetDataSource(TDataSource* source)
 {
     model_->SetDataSource(source);
+    typing_.SetDataSource(source);
     fieldOrder_.clear();
     if (UseTFields)
         RefreshColumns();

@@ -15,7 +15,9 @@
 // list), the window's pop-up menu, and the per-user layout
 // in the registry (GridLayoutStore.h). A value the field refuses closes the
 // cell's editor on that cell, which shows the field's value again; the
-// refusal then goes to the application's handler.
+// refusal then goes to the application's handler. A post of the record
+// (the data set's UpdateRecord) takes what the open cell holds, as leaving
+// the cell does, so a window storing the line being typed stores it whole.
 //
 // The current row is the data set's current record: moving in the grid
 // scrolls the data set (with its events), and the grid follows when the data
@@ -31,6 +33,7 @@
 #include <QWidget>
 
 #include "platform/db/DataSet.h"
+#include "platform/ui/DataSetLink.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridDelegate.h"
@@ -195,6 +198,7 @@ private:
     void showPopup(const QPoint& position);
 
     std::unique_ptr<DataSetModel> model_;
+    DataSetLink typing_;
     GridView* view_ = nullptr;
     GridHeader* header_ = nullptr;
     GridFooter* footer_ = nullptr;

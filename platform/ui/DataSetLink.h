@@ -12,6 +12,7 @@ public:
     std::function<void()> OnDataSetChange;
     std::function<void(TField*)> OnRecordChange;
     std::function<void()> OnEditingChange;
+    std::function<void()> OnUpdateData;
 
 protected:
     void ActiveChanged() override
@@ -33,5 +34,10 @@ protected:
     {
         if (OnEditingChange)
             OnEditingChange();
+    }
+    void UpdateData() override
+    {
+        if (OnUpdateData)
+            OnUpdateData();
     }
 };

@@ -199,6 +199,14 @@ QMdiSubWindow* MdiFrameOf(const QWidget* form)
     return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
 }
 
+const QWidget* WindowFrameOf(const QWidget& widget)
+{
+    const QWidget* w = &widget;
+    while (qobject_cast<const QMdiSubWindow*>(w) == nullptr && !w->isWindow() && w->parentWidget() != nullptr)
+        w = w->parentWidget();
+    return w;
+}
+
 void BringWindowToFront(QWidget& window)
 {
     if (QMdiSubWindow* frame = MdiFrameOf(&window)) {

@@ -55,6 +55,10 @@ QMdiArea* MdiAreaOf(QWidget* owner);
 // The child window frame of form, or nullptr when form is not an MDI child.
 QMdiSubWindow* MdiFrameOf(const QWidget* form);
 
+// The window widget stands in as the user sees one: the child window frame
+// of a multi-document area it lies in, or else its top-level window.
+const QWidget* WindowFrameOf(const QWidget& widget);
+
 // Brings window to the front: restores it when minimised, activates it (as
 // the active child when it is an MDI child) and raises it.
 void BringWindowToFront(QWidget& window);

@@ -21,7 +21,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
@@ -49,6 +48,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ToolBar.h"
 #include "receiving/forms/AutoChangeOrderHandOver.h"
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptLineRules.h"
@@ -525,7 +525,7 @@ QWidget* TPORec::CreateTotals()
 
 void TPORec::CreateToolBar()
 {
-    Tools = new QToolBar(this);
+    Tools = new TToolBar(this);
     const auto action = [this](const QString& text, auto step) {
         QAction* a = Tools->addAction(text);
         connect(a, &QAction::triggered, this, [step] { guarded(step); });

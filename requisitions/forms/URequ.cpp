@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
@@ -25,6 +24,7 @@
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/UAddIVItem.h"
+#include "platform/ui/ToolBar.h"
 #include "shell/TaskWindows.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
@@ -298,7 +298,7 @@ QWidget* TRequisition::CreateHeader()
 
 void TRequisition::CreateToolBar()
 {
-    Tools = new QToolBar(this);
+    Tools = new TToolBar(this);
     const auto add = [this](const QString& caption, const QString& hint, auto slot) {
         QAction* action = Tools->addAction(caption);
         action->setToolTip(hint);

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/LockHandler.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 
 TRACodes::TRACodes(QWidget* parent)
     : QWidget(parent)
@@ -35,7 +35,7 @@ TRACodes::TRACodes(QWidget* parent)
     RACodes.OnPostError = RACodes.OnEditError = RACodes.OnDeleteError = handler;
 
     auto* layout = new QVBoxLayout(this);
-    Tools = new QToolBar(this);
+    Tools = new TToolBar(this);
     const auto action = [this](const QString& hint, auto step) {
         QAction* a = Tools->addAction(hint);
         a->setToolTip(hint);

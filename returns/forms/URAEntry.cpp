@@ -10,7 +10,6 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
@@ -30,6 +29,7 @@
 #include "platform/ui/MdiWindows.h"
 #include "orders/forms/LinePickers.h"
 #include "orders/forms/UPOEntrySupplierDetails.h"
+#include "platform/ui/ToolBar.h"
 #include "returns/forms/URAEntryPrintDialog.h"
 #include "shell/UserRights.h"
 #include "data/host/UKQJCDM.h"
@@ -265,7 +265,7 @@ QWidget* TRAEntry::CreateDefaultsPage()
 
 void TRAEntry::CreateToolBar()
 {
-    Tools = new QToolBar(this);
+    Tools = new TToolBar(this);
     const auto action = [this](const QString& text, auto step) {
         QAction* a = Tools->addAction(text);
         connect(a, &QAction::triggered, this, [step] { guarded(step); });

@@ -11,7 +11,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +29,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/IncrementalSearch.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/ToolBar.h"
 #include "returns/RAInquiryTree.h"
 #include "returns/RAReturnTypes.h"
 
@@ -93,7 +93,7 @@ TRAInquiry::TRAInquiry(QWidget* parent)
     table(APINTrans, "apintrans", "invoiceno;receiptno");
 
     auto* layout = new QVBoxLayout(this);
-    auto* tools = new QToolBar(this);
+    auto* tools = new TToolBar(this);
     const auto action = [this, tools](const QString& text, auto step) {
         QAction* a = tools->addAction(text);
         connect(a, &QAction::triggered, this, [step] { guarded(step); });

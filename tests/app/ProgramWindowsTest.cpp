@@ -16,10 +16,12 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -27,6 +29,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +319,41 @@ TEST_F(ProgramWindowsTest, EveryWindowOpensWithTheFocusWhereTypingGoes)
                 << (focused != nullptr ? focused->metaObject()->className() : "no focus");
         }
     });
+}
+
+// Every child window the menus open whose commands sit in a tool bar gives
+// each command whose caption marks a letter its Alt key: the key typed where
+// the focus is goes to the window before the main window's menus (the key is
+// offered, not pressed, so no command runs).
+TEST_F(ProgramWindowsTest, EveryToolBarCommandAnswersItsAltKeyInItsWindow)
+{
+    area.resize(1024, 700);
+    ModalDialogs modals;
+    script.answerEvery(QStringLiteral("?"), DialogButton::Yes);
+    int commands = 0;
+    eachChildWindow([&commands](const QString&, QWidget& window) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused != nullptr && window.isAncestorOf(focused));
+        for (const QToolBar* bar : window.findChildren<QToolBar*>()) {
+            for (QAction* action : bar->actions()) {
+                // A button the window added itself, or a command's own.
+                auto* added = qobject_cast<QWidgetAction*>(action) != nullptr
+                    ? qobject_cast<QAbstractButton*>(bar->widgetForAction(action))
+                    : nullptr;
+                const QString caption = added != nullptr ? added->text() : action->text();
+                const QKeySequence key = QKeySequence::mnemonic(caption);
+                if (key.isEmpty() || !action->isVisible() || !action->isEnabled())
+                    continue;
+                SCOPED_TRACE(caption.toStdString());
+                ++commands;
+                QKeyEvent offered(QEvent::ShortcutOverride, key[0].key(), Qt::AltModifier);
+                offered.ignore();
+                QApplication::sendEvent(focused, &offered);
+                EXPECT_TRUE(offered.isAccepted());
+            }
+        }
+    });
+    EXPECT_GT(commands, 0);
 }
 
 // Opened as the menu opens it, Enter Orders takes F11 and the vendor typed

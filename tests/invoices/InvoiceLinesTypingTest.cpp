@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "data/host/HostKeyFormat.h"
+#include "invoices/forms/UAPInvoicePost.h"
 #include "invoices/forms/UApInvoice.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
@@ -32,11 +33,11 @@ QString refusalOf(const std::function<void()>& keys)
 
 class InvoiceLinesTypingTest : public InvoiceWindowFixture {
 protected:
-    // Invoice A-21007 of ACME stored, its invoice lines shown and the
-    // window active.
-    void openLines()
+    // Invoice A-21007 of ACME (or number) stored, its invoice lines shown
+    // and the window active.
+    void openLines(const QString& number = {})
     {
-        openInvoice();
+        openInvoice(number);
         MdiFrameOf(window)->showMaximized();
         QApplication::setActiveWindow(&area);
         window->ModeAction->trigger();
@@ -102,6 +103,42 @@ TEST_F(InvoiceLinesTypingTest, ANumberErrorNamesTheColumn)
     ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("qtyreceived"), QStringLiteral("3")));
     gridkeys::Press(Qt::Key_Tab);
     EXPECT_EQ(line("qtyreceived"), QStringLiteral("3"));
+}
+
+// Post from the keyboard (Alt+P) with the guide's job line still being
+// typed stores the line first: the invoice is worth its 68.50 when Post
+// judges it, so no zero-value question comes, and it posts at 68.50. A
+// blank line the grid began after the typed one is dropped, not stored.
+TEST_F(InvoiceLinesTypingTest, PostStoresTheLineBeingTypedBeforeJudgingTheInvoice)
+{
+    for (const bool blankLineBegun : { false, true }) {
+        SCOPED_TRACE(blankLineBegun ? "a blank line begun" : "the rate's cell still open");
+        openLines(blankLineBegun ? QStringLiteral("A-21008") : QString());
+        TDBGrid& grid = *window->InvoiceGrid;
+        gridkeys::Click(grid, 0, QStringLiteral("job"));
+        ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("job"), QStringLiteral("24-1002")));
+        gridkeys::Press(Qt::Key_Tab);
+        ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("qtyreceived"), QStringLiteral("10")));
+        gridkeys::Press(Qt::Key_Tab);
+        ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("rate"), QStringLiteral("6.85")));
+        if (blankLineBegun)
+            gridkeys::Press(Qt::Key_Down);
+        double judged = -1;
+        window->RunDialog = [&](QDialog& dialog) {
+            judged = fieldaccess::fieldOf(window->Data().APINHead, "recvalue").AsFloat();
+            auto& post = dynamic_cast<TAPInvoicePost&>(dialog);
+            post.PostRecpClick();
+            return post.result();
+        };
+        gridkeys::Press(Qt::Key_P, Qt::AltModifier);
+        EXPECT_EQ(script.messages(), QStringList());
+        EXPECT_DOUBLE_EQ(judged, 68.5);
+        EXPECT_TRUE(window->Data().IsPosted());
+        EXPECT_EQ(lines().RecordCount(), 1);
+        EXPECT_EQ(line("valuereceived"), QStringLiteral("68.5"));
+        window->FinishClick();
+        window = nullptr;
+    }
 }
 
 }

@@ -37,8 +37,8 @@ protected:
     {
         receipttests::appendRow(table, values);
     }
-    // Opens the window, stores invoice A-21007 of ACME, without adding the receipt.
-    void openInvoice()
+    // Opens the window, stores invoice A-21007 of ACME (or number), without adding the receipt.
+    void openInvoice(const QString& number = {})
     {
         area.resize(1000, 700);
         area.show();
@@ -46,7 +46,7 @@ protected:
         ShowMdiChild(area, window);
         APInvData& data = window->Data();
         fieldaccess::fieldOf(data.APINHead, "supplier").SetAsString(QStringLiteral("ACME"));
-        fieldaccess::fieldOf(data.APINHead, "invoiceno").SetAsString(invoiceNumber);
+        fieldaccess::fieldOf(data.APINHead, "invoiceno").SetAsString(number.isEmpty() ? invoiceNumber : number);
         data.APINHead.Post();
     }
     void openInvoiceWithReceipt()

@@ -568,4 +568,24 @@ TEST_F(POEntryTypingTest, FinishAfterTheApprovalRequestSaysNothing)
     window = nullptr;
 }
 
+// The order is committed from the keyboard: Alt+C with the line's last cell
+// still being typed stores the line as typed (an account line whose only
+// figure is the value in that cell, no description) and commits the order,
+// and the button then reads Uncommit.
+TEST_F(POEntryTypingTest, AltCCommitsTheOrderWithTheLineBeingTyped)
+{
+    startOrder(QStringLiteral("ACME"));
+    typeInto("glaccount", QStringLiteral("01-10-55000.00"));
+    press(Qt::Key_Tab);
+    typeInto("origextendedvalue", QStringLiteral("150"));
+    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+    press(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Commit the order?") });
+    TDataSet& header = window->Data().POHeader;
+    EXPECT_EQ(header.FieldByName(QStringLiteral("postatus")).AsInteger(), 2);
+    EXPECT_EQ(header.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 150.0);
+    EXPECT_EQ(window->CommitAction->text(), QStringLiteral("Unco&mmit"));
+    EXPECT_EQ(lines().RecordCount(), 1);
+}
+
 }

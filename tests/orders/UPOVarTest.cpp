@@ -354,6 +354,33 @@ TEST_F(ChangeOrderWindowTest, ANewLineTypedWithoutRichTextIsStoredPlain)
     EXPECT_EQ(storedAmount(order, 1), 250.0);
 }
 
+// The change order is committed from the keyboard: Alt+C with the new
+// line's CO Value still being typed stores the line as typed, and the
+// change order is committed at its value.
+TEST_F(ChangeOrderWindowTest, AltCCommitsTheChangeOrderWithTheLineBeingTyped)
+{
+    const QString order = commitReadmeOrder();
+    const double revised = orderRevisedAmount(order);
+    TPOVar* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(main.get());
+    window->POLst->SetValue(order);
+    script.answer(DialogButton::Yes, QStringLiteral("There are no Change Orders for this PO"));
+    window->OrderBoxExit();
+    window->ShowLineColumn(QStringLiteral("valuethistran"));
+    window->PODetGrid->View().setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(gridkeys::TabTo(*window->PODetGrid, QStringLiteral("description")));
+    gridkeys::Type(QStringLiteral("Extra studs"));
+    ASSERT_TRUE(gridkeys::TabTo(*window->PODetGrid, QStringLiteral("valuethistran")));
+    gridkeys::Type(QStringLiteral("250"));
+    script.answer(DialogButton::Yes, QStringLiteral("Commit this change order?"));
+    gridkeys::Press(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Change Order committed successfully."));
+    EXPECT_EQ(storedAmount(order, 1), 250.0);
+    EXPECT_EQ(orderRevisedAmount(order) - revised, 250.0);
+}
+
 // The guide's change order (docs/guide/orders.md) typed with the keys on the
 // shown, maximised window: the order number typed right after maximising, Tab
 // and Yes make change order 1; in the grid (with the change columns shown) CO

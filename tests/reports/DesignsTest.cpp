@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "inventory/PostingPreview.h"
 #include "platform/db/DatabaseFolder.h"
@@ -51,7 +52,8 @@ void append(TtbDatabase& database, const QString& table, const QVariantMap& valu
 }
 
 // A small company: order 000123 with three lines and order 000124, and
-// change order 1 of order 000123.
+// change order 1 of order 000123 on its lines 2 and 1 (line ids 1 and 2),
+// its rows keeping no line number as change-order entry leaves them.
 void addOrders(const QString& folder)
 {
     TtbDatabase database;
@@ -83,9 +85,11 @@ void addOrders(const QString& folder)
         { { "ponumber", "000123" }, { "povarno", "    1" }, { "povardate", QDate(2024, 5, 10) },
             { "vardesc", "Additional rebar for level 3" }, { "povaramount", 150.0 }, { "taxtotal", 12.0 } });
     append(database, "POVARDET",
-        { { "ponumber", "000123" }, { "povarno", "    1" }, { "polineno", 1 }, { "poline", 2 },
-            { "qtyordered", 20.0 }, { "unitrate", 7.5 }, { "extendedvalue", 150.0 },
-            { "unitofmeasure", "EA" } });
+        { { "ponumber", "000123" }, { "povarno", "    1" }, { "polineno", 1 }, { "qtyordered", 20.0 },
+            { "unitrate", 7.5 }, { "extendedvalue", 150.0 }, { "unitofmeasure", "EA" } });
+    append(database, "POVARDET",
+        { { "ponumber", "000123" }, { "povarno", "    1" }, { "polineno", 2 }, { "qtyordered", -4.0 },
+            { "unitrate", 12.5 }, { "extendedvalue", -50.0 }, { "unitofmeasure", "BAG" } });
 }
 
 // A value for each parameter type, as the print dialogs pass them.
@@ -284,16 +288,25 @@ TEST_F(ShippedDesigns, PurchaseOrderShowsTheCodesOfEachLineKind)
     EXPECT_FALSE(text.contains("0.0000")) << text.toStdString();
 }
 
+// Each change prints against its order line, under the line's number in the
+// order, in the order's line order.
 TEST_F(ShippedDesigns, ChangeOrderPrintsItsLinesAgainstTheOrder)
 {
     addOrders(data_);
-    const QString text
-        = printToPdf("PO Change Order.crs", { { "PONumber", "000123" }, { "CONumber", "    1" } });
-    for (const char* expected :
-        { "CHANGE ORDER", "000123", "Additional rebar for level 3", "Granite Supply Co", "REBAR-12",
-            "Rebar 12 mm x 6 m", "20.00", "7.5000", "150.00", "12.00", "1,690.00", "1,540.00" })
-        EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
-    EXPECT_FALSE(text.contains("CEM-50"));
+    for (const char* design : { "PO Change Order.crs", "PO Change Order Fax.crs" }) {
+        SCOPED_TRACE(design);
+        const QString text = printToPdf(design, { { "PONumber", "000123" }, { "CONumber", "    1" } });
+        for (const char* expected :
+            { "CHANGE ORDER", "000123", "Additional rebar for level 3", "Granite Supply Co", "Rebar 12 mm x 6 m",
+                "20.00", "7.5000", "150.00", "12.00", "1,690.00", "1,540.00" })
+            EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
+        const QRegularExpression cement(QStringLiteral("^\\s*1\\s+CEM-50\\s"), QRegularExpression::MultilineOption);
+        const QRegularExpression rebar(QStringLiteral("^\\s*2\\s+REBAR-12\\s"), QRegularExpression::MultilineOption);
+        ASSERT_TRUE(text.contains(cement)) << text.toStdString();
+        ASSERT_TRUE(text.contains(rebar)) << text.toStdString();
+        EXPECT_LT(cement.match(text).capturedStart(), rebar.match(text).capturedStart());
+        EXPECT_FALSE(text.contains("TIE-WIRE"));
+    }
 }
 
 // The shipped open-orders reports: an order closed by Close Orders

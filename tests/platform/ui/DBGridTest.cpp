@@ -505,6 +505,32 @@ TEST(DBGrid, KeysThatLeaveACellTakeItsText)
     }
 }
 
+// A line being typed that the window stores itself (a tool-bar command
+// posting it) is stored with what its open cell holds, and the cell's
+// editor is closed once, as leaving the cell would have done.
+TEST(DBGrid, APostOfTheRecordTakesWhatItsOpenCellHolds)
+{
+    OrdersFixture data(2);
+    GridForm form(data);
+    QTableView& view = form.grid.View();
+    data.orders.Last();
+    data.orders.Edit();
+    data.orders.FieldByName("amount").SetAsFloat(7);
+    QApplication::processEvents();
+    view.setFocus();
+    view.setCurrentIndex(form.grid.Model().index(1, form.grid.Model().ColumnOf(QStringLiteral("supplier"))));
+    for (const char key : { 'N', 'E', 'W' })
+        QTest::keyClick(QApplication::focusWidget(), key);
+    ASSERT_NE(view.indexWidget(view.currentIndex()), nullptr);
+    data.orders.Post();
+    QApplication::processEvents();
+    EXPECT_EQ(view.indexWidget(view.currentIndex()), nullptr);
+    data.orders.Refresh();
+    data.orders.Last();
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("NEW"));
+    EXPECT_EQ(data.orders.FieldByName("amount").AsFloat(), 7);
+}
+
 // A field that asks a question while a cell's text goes into it (the
 // question's window takes the focus from the cell's editor) gets the text
 // once, and the editor is closed once, by the grid that opened it.
