@@ -75,20 +75,24 @@ Holder holderOf(int descriptor)
     if (::fstat(descriptor, &status) == 0)
         holder.since = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec);
     const QString recorded = ShownName(record)
-        + (holder.since.isValid() ? QStringLiteral(" since ") + holder.since.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                                  : QString());
+        + (holder.since.isValid()
+                ? QStringLiteral(" since ") + holder.since.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                : QString());
     // The record is the last one written, which a holder that writes none
     // (another program, an older version, one killed before it wrote) leaves
     // standing: it names the holder only where the lock names that process.
     struct flock naming = lockRange(F_WRLCK, kSettingsRange, 1);
-    const pid_t process = ::fcntl(descriptor, F_GETLK, &naming) == 0 && naming.l_type != F_UNLCK ? naming.l_pid : 0;
+    const pid_t process
+        = ::fcntl(descriptor, F_GETLK, &naming) == 0 && naming.l_type != F_UNLCK ? naming.l_pid : 0;
     if (process > 0 && record.endsWith(QByteArray(", process ").append(QByteArray::number(process))))
         holder.said = QStringLiteral("it is held by %1.").arg(recorded);
     else if (record.isEmpty())
         holder.said = QStringLiteral("it is held by a program that did not say who it is.");
     else
-        holder.said = (process > 0 ? QStringLiteral("it is held by process %1, which did not say who it is").arg(process)
-                                   : QStringLiteral("it is held by a program the lock does not name"))
+        holder.said
+            = (process > 0
+                      ? QStringLiteral("it is held by process %1, which did not say who it is").arg(process)
+                      : QStringLiteral("it is held by a program the lock does not name"))
             + QStringLiteral("; the lock file's last record, %1, may be stale.").arg(recorded);
     return holder;
 }
@@ -127,7 +131,8 @@ public:
                     > std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count();
             if (heldLong || std::chrono::steady_clock::now() >= deadline) {
                 ::close(descriptor_);
-                throw Exception(QStringLiteral("Cannot lock the settings file %1: %2").arg(path, holder.said));
+                throw Exception(
+                    QStringLiteral("Cannot lock the settings file %1: %2").arg(path, holder.said));
             }
             std::this_thread::sleep_for(kLockRetry);
         }

@@ -258,8 +258,8 @@ TEST_F(QZDMTest, ARefusedSpVerIsSaid)
     SetSpecialProcessingLauncher({});
     EXPECT_EQ(shown, std::vector<int>());
     EXPECT_EQ(script.messages(),
-        QStringList { QStringLiteral("Special processing was skipped: Cannot read ") + spVer + QStringLiteral(": ")
-            + LinkRefusal() });
+        QStringList { QStringLiteral("Special processing was skipped: Cannot read ") + spVer
+            + QStringLiteral(": ") + LinkRefusal() });
 }
 
 TEST_F(QZDMTest, HandlersOfTheControlAndUnitTables)

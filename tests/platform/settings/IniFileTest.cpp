@@ -120,7 +120,8 @@ TEST(IniFile, MissingFileReadsDefaultsAndIsCreatedOnWrite)
 TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
 {
     const qint64 since = QDateTime::currentSecsSinceEpoch() - 3600;
-    const QString sinceText = QDateTime::fromSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString sinceText
+        = QDateTime::fromSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     // Sets the lock file's record (when given) and its time an hour back.
     const auto recordAnHourAgo = [since](const QString& lockFile, const QByteArray& record) {
         const int file = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
@@ -153,8 +154,9 @@ TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
         { "this program, its own record", true, QByteArray(),
             QStringLiteral("it is held by {me}, process {process} since {since}.") },
         { "this program, a record written over", true, "ann on desk-7, process 42\x1b[2J",
-            QStringLiteral("it is held by process {process}, which did not say who it is; the lock file's last "
-                           "record, ann on desk-7, process 42\\x1b[2J since {since}, may be stale.") },
+            QStringLiteral(
+                "it is held by process {process}, which did not say who it is; the lock file's last "
+                "record, ann on desk-7, process 42\\x1b[2J since {since}, may be stale.") },
         { "another program", false, "ann on desk-7, process 42\x1b[2J",
             QStringLiteral("it is held by a program the lock does not name; the lock file's last record, "
                            "ann on desk-7, process 42\\x1b[2J since {since}, may be stale.") },
@@ -182,7 +184,8 @@ TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
                 });
             EXPECT_EQ(status, 0);
         } else {
-            const int other = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            const int other
+                = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             ASSERT_GE(other, 0);
             struct flock whole { };
             whole.l_type = F_WRLCK;
@@ -198,7 +201,8 @@ TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
                                      .replace(QStringLiteral("{me}"),
                                          qEnvironmentVariable("USER", QStringLiteral("a user"))
                                              + QStringLiteral(" on ") + QSysInfo::machineHostName());
-        EXPECT_NE(refusal.find(expected.toStdString()), std::string::npos) << refusal << "\n" << expected.toStdString();
+        EXPECT_NE(refusal.find(expected.toStdString()), std::string::npos) << refusal << "\n"
+                                                                           << expected.toStdString();
         EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Grid"), QStringLiteral("Width"), QString()),
             QStringLiteral("10"));
     }
