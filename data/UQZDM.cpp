@@ -441,12 +441,13 @@ void TQZDM::LoadControlSettings()
 
 void TQZDM::SpecialProcessingHandOff()
 {
-    // A failed hand-off must not keep the company data closed: special
-    // processing offers itself again at the next start.
+    // A failed hand-off must not keep the company data closed: the user is
+    // told, and special processing offers itself again at the next start.
     try {
         const std::optional<int> step = PendingSpecialProcessingStep(DataFolder);
         if (step && specialProcessingLauncher)
             specialProcessingLauncher(*this, *step);
-    } catch (const Exception&) {
+    } catch (const Exception& failure) {
+        dialogs().error(QStringLiteral("Special processing was skipped: ") + failure.message());
     }
 }

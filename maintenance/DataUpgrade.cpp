@@ -16,6 +16,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
+#include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/PrivateFolder.h"
 #include "platform/os/SharedFolder.h"
@@ -42,7 +43,7 @@ void WriteWholeFile(const QString& path, const QByteArray& content)
 {
     const QString failure = SaveFileWhole(path, content);
     if (!failure.isEmpty())
-        throw Exception(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + failure);
+        throw Exception(QStringLiteral("Cannot write ") + ShownPath(path) + QStringLiteral(": ") + failure);
 }
 
 // db.ver as it stands; a pipe, a link or a hard link under its name is
@@ -60,8 +61,8 @@ void CopyFileInto(const QString& from, const QString& folder)
 {
     const QString failure = CopyFileWhole(from, QDir(folder).filePath(QFileInfo(from).fileName()));
     if (!failure.isEmpty())
-        throw Exception(QStringLiteral("Cannot copy ") + from + QStringLiteral(" to ") + folder
-            + QStringLiteral(": ") + failure);
+        throw Exception(QStringLiteral("Cannot copy ") + ShownPath(from) + QStringLiteral(" to ")
+            + ShownPath(folder) + QStringLiteral(": ") + failure);
 }
 
 void ShowUpgradeError(const QString& text)
@@ -163,10 +164,11 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
         if (!DatabaseFolder::Exists(oldFolder))
             dialogs().showMessage(QStringLiteral("No Pervasive files in source directory"));
         // Built in a private folder, where nobody else can change a file; it
-        // is copied beside the data folder once it is complete.
+        // is copied beside the data folder once it is complete, and
+        // messages name its files as the data folder's.
         std::optional<PrivateFolder> staging;
         try {
-            staging.emplace();
+            staging.emplace(data->Path());
         } catch (const Exception& refusal) {
             throw UpgradeStepError(
                 QStringLiteral("Upgrade could not be completed.  Access to the data directory may "
@@ -249,7 +251,7 @@ QString DataUpgrade::BackUp(const SharedFolder& data)
     backupFolderName_ = backupFolder->Name();
     const QString archive = BackupZipPath(backupFolder->Path(), QDate::currentDate());
     // A temporary folder refused says why, not that the backup failed.
-    const PrivateFolder snapshot;
+    const PrivateFolder snapshot(data.Path());
     if (feedback_.compressing)
         feedback_.compressing(true);
     try {
@@ -273,14 +275,18 @@ QString DataUpgrade::BackUp(const SharedFolder& data)
 
 bool DataUpgrade::Convert(const QString& oldFolder, const QString& newFolder)
 {
+    // The new data take the data folder's path once complete: the alias
+    // names that, and the conversion writes them where they are put
+    // together (a path through a descriptor, which means nothing once the
+    // upgrade ends).
     WriteAlias(QStringLiteral("OrigDATA"), oldFolder);
-    WriteAlias(QStringLiteral("NEWDATA"), newFolder);
+    WriteAlias(QStringLiteral("NEWDATA"), oldFolder);
     TtbDatabase source;
     source.DatabaseName = QStringLiteral("OrigDATA");
     source.SetAliasName(QStringLiteral("OrigDATA"));
     TtbDatabase target;
     target.DatabaseName = QStringLiteral("NEWDATA");
-    target.SetAliasName(QStringLiteral("NEWDATA"));
+    target.SetDirectory(newFolder);
     UpgradeLog log(newFolder);
     if (!DatabaseFolder::Exists(oldFolder)) {
         log.Add(QStringLiteral("Source Data Directory = ") + oldFolder.toUpper());

@@ -118,7 +118,7 @@ BackupResult BackUpFolder(
     // Both folders opened once: read and written through, never by name.
     const SharedFolder source(sourceFolder);
     const SharedFolder target(QFileInfo(archivePath).absolutePath());
-    const PrivateFolder snapshot;
+    const PrivateFolder snapshot(source.Path());
     BackupResult result;
     result.links = SnapshotFolder(source, snapshot, { QStringLiteral("*.*") }).links;
     result.archived = zip::archiveFolder(QDir(target.Path()).filePath(QFileInfo(archivePath).fileName()),
@@ -138,18 +138,17 @@ RestoreResult RestoreBackup(const QString& archive, const QString& kqCtlFile, co
     const SharedFolder parent(QFileInfo(dataFolder).path(), SharedFolder::IfMissing::Create);
     const SharedFolder data(dataFolder, SharedFolder::IfMissing::Create);
     // Put together and checked in a private folder first, where nobody else
-    // can change a file between the check and the copy.
-    const PrivateFolder staging;
+    // can change a file between the check and the copy; messages name its
+    // files as the data folder's.
+    const PrivateFolder staging(data.Path());
     RestoreResult result;
     // The old folder's files first, so that what the archive lacks (and what
     // the user keeps) stays as it was.
     result.links = CopyOwnFiles(data, staging, options.promptForOverwrite);
     zip::ExtractOptions extract;
     extract.overwrite = options.promptForOverwrite ? zip::Overwrite::AskPerFile : zip::Overwrite::Replace;
-    extract.confirmOverwrite = [&](const QString& path) {
-        return !options.confirmOverwrite
-            || options.confirmOverwrite(QDir(data.Path()).filePath(QFileInfo(path).fileName()));
-    };
+    extract.confirmOverwrite
+        = [&](const QString& path) { return !options.confirmOverwrite || options.confirmOverwrite(path); };
     extract.progress = options.progress;
     zip::extractAll(archive, staging.Path(), extract);
     CopyMissingStores(data, staging);
@@ -164,8 +163,14 @@ RestoreResult RestoreBackup(const QString& archive, const QString& kqCtlFile, co
     }
     if (stores.isEmpty() || !DatabaseFolder::Exists(staging.Path()))
         throw Exception(QStringLiteral("The backup ") + archive + QStringLiteral(" holds no data files."));
-    for (const QByteArray& store : std::as_const(stores))
-        CheckStoreIntegrity(QFile::encodeName(staging.Path()) + '/' + store);
+    for (const QByteArray& store : std::as_const(stores)) {
+        try {
+            CheckStoreIntegrity(QFile::encodeName(staging.Path()) + '/' + store);
+        } catch (const Exception& damaged) {
+            throw Exception(QStringLiteral("The backup ") + archive
+                + QStringLiteral(" does not restore intact data: ") + damaged.message());
+        }
+    }
     BuildFolder building(data, QStringLiteral("restore"), options.afterBuildFolderMade);
     building.CopyFilesFrom(staging, options.afterFileBuilt);
     const ExclusiveData exclusive(data.Path());

@@ -17,6 +17,7 @@
 #include "platform/core/ShownNames.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/PrivateFolder.h"
+#include "platform/os/SharedFileModes.h"
 
 namespace {
 
@@ -67,15 +68,26 @@ BuildFolder::BuildFolder(
         ::close(parent_);
         fail(error);
     }
-    if (afterMaking)
-        afterMaking(Path());
+    const std::optional<FolderIdentity> madeFolder = FolderIdentityAt(parent_, name_);
+    // Whatever stops the building here takes the folder made with it.
+    const auto giveUp = [this, &madeFolder] {
+        RemoveRefusedNewFolder(parent_, encoded(name_), madeFolder);
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        ::close(parent_);
+    };
+    try {
+        if (afterMaking)
+            afterMaking(Path());
+    } catch (...) {
+        giveUp();
+        throw;
+    }
     descriptor_ = ::openat(parent_, encoded(name_).constData(), kFolderFlags);
     struct stat status { };
     if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0) {
         const int error = errno;
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        ::close(parent_);
+        giveUp();
         fail(error);
     }
     // Between the making and the opening someone who can write the parent
@@ -83,8 +95,7 @@ BuildFolder::BuildFolder(
     // become the data folder, his to read and change. What stands there is
     // left as it is.
     if (const QString refusal = OwnNewFolderRefusal(descriptor_); !refusal.isEmpty()) {
-        ::close(descriptor_);
-        ::close(parent_);
+        giveUp();
         throw Exception(QStringLiteral("The folder ") + QDir::toNativeSeparators(ShownName(Path()))
             + QStringLiteral(" made for the new data was replaced before it was opened: ") + refusal
             + QStringLiteral(". The data folder ") + QDir::toNativeSeparators(data.Path())
@@ -110,10 +121,16 @@ QString BuildFolder::Path() const { return parentPath_ + QLatin1Char('/') + name
 void BuildFolder::CopyFilesFrom(
     const PrivateFolder& from, const std::function<void(const QString& path)>& afterEachFile)
 {
-    CopyFilesIntoFolder(from.Descriptor(), descriptor_, Path(), [this, &afterEachFile] {
-        if (afterEachFile)
-            afterEachFile(Path());
-    });
+    // Each file as what it replaces in the data folder is (mode and group),
+    // a new one as the data folder makes it: the folder built here is the
+    // user's own until it takes the data folder's place.
+    CopyFilesIntoFolder(
+        from.Descriptor(), descriptor_, Path(),
+        [this, &afterEachFile] {
+            if (afterEachFile)
+                afterEachFile(Path());
+        },
+        data_.Descriptor());
 }
 
 bool BuildFolder::MoveInFromData(const QString& name)
@@ -144,6 +161,17 @@ void BuildFolder::TakePlaceOfData()
             + QStringLiteral(" in which the new data were built was replaced by something else meanwhile."));
     if (!DataStandsAt(data_.Name()))
         refuse(QStringLiteral("Something else was put in the data folder's place meanwhile."));
+    // The users of the data folder keep the entry to it the old one gave
+    // them, from the moment the new one stands in its place; the new folder
+    // is complete, so nothing is given away that the data folder would not.
+    struct stat old { };
+    if (::fstat(data_.Descriptor(), &old) != 0)
+        refuse(QStringLiteral("The permissions of the data folder could not be read: ") + systemReason(errno)
+            + QLatin1Char('.'));
+    if (const QString failure = GiveFileMode(descriptor_, { mode_t(old.st_mode & 07777), old.st_gid });
+        !failure.isEmpty())
+        refuse(QStringLiteral("The new data folder could not be given the permissions of the old one: ")
+            + failure + QLatin1Char('.'));
     if (::fsync(descriptor_) != 0)
         refuse(QStringLiteral("The new data could not be written to disk: ") + systemReason(errno)
             + QLatin1Char('.'));
@@ -159,9 +187,6 @@ void BuildFolder::TakePlaceOfData()
         refuse(QStringLiteral("Something else was put in the data folder's place while it was exchanged."));
     }
     exchanged_ = true;
-    struct stat old { };
-    if (::fstat(data_.Descriptor(), &old) == 0)
-        ::fchmod(descriptor_, old.st_mode & 07777);
 }
 
 QString BuildFolder::KeepOldData()

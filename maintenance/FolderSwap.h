@@ -2,13 +2,17 @@
 // Folder moves of the data upgrade and the restore. The new data folder is
 // built beside the data folder, in its parent, which other users of the
 // company may write: under a fresh unguessable name, with a mode that lets
-// no one else in (0700), and filled through the open folder, never by its
-// name, so someone who renames it and puts a link in its place redirects
-// nothing. It takes the data folder's place in one step (renameat2
-// RENAME_EXCHANGE), and only while each name holds the folder it should,
-// the new folder as built and the data folder as opened (device and inode);
-// otherwise nothing is exchanged and the old data stay. The old folder then
-// gets the first free numbered name.
+// no one else in (0700; a set-group-id bit taken from a group share aside),
+// and filled through the open folder, never by its name, so someone who
+// renames it and puts a link in its place redirects nothing. Each file in it
+// gets the mode and group of the file it replaces, a new one what the data
+// folder gives a new file (platform/os/SharedFileModes), so every other user
+// of the data keeps working with it. It takes the data folder's place in one
+// step (renameat2 RENAME_EXCHANGE), with the data folder's mode and group,
+// and only while each name holds the folder it should, the new folder as
+// built and the data folder as opened (device and inode); otherwise nothing
+// is exchanged and the old data stay. The old folder then gets the first
+// free numbered name.
 
 #include <functional>
 
@@ -25,7 +29,8 @@ public:
     // in between with its path (tests replace the folder there). Throws
     // Exception naming the parent folder when it cannot be made, or the new
     // folder when what was opened under its name is not the user's own,
-    // mode 0700 and empty (then left as it stands).
+    // mode 0700 and empty; the folder made is then removed while its name
+    // still holds it, and anything put in its place left as it stands.
     BuildFolder(const SharedFolder& data, const QString& purpose,
         const std::function<void(const QString& path)>& afterMaking = {});
     // Removes what was built, through the open folder, unless it took the
@@ -40,8 +45,10 @@ public:
     const SharedFolder& Data() const { return data_; }
 
     // Copies the files directly in the private folder from into the new
-    // folder through both open folders; afterEachFile, when set, runs after
-    // each (with the new folder's path). Throws Exception naming the file.
+    // folder through both open folders, each with the mode and group of the
+    // data folder's file of its name (a new one with what the data folder
+    // gives a new file); afterEachFile, when set, runs after each (with the
+    // new folder's path). Throws Exception naming the file.
     void CopyFilesFrom(
         const PrivateFolder& from, const std::function<void(const QString& path)>& afterEachFile = {});
 
@@ -51,10 +58,10 @@ public:
     bool MoveInFromData(const QString& name);
     bool MoveBackToData(const QString& name);
 
-    // Exchanges the new folder with the data folder, checked before and
-    // after; the new folder then gets the old one's mode. Throws Exception
-    // when a name does not hold its folder or the exchange fails: nothing is
-    // exchanged then.
+    // Gives the new folder the data folder's mode and group and exchanges
+    // the two, checked before and after. Throws Exception when a name does
+    // not hold its folder, the mode cannot be given or the exchange fails:
+    // nothing is exchanged then.
     void TakePlaceOfData();
 
     // After the exchange, the old data stand under the new folder's name:

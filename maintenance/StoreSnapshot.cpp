@@ -18,6 +18,7 @@
 #include "platform/core/ShownNames.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/SharedFolderVfs.h"
+#include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/PrivateFolder.h"
 #include "platform/os/SharedFolder.h"
@@ -27,15 +28,27 @@ namespace {
 // How long a copy waits for a workstation's transaction to end.
 constexpr int kBusyTimeoutMs = 30000;
 
+// A store's path as messages name it: one put together in a private folder
+// below the folder it is put together for.
+QString shownStore(const QByteArray& path)
+{
+    const QString decoded = QFile::decodeName(path);
+    return IsDescriptorPath(decoded) ? ShownName(ShownPath(decoded)) : ShownName(path);
+}
+
 class Connection final {
 public:
     Connection(const QByteArray& path, int flags)
     {
         db::UseSharedFolderFileLayer();
         const int result = sqlite3_open_v2(path.constData(), &handle_, flags, nullptr);
-        if (result != SQLITE_OK)
-            throw Exception(QStringLiteral("Cannot open ") + ShownName(path) + QStringLiteral(": ")
-                + QString::fromUtf8(handle_ != nullptr ? sqlite3_errmsg(handle_) : sqlite3_errstr(result)));
+        if (result != SQLITE_OK) {
+            const QString refusal = db::TakeFileLayerRefusal();
+            throw Exception(QStringLiteral("Cannot open ") + shownStore(path) + QStringLiteral(": ")
+                + (refusal.isEmpty() ? QString::fromUtf8(
+                       handle_ != nullptr ? sqlite3_errmsg(handle_) : sqlite3_errstr(result))
+                                     : refusal));
+        }
         sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
     }
     ~Connection() { sqlite3_close_v2(handle_); }
@@ -87,9 +100,12 @@ void CopyStore(const QByteArray& source, const PrivateFolder& target, const QByt
     // page to the last, so the copy is one committed state of the store.
     const int result = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
-    if (result != SQLITE_DONE)
+    if (result != SQLITE_DONE) {
+        // A journal refused at the store says why (platform/db/SharedFolderVfs).
+        const QString refusal = db::TakeFileLayerRefusal();
         throw Exception(QStringLiteral("Cannot copy ") + ShownName(source) + QStringLiteral(": ")
-            + QString::fromUtf8(sqlite3_errstr(result)));
+            + (refusal.isEmpty() ? QString::fromUtf8(sqlite3_errstr(result)) : refusal));
+    }
 }
 
 }
@@ -157,7 +173,7 @@ void CheckStoreIntegrity(const QString& path) { CheckStoreIntegrity(QFile::encod
 
 void CheckStoreIntegrity(const QByteArray& encodedPath)
 {
-    const QString path = ShownName(encodedPath);
+    const QString path = shownStore(encodedPath);
     const Connection store(encodedPath, SQLITE_OPEN_READONLY);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(store.handle(), "PRAGMA integrity_check", -1, &statement, nullptr) != SQLITE_OK)

@@ -5,6 +5,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/ShownNames.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 
@@ -19,7 +20,7 @@ void UpgradeLog::Add(const QString& line)
     // whoever can write there) cannot break it or add a line of its own.
     const QString failure = AppendToFile(path_, ShownName(line).toUtf8() + "\r\n");
     if (!failure.isEmpty())
-        throw Exception(QStringLiteral("Cannot write ") + path_ + QStringLiteral(": ") + failure);
+        throw Exception(QStringLiteral("Cannot write ") + ShownPath(path_) + QStringLiteral(": ") + failure);
 }
 
 QString LogTimestamp()

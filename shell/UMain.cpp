@@ -480,7 +480,7 @@ bool TMainForm::CreateDataFiles()
             if (!QFile::exists(archive))
                 throw Exception(
                     QStringLiteral("The empty data archive ") + archive + QStringLiteral(" was not found."));
-            const PrivateFolder unpacked;
+            const PrivateFolder unpacked(target);
             zip::extractAll(archive, unpacked.Path());
             if (!DataStoresExist(unpacked.Path()))
                 throw Exception(QStringLiteral("The empty data archive ") + archive

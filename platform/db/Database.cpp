@@ -11,6 +11,7 @@
 #include "platform/db/Alias.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Table.h"
+#include "platform/os/DescriptorPaths.h"
 
 TtbDatabase::TtbDatabase() = default;
 
@@ -117,15 +118,15 @@ db::FolderStores& TtbDatabase::folder(const QString& path)
         return *known->second;
     std::unique_ptr<db::StoreFolder> opened = db::StoreFolder::Open(asked);
     if (!opened)
-        throw EDatabaseError(
-            QStringLiteral("The folder '%1' does not exist").arg(path), BtrieveStatus::FileNotFound);
+        throw EDatabaseError(QStringLiteral("The folder '%1' does not exist").arg(ShownPath(path)),
+            BtrieveStatus::FileNotFound);
     const QString identity
         = QStringLiteral("%1:%2").arg(opened->Identity().device).arg(opened->Identity().inode);
     auto found = folders_.find(identity);
     if (found == folders_.end()) {
         if (!opened->Holds(QLatin1String(DatabaseFolder::kDocumentsStore)))
-            throw EDatabaseError(
-                QStringLiteral("The folder '%1' holds no data files").arg(path), BtrieveStatus::FileNotFound);
+            throw EDatabaseError(QStringLiteral("The folder '%1' holds no data files").arg(opened->Path()),
+                BtrieveStatus::FileNotFound);
         auto stores = std::make_unique<db::FolderStores>();
         stores->documents
             = std::make_unique<db::Store>(opened->NameOf(QLatin1String(DatabaseFolder::kDocumentsStore)),

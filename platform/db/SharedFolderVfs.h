@@ -7,9 +7,20 @@
 // the opening redirects neither the store nor its journal. A name already
 // through an open folder (platform/db/StoreFolder) or a private folder's
 // descriptor ("/proc/self/fd/N/...", platform/os/PrivateFolder) is kept as
-// given. A pipe, a device or a folder at a store's or a journal's name is
-// refused at once (SQLITE_CANTOPEN), never waited on. Every other file is
-// opened as SQLite opens it.
+// given.
+//
+// A link, a pipe, a device or a folder at a store's name is refused at once
+// (SQLITE_CANTOPEN), never followed or waited on; a new store is made with
+// what its folder gives every file the program makes there
+// (platform/os/SharedFileModes), not SQLite's 0644. A store's journal is
+// opened here, without waiting, and that very descriptor is SQLite's
+// journal: refused when it is not a regular file of its own, and when its
+// owner could not write the store (no program changing the store left it:
+// rolled back, it would write its maker's pages into the store). A new
+// journal is made as a new store is. Every other file is opened as SQLite
+// opens it.
+
+#include <QString>
 
 namespace db {
 
@@ -17,4 +28,9 @@ namespace db {
 // first store is opened.
 void UseSharedFolderFileLayer();
 
+// Why the layer last refused a store or a journal on this thread (naming
+// the file as its folder's path names it), once; empty when it refused none
+// since the last call. The error SQLite then reports says no more than that
+// the file could not be opened.
+QString TakeFileLayerRefusal();
 }

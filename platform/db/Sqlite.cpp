@@ -13,6 +13,7 @@ namespace db {
 
 void throwSqliteError(sqlite3* handle, int resultCode, const QString& context)
 {
+    const QString refusal = TakeFileLayerRefusal();
     const QString detail = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(resultCode));
     switch (resultCode & 0xff) {
     case SQLITE_BUSY:
@@ -35,6 +36,12 @@ void throwSqliteError(sqlite3* handle, int resultCode, const QString& context)
                                  + detail + QLatin1Char(')'),
                              BtrieveStatus::NotAValidFile);
     case SQLITE_CANTOPEN:
+        // The file layer refused what stands at the store's or the journal's
+        // name: the data file is there, but not to be used as it stands.
+        if (!refusal.isEmpty())
+            throw EDatabaseError(
+                context + QStringLiteral(": the data file cannot be opened (") + refusal + QLatin1Char(')'),
+                BtrieveStatus::IoError);
         throw EDatabaseError(context + QStringLiteral(": the data file cannot be opened (") + detail + QLatin1Char(')'),
                              BtrieveStatus::FileNotFound);
     case SQLITE_READONLY:
@@ -271,11 +278,13 @@ SqlConnection::SqlConnection(const QString& path, Mode mode, int busyTimeoutMs)
     const QByteArray name = mode == Mode::Memory ? QByteArray(":memory:") : path.toUtf8();
     const int rc = sqlite3_open_v2(name.constData(), &handle_, flags, nullptr);
     if (rc != SQLITE_OK) {
+        const QString refused = TakeFileLayerRefusal();
         const QString message = QString::fromUtf8(handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc));
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
-        throw EDatabaseError(context_ + QStringLiteral(": the data file cannot be opened (") + message + QLatin1Char(')'),
-                             BtrieveStatus::FileNotFound);
+        throw EDatabaseError(context_ + QStringLiteral(": the data file cannot be opened (")
+                + (refused.isEmpty() ? message : refused) + QLatin1Char(')'),
+            refused.isEmpty() ? BtrieveStatus::FileNotFound : BtrieveStatus::IoError);
     }
     sqlite3_busy_timeout(handle_, busyTimeoutMs);
     try {

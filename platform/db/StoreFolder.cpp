@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "platform/core/Errors.h"
+#include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 
@@ -20,8 +21,9 @@ namespace db {
 std::unique_ptr<StoreFolder> StoreFolder::Open(const QString& path)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString shown = ShownPath(absolute);
     int descriptor = -1;
-    if (absolute.startsWith(QStringLiteral("/proc/self/fd/"))) {
+    if (IsDescriptorPath(absolute)) {
         // Already named through a descriptor the program holds (a private
         // folder of its own, platform/os/PrivateFolder): the kernel resolves
         // it through that descriptor, so no name can be swapped under it.
@@ -29,7 +31,7 @@ std::unique_ptr<StoreFolder> StoreFolder::Open(const QString& path)
         if (descriptor < 0) {
             if (errno == ENOENT)
                 return nullptr;
-            throw Exception(FolderRefusalMessage(absolute, QString::fromLocal8Bit(std::strerror(errno))));
+            throw Exception(FolderRefusalMessage(shown, QString::fromLocal8Bit(std::strerror(errno))));
         }
     } else if (IsInSharedFolder(absolute)) {
         // Reached through the folder opened before, never through a link.
@@ -44,25 +46,26 @@ std::unique_ptr<StoreFolder> StoreFolder::Open(const QString& path)
         // Its last name is found whatever its case, as a shared folder's is.
         if (!QFileInfo::exists(Paths::FindCaseInsensitive(absolute)) && !IsSymbolicLink(absolute))
             return nullptr;
-        const SharedFolder opened(absolute);
-        descriptor = ::fcntl(opened.Descriptor(), F_DUPFD_CLOEXEC, 0);
-        if (descriptor < 0)
-            throw Exception(FolderRefusalMessage(absolute, QString::fromLocal8Bit(std::strerror(errno))));
+        descriptor = OpenFolderAsShared(absolute);
     }
+    // Its stores are named through the descriptor: without /proc they could
+    // not be found, and the start would take the data for missing.
     struct stat status { };
-    if (::fstat(descriptor, &status) != 0) {
-        const int error = errno;
+    const QString refusal = ::fstat(descriptor, &status) == 0 ? DescriptorPathRefusal(descriptor)
+                                                              : QString::fromLocal8Bit(std::strerror(errno));
+    if (!refusal.isEmpty()) {
         ::close(descriptor);
-        throw Exception(FolderRefusalMessage(absolute, QString::fromLocal8Bit(std::strerror(error))));
+        throw Exception(FolderRefusalMessage(shown, refusal));
     }
     return std::unique_ptr<StoreFolder>(
-        new StoreFolder(absolute, descriptor, { quint64(status.st_dev), quint64(status.st_ino) }));
+        new StoreFolder(shown, descriptor, { quint64(status.st_dev), quint64(status.st_ino) }));
 }
 
 StoreFolder::StoreFolder(QString path, int descriptor, FolderIdentity identity)
     : path_(std::move(path))
     , descriptor_(descriptor)
     , identity_(identity)
+    , shown_(descriptor, path_)
 {
 }
 
@@ -70,7 +73,7 @@ StoreFolder::~StoreFolder() { ::close(descriptor_); }
 
 QString StoreFolder::NameOf(const QString& fileName) const
 {
-    return QStringLiteral("/proc/self/fd/%1/%2").arg(descriptor_).arg(fileName);
+    return DescriptorPath(descriptor_) + QLatin1Char('/') + fileName;
 }
 
 bool StoreFolder::Holds(const QString& fileName) const

@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include "platform/os/DescriptorPaths.h"
 #include "platform/os/SharedFolder.h"
 
 namespace db {
@@ -23,13 +24,15 @@ class StoreFolder final {
 public:
     // The folder at path, opened as above; null when nothing stands there.
     // Throws Exception naming the folder when it is refused (a link, a
-    // second spelling, a file) or cannot be opened.
+    // second spelling, a file), cannot be opened or cannot be reached
+    // through its descriptor (no /proc).
     static std::unique_ptr<StoreFolder> Open(const QString& path);
     ~StoreFolder();
     StoreFolder(const StoreFolder&) = delete;
     StoreFolder& operator=(const StoreFolder&) = delete;
 
-    // The path as given (absolute and clean), for messages.
+    // The path as given (absolute and clean; a path through a private
+    // folder's descriptor as the folder it stands for), for messages.
     const QString& Path() const { return path_; }
     int Descriptor() const { return descriptor_; }
     FolderIdentity Identity() const { return identity_; }
@@ -45,6 +48,7 @@ private:
     QString path_;
     int descriptor_ = -1;
     FolderIdentity identity_;
+    ShownDescriptorPath shown_;
 };
 
 }

@@ -31,18 +31,17 @@ QString reason(int error)
 
 [[noreturn]] void fail(const QString& path, int error) { fail(path, reason(error)); }
 
-// Opens name in folder with flags as OpenPlainFileAt opens it (through the
-// shared folder that holds the folder; never through a link, a pipe or a
-// file with other hard links, and without waiting). -1 with failure set, or
-// with failure empty when nothing stands there and flags do not create it.
+// Opens name in folder with flags as OpenPlainFileAt opens it (the folder
+// opened as a shared folder is, through the one that holds it or on its
+// own, as a host ledger's folder outside the company folder is; never
+// through a link, a pipe or a file with other hard links, and without
+// waiting). -1 with failure set, or with failure empty when nothing stands
+// there and flags do not create it. Throws Exception naming the folder when
+// it is refused.
 int openIn(const QString& folder, const QString& name, int flags, QString& failure)
 {
     failure.clear();
-    const int directory = OpenFolderDescriptor(folder);
-    if (directory < 0) {
-        failure = reason(errno);
-        return -1;
-    }
+    const int directory = OpenFolderAsShared(folder);
     const QByteArray encoded = QFile::encodeName(name);
     struct stat status { };
     int descriptor = -1;

@@ -10,9 +10,11 @@
 // descriptors it did not open itself would let go early; the host's programs
 // do not.)
 //
-// The file is opened relative to its folder (through the shared folder that
-// holds it) and without waiting; never through a link at its name, and a
-// pipe or a file with other hard links there is refused, never truncated.
+// The file is opened relative to its folder, opened as a shared folder is
+// (through the shared folder that holds it, else on its own: a link at the
+// folder's name refused), and without waiting; never through a link at its
+// name, and a pipe or a file with other hard links there is refused, never
+// truncated.
 
 #include <memory>
 #include <optional>

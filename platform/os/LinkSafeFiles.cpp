@@ -14,6 +14,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/ShownNames.h"
+#include "platform/os/SharedFileModes.h"
 #include "platform/os/SharedFolder.h"
 
 namespace {
@@ -69,6 +70,49 @@ private:
     int error_ = 0;
 };
 
+// Opens name in the open folder with flags, without waiting (a pipe
+// opened for reading would wait for a writer) and never through a link. A
+// file this call makes (O_CREAT where nothing stood) gets the folder's
+// permissions (platform/os/SharedFileModes), never the user's umask; it is
+// made unreadable to others until then. -1 with failure set.
+int openOrMake(int folder, const QByteArray& name, int flags, QString& failure)
+{
+    constexpr int kAlways = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if ((flags & O_CREAT) == 0) {
+        const int opened = ::openat(folder, name.constData(), flags | kAlways);
+        if (opened < 0)
+            failure = reasonOf(errno);
+        return opened;
+    }
+    const bool mayExist = (flags & O_EXCL) == 0;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        if (mayExist) {
+            const int existing = ::openat(folder, name.constData(), (flags & ~O_CREAT) | kAlways);
+            if (existing >= 0)
+                return existing;
+            if (errno != ENOENT) {
+                failure = reasonOf(errno);
+                return -1;
+            }
+        }
+        const int made = ::openat(folder, name.constData(), flags | O_EXCL | kAlways, 0600);
+        if (made < 0) {
+            // Made by another program between the two openings.
+            if (mayExist && errno == EEXIST)
+                continue;
+            failure = reasonOf(errno);
+            return -1;
+        }
+        failure = GiveNewFileMode(made, folder);
+        if (failure.isEmpty())
+            return made;
+        ::close(made);
+        return -1;
+    }
+    failure = QStringLiteral("another program kept making and removing it while it was being opened");
+    return -1;
+}
+
 // Where the status of what stands at the name says the program must not
 // read or copy it; empty when it is a regular file with one link.
 QString refusalOf(const struct stat& status)
@@ -116,12 +160,9 @@ int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& fail
     int descriptor = -1;
     struct stat status { };
     for (int attempt = 1;; ++attempt) {
-        // Without waiting: a pipe opened for reading would wait for a writer.
-        descriptor = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (descriptor < 0) {
-            failure = reasonOf(errno);
+        descriptor = openOrMake(folder, name, flags, failure);
+        if (descriptor < 0)
             return -1;
-        }
         if (::fstat(descriptor, &status) != 0) {
             failure = reasonOf(errno);
             ::close(descriptor);
@@ -265,8 +306,8 @@ QString FileSavedWhole::Open()
     if (folder_ < 0)
         return reasonOf(EBADF);
     struct stat existing { };
-    const bool exists = ::fstatat(folder_, name_.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISLNK(existing.st_mode))
+    if (::fstatat(folder_, name_.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(existing.st_mode))
         return LinkRefusal();
     // A new file under a random hidden name, created here and now (O_EXCL),
     // so nothing planted under that name is opened. The name is short and
@@ -275,7 +316,7 @@ QString FileSavedWhole::Open()
     for (int attempt = 0; attempt < kTemporaryNameAttempts && descriptor_ < 0; ++attempt) {
         temporary_ = ".qz" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         descriptor_ = ::openat(
-            folder_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            folder_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor_ < 0 && errno != EEXIST)
             break;
     }
@@ -284,10 +325,10 @@ QString FileSavedWhole::Open()
         temporary_.clear();
         return reasonOf(error);
     }
-    // The permission bits only: setuid, setgid or sticky bits on a file
-    // someone else planted would pass to a file the user owns.
-    if (exists && ::fchmod(descriptor_, existing.st_mode & 0777) != 0)
-        return reasonOf(errno);
+    const SharedFileMode mode = modes_ < 0 ? NewFileModeIn(folder_)
+                                           : ExistingFileMode(modes_, name_).value_or(NewFileModeIn(modes_));
+    if (const QString failure = GiveFileMode(descriptor_, mode); !failure.isEmpty())
+        return failure;
     if (!file_.open(descriptor_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return file_.errorString();
     return {};
@@ -317,7 +358,8 @@ QString FileSavedWhole::Commit()
     return closed == 0 ? QString() : reasonOf(errno);
 }
 
-QString CopyFileAt(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName)
+QString CopyFileAt(
+    int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName, int modes)
 {
     // Pieces of a few megabytes: a store may be larger than memory allows.
     constexpr qint64 kPiece = qint64(4) << 20;
@@ -331,6 +373,7 @@ QString CopyFileAt(int fromFolder, const QByteArray& fromName, int toFolder, con
         return input.errorString();
     }
     FileSavedWhole output(toFolder, toName);
+    output.TakeModesFrom(modes);
     if (failure = output.Open(); !failure.isEmpty())
         return failure;
     while (!input.atEnd()) {
@@ -343,13 +386,14 @@ QString CopyFileAt(int fromFolder, const QByteArray& fromName, int toFolder, con
     return output.Commit();
 }
 
-void CopyFilesIntoFolder(int from, int to, const QString& toPath, const std::function<void()>& afterEachFile)
+void CopyFilesIntoFolder(
+    int from, int to, const QString& toPath, const std::function<void()>& afterEachFile, int modes)
 {
     for (const QByteArray& name : EncodedEntryNamesIn(from)) {
         struct stat status { };
         if (::fstatat(from, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
             continue;
-        if (const QString failure = CopyFileAt(from, name, to, name); !failure.isEmpty())
+        if (const QString failure = CopyFileAt(from, name, to, name, modes); !failure.isEmpty())
             throw Exception(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(toPath)
                 + QLatin1Char('/') + ShownName(name) + QStringLiteral(": ") + failure);
         if (afterEachFile)

@@ -51,8 +51,9 @@ QString PlainFileRefusal(const QString& path);
 
 // Saves bytes as path: written to a new file beside it and on disk before it
 // takes the name in one step, so a kill leaves the old file or the new one,
-// never half of it. A file that existed keeps its permission bits (not its
-// setuid, setgid or sticky bits).
+// never half of it. The new file has what the folder gives every file the
+// program makes there (platform/os/SharedFileModes), whatever the file it
+// replaces had: someone who can write the folder may have planted that one.
 [[nodiscard]] QString SaveFileWhole(const QString& path, const QByteArray& bytes);
 
 // Copies the file from as the file to, saved as SaveFileWhole saves it.
@@ -67,8 +68,10 @@ QString PlainFileRefusal(const QString& path);
 
 // Opens the file at path, or name in the open folder, with flags (O_RDONLY,
 // O_RDWR, O_CREAT, ...; O_NOFOLLOW and O_CLOEXEC are added) and checks it as
-// above, for a caller that keeps the descriptor (a lock file). Returns the
-// descriptor, or -1 with failure set.
+// above, for a caller that keeps the descriptor (a lock file). A file it
+// makes has what the folder gives every file the program makes there
+// (platform/os/SharedFileModes). Returns the descriptor, or -1 with failure
+// set.
 int OpenPlainFile(const QString& path, int flags, QString& failure);
 int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& failure);
 
@@ -86,6 +89,13 @@ public:
     FileSavedWhole(const FileSavedWhole&) = delete;
     FileSavedWhole& operator=(const FileSavedWhole&) = delete;
 
+    // The new file gets the mode and group of the file of its name in the
+    // open folder modes (a descriptor, kept open by the caller until
+    // Open()), or, where none stands, what a new file there gets: for a file
+    // put together in one folder to replace one in another. Call before
+    // Open().
+    void TakeModesFrom(int modes) { modes_ = modes; }
+
     [[nodiscard]] QString Open();
     // The new file, open for writing after Open().
     QFile& Device() { return file_; }
@@ -96,6 +106,7 @@ private:
     int folder_ = -1;
     bool placed_ = false;
     int descriptor_ = -1;
+    int modes_ = -1;
     QByteArray name_;
     QByteArray temporary_;
     QFile file_;
@@ -105,14 +116,16 @@ private:
 // Copies the file fromName in the open folder fromFolder as toName in the
 // open folder toFolder (names as bytes, which need not be UTF-8): read as
 // ReadFileWhole reads (a link, a pipe or a file with other hard links
-// refused) and saved as FileSavedWhole saves, a piece at a time.
+// refused) and saved as FileSavedWhole saves, a piece at a time; with
+// modes set (a descriptor), the copy's mode and group as TakeModesFrom
+// gives them.
 [[nodiscard]] QString CopyFileAt(
-    int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName);
+    int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName, int modes = -1);
 
 // Copies the regular files directly in the open folder from (a private
 // folder of the user running the program) into the open folder to (toPath
 // names it in messages), each by CopyFileAt under its own name, bytes as
-// they are; afterEachFile, when set, runs after each file. Throws Exception
-// naming the file that cannot be copied.
+// they are, modes as given there; afterEachFile, when set, runs after each
+// file. Throws Exception naming the file that cannot be copied.
 void CopyFilesIntoFolder(
-    int from, int to, const QString& toPath, const std::function<void()>& afterEachFile = {});
+    int from, int to, const QString& toPath, const std::function<void()>& afterEachFile = {}, int modes = -1);

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include "platform/core/Errors.h"
+#include "platform/os/DescriptorPaths.h"
 
 // Named, so that a build merging the folder's sources keeps these apart.
 namespace privatefolder {
@@ -42,7 +43,10 @@ QString OwnNewFolderRefusal(int folder)
         return privatefolder::reason(errno);
     if (status.st_uid != ::geteuid())
         return QStringLiteral("it belongs to another user");
-    if ((status.st_mode & 07777) != 0700)
+    // A folder made in a set-group-id folder (a firm's group share) takes
+    // the bit and the group from it; with no access for the group they give
+    // nothing away.
+    if ((status.st_mode & 07777 & ~S_ISGID) != 0700)
         return QStringLiteral("others may enter it (mode %1, not 700)")
             .arg(status.st_mode & 07777, 3, 8, QLatin1Char('0'));
     if (!EncodedEntryNamesIn(folder).isEmpty())
@@ -50,7 +54,15 @@ QString OwnNewFolderRefusal(int folder)
     return {};
 }
 
-PrivateFolder::PrivateFolder()
+void RemoveRefusedNewFolder(int parent, const QByteArray& name, const std::optional<FolderIdentity>& made)
+{
+    // Only the folder made, and only empty: a folder put in its place, or
+    // one moved there with files, stays as it stands.
+    if (made && FolderIdentityAt(parent, QFile::decodeName(name)) == made)
+        ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+}
+
+PrivateFolder::PrivateFolder(const QString& shownAs)
 {
     const QString place = QDir::tempPath();
     const auto refuse = [&place](const QString& reason) {
@@ -63,6 +75,7 @@ PrivateFolder::PrivateFolder()
     struct stat status { };
     if (place_ < 0 || ::fstat(place_, &status) != 0)
         refuse(privatefolder::reason(errno));
+    std::optional<FolderIdentity> madeFolder;
     try {
         if (const QString refusal = privatefolder::placeRefusal(status); !refusal.isEmpty())
             refuse(refusal);
@@ -75,25 +88,31 @@ PrivateFolder::PrivateFolder()
         }
         if (!made)
             refuse(privatefolder::reason(errno));
+        madeFolder = FolderIdentityAt(place_, QString::fromLatin1(name_));
         descriptor_ = ::openat(place_, name_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor_ < 0)
             refuse(privatefolder::reason(errno));
-        if (const QString refusal = OwnNewFolderRefusal(descriptor_); !refusal.isEmpty()) {
-            ::close(descriptor_);
-            descriptor_ = -1;
+        if (const QString refusal = OwnNewFolderRefusal(descriptor_); !refusal.isEmpty())
             refuse(QStringLiteral("the folder made there, ") + QString::fromLatin1(name_)
                 + QStringLiteral(", was replaced: ") + refusal);
-        }
+        if (const QString refusal = DescriptorPathRefusal(descriptor_); !refusal.isEmpty())
+            refuse(refusal);
         identity_ = *FolderIdentityAt(descriptor_, QStringLiteral("."));
     } catch (...) {
+        RemoveRefusedNewFolder(place_, name_, madeFolder);
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
         ::close(place_);
         throw;
     }
-    path_ = QStringLiteral("/proc/self/fd/") + QString::number(descriptor_);
+    path_ = DescriptorPath(descriptor_);
+    shown_ = std::make_unique<ShownDescriptorPath>(
+        descriptor_, shownAs.isEmpty() ? QDir(place).filePath(QString::fromLatin1(name_)) : shownAs);
 }
 
 PrivateFolder::~PrivateFolder()
 {
+    shown_.reset();
     RemoveFolderContents(descriptor_);
     if (FolderIdentityAt(place_, QString::fromLatin1(name_)) == identity_)
         ::unlinkat(place_, name_.constData(), AT_REMOVEDIR);

@@ -12,23 +12,36 @@
 // empty (OwnNewFolderRefusal); and from then on it is read, written and
 // removed through its descriptor, never by its name.
 
+#include <memory>
+#include <optional>
+
 #include <QString>
 
+#include "platform/os/DescriptorPaths.h"
 #include "platform/os/SharedFolder.h"
 
 // Why the folder just made and opened (a descriptor) is not one the program
 // fills for the user: it belongs to another user, lets others in (its mode
-// is not 0700) or holds something already. Empty when it is the user's own
-// new folder.
+// is not 0700, a set-group-id bit aside) or holds something already. Empty
+// when it is the user's own new folder.
 QString OwnNewFolderRefusal(int folder);
+
+// Removes the folder name just made in the open folder parent (made: what
+// stood at the name just after the making) when what was opened there was
+// refused: only while the name still holds the folder made, and only when
+// it is empty; anything else stands as it is.
+void RemoveRefusedNewFolder(int parent, const QByteArray& name, const std::optional<FolderIdentity>& made);
 
 class PrivateFolder final {
 public:
-    // Makes the folder in the temporary folder. Throws Exception naming the
-    // temporary folder when it is not the user's or the system's, or others
-    // may rename entries in it; or when the new folder cannot be made or is
-    // not the user's own once opened (nothing is then put in it).
-    PrivateFolder();
+    // Makes the folder in the temporary folder; messages name paths in it
+    // below shownAs, the folder whose files it puts together (its own place
+    // when empty). Throws Exception naming the temporary folder when it is
+    // not the user's or the system's, or others may rename entries in it;
+    // or when the new folder cannot be made, is not the user's own once
+    // opened (nothing is then put in it and it is removed) or cannot be
+    // reached through its descriptor (no /proc).
+    explicit PrivateFolder(const QString& shownAs = {});
     // Removes the folder and everything in it through its descriptor; a
     // folder that took its name meanwhile stays.
     ~PrivateFolder();
@@ -41,6 +54,8 @@ public:
     // while the PrivateFolder lives.
     const QString& Path() const { return path_; }
     int Descriptor() const { return descriptor_; }
+    // The path messages name it by (see the constructor).
+    QString ShownPath() const { return ::ShownPath(path_); }
 
 private:
     int place_ = -1;
@@ -48,4 +63,5 @@ private:
     int descriptor_ = -1;
     FolderIdentity identity_;
     QString path_;
+    std::unique_ptr<ShownDescriptorPath> shown_;
 };

@@ -18,7 +18,9 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/ShownNames.h"
+#include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFileModes.h"
 
 namespace {
 
@@ -159,10 +161,12 @@ SharedFolder::SharedFolder(const QString& path, IfMissing ifMissing)
                     "choose between them in a shared folder")
                     .arg(QDir::toNativeSeparators(ShownName(parentPath)),
                         ShownName(spellings.join(QStringLiteral(", ")))));
+        bool made = false;
         if (spellings.isEmpty()) {
             if (ifMissing == IfMissing::Refuse)
                 refuse(absolute, systemReason(ENOENT));
-            if (::mkdirat(parent_, QFile::encodeName(given).constData(), 0777) != 0 && errno != EEXIST)
+            made = ::mkdirat(parent_, QFile::encodeName(given).constData(), 0700) == 0;
+            if (!made && errno != EEXIST)
                 refuse(absolute, systemReason(errno));
             spellings = spellingsIn(parent_, given);
             if (spellings.size() != 1)
@@ -183,6 +187,11 @@ SharedFolder::SharedFolder(const QString& path, IfMissing ifMissing)
         if (::fstat(descriptor_, &status) != 0)
             refuse(path_, systemReason(errno));
         identity_ = { quint64(status.st_dev), quint64(status.st_ino) };
+        // Made closed and opened up as the rule of its parent gives (the
+        // user's umask would shut the other users of a group share out).
+        if (made && status.st_uid == ::geteuid())
+            if (const QString failure = GiveNewFolderMode(descriptor_, parent_); !failure.isEmpty())
+                refuse(path_, failure);
     } catch (...) {
         if (descriptor_ >= 0)
             ::close(descriptor_);
@@ -313,14 +322,32 @@ QByteArray PathThroughSharedFolder(const QByteArray& absolutePath)
         if (registration->lasting < 0) {
             const FolderIdentity identity = registration->folder->Identity();
             int& lasting = all.lasting.try_emplace({ identity.device, identity.inode }, -1).first->second;
-            if (lasting < 0)
+            if (lasting < 0) {
                 lasting = ::fcntl(registration->folder->Descriptor(), F_DUPFD_CLOEXEC, 0);
+                // Kept, as the descriptor is, for the process.
+                if (lasting >= 0)
+                    new ShownDescriptorPath(lasting, registration->path);
+            }
             registration->lasting = lasting;
         }
         if (registration->lasting < 0)
             return {};
-        return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(registration->lasting)
-            + absolutePath.mid(slash);
+        return QFile::encodeName(DescriptorPath(registration->lasting)) + absolutePath.mid(slash);
     }
     return {};
+}
+
+int OpenFolderAsShared(const QString& path)
+{
+    const QString absolute = cleanAbsolute(path);
+    int descriptor = -1;
+    if (IsInSharedFolder(absolute)) {
+        descriptor = OpenFolderDescriptor(absolute);
+    } else {
+        const SharedFolder opened(absolute);
+        descriptor = ::fcntl(opened.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    }
+    if (descriptor < 0)
+        refuse(absolute, systemReason(errno));
+    return descriptor;
 }

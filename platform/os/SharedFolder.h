@@ -38,7 +38,8 @@ public:
     // Opens the folder at path (absolute or relative to the current folder;
     // its last name found without regard to case) and registers it. Its
     // parent is reached through a registered folder when it lies in one.
-    // With IfMissing::Create a missing folder is made first. Throws
+    // With IfMissing::Create a missing folder is made first, open to whom
+    // its parent gives a new file (platform/os/SharedFileModes). Throws
     // Exception naming the folder when it is missing (and not created),
     // cannot be opened, is a symbolic link, or its name is spelled in more
     // than one way in its parent.
@@ -95,6 +96,13 @@ bool IsInSharedFolder(const QString& path);
 // the path. Returns a new descriptor, which the caller closes, or -1 with
 // errno set.
 int OpenFolderDescriptor(const QString& path);
+
+// Opens the folder at path as a shared folder is opened: through the
+// registered shared folder that holds it, else as a SharedFolder of its own
+// (a link or a second spelling at its name refused). Returns a new
+// descriptor, which the caller closes. Throws Exception naming the folder
+// when it is refused, missing or cannot be opened.
+int OpenFolderAsShared(const QString& path);
 
 // For the stores' file layer: absolutePath (encoded) of a file directly in a
 // registered shared folder as "/proc/self/fd/N/name", a name the kernel

@@ -9,9 +9,12 @@
 #include <QFileDevice>
 #include <QString>
 
-// Writes path through write and names it; false where the folder cannot hold
-// an unnamed file or the name cannot be given (the caller saves the file
-// another way). What write throws is passed on, a failed write as an
-// exception carrying errorOf(the file); either leaves the old file as it was.
+// Writes path through write and names it, in its folder as opened (through
+// the shared folder that holds it) and with what the folder gives every file
+// the program makes there (platform/os/SharedFileModes); false where the
+// folder cannot be opened or hold an unnamed file or the name cannot be
+// given (the caller saves the file another way). What write throws is
+// passed on, a failed write as an exception carrying errorOf(the file);
+// either leaves the old file as it was.
 bool WriteUnnamedThenName(const QString& path, const std::function<void(QFileDevice&)>& write,
     const std::function<QString(const QFileDevice&)>& errorOf);

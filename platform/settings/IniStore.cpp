@@ -28,6 +28,22 @@ constexpr auto kLockRetry = std::chrono::milliseconds(20);
 // Long enough for a holder that has just taken the lock to have recorded so.
 constexpr auto kRecordWritten = std::chrono::seconds(1);
 
+// The lock is the settings' byte range of the lock file (OFD lock: one
+// holder per open file description, whatever the process); its holder also
+// holds the byte after it by a process's lock, which alone names its holder
+// to others (F_GETLK reports that process, where the file system knows it).
+constexpr off_t kSettingsRange = 4096;
+
+struct flock lockRange(short type, off_t start, off_t length)
+{
+    struct flock range { };
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    return range;
+}
+
 // What the holder of a settings file's lock writes into the lock file, so
 // that a program kept waiting can say who holds it; the file's time of
 // change says since when.
@@ -40,10 +56,10 @@ QByteArray holderRecord()
 }
 
 // Who holds the lock of the file open at descriptor and since when, as a
-// message can show it (anyone who can write the folder could have written
-// the record); the time is invalid when it cannot be told.
+// message says it (anyone who can write the folder could have written the
+// record); since is invalid when the time cannot be told.
 struct Holder {
-    QString who;
+    QString said;
     QDateTime since;
 };
 
@@ -55,21 +71,39 @@ Holder holderOf(int descriptor)
     const ssize_t read = ::pread(descriptor, record.data(), std::size_t(record.size()), 0);
     record.truncate(std::max<ssize_t>(read, 0));
     Holder holder;
-    holder.who
-        = record.isEmpty() ? QStringLiteral("a program that did not say who it is") : ShownName(record);
     struct stat status { };
     if (::fstat(descriptor, &status) == 0)
         holder.since = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec);
+    const QString recorded = ShownName(record)
+        + (holder.since.isValid()
+                ? QStringLiteral(" since ") + holder.since.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                : QString());
+    // The record is the last one written, which a holder that writes none
+    // (another program, an older version, one killed before it wrote) leaves
+    // standing: it names the holder only where the lock names that process.
+    struct flock naming = lockRange(F_WRLCK, kSettingsRange, 1);
+    const pid_t process
+        = ::fcntl(descriptor, F_GETLK, &naming) == 0 && naming.l_type != F_UNLCK ? naming.l_pid : 0;
+    if (process > 0 && record.endsWith(QByteArray(", process ").append(QByteArray::number(process))))
+        holder.said = QStringLiteral("it is held by %1.").arg(recorded);
+    else if (record.isEmpty())
+        holder.said = QStringLiteral("it is held by a program that did not say who it is.");
+    else
+        holder.said
+            = (process > 0
+                      ? QStringLiteral("it is held by process %1, which did not say who it is").arg(process)
+                      : QStringLiteral("it is held by a program the lock does not name"))
+            + QStringLiteral("; the lock file's last record, %1, may be stale.").arg(recorded);
     return holder;
 }
 
-// The lock of one settings file's read-modify-write: a lock on the whole of
-// the file beside it, which the system drops when its holder ends. The file
-// is opened as every file of a shared folder is (platform/os/LinkSafeFiles):
-// a link, a pipe or a hard link under its name is refused, never waited on.
-// A change holds the lock for moments: a lock held since before the wait
-// would end is refused at once, so a program that keeps it does not cost
-// every save the whole wait.
+// The lock of one settings file's read-modify-write: a lock on the file
+// beside it, which the system drops when its holder ends. The file is opened
+// as every file of a shared folder is (platform/os/LinkSafeFiles): a link, a
+// pipe or a hard link under its name is refused, never waited on. A change
+// holds the lock for moments: a lock held since before the wait would end is
+// refused at once, so a program that keeps it does not cost every save the
+// whole wait.
 class SettingsFileLock final {
 public:
     explicit SettingsFileLock(const QString& path)
@@ -78,12 +112,10 @@ public:
         descriptor_ = OpenPlainFile(path, O_RDWR | O_CREAT, failure);
         if (descriptor_ < 0)
             throw Exception(QStringLiteral("Cannot lock the settings file %1: %2").arg(path, failure));
-        struct flock whole { };
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
+        struct flock settings = lockRange(F_WRLCK, 0, kSettingsRange);
         const auto started = std::chrono::steady_clock::now();
         const auto deadline = started + kLockWait;
-        while (::fcntl(descriptor_, F_OFD_SETLK, &whole) != 0) {
+        while (::fcntl(descriptor_, F_OFD_SETLK, &settings) != 0) {
             if (errno != EAGAIN && errno != EACCES) {
                 const int error = errno;
                 ::close(descriptor_);
@@ -99,16 +131,15 @@ public:
                     > std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count();
             if (heldLong || std::chrono::steady_clock::now() >= deadline) {
                 ::close(descriptor_);
-                throw Exception(QStringLiteral("Cannot lock the settings file %1: it is held by %2 since %3.")
-                                    .arg(path, holder.who,
-                                        holder.since.isValid()
-                                            ? holder.since.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                                            : QStringLiteral("a time unknown")));
+                throw Exception(
+                    QStringLiteral("Cannot lock the settings file %1: %2").arg(path, holder.said));
             }
             std::this_thread::sleep_for(kLockRetry);
         }
-        // The record is a courtesy to those kept waiting: the lock holds
-        // without it.
+        // The naming lock and the record are a courtesy to those kept
+        // waiting: the lock holds without them.
+        struct flock naming = lockRange(F_WRLCK, kSettingsRange, 1);
+        [[maybe_unused]] const bool named = ::fcntl(descriptor_, F_SETLK, &naming) == 0;
         const QByteArray record = holderRecord();
         [[maybe_unused]] const bool recorded = ::ftruncate(descriptor_, 0) == 0
             && ::pwrite(descriptor_, record.constData(), std::size_t(record.size()), 0) == record.size();

@@ -52,8 +52,8 @@ enum class Overwrite { Replace, AskPerFile };
 
 struct ExtractOptions {
     Overwrite overwrite = Overwrite::Replace;
-    // Asked for each existing file in AskPerFile mode, with its full path:
-    // true replaces it, false keeps it.
+    // Asked for each existing file in AskPerFile mode, with its full path
+    // as messages name it: true replaces it, false keeps it.
     std::function<bool(const QString& filePath)> confirmOverwrite;
     Progress progress;
     // Bounds of the archive as a whole; an archive past one is refused.
@@ -62,7 +62,9 @@ struct ExtractOptions {
 };
 
 // Extracts every entry of `archivePath` below `targetFolder` (created with
-// its parents when missing), keeping the entries' relative folders. Files are
+// its parents when missing), keeping the entries' relative folders; messages
+// name a target reached through a private folder's descriptor as the folder
+// it is put together for (platform/os/DescriptorPaths ShownPath). Files are
 // written with the default permissions, not the archive's attributes; a
 // read-only file being replaced is replaced all the same. Returns the number
 // of files written.

@@ -14,6 +14,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/ShownNames.h"
+#include "platform/os/DescriptorPaths.h"
 #include "platform/zip/ZipMethod.h"
 #include "platform/zip/ZipProgress.h"
 
@@ -62,7 +63,7 @@ bool hasControlCharacter(const QString& name)
 // Every entry of the archive, each checked on its own and against the others,
 // before anything is written.
 QList<Entry> checkedEntries(
-    QuaZip& archive, const QString& archivePath, const QString& targetFolder, const ExtractOptions& options)
+    QuaZip& archive, const QString& archivePath, const QString& shownTarget, const ExtractOptions& options)
 {
     const auto refuse = [&](const QString& why) {
         throw Exception(QStringLiteral("The archive \"%1\" was not extracted: %2").arg(archivePath, why));
@@ -82,14 +83,16 @@ QList<Entry> checkedEntries(
         if (!archive.getCurrentFileInfo(&info))
             break;
         if (hasControlCharacter(info.name))
-            refuseEntry(archivePath, targetFolder, ShownName(info.name),
+            refuseEntry(archivePath, shownTarget, ShownName(info.name),
                 QStringLiteral("has a control character in its name, so it cannot be written to"));
         if (info.isSymbolicLink())
-            refuseEntry(archivePath, targetFolder, info.name, QStringLiteral("is a symbolic link, which could lead outside"));
+            refuseEntry(archivePath, shownTarget, info.name,
+                QStringLiteral("is a symbolic link, which could lead outside"));
         if (const auto method = unsupportedMethod(info.method); !method.isEmpty())
-            refuseEntry(archivePath, targetFolder, info.name,
-                QStringLiteral("is compressed with %1, a compression method that is not supported, so it cannot be "
-                               "written to")
+            refuseEntry(archivePath, shownTarget, info.name,
+                QStringLiteral(
+                    "is compressed with %1, a compression method that is not supported, so it cannot be "
+                    "written to")
                     .arg(method));
         Entry entry;
         entry.name = info.name;
@@ -97,12 +100,12 @@ QList<Entry> checkedEntries(
         entry.isFolder = info.name.endsWith(QLatin1Char('/')) || info.name.endsWith(QLatin1Char('\\'));
         entry.size = qint64(info.uncompressedSize);
         if (entry.relativePath.isEmpty() && !entry.isFolder)
-            refuseEntry(archivePath, targetFolder, info.name, QStringLiteral("would be written outside"));
+            refuseEntry(archivePath, shownTarget, info.name, QStringLiteral("would be written outside"));
         if (entry.relativePath.isEmpty())
             continue;
         const QString folded = entry.relativePath.toCaseFolded();
         if (names.contains(folded) || (!entry.isFolder && folders.contains(folded)))
-            refuseEntry(archivePath, targetFolder, info.name,
+            refuseEntry(archivePath, shownTarget, info.name,
                 QStringLiteral(
                     "has the name of another entry (letter case aside), so both cannot be written to"));
         names.insert(folded);
@@ -110,7 +113,7 @@ QList<Entry> checkedEntries(
         for (qsizetype slash = folded.indexOf(QLatin1Char('/')); slash > 0;
              slash = folded.indexOf(QLatin1Char('/'), slash + 1)) {
             if (files.contains(folded.left(slash)))
-                refuseEntry(archivePath, targetFolder, info.name,
+                refuseEntry(archivePath, shownTarget, info.name,
                     QStringLiteral(
                         "lies in a folder named as a file of the archive, so it cannot be written to"));
             folders.insert(folded.left(slash));
@@ -135,20 +138,23 @@ bool isInside(const QString& path, const QString& canonicalTarget)
 }
 
 // Makes room for a new file at `path`; false when the user keeps the old one.
-bool clearDestination(const QString& path, const ExtractOptions& options)
+// (shownPath names it in messages and questions).
+bool clearDestination(const QString& path, const QString& shownPath, const ExtractOptions& options)
 {
     const QFileInfo existing(path);
     if (!existing.exists() && !existing.isSymLink())
         return true;
     if (existing.isDir() && !existing.isSymLink())
-        throw Exception(QStringLiteral("The file \"%1\" cannot be written: a folder of that name exists.").arg(path));
-    if (options.overwrite == Overwrite::AskPerFile && options.confirmOverwrite && !options.confirmOverwrite(path))
+        throw Exception(QStringLiteral("The file \"%1\" cannot be written: a folder of that name exists.")
+                            .arg(shownPath));
+    if (options.overwrite == Overwrite::AskPerFile && options.confirmOverwrite
+        && !options.confirmOverwrite(shownPath))
         return false;
     // A read-only file is replaced as well; a link is removed, never followed.
     if (!existing.isSymLink())
         QFile::setPermissions(path, existing.permissions() | QFileDevice::WriteOwner);
     if (!QFile::remove(path))
-        throw Exception(QStringLiteral("The file \"%1\" cannot be replaced.").arg(path));
+        throw Exception(QStringLiteral("The file \"%1\" cannot be replaced.").arg(shownPath));
     return true;
 }
 
@@ -192,20 +198,22 @@ void goToEntry(QuaZip& archive, const QString& archivePath, const Entry& entry)
 }
 
 void writeEntry(QuaZip& archive, const QString& archivePath, const Entry& entry, const QString& path,
-    ByteProgress& progress)
+    const QString& shownPath, ByteProgress& progress)
 {
     QFile target(path);
+    const auto failed = [&] {
+        return Exception(
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(shownPath, target.errorString()));
+    };
     if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Exception(
-            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
+        throw failed();
     readEntry(archive, archivePath, entry, [&](const QByteArray& chunk) {
         if (target.write(chunk) != chunk.size())
-            throw Exception(
-                QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
+            throw failed();
         progress.advance(chunk.size());
     });
     if (!target.flush())
-        throw Exception(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
+        throw failed();
 }
 
 // The folder an entry is written in (a folder entry: itself).
@@ -243,11 +251,13 @@ bool isEmptyArchive(const QString& archivePath)
 
 int extractAll(const QString& archivePath, const QString& targetFolder, const ExtractOptions& options)
 {
+    const QString shownTarget = ShownPath(targetFolder);
+    const QDir shown(shownTarget);
     QuaZip archive(archivePath);
     if (!archive.open(QuaZip::mdUnzip)) {
         if (isEmptyArchive(archivePath)) {
             if (!QDir().mkpath(targetFolder))
-                throw Exception(QStringLiteral("The folder \"%1\" cannot be created.").arg(targetFolder));
+                throw Exception(QStringLiteral("The folder \"%1\" cannot be created.").arg(shownTarget));
             ByteProgress(options.progress, 0).finish();
             return 0;
         }
@@ -255,7 +265,7 @@ int extractAll(const QString& archivePath, const QString& targetFolder, const Ex
                             .arg(archivePath)
                             .arg(archive.getZipError()));
     }
-    const auto entries = checkedEntries(archive, archivePath, targetFolder, options);
+    const auto entries = checkedEntries(archive, archivePath, shownTarget, options);
     qint64 totalBytes = 0;
     for (const auto& entry : entries)
         totalBytes += entry.size;
@@ -274,31 +284,32 @@ int extractAll(const QString& archivePath, const QString& targetFolder, const Ex
         const auto canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
         for (const auto& entry : entries)
             if (!isInside(existingAncestor(folderOf(target, entry)), canonicalTarget))
-                refuseEntry(
-                    archivePath, targetFolder, entry.name, QStringLiteral("would be written outside"));
+                refuseEntry(archivePath, shownTarget, entry.name, QStringLiteral("would be written outside"));
     }
 
     if (!QDir().mkpath(targetFolder))
-        throw Exception(QStringLiteral("The folder \"%1\" cannot be created.").arg(targetFolder));
+        throw Exception(QStringLiteral("The folder \"%1\" cannot be created.").arg(shownTarget));
     const auto canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
 
     int written = 0;
     for (const auto& entry : entries) {
         const auto path = target.filePath(entry.relativePath);
+        const auto shownPath = shown.filePath(entry.relativePath);
         const auto folder = folderOf(target, entry);
         if (!QDir().mkpath(folder))
-            throw Exception(QStringLiteral("The folder \"%1\" cannot be created.").arg(folder));
+            throw Exception(
+                QStringLiteral("The folder \"%1\" cannot be created.").arg(folderOf(shown, entry)));
         // A folder inside the target may be a link to somewhere else.
         if (!isInside(folder, canonicalTarget))
-            refuseEntry(archivePath, targetFolder, entry.name, QStringLiteral("would be written outside"));
+            refuseEntry(archivePath, shownTarget, entry.name, QStringLiteral("would be written outside"));
         if (entry.isFolder)
             continue;
         goToEntry(archive, archivePath, entry);
-        if (!clearDestination(path, options)) {
+        if (!clearDestination(path, shownPath, options)) {
             progress.advance(entry.size);
             continue;
         }
-        writeEntry(archive, archivePath, entry, path, progress);
+        writeEntry(archive, archivePath, entry, path, shownPath, progress);
         ++written;
     }
     progress.finish();

@@ -14,6 +14,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/ShownNames.h"
+#include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/SharedFolder.h"
 #include "platform/zip/ZipProgress.h"
@@ -54,7 +55,7 @@ static QFileInfoList filesToArchive(const QString& archivePath, const QString& f
 {
     const QDir dir(folder);
     if (!dir.exists())
-        throw Exception(QStringLiteral("The folder \"%1\" does not exist.").arg(folder));
+        throw Exception(QStringLiteral("The folder \"%1\" does not exist.").arg(ShownPath(folder)));
     refuseUnwritableNames(folder);
     const auto patterns = maskPatterns(masks);
     const auto archive = QFileInfo(archivePath).absoluteFilePath();
@@ -76,7 +77,8 @@ static void addFile(QuaZip& archive, const QFileInfo& info, ByteProgress& progre
 {
     QFile source(info.absoluteFilePath());
     if (!source.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("The file \"%1\" cannot be read: %2").arg(source.fileName(), source.errorString()));
+        throw Exception(QStringLiteral("The file \"%1\" cannot be read: %2")
+                            .arg(ShownPath(source.fileName()), source.errorString()));
     QuaZipFile entry(&archive);
     if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(info.fileName(), info.absoluteFilePath())))
         throw Exception(QStringLiteral("The file \"%1\" cannot be added to the archive (error %2).")
@@ -86,8 +88,8 @@ static void addFile(QuaZip& archive, const QFileInfo& info, ByteProgress& progre
     while (!source.atEnd()) {
         const auto chunk = source.read(chunkSize);
         if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            throw Exception(
-                QStringLiteral("The file \"%1\" cannot be read: %2").arg(source.fileName(), source.errorString()));
+            throw Exception(QStringLiteral("The file \"%1\" cannot be read: %2")
+                                .arg(ShownPath(source.fileName()), source.errorString()));
         if (entry.write(chunk) != chunk.size())
             throw Exception(QStringLiteral("The file \"%1\" cannot be added to the archive: %2")
                                 .arg(info.fileName(), entry.errorString()));

@@ -396,16 +396,18 @@ TEST(PlantedLinks, APipeAtAStoresJournalIsRefusedWithoutWaiting)
     EXPECT_TRUE(said.contains(QStringLiteral("Test.qzdb"))) << said.toStdString();
 }
 
-// A file someone else planted with the setuid and setgid bits, saved whole
-// by the program: the new file is the user's and has the permission bits
-// alone, never a program that runs as the user.
-TEST(PlantedLinks, AFileSavedWholeKeepsOnlyThePermissionBits)
+// A file someone else planted with every permission and the setuid and
+// setgid bits, saved whole by the program: the new file is the user's, with
+// what its folder gives every file the program makes there (read and write
+// for the user, for the folder's group where the group may write the folder,
+// for all where all may), never the planted file's bits.
+TEST(PlantedLinks, AFileSavedWholeHasTheFoldersPermissionsNotThePlantedFiles)
 {
-    struct Case {
+    struct Saver {
         const char* fileName;
         std::function<void(const QString& folder)> save;
     };
-    const std::vector<Case> cases = {
+    const std::vector<Saver> savers = {
         { "PO.ini",
             [](const QString& folder) {
                 TIniFile(QDir(folder).filePath(QStringLiteral("PO.ini")))
@@ -420,23 +422,31 @@ TEST(PlantedLinks, AFileSavedWholeKeepsOnlyThePermissionBits)
                 ImportFiles::Save(folder, QStringLiteral("PREPOHST.TXT"), { "H,1" });
             } },
     };
+    const struct {
+        mode_t folder;
+        mode_t file;
+    } modes[] = { { 0755, 0600 }, { 02775, 0660 }, { 0777, 0666 }, { 01777, 0600 } };
     // An account that owns nothing here, when this process may give files away.
     constexpr uid_t kOtherUser = 65534;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fileName);
-        const QString folder = testsupport::freshDir(QStringLiteral("setuid"));
-        const QByteArray planted = QFile::encodeName(QDir(folder).filePath(QLatin1String(c.fileName)));
-        writeFile(QFile::decodeName(planted), "planted\n");
-        if (::geteuid() == 0) {
-            ASSERT_EQ(::chown(planted.constData(), kOtherUser, kOtherUser), 0);
+    for (const auto& mode : modes) {
+        for (const Saver& saver : savers) {
+            SCOPED_TRACE(std::string(saver.fileName) + " in a folder of mode " + std::to_string(mode.folder));
+            const QString folder = testsupport::freshDir(QStringLiteral("setuid"));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode.folder), 0);
+            const QByteArray planted
+                = QFile::encodeName(QDir(folder).filePath(QLatin1String(saver.fileName)));
+            writeFile(QFile::decodeName(planted), "planted\n");
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(planted.constData(), kOtherUser, kOtherUser), 0);
+            }
+            ASSERT_EQ(::chmod(planted.constData(), 06777), 0);
+            saver.save(folder);
+            struct stat saved { };
+            ASSERT_EQ(::lstat(planted.constData(), &saved), 0);
+            EXPECT_EQ(saved.st_mode & 07777, mode.file);
+            EXPECT_EQ(saved.st_uid, ::geteuid());
+            EXPECT_NE(contentOf(QFile::decodeName(planted)), QByteArray("planted\n"));
         }
-        ASSERT_EQ(::chmod(planted.constData(), 06777), 0);
-        c.save(folder);
-        struct stat saved { };
-        ASSERT_EQ(::lstat(planted.constData(), &saved), 0);
-        EXPECT_EQ(saved.st_mode & 07777, mode_t(0777));
-        EXPECT_EQ(saved.st_uid, ::geteuid());
-        EXPECT_NE(contentOf(QFile::decodeName(planted)), QByteArray("planted\n"));
     }
 }
 
@@ -459,6 +469,8 @@ TEST(PlantedLinks, APrivateFolderIsMadeOnlyWhereOthersCannotReplaceIt)
         { "another user's", 0755, true, true },
         { "writable by all with the sticky bit", 01777, false, false },
         { "the user's own", 0700, false, false },
+        // Whatever is made in it takes the bit (and the group) from it.
+        { "the user's own with the set-group-id bit", 02700, false, false },
     };
     constexpr uid_t kOtherUser = 65534;
     const QByteArray temporary = qgetenv("TMPDIR");

@@ -11,6 +11,8 @@
 #include "data/ProgramVersion.h"
 #include "platform/db/Alias.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/os/LinkSafeFiles.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "tables/DataFolderFiles.h"
 #include "tests/data/DataFixture.h"
 #include "tests/support/TestSupport.h"
@@ -239,6 +241,25 @@ TEST_F(QZDMTest, SpecialProcessingStepFromSpVer)
     QZDM = std::make_unique<TQZDM>();
     SetSpecialProcessingLauncher({});
     EXPECT_EQ(shown, std::vector<int> { 6 });
+}
+
+// sp.ver refused (here a link someone put under its name): the start goes
+// on without special processing, and says why it was skipped.
+TEST_F(QZDMTest, ARefusedSpVerIsSaid)
+{
+    ScriptedDialogService script;
+    const DialogServiceInstallation installation(script);
+    const QString spVer = folder + QStringLiteral("sp.ver");
+    ASSERT_TRUE(QFile::remove(spVer));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("documents.qzdb"), spVer));
+    std::vector<int> shown;
+    SetSpecialProcessingLauncher([&shown](TQZDM&, int step) { shown.push_back(step); });
+    QZDM = std::make_unique<TQZDM>();
+    SetSpecialProcessingLauncher({});
+    EXPECT_EQ(shown, std::vector<int>());
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral("Special processing was skipped: Cannot read ") + spVer
+            + QStringLiteral(": ") + LinkRefusal() });
 }
 
 TEST_F(QZDMTest, HandlersOfTheControlAndUnitTables)

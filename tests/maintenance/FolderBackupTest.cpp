@@ -1,6 +1,7 @@
 #include "maintenance/FolderBackup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -98,14 +99,32 @@ TEST_F(FolderBackupTest, AFailedRestoreLeavesTheTargetAsItWas)
         QStringList { QStringLiteral("qzdata") });
 }
 
-TEST_F(FolderBackupTest, AnEntryLeavingTheFolderIsRefused)
+// A backup refused (an entry leaving the folder, a store that is none) is
+// said of the data folder by its own path, never by the private folder the
+// restore was put together in.
+TEST_F(FolderBackupTest, ARefusedBackupIsSaidOfTheDataFolder)
 {
-    const QString hostile = testsupport::freshDir(QStringLiteral("hostile")) + QStringLiteral("/evil.zip");
-    QFile file(hostile);
-    file.open(QIODevice::WriteOnly);
-    file.write(zip::writeArchive({ { QStringLiteral("../escape.txt"), "x" } }));
-    file.close();
-    EXPECT_THROW(RestoreBackup(hostile, kqCtl), Exception);
+    const QString data = RestoreDataFolder(kqCtl);
+    const struct {
+        const char* entry;
+        QByteArray content;
+        QString says;
+    } cases[] = {
+        { "../escape.txt", "x", QStringLiteral("would be written outside \"%1\"").arg(data) },
+        { "documents.qzdb", "not a store", data + QStringLiteral("/documents.qzdb is not a data store") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString hostile
+            = testsupport::freshDir(QStringLiteral("hostile")) + QStringLiteral("/evil.zip");
+        QFile file(hostile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(zip::writeArchive({ { QLatin1String(c.entry), c.content } }));
+        file.close();
+        const std::string refusal = testsupport::refusalOf([&] { RestoreBackup(hostile, kqCtl); });
+        EXPECT_NE(refusal.find(c.says.toStdString()), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.find("/proc/"), std::string::npos) << refusal;
+    }
     EXPECT_FALSE(QFileInfo::exists(company + QStringLiteral("/pvdata/escape.txt")));
 }
 
@@ -244,6 +263,76 @@ TEST_F(FolderBackupTest, AFolderReplacedBeforeItIsOpenedIsNotFilled)
         EXPECT_NE(refusal.find("was replaced before it was opened"), std::string::npos) << refusal;
         EXPECT_NE(refusal.find("was left as it was"), std::string::npos) << refusal;
         EXPECT_TRUE(maintenancetest::PlantedAsItWas(planted));
+        EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 0);
+    }
+}
+
+// The data folder on a group share (folders 2775, the user's umask 022):
+// the restore is built in a folder that takes the set-group-id bit from
+// its parent, and what it puts in place keeps what the old data had, so
+// every other user of the group goes on working: each file the mode and
+// group of the file it replaces, a new one what the folder gives (the
+// group's to read and write), the data folder its own mode and group.
+TEST_F(FolderBackupTest, ARestoreOnAGroupShareKeepsEveryonesAccess)
+{
+    // A group this process is not of, which root may give files to.
+    constexpr gid_t kOtherGroup = 65534;
+    const QString pvdata = company + QStringLiteral("/PVData");
+    const QString data = pvdata + QStringLiteral("/Qzdata");
+    datafixture::CreateEmptyDataFolder(data);
+    // A file only the archive holds: new to the folder.
+    {
+        const QString withExtra = testsupport::freshDir(QStringLiteral("extra"));
+        zip::extractAll(archive, withExtra);
+        maintenancetest::WriteLines(withExtra + QStringLiteral("/Rejects.txt"), 1);
+        zip::archiveFolder(archive, withExtra, { QStringLiteral("*.*") });
+    }
+    const gid_t group = ::geteuid() == 0 ? kOtherGroup : ::getegid();
+    for (const QString& folder : { pvdata, data }) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
+    }
+    const QByteArray store = QFile::encodeName(data + QStringLiteral("/documents.qzdb"));
+    ASSERT_EQ(::chown(store.constData(), uid_t(-1), group), 0);
+    ASSERT_EQ(::chmod(store.constData(), 0666), 0);
+    const mode_t umask = ::umask(022);
+    RestoreBackup(archive, kqCtl);
+    ::umask(umask);
+    EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 1);
+    const struct {
+        const char* name;
+        mode_t mode;
+    } expected[] = { { "", 02775 }, { "/documents.qzdb", 0666 }, { "/Rejects.txt", 0660 } };
+    for (const auto& entry : expected) {
+        SCOPED_TRACE(entry.name);
+        struct stat status { };
+        ASSERT_EQ(::stat(QFile::encodeName(data + QLatin1String(entry.name)).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, entry.mode);
+        EXPECT_EQ(status.st_gid, group);
+    }
+    // Nothing of the restore is left beside the data (the old data are kept
+    // under their numbered name).
+    EXPECT_EQ(QDir(pvdata).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("00001QZD"), QStringLiteral("Qzdata") }));
+}
+
+// What stands at the name of the folder made for the new data is refused
+// (here the folder made, opened to others before it was opened): the
+// restore leaves the data as they were and removes the folder it made,
+// every time.
+TEST_F(FolderBackupTest, TheFolderMadeForARefusedRestoreIsRemoved)
+{
+    const QString data = company + QStringLiteral("/pvdata/qzdata");
+    datafixture::CreateEmptyDataFolder(data);
+    RestoreOptions options;
+    options.afterBuildFolderMade
+        = [](const QString& folder) { ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0); };
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const std::string refusal = testsupport::refusalOf([&] { RestoreBackup(archive, kqCtl, options); });
+        EXPECT_NE(refusal.find("others may enter it (mode 755, not 700)"), std::string::npos) << refusal;
+        EXPECT_EQ(QDir(company + QStringLiteral("/pvdata"))
+                      .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("qzdata") });
         EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 0);
     }
 }

@@ -12,15 +12,12 @@
 #include "data/FolderSettings.h"
 #include "data/ProgramVersion.h"
 #include "data/TableScope.h"
-#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "host/sample/SampleCompanyData.h"
 #include "maintenance/DataUpgrade.h"
 #include "maintenance/FolderBackup.h"
 #include "maintenance/DataChecks.h"
 #include "maintenance/tools/OlderDataFolder.h"
-#include "orders/POEntryData.h"
-#include "orders/POOrderActions.h"
 #include "platform/db/Alias.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/data/DataFixture.h"
@@ -59,23 +56,7 @@ TEST(SampleMaintenanceWalkThrough, BackupRestoreAndUpgradeKeepTheReadmeOrder)
     ScriptedDialogService script;
     const DialogServiceInstallation installation(script);
     OrderEntryCompany company;
-    QString orderNumber;
-    {
-        POEntryView view;
-        POEntryData entry(QZDM->KQDATA, view);
-        entry.Open();
-        ASSERT_TRUE(entry.StartNewOrder(QString()));
-        orderNumber = entry.AssignedOrderNumber;
-        entry.POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
-        entry.POHeader.Post();
-        AppendSampleOrderLines(entry.PODetail, 4);
-        POOrderHooks hooks;
-        hooks.LockOrder = [&entry] { entry.LockOrder(); };
-        POOrderActions actions(QZDM->KQDATA, entry.POHeader, entry.PODetail, entry.LineFlags, *GFDM, hooks);
-        script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
-        ASSERT_EQ(actions.CommitOrder(), POOrderActions::Outcome::Committed);
-        entry.CloseDown();
-    }
+    const QString orderNumber = CommitSampleOrder(script);
     const QString anchor = QStringLiteral("ANCHOR-1/2");
     const double onOrder = Stored(QZDM->KQDATA, "ITMMASTR", "itemcode", anchor, "quantityonorder");
     EXPECT_EQ(onOrder, 120.0);

@@ -12,8 +12,11 @@
 #include "data/UQZDM.h"
 #include "data/host/KDDM.h"
 #include "host/StandInVendorSession.h"
+#include "orders/POEntryData.h"
+#include "orders/POOrderActions.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "tables/TableDefinitions.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,18 +56,60 @@ void AppendSampleOrderLines(TDataSet& detail, int count)
     }
 }
 
-OrderEntryCompany::OrderEntryCompany()
+QString CommitSampleOrder(ScriptedDialogService& script)
 {
-    InstallTableDefinitions();
+    POEntryView view;
+    POEntryData entry(QZDM->KQDATA, view);
+    entry.Open();
+    if (!entry.StartNewOrder(QString()))
+        throw Exception(QStringLiteral("No new order: ") + script.messages().join(QLatin1Char('|')));
+    const QString number = entry.AssignedOrderNumber;
+    entry.POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    entry.POHeader.Post();
+    AppendSampleOrderLines(entry.PODetail, 4);
+    POOrderHooks hooks;
+    hooks.LockOrder = [&entry] { entry.LockOrder(); };
+    POOrderActions actions(QZDM->KQDATA, entry.POHeader, entry.PODetail, entry.LineFlags, *GFDM, hooks);
+    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+    if (actions.CommitOrder() != POOrderActions::Outcome::Committed)
+        throw Exception(
+            QStringLiteral("The order was not committed: ") + script.messages().join(QLatin1Char('|')));
+    entry.CloseDown();
+    return number;
+}
+
+SampleInstallationOptions OrderEntryCompany::Options(const QString& root)
+{
     SampleInstallationOptions options;
-    options.root = testsupport::freshDir(QStringLiteral("host"));
+    options.root = root;
     options.company.demoCredential = credential;
     options.company.credentialIterations = testsupport::kQuickCredentialIterations;
     options.company.viewerCredential = QStringLiteral("viewer-pass");
     options.emptyDataTemplate = false;
     options.dataVersion = ProgramVersion();
-    sample = SampleInstallation::create(options);
+    return options;
+}
 
+namespace {
+
+SampleInstallation freshInstallation()
+{
+    InstallTableDefinitions();
+    return SampleInstallation::create(
+        OrderEntryCompany::Options(testsupport::freshDir(QStringLiteral("host"))));
+}
+
+}
+
+OrderEntryCompany::OrderEntryCompany()
+    : OrderEntryCompany(freshInstallation())
+{
+}
+
+OrderEntryCompany::OrderEntryCompany(SampleInstallation installed)
+    : sample(std::move(installed))
+{
+    InstallTableDefinitions();
     DataRoot = sample.companyFolder;
     CompanyFolder = sample.companyFolder + QLatin1Char('/');
     DataFolder = CompanyFolder + QStringLiteral("PVData/Qzdata/");

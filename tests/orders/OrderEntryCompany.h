@@ -20,11 +20,24 @@ class TKQ;
 // stored as the line grid stores it.
 void AppendSampleOrderLines(TDataSet& detail, int count = 4);
 
+class ScriptedDialogService;
+
+// Enters the README's first order for ACME (its four lines) as order entry
+// does and commits it, answering the question with Yes; returns its number.
+// Throws Exception when no order can be started or it is not committed.
+QString CommitSampleOrder(ScriptedDialogService& script);
+
 class OrderEntryCompany final {
 public:
     // Builds the company in a fresh folder and opens it. Throws Exception
     // when a step fails.
     OrderEntryCompany();
+    // Opens the company of an installation made before (by
+    // SampleInstallation::create with Options, maybe in another process),
+    // as another workstation would.
+    explicit OrderEntryCompany(SampleInstallation installed);
+    // The options the company is built with, in root.
+    static SampleInstallationOptions Options(const QString& root);
     ~OrderEntryCompany();
     OrderEntryCompany(const OrderEntryCompany&) = delete;
     OrderEntryCompany& operator=(const OrderEntryCompany&) = delete;

@@ -72,18 +72,27 @@ TEST(InheritedLock, AProgramStartedUnderItHoldsItUntilItEnds)
     EXPECT_TRUE(within(10000, [&other] { return !QFileInfo::exists(other); }));
 }
 
-TEST(InheritedLock, ALinkAtItsNameIsRefused)
+// A link at the lock file's name, or at its folder's (a host ledger's folder
+// outside the company folder, opened as a shared folder is): refused, and
+// nothing is made where it points.
+TEST(InheritedLock, ALinkAtItsNameOrItsFoldersIsRefused)
 {
-    const QString folder = testsupport::freshDir(QStringLiteral("inherited"));
-    const QString target
-        = QDir(testsupport::freshDir(QStringLiteral("home"))).filePath(QStringLiteral("own.txt"));
-    ASSERT_TRUE(QFile::link(target, QDir(folder).filePath(lockName)));
-    for (const auto& use : { std::function<void()>([&folder] { InheritedLock::Take(folder, lockName, "7"); }),
-             std::function<void()>([&folder] { InheritedLock::HeldRecord(folder, lockName); }) }) {
-        const QString refusal = QString::fromStdString(testsupport::refusalOf(use));
-        EXPECT_TRUE(refusal.endsWith(LinkRefusal())) << refusal.toStdString();
+    const QString home = testsupport::freshDir(QStringLiteral("home"));
+    const QString atName = testsupport::freshDir(QStringLiteral("inherited"));
+    ASSERT_TRUE(QFile::link(QDir(home).filePath(QStringLiteral("own.txt")), QDir(atName).filePath(lockName)));
+    const QString atFolder = testsupport::freshDir(QStringLiteral("ledger")) + QStringLiteral("/TXT");
+    ASSERT_TRUE(QFile::link(home, atFolder));
+    for (const QString& folder : { atName, atFolder }) {
+        for (const auto& use :
+            { std::function<void()>([&folder] { InheritedLock::Take(folder, lockName, "7"); }),
+                std::function<void()>([&folder] { InheritedLock::HeldRecord(folder, lockName); }) }) {
+            const QString refusal = QString::fromStdString(testsupport::refusalOf(use));
+            EXPECT_TRUE(
+                refusal.endsWith(LinkRefusal() + (folder == atFolder ? QStringLiteral(".") : QString())))
+                << refusal.toStdString();
+        }
     }
-    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QDir(home).isEmpty());
 }
 
 }

@@ -42,7 +42,8 @@ TEST(LinkSafeFiles, WritesAsAsked)
     ASSERT_TRUE(QFile::setPermissions(saved, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(SaveFileWhole(saved, "9.0.0\n"), QString());
     EXPECT_EQ(contentOf(saved), QByteArray("9.0.0\n"));
-    // The file replaced keeps its permissions, and no new file is left beside it.
+    // The new file is the user's alone (the folder lets no one else write),
+    // and no new file is left beside it.
     const QFileDevice::Permissions userBits
         = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
     EXPECT_EQ((QFileInfo(saved).permissions() & ~userBits).toInt(),

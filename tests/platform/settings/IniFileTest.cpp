@@ -9,11 +9,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/Errors.h"
 #include "platform/settings/IniDocument.h"
+#include "platform/settings/IniStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -110,35 +112,100 @@ TEST(IniFile, MissingFileReadsDefaultsAndIsCreatedOnWrite)
 }
 
 // Another program holds the settings file's lock and keeps it: a change
-// says who holds it (as the holder recorded it, control characters
-// escaped) and since when, without waiting out a lock held longer than any
-// change takes, and the file stays as it was.
+// says who holds it and since when, without waiting out a lock held longer
+// than any change takes, and the file stays as it was. The lock file's
+// record (control characters escaped) names the holder only where the lock
+// itself names that process; a record the holder did not write (another
+// program's lock, or a record written over) is said to be maybe stale.
 TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
 {
-    const QString path = writeFile("[Grid]\r\nWidth=10\r\n");
-    const int holder = ::open(
-        QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    ASSERT_GE(holder, 0);
-    struct flock whole { };
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &whole), 0);
-    const QByteArray record = "ann on desk-7, process 42\x1b[2J";
-    ASSERT_EQ(::write(holder, record.constData(), std::size_t(record.size())), record.size());
     const qint64 since = QDateTime::currentSecsSinceEpoch() - 3600;
-    const struct timespec times[2] = { { time_t(since), 0 }, { time_t(since), 0 } };
-    ASSERT_EQ(::futimens(holder, times), 0);
-
-    const std::string refusal = testsupport::refusalOf([&] {
-        TIniFile(path).WriteString(QStringLiteral("Grid"), QStringLiteral("Width"), QStringLiteral("80"));
-    });
-    ::close(holder);
-    const QString expected = QStringLiteral("it is held by ann on desk-7, process 42\\x1b[2J since ")
-        + QDateTime::fromSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-        + QLatin1Char('.');
-    EXPECT_NE(refusal.find(expected.toStdString()), std::string::npos) << refusal;
-    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Grid"), QStringLiteral("Width"), QString()),
-        QStringLiteral("10"));
+    const QString sinceText
+        = QDateTime::fromSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Sets the lock file's record (when given) and its time an hour back.
+    const auto recordAnHourAgo = [since](const QString& lockFile, const QByteArray& record) {
+        const int file = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        if (!record.isNull()) {
+            ASSERT_EQ(::ftruncate(file, 0), 0);
+            ASSERT_EQ(::pwrite(file, record.constData(), std::size_t(record.size()), 0), record.size());
+        }
+        const struct timespec times[2] = { { time_t(since), 0 }, { time_t(since), 0 } };
+        ASSERT_EQ(::futimens(file, times), 0);
+        ::close(file);
+    };
+    const auto refusalOfChange = [](const QString& path) {
+        return testsupport::refusalOf([&] {
+            TIniFile(path).WriteString(QStringLiteral("Grid"), QStringLiteral("Width"), QStringLiteral("80"));
+        });
+    };
+    struct Case {
+        const char* what;
+        // Whether another process of this program holds the lock (else this
+        // process holds the whole file as another program would).
+        bool programHolds;
+        // A record written over the holder's; none keeps the holder's own.
+        QByteArray overwritten;
+        // What the refusal says: {process} the holder's process, {since}
+        // the record's time, {me} the user and machine running the test.
+        QString says;
+    };
+    const std::vector<Case> cases = {
+        { "this program, its own record", true, QByteArray(),
+            QStringLiteral("it is held by {me}, process {process} since {since}.") },
+        { "this program, a record written over", true, "ann on desk-7, process 42\x1b[2J",
+            QStringLiteral(
+                "it is held by process {process}, which did not say who it is; the lock file's last "
+                "record, ann on desk-7, process 42\\x1b[2J since {since}, may be stale.") },
+        { "another program", false, "ann on desk-7, process 42\x1b[2J",
+            QStringLiteral("it is held by a program the lock does not name; the lock file's last record, "
+                           "ann on desk-7, process 42\\x1b[2J since {since}, may be stale.") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFile("[Grid]\r\nWidth=10\r\n");
+        const QString lockFile = path + QStringLiteral(".lock");
+        std::string refusal;
+        qint64 holder = 0;
+        if (c.programHolds) {
+            const int status = testsupport::statusOfPausedChild(
+                [&](const std::function<void()>& pause) {
+                    IniStore(path).update([&](IniDocument&) {
+                        pause();
+                        return false;
+                    });
+                },
+                [&] {
+                    QFile lock(lockFile);
+                    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+                    holder = lock.readAll().split(' ').last().toLongLong();
+                    recordAnHourAgo(lockFile, c.overwritten);
+                    refusal = refusalOfChange(path);
+                });
+            EXPECT_EQ(status, 0);
+        } else {
+            const int other
+                = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            ASSERT_GE(other, 0);
+            struct flock whole { };
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &whole), 0);
+            recordAnHourAgo(lockFile, c.overwritten);
+            refusal = refusalOfChange(path);
+            ::close(other);
+        }
+        const QString expected = QString(c.says)
+                                     .replace(QStringLiteral("{process}"), QString::number(holder))
+                                     .replace(QStringLiteral("{since}"), sinceText)
+                                     .replace(QStringLiteral("{me}"),
+                                         qEnvironmentVariable("USER", QStringLiteral("a user"))
+                                             + QStringLiteral(" on ") + QSysInfo::machineHostName());
+        EXPECT_NE(refusal.find(expected.toStdString()), std::string::npos) << refusal << "\n"
+                                                                           << expected.toStdString();
+        EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Grid"), QStringLiteral("Width"), QString()),
+            QStringLiteral("10"));
+    }
 }
 
 // Another program saves the settings file whole (a new file renamed over
