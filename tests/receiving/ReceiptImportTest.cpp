@@ -727,6 +727,8 @@ struct HostileCase {
     // empty with keptAsItWas.
     QStringList after;
     bool keptAsItWas = false;
+    // A last line without its line end: no record, kept at the file's end.
+    bool lastLineKept = false;
 };
 
 const QByteArray good1 = "A1,ACME,03/02/2026,P-200,1,1,10,,,";
@@ -735,9 +737,9 @@ const QByteArray nul(1, '\0');
 
 const HostileCase hostileCases[] = {
     { "LinesEndedByCrAlone", good1 + "\r" + good2 + "\r", 2, {} },
-    { "LinesEndedByLf", good1 + "\n" + good2, 2, {} },
+    { "LinesEndedByLf", good1 + "\n" + good2 + "\n", 2, {} },
     { "ALastLineCutShort", good1 + "\r\nA101,ACME,03/02/2026,P-200,1,1,2.", 1,
-        { "A101,ACME,03/02/2026,P-200,1,1,2.", "Invalid number of fields :" } },
+        { "A101,ACME,03/02/2026,P-200,1,1,2." }, false, true },
     { "InfiniteQuantity", "A1,ACME,03/02/2026,P-200,1,inf,10,,,\r\n" + good2 + "\r\n", 1,
         { "A1,ACME,03/02/2026,P-200,1,inf,10,,,", "Invalid Qty :" } },
     { "RateNotANumber", "A1,ACME,03/02/2026,P-200,1,1,nan,,,\r\n", 0,
@@ -789,7 +791,7 @@ TEST_F(ReceiptImportTest, HostileFiles)
         const ReceiptImportResult result = run();
         EXPECT_EQ(result.receipts.size(), c.receipts);
         EXPECT_EQ(importRows("recheader").size(), size_t(c.receipts));
-        EXPECT_EQ(result.rejected > 0, !c.after.isEmpty());
+        EXPECT_EQ(result.rejected > 0, !c.after.isEmpty() && !c.lastLineKept);
         if (c.receipts == 0) {
             EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), received);
         }
