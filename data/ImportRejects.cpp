@@ -2,12 +2,18 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include "data/FolderSettings.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/OpenedImportFile.h"
+
+QString ImportOutputName(const QString& importFileName, const QString& name, const QString& otherName)
+{
+    return QFileInfo(importFileName).fileName().compare(name, Qt::CaseInsensitive) == 0 ? otherName : name;
+}
 
 QString ImportRejectsHeading(const QString& importFileName)
 {

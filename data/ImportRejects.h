@@ -11,6 +11,11 @@
 
 class OpenedImportFile;
 
+// The name an import writes an output of its own as: otherName when the
+// import file is itself named name (any case), so that the import never
+// writes over the file it reads (a clerk importing mended rejects).
+QString ImportOutputName(const QString& importFileName, const QString& name, const QString& otherName);
+
 // "Rejects of <file name>, imported <date> <time> by <user>".
 QString ImportRejectsHeading(const QString& importFileName);
 

@@ -51,9 +51,9 @@ bool isHeader(const QString& line) { return line.startsWith(QLatin1String("C,"))
 
 const QString kMissingFile = QStringLiteral("Import file does not exist.");
 
-QStringList linesOf(const OpenedImportFile& file, qsizetype limit = -1)
+QStringList linesOf(const QByteArray& bytes, qsizetype limit = -1)
 {
-    QStringList lines = SplitTextLines(DecodeTextFile(file.Bytes()).text);
+    QStringList lines = SplitTextLines(DecodeTextFile(bytes).text);
     if (limit >= 0 && lines.size() > limit)
         lines.resize(limit);
     return lines;
@@ -86,7 +86,7 @@ QString CsvOrderFileRefusal(const QString& path)
 {
     QStringList lines;
     try {
-        lines = linesOf(OpenedImportFile(path, QStringLiteral("Cannot read the selected file")), 30);
+        lines = linesOf(OpenedImportFile(path, QStringLiteral("Cannot read the selected file")).Bytes(), 30);
     } catch (const Exception& error) {
         return error.message();
     }
@@ -121,9 +121,11 @@ void CsvOrderImport::Check(const QString& path)
     file_ = std::make_unique<OpenedImportFile>(path, kMissingFile);
     taken_.emplace(module_.KQDATA, *file_);
     // The file's orders are in already: the run only finishes its removal.
-    if (taken_->WholeFileTaken())
+    if (taken_->NothingNew())
         return;
-    const QStringList lines = linesOf(*file_);
+    // An order whose last line is still being written may gain more lines.
+    taken_->HoldBackLastGroup("C,");
+    const QStringList lines = linesOf(taken_->NewRecords());
     if (const QString refusal = HostSendRefusal(lines, path); !refusal.isEmpty())
         throw Exception(refusal);
     if (lines.isEmpty() || !isHeader(lines.first()))
@@ -360,6 +362,8 @@ double CsvOrderImport::lineValue(const CsvFields& field)
 
 QStringList CsvOrderImport::Write()
 {
+    // A file changed since it was read is a writer still at it: nothing goes in.
+    file_->RefuseIfChanged();
     TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA);
     // A record another workstation holds is waited for, as postings wait.
     OpenGuardedTable(orders, "poheader", "ponumber", "order");
@@ -383,7 +387,7 @@ QStringList CsvOrderImport::Write()
         TransactionGuard transaction(module_.KQDATA);
         // The record that the file was taken goes in with its orders.
         if (std::find(skipped.cbegin(), skipped.cend(), false) != skipped.cend())
-            taken_->RecordWholeFile(QStringLiteral("CSV orders"));
+            taken_->RecordTaken(QStringLiteral("CSV orders"));
         QString orderNumber, vendor;
         bool skipping = false;
         qsizetype header = -1;
@@ -535,10 +539,11 @@ QStringList CsvOrderImport::Write()
     return written;
 }
 
-bool CsvOrderImport::TakenBefore() const { return taken_ && taken_->WholeFileTaken(); }
+bool CsvOrderImport::TakenBefore() const { return taken_ && taken_->NothingNew(); }
 
 void CsvOrderImport::CheckFileCanGo() const
 {
+    file_->RefuseIfChanged();
     if (const QString refusal = file_->ChangeRefusal(); !refusal.isEmpty())
         throw Exception(QStringLiteral("The import file %1 could not be removed after the import (%2), so "
                                        "nothing was imported.")
@@ -548,20 +553,12 @@ void CsvOrderImport::CheckFileCanGo() const
 void CsvOrderImport::KeepRejects() const
 {
     if (!rejects_.isEmpty())
-        AppendImportRejects(*file_, QStringLiteral("Rejects.txt"), rejects_, "\r\n");
+        AppendImportRejects(*file_,
+            ImportOutputName(file_->FileName(), QStringLiteral("Rejects.txt"), QStringLiteral("Rejects1.txt")),
+            rejects_, "\r\n");
 }
 
-QString CsvOrderImport::RemoveFile()
-{
-    if (const QString failure = file_->RemoveIfUnchanged(); !failure.isEmpty())
-        return failure == OpenedImportFile::ChangedReason()
-            ? ImportFileLeftMessage(file_->Path())
-            : QStringLiteral("The file %1 could not be removed: %2. Its orders are in; importing it again "
-                             "only removes it.")
-                  .arg(QDir::toNativeSeparators(file_->Path()), failure);
-    taken_->Forget();
-    return {};
-}
+QString CsvOrderImport::RemoveFile() { return taken_->FinishFile(QStringLiteral("orders")); }
 
 void CsvOrderImport::MarkCompletedOrders(const QStringList& numbers)
 {

@@ -52,32 +52,38 @@ public:
     // Opens the file once (platform/os/OpenedImportFile) and checks what it
     // read. Throws Exception for a missing file, a link, a pipe or anything
     // but a regular file of its own, a host send or a file that is not the
-    // right format; nothing is written. A file an earlier run took whole
+    // right format; nothing is written. Only the complete lines no earlier
+    // run took are read (data/ImportedLines): a last line without its line
+    // end is no record. A file whose every complete line an earlier run took
     // (killed before it could remove it) is not checked: TakenBefore().
     void Check(const QString& path);
-    // Whether an earlier run wrote this very file's orders: the run then
+    // Whether earlier runs wrote every order of this file: the run then
     // writes nothing and only removes the file (RemoveFile).
     bool TakenBefore() const;
-    // Throws Exception naming the file when its folder would not let it be
-    // removed after the import; before anything is written.
+    // Throws Exception naming the file when it changed since it was read
+    // (still being written) or its folder would not let it be removed after
+    // the import; before anything is written.
     void CheckFileCanGo() const;
-    // Appends the rejected orders' lines to Rejects.txt beside the file,
-    // under a heading naming the file, date and user. Throws Exception when
-    // it cannot be written.
+    // Appends the rejected orders' lines to Rejects.txt beside the file
+    // (Rejects1.txt when the file is itself Rejects.txt), under a heading
+    // naming the file, date and user. Throws Exception when it cannot be
+    // written.
     void KeepRejects() const;
-    // Removes the file read, after the orders are in, only while its name
-    // still holds it unchanged, and then forgets that it was taken. Empty
-    // when removed, else the clerk's message saying why it was left.
+    // After the orders are in: removes the file read when it went in whole
+    // and its name still holds it unchanged, and forgets that it was taken
+    // (data/ImportedLines FinishFile). Empty when removed, else the clerk's
+    // message saying what was kept and why.
     QString RemoveFile();
     int AcceptedOrders() const { return acceptedOrders_; }
     int RejectedOrders() const { return rejectedOrders_; }
     // The rejected orders' lines, each followed by its reasons.
     const QStringList& RejectLines() const { return rejects_; }
 
-    // Writes the accepted orders in one transaction, with the record that
-    // the file was taken (data/ImportedLines) when any goes in, and returns
+    // Writes the accepted orders in one transaction, with the record of the
+    // part of the file taken (data/ImportedLines) when any goes in, and returns
     // their numbers in file order. A record held by another workstation is
-    // waited for. Throws when a write fails: nothing is written.
+    // waited for. Throws when a write fails, and the file's StillBeingWritten
+    // refusal when it changed since it was read: nothing is written.
     // An order number that appeared meanwhile (file numbers) skips its order.
     // Order line ids are drawn for the lines written only.
     QStringList Write();

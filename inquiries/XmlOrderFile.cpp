@@ -470,11 +470,14 @@ QStringList XmlOrderImport::Write()
                     module_.KQDATA, orders_[o].header.value(QStringLiteral("ponumber")).trimmed().left(12))))
             toWrite << o;
     // An order written must leave the file: that it can is known before.
-    if (!toWrite.isEmpty())
-        if (const QString refusal = file_->ChangeRefusal(); !refusal.isEmpty())
+    // The rewrite needs room for the file less its written orders.
+    if (!toWrite.isEmpty()) {
+        if (const QString refusal = file_->ChangeRefusal(file_->Identity().size); !refusal.isEmpty())
             throw Exception(QStringLiteral("The import file %1 could not be rewritten after the import (%2), so "
                                            "nothing was imported.")
                                 .arg(QDir::toNativeSeparators(path_), refusal));
+        file_->RefuseIfChanged();
+    }
     qint64 linesLeft = 0;
     for (const int o : std::as_const(toWrite))
         linesLeft += orders_[o].lines.size();
@@ -747,18 +750,20 @@ QString XmlOrderImport::RemoveWrittenOrders()
     if (!any)
         return {};
     const QByteArray bytes = xml::serializeDocument(document_);
-    const QString failure = file_->RewriteIfUnchanged(bytes);
-    if (failure == OpenedImportFile::ChangedReason()) {
-        // The rejected orders the file was to keep go beside the new file;
-        // the record of the orders written stays, so none is written again.
+    if (const QString failure = file_->RewriteIfUnchanged(bytes); !failure.isEmpty()) {
+        // The rejected orders the file was to keep go beside it; the record
+        // of the orders written stays, so none is written again.
+        const QString left = failure == OpenedImportFile::ChangedReason()
+            ? ImportFileLeftMessage(path_)
+            : QStringLiteral("The orders are in, but the file %1 could not be checked or rewritten without them: "
+                             "%2; importing it again writes none of them twice.")
+                  .arg(QDir::toNativeSeparators(path_), failure);
         const QString beside = file_->FreeNameBeside(QStringLiteral("rejects"));
-        if (!file_->SaveBeside(beside, bytes).isEmpty())
-            throw Exception(QStringLiteral("Error writing reject file "));
-        return ImportFileLeftMessage(path_)
-            + QStringLiteral(" The orders not imported are in %1.").arg(beside);
+        if (const QString saved = file_->SaveBeside(beside, bytes); !saved.isEmpty())
+            throw Exception(QStringLiteral("Error writing reject file ") + beside + QStringLiteral(": ") + saved
+                + u'\n' + left);
+        return left + QStringLiteral(" The orders not imported are in %1.").arg(beside);
     }
-    if (!failure.isEmpty())
-        throw Exception(QStringLiteral("Error writing reject file "));
     taken_->Forget();
     return {};
 }

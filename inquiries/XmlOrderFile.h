@@ -81,7 +81,9 @@ public:
     // Writes every order that passed, each in a transaction of its own with
     // the record that it was taken (data/ImportedLines), and returns the
     // numbers written in file order. Throws Exception naming the file,
-    // before anything is written, when the file could not be rewritten. An order whose write fails
+    // before anything is written, when the file could not be rewritten (a
+    // folder that takes no file, no room for the rewrite) or changed since
+    // it was read. An order whose write fails
     // is rolled back alone, counted in FailedOrders and stays in the file.
     // The run's order line ids are reserved once, by the first order with
     // lines, for the lines of the orders to write; a failed order's ids go
@@ -94,10 +96,12 @@ public:
     // Takes the written orders (and those written before) out of the
     // document and saves it whole in the import file's place, only while the
     // name still holds the file read unchanged; then forgets the orders
-    // taken. A file that changed is left as it stands, the shortened
-    // document saved beside it: the returned message says so (empty when
-    // the file was rewritten). Throws Exception ("Error writing reject
-    // file ") when it cannot be saved; the file then stays as it was.
+    // taken. A file that changed, or could not be checked or rewritten, is
+    // left as it stands, the shortened document saved beside it: the
+    // returned message says so and that the orders are in (empty when the
+    // file was rewritten). Throws Exception ("Error writing reject file "
+    // with the name, the reason and that message) when that cannot be saved
+    // either; the file then stays as it was.
     QString RemoveWrittenOrders();
 
     // Called before each order is written, with its position in the file

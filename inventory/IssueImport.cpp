@@ -169,9 +169,17 @@ namespace {
 
 QString IssueRejectFileName(const QString& importFile)
 {
-    return QFileInfo(importFile).fileName().compare(QStringLiteral("IREJECTS.TXT"), Qt::CaseInsensitive) == 0
-        ? QStringLiteral("IREJECT1.TXT")
-        : QStringLiteral("IREJECTS.TXT");
+    return ImportOutputName(importFile, QStringLiteral("IREJECTS.TXT"), QStringLiteral("IREJECT1.TXT"));
+}
+
+QString IssueSkippedFileName(const QString& importFile)
+{
+    return ImportOutputName(importFile, QStringLiteral("SKIPISSU.TXT"), QStringLiteral("SKIPISS1.TXT"));
+}
+
+QString IssueKeepersFileName(const QString& importFile)
+{
+    return ImportOutputName(importFile, QStringLiteral("IKEEPERS.TXT"), QStringLiteral("IKEEPER1.TXT"));
 }
 
 QString IssueHeaderRejects(const QString& line, QString& dateFormat)
@@ -365,10 +373,12 @@ IssueImportCheck IssueImport::Check(const QString& path)
     taken_.emplace(module_.KQDATA, *file_);
     IssueImportCheck checked;
     // Its batches are in already: the run only finishes the file's removal.
-    checked.takenBefore = taken_->WholeFileTaken();
+    checked.takenBefore = taken_->NothingNew();
     if (checked.takenBefore)
         return checked;
-    const QStringList lines = SplitTextLines(DecodeTextFile(file_->Bytes()).text);
+    // A batch whose last line is still being written may gain more lines.
+    taken_->HoldBackLastGroup("I,");
+    const QStringList lines = SplitTextLines(DecodeTextFile(taken_->NewRecords()).text);
     if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("I,")))
         throw Exception(QStringLiteral("File is not the correct format"));
     checked.folder = QFileInfo(path).absolutePath();
@@ -382,7 +392,7 @@ IssueImportCheck IssueImport::Check(const QString& path)
             skipped << line + QStringLiteral(" Record is not of Issue type");
     }
     checked.skipped = int(skipped.size());
-    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("SKIPISSU.TXT")), skipped, IssueFileSafety::OnDisk);
+    writeIssueFile(QDir(checked.folder).filePath(IssueSkippedFileName(path)), skipped, IssueFileSafety::OnDisk);
 
     bool headerAccepted = true;
     int done = 0;
@@ -416,19 +426,21 @@ IssueImportCheck IssueImport::Check(const QString& path)
     if (!checked.rejects.isEmpty())
         AppendImportRejects(*file_, IssueRejectFileName(path), checked.rejects, "\n");
     writeIssueFile(
-        QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT")), checked.keepers, IssueFileSafety::Replaced);
+        QDir(checked.folder).filePath(IssueKeepersFileName(path)), checked.keepers, IssueFileSafety::Replaced);
     return checked;
 }
 
 QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& checked)
 {
-    const QString keepersPath = QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT"));
+    const QString keepersPath = QDir(checked.folder).filePath(IssueKeepersFileName(path));
     // The lines the check accepted, as it accepted them: IKEEPERS.TXT holds
     // the same, but a file may be changed while the question is asked, and
     // no line goes in unchecked.
     const QStringList& keepers = checked.keepers;
     // A file whose batches went in must not stay looking like one whose did
-    // not: its removal is known to be possible before anything is written.
+    // not: its removal is known to be possible before anything is written,
+    // and a file changed since it was read is a writer still at it.
+    file_->RefuseIfChanged();
     if (std::any_of(keepers.cbegin(), keepers.cend(),
             [](const QString& line) { return issueRecordType(line) != QLatin1String("I"); }))
         if (const QString refusal = file_->ChangeRefusal(); !refusal.isEmpty())
@@ -570,7 +582,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
         }
         // The record that the file was taken goes in with its batches.
         if (!created.isEmpty())
-            taken_->RecordWholeFile(QStringLiteral("Issues"));
+            taken_->RecordTaken(QStringLiteral("Issues"));
         transaction.Commit();
         // The bar shows each line as it starts; the run is whole only now.
         Progress(done, int(keepers.size()));
@@ -587,26 +599,12 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     Committed();
     QStringList notes;
     if (const QString failure = RemoveFile(keepersPath); !failure.isEmpty())
-        notes << QStringLiteral("IKEEPERS.TXT could not be removed: ") + failure;
+        notes << IssueKeepersFileName(path) + QStringLiteral(" could not be removed: ") + failure;
     if (!created.isEmpty())
-        notes << removeImportFile();
+        notes << taken_->FinishFile(QStringLiteral("batches"));
     notes.removeAll(QString());
     ClosingNote = notes.join(u'\n');
     return created;
-}
-
-QString IssueImport::removeImportFile()
-{
-    const QString failure = file_->RemoveIfUnchanged();
-    if (failure.isEmpty()) {
-        taken_->Forget();
-        return {};
-    }
-    return failure == OpenedImportFile::ChangedReason()
-        ? ImportFileLeftMessage(file_->Path())
-        : QStringLiteral("The file %1 could not be removed: %2. Its batches are in; importing it again only "
-                         "removes it.")
-              .arg(QDir::toNativeSeparators(file_->Path()), failure);
 }
 
 QList<int> IssueImport::Import(
@@ -617,9 +615,10 @@ QList<int> IssueImport::Import(
         const IssueImportCheck checked = Check(path);
         if (checked.takenBefore) {
             // Killed after its commit, the last run left its files behind.
-            const QString keepers = RemoveFile(QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("IKEEPERS.TXT")));
-            const QString left = removeImportFile()
-                + (keepers.isEmpty() ? QString() : QStringLiteral("\nIKEEPERS.TXT could not be removed: ") + keepers);
+            const QString keepersName = IssueKeepersFileName(path);
+            const QString keepers = RemoveFile(QDir(QFileInfo(path).absolutePath()).filePath(keepersName));
+            const QString left = taken_->FinishFile(QStringLiteral("batches"))
+                + (keepers.isEmpty() ? QString() : u'\n' + keepersName + QStringLiteral(" could not be removed: ") + keepers);
             ClosingNote = QStringLiteral("The issues of %1 were imported before; nothing was imported again.")
                               .arg(QDir::toNativeSeparators(path))
                 + (left.isEmpty() ? QStringLiteral(" The file is removed now.") : u'\n' + left);

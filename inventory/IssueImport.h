@@ -3,9 +3,11 @@
 // issue lines (IL) checked against the stock, location and host-ledger data;
 // the records that pass become open issue batches with their lines, the
 // others go to a reject file with their reasons. Beside the import file it
-// writes SKIPISSU.TXT (lines of other types), IREJECTS.TXT (IREJECT1.TXT
-// when the file itself is named IREJECTS.TXT) and IKEEPERS.TXT (the accepted
-// lines).
+// writes SKIPISSU.TXT (lines of other types), IREJECTS.TXT and IKEEPERS.TXT
+// (the accepted lines); each under another name (SKIPISS1.TXT, IREJECT1.TXT,
+// IKEEPER1.TXT) when the file itself bears its name. Only the complete lines
+// no earlier run took are read (data/ImportedLines): a last line without its
+// line end is no record.
 //
 // The write is one transaction: every batch of the run gets its count and
 // value in it, and IKEEPERS.TXT and the import file are removed only once
@@ -64,6 +66,9 @@ struct IssueImportCheck {
 // The name of the reject file for an import file: IREJECT1.TXT when the
 // file is itself named IREJECTS.TXT (any case), else IREJECTS.TXT.
 QString IssueRejectFileName(const QString& importFile);
+// SKIPISSU.TXT and IKEEPERS.TXT as IssueRejectFileName names them.
+QString IssueSkippedFileName(const QString& importFile);
+QString IssueKeepersFileName(const QString& importFile);
 
 // Which locations and items exist, each asked of the files once per run,
 // each file opened once a run at its first question.
@@ -132,9 +137,10 @@ public:
     // Writes the batches and lines the check accepted (those of
     // IKEEPERS.TXT) in one transaction, with the record that the file was
     // taken (data/ImportedLines), and then removes IKEEPERS.TXT and, when a
-    // batch was written, the import file, only while its name still holds
-    // it unchanged (else ClosingNote says so). Refused (Exception naming the
-    // file) before anything is written when the file could not be removed.
+    // batch was written, the import file, only while it went in whole and
+    // its name still holds it unchanged (else ClosingNote says what was kept
+    // and why). Refused (Exception naming the file) before anything is
+    // written when the file changed since it was read or could not be removed.
     // Returns the numbers of the batches it created (also added to
     // CreatedBatches). Throws what failed; nothing is then written and both
     // files stay.
@@ -155,9 +161,6 @@ public:
     QString ClosingNote;
 
 private:
-    // Empty when removed (and its record forgotten), else the clerk's note.
-    QString removeImportFile();
-
     TQZDM& module_;
     std::unique_ptr<OpenedImportFile> file_;
     // The record of the file taken whole, open for the run's transaction.

@@ -83,6 +83,8 @@ struct ImportFile {
     QStringList lines;
     TextEncoding encoding = TextEncoding::Utf8;
     QString lineEnd = QStringLiteral("\r\n");
+    // The bytes after the last line end.
+    QByteArray unended;
 };
 
 }
@@ -95,7 +97,10 @@ using receiptimport::ImportLine;
 ImportFile readImportFile(const OpenedImportFile& opened)
 {
     ImportFile read;
-    const DecodedText decoded = DecodeTextFile(opened.Bytes());
+    // A last line without its line end is one its writer has not finished:
+    // no record, and kept in the file as it is.
+    read.unended = opened.Bytes().mid(opened.CompleteLength());
+    const DecodedText decoded = DecodeTextFile(opened.Bytes().left(opened.CompleteLength()));
     const QString& content = decoded.text;
     read.encoding = decoded.encoding;
     read.lineEnd = DominantLineEnd(content);
@@ -608,6 +613,11 @@ void ReceiptImport::Work::RollBack()
                 table->Cancel();
             table->CancelRange();
         }
+    // The control records the next receipt draws from are read again: a
+    // record the receipt made (a company's first) is gone with it.
+    for (TtbTable* control : { &module.Control, &module.APCtl })
+        if (control->Active())
+            control->Refresh();
 }
 
 void ReceiptImport::Work::Reject(const QString& line, const QString& explanations)
@@ -648,21 +658,25 @@ void ReceiptImport::Work::FinishFile(int from)
     QString content;
     for (const QString& line : FileLines(from))
         content += line + file.lineEnd;
-    const QByteArray bytes = EncodeTextFile(content, file.encoding);
-    const QString failure = opened->RewriteIfUnchanged(bytes);
-    if (failure == OpenedImportFile::ChangedReason()) {
+    const QByteArray bytes = EncodeTextFile(content, file.encoding) + file.unended;
+    if (const QString failure = opened->RewriteIfUnchanged(bytes); !failure.isEmpty()) {
         // What the file was to keep (the rejects, the lines not processed)
-        // goes beside the new file; the record of the lines taken stays, so
-        // none of them is taken again from a file at this name.
+        // goes beside it; the record of the lines taken stays, so none of
+        // them is taken again from a file at this name.
+        const QString left = failure == OpenedImportFile::ChangedReason()
+            ? ImportFileLeftMessage(path)
+            : QStringLiteral("The receipts are in, but the file %1 could not be checked or rewritten: %2; importing "
+                             "it again takes none of them twice.")
+                  .arg(QDir::toNativeSeparators(path), failure);
         const QString beside = opened->FreeNameBeside(QStringLiteral("rejects"));
         if (const QString saved = opened->SaveBeside(beside, bytes); !saved.isEmpty())
-            throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(beside, saved));
-        result.fileNote = ImportFileLeftMessage(path)
-            + QStringLiteral(" The rejected and unprocessed lines are in %1.").arg(beside);
+            throw Exception(left + QStringLiteral(" The rejected and unprocessed lines could not be saved in %1: %2")
+                                       .arg(beside, saved));
+        result.fileNote = left + QStringLiteral(" The rejected and unprocessed lines are in %1.").arg(beside);
         return;
     }
-    if (!failure.isEmpty())
-        throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(path, failure));
+    if (!file.unended.isEmpty())
+        result.fileNote = ImportFileUnendedMessage(path);
     fileWritten();
     // The file no longer holds the lines taken: a later run of it reads
     // whatever it then holds afresh.
@@ -742,11 +756,14 @@ ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options, 
     w.sorted = sortedImportLines(unread);
     // A file whose receipts went in must not stay looking like one whose
     // did not: its rewrite is known to be possible before anything is posted.
-    if (!w.sorted.isEmpty())
-        if (const QString refusal = opened.ChangeRefusal(); !refusal.isEmpty())
+    if (!w.sorted.isEmpty()) {
+        if (const QString refusal = opened.ChangeRefusal(opened.Identity().size); !refusal.isEmpty())
             throw Exception(QStringLiteral("The import file %1 could not be rewritten after the import (%2), so "
                                            "nothing was imported.")
                                 .arg(QDir::toNativeSeparators(options.fileName), refusal));
+        // A file changed since it was read is a writer still at it.
+        opened.RefuseIfChanged();
+    }
 
     int index = 0;
     try {

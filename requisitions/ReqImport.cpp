@@ -107,7 +107,14 @@ QString reqImportReplaceWorkbook(const OpenedImportFile& file, ImportedLines& ta
             + QDir::toNativeSeparators(QDir(folder).filePath(reduced)) + QLatin1Char('.');
         return {};
     }
-    if (!moved.isEmpty() || !file.PutInItsPlace(reduced).isEmpty())
+    // A folder no longer reachable at its path (a share unmounted) keeps no
+    // backup the clerk could find.
+    if (!moved.isEmpty())
+        throw Exception(QStringLiteral("The lines were imported, but the backup copy of the workbook %1 could not "
+                                       "be made: %2. Its imported rows are removed in %3; do not import it again.")
+                            .arg(QDir::toNativeSeparators(file.Path()), moved,
+                                QDir::toNativeSeparators(QDir(folder).filePath(reduced))));
+    if (!file.PutInItsPlace(reduced).isEmpty())
         throw Exception(QStringLiteral("The lines were imported, but the workbook ")
             + QDir::toNativeSeparators(file.Path())
             + QStringLiteral(" could not be replaced. Its imported rows are removed in ")

@@ -1,5 +1,6 @@
 #include "platform/os/OpenedImportFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +29,53 @@ ImportFileIdentity identityOf(const struct stat& status)
         qint64(status.st_mtim.tv_nsec) };
 }
 
+// The length up to and with the last line end.
+qsizetype completeLengthOf(const QByteArray& bytes)
+{
+    const auto unit = [&bytes](qsizetype at, bool bigEndian) {
+        const auto first = uchar(bytes.at(at));
+        const auto second = uchar(bytes.at(at + 1));
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    const bool little = bytes.startsWith("\xff\xfe");
+    if (little || bytes.startsWith("\xfe\xff")) {
+        for (qsizetype at = (bytes.size() & ~qsizetype(1)) - 2; at >= 2; at -= 2)
+            if (const int character = unit(at, !little); character == '\n' || character == '\r')
+                return at + 2;
+        return 0;
+    }
+    for (qsizetype at = bytes.size() - 1; at >= 0; --at)
+        if (bytes.at(at) == '\n' || bytes.at(at) == '\r')
+            return at + 1;
+    return 0;
+}
+
+// Makes room bytes in the open file: what a rewrite of that size needs.
+int claimRoom(int descriptor, qint64 room)
+{
+    if (room <= 0)
+        return 0;
+    const int claimed = ::posix_fallocate(descriptor, 0, off_t(room));
+    if (claimed != EOPNOTSUPP && claimed != EINVAL)
+        return claimed;
+    // A file system that cannot reserve is written to.
+    const QByteArray zeros(qsizetype(std::min<qint64>(room, 1 << 16)), '\0');
+    for (qint64 left = room; left > 0;) {
+        const ssize_t wrote = ::write(descriptor, zeros.constData(), size_t(std::min<qint64>(left, zeros.size())));
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        left -= wrote;
+    }
+    return ::fsync(descriptor) == 0 ? 0 : errno;
+}
+
 }
 
 std::function<QString(const QString& path)> OpenedImportFile::ChangeRefusalFault;
+std::function<ssize_t(int descriptor, void* buffer, size_t size)> OpenedImportFile::ReadCall;
 
 OpenedImportFile::OpenedImportFile(const QString& path, const QString& missingMessage)
     : path_(path)
@@ -58,13 +103,30 @@ OpenedImportFile::OpenedImportFile(const QString& path, const QString& missingMe
         if (::fstat(descriptor_, &status) != 0)
             refuse(importFileReason(errno));
         identity_ = identityOf(status);
-        QFile file;
-        if (!file.open(descriptor_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            refuse(file.errorString());
-        bytes_ = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            refuse(file.errorString());
+        // Read to the end: every failed read refuses the file, never a part
+        // taken for the whole.
+        bytes_.reserve(qsizetype(status.st_size));
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t got = ReadCall ? ReadCall(descriptor_, chunk.data(), size_t(chunk.size()))
+                                         : ::read(descriptor_, chunk.data(), size_t(chunk.size()));
+            if (got == 0)
+                break;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                refuse(importFileReason(errno));
+            }
+            bytes_.append(chunk.constData(), qsizetype(got));
+        }
+        if (::fstat(descriptor_, &status) != 0)
+            refuse(importFileReason(errno));
+        if (identityOf(status) != identity_)
+            throw Exception(StillBeingWritten());
+        if (bytes_.size() != identity_.size)
+            refuse(QStringLiteral("%1 of its %2 bytes could be read").arg(bytes_.size()).arg(identity_.size));
         digest_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Sha256).toHex();
+        completeLength_ = completeLengthOf(bytes_);
     } catch (...) {
         if (descriptor_ >= 0)
             ::close(descriptor_);
@@ -81,12 +143,23 @@ OpenedImportFile::~OpenedImportFile()
 
 QString OpenedImportFile::FileName() const { return QFile::decodeName(name_); }
 
+QByteArray OpenedImportFile::DigestOf(qsizetype length) const
+{
+    return QCryptographicHash::hash(QByteArrayView(bytes_).first(length), QCryptographicHash::Sha256).toHex();
+}
+
 QString OpenedImportFile::ChangedReason()
 {
     return QStringLiteral("the file was changed or replaced while it was being imported");
 }
 
-QString OpenedImportFile::ChangeRefusal() const
+QString OpenedImportFile::StillBeingWritten() const
+{
+    return QStringLiteral("The import file %1 is still being written: import it again when it is complete.")
+        .arg(QDir::toNativeSeparators(path_));
+}
+
+QString OpenedImportFile::ChangeRefusal(qint64 room) const
 {
     if (ChangeRefusalFault)
         if (const QString fault = ChangeRefusalFault(path_); !fault.isEmpty())
@@ -98,24 +171,55 @@ QString OpenedImportFile::ChangeRefusal() const
     const int made = ::openat(folder_, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (made < 0)
         return importFileReason(errno);
-    ::close(made);
+    const int claimed = claimRoom(made, room);
+    const int closed = ::close(made) == 0 ? 0 : errno;
     if (::unlinkat(folder_, probe.constData(), 0) != 0)
         return importFileReason(errno);
+    if (claimed != 0 || closed != 0)
+        return importFileReason(claimed != 0 ? claimed : closed);
     return {};
 }
 
-bool OpenedImportFile::Unchanged() const
+QString OpenedImportFile::ChangeSinceRead() const
 {
     struct stat named { };
     struct stat opened { };
-    return ::fstatat(folder_, name_.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode)
-        && ::fstat(descriptor_, &opened) == 0 && identityOf(named) == identity_ && identityOf(opened) == identity_;
+    if (::fstat(descriptor_, &opened) != 0)
+        return QStringLiteral("the file could not be checked: ") + importFileReason(errno);
+    if (::fstatat(folder_, name_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return ChangedReason();
+        return QStringLiteral("the file could not be checked: ") + importFileReason(errno);
+    }
+    // A share unmounted or mounted over answers through the open folder
+    // still, but its path no longer leads there.
+    struct stat atPath { };
+    struct stat folder { };
+    const QString folderPath = QFileInfo(path_).absolutePath();
+    if (::stat(QFile::encodeName(folderPath).constData(), &atPath) != 0)
+        return QStringLiteral("its folder could not be reached: ") + importFileReason(errno);
+    if (::fstat(folder_, &folder) != 0 || atPath.st_dev != folder.st_dev || atPath.st_ino != folder.st_ino)
+        return QStringLiteral("its folder %1 is no longer the one it was read from (a share unmounted or replaced)")
+            .arg(QDir::toNativeSeparators(folderPath));
+    if (!S_ISREG(named.st_mode) || identityOf(named) != identity_ || identityOf(opened) != identity_)
+        return ChangedReason();
+    return {};
+}
+
+void OpenedImportFile::RefuseIfChanged() const
+{
+    const QString change = ChangeSinceRead();
+    if (change == ChangedReason())
+        throw Exception(StillBeingWritten());
+    if (!change.isEmpty())
+        throw Exception(QStringLiteral("The import file %1 cannot be used: %2.")
+                            .arg(QDir::toNativeSeparators(path_), change));
 }
 
 QString OpenedImportFile::RemoveIfUnchanged() const
 {
-    if (!Unchanged())
-        return ChangedReason();
+    if (const QString change = ChangeSinceRead(); !change.isEmpty())
+        return change;
     if (::unlinkat(folder_, name_.constData(), 0) != 0)
         return importFileReason(errno);
     return {};
@@ -129,8 +233,8 @@ QString OpenedImportFile::RewriteIfUnchanged(const QByteArray& bytes) const
     if (file.Device().write(bytes) != bytes.size())
         return file.Device().errorString();
     // Checked last, just before the new file takes the name.
-    if (!Unchanged())
-        return ChangedReason();
+    if (const QString change = ChangeSinceRead(); !change.isEmpty())
+        return change;
     return file.Commit();
 }
 
@@ -159,8 +263,8 @@ QString OpenedImportFile::SaveBeside(const QString& name, const QByteArray& byte
 
 QString OpenedImportFile::RenameIfUnchanged(const QString& newName) const
 {
-    if (!Unchanged())
-        return ChangedReason();
+    if (const QString change = ChangeSinceRead(); !change.isEmpty())
+        return change;
     if (::renameat2(folder_, name_.constData(), folder_, QFile::encodeName(newName).constData(), RENAME_NOREPLACE)
         != 0)
         return importFileReason(errno);
@@ -183,6 +287,15 @@ QString OpenedImportFile::PutInItsPlace(const QString& besideName) const
 QString ImportFileLeftMessage(const QString& path)
 {
     return QStringLiteral("The file %1 was changed or replaced while it was being imported, so it was left as it "
-                          "now stands; what stands there now was not imported.")
+                          "now stands: what it held when it was read was imported, and importing it again takes "
+                          "only what was not.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString ImportFileUnendedMessage(const QString& path)
+{
+    return QStringLiteral("The last line of %1 has no line end, so it was not imported (nor the rest of the order "
+                          "or batch it belongs to) and the file keeps it: import the file again once it is "
+                          "complete; only what was not imported is taken.")
         .arg(QDir::toNativeSeparators(path));
 }

@@ -12,8 +12,17 @@
 // it is, and the caller tells the clerk so. Before it writes anything the
 // import asks whether the folder will let it remove or rewrite the file, so
 // a file whose records went in is never left looking like one that did not.
+//
+// A file is taken whole or not at all: a read that fails part way (a share
+// that drops) refuses the file, and so does a file whose size or time of
+// change moved while it was read (a writer still at it). A file whose last
+// line has no line end is one whose writer has not finished that line:
+// CompleteLength() leaves it out, and importers of line records take only
+// what comes before it.
 
 #include <functional>
+
+#include <sys/types.h>
 
 #include <QByteArray>
 #include <QString>
@@ -31,10 +40,11 @@ struct ImportFileIdentity {
 class OpenedImportFile final {
 public:
     // Opens the file at path and reads it whole. Throws Exception with
-    // missingMessage when nothing stands at the name, and "The import file
+    // missingMessage when nothing stands at the name, "The import file
     // <path> cannot be used: <reason>." at once when it is a symbolic link,
-    // a pipe, a device, a folder or a file with other hard links, or cannot
-    // be read.
+    // a pipe, a device, a folder or a file with other hard links, or when a
+    // read fails or gives fewer bytes than the file holds, and
+    // StillBeingWritten() when the file changed while it was read.
     OpenedImportFile(const QString& path, const QString& missingMessage);
     ~OpenedImportFile();
     OpenedImportFile(const OpenedImportFile&) = delete;
@@ -47,18 +57,31 @@ public:
     const ImportFileIdentity& Identity() const { return identity_; }
     // SHA-256 of the bytes read, in hex.
     const QByteArray& Digest() const { return digest_; }
+    // SHA-256 of the first length bytes read, in hex.
+    QByteArray DigestOf(qsizetype length) const;
+    // The bytes up to and with the last line end (LF or CR; in UTF-16 with
+    // its byte-order mark, the character): what follows is a line its
+    // writer has not ended, never a record.
+    qsizetype CompleteLength() const { return completeLength_; }
     // The file's folder, open (for files the import writes beside it).
     int Folder() const { return folder_; }
 
     // Why the file could not be removed, rewritten or renamed after the
     // import (a folder that takes no new file, a full disk); empty when it
-    // can. A new file is made and removed beside it to find out.
-    QString ChangeRefusal() const;
-    // Whether the name still holds the file read, unchanged.
-    bool Unchanged() const;
+    // can. A new file of room bytes is made and removed beside it to find
+    // out (a rewrite needs room for what it writes).
+    QString ChangeRefusal(qint64 room = 0) const;
+    // Empty while the name still holds the file read, unchanged, in the
+    // folder still reachable at its path; ChangedReason() when the file
+    // changed, was replaced or is gone; else why it could not be checked.
+    QString ChangeSinceRead() const;
+    // Throws StillBeingWritten() when the file changed since it was read,
+    // and "The import file <path> cannot be used: <reason>." when it could
+    // not be checked; for an import to call just before it writes.
+    void RefuseIfChanged() const;
 
-    // Each of these acts only while Unchanged() holds; each returns empty
-    // when done, else why not (ChangedReason() when the file changed).
+    // Each of these acts only while ChangeSinceRead() is empty; each returns
+    // empty when done, else why not (ChangedReason() when the file changed).
     [[nodiscard]] QString RemoveIfUnchanged() const;
     // Saves bytes in the file's place, whole (as SaveFileWhole saves).
     [[nodiscard]] QString RewriteIfUnchanged(const QByteArray& bytes) const;
@@ -82,11 +105,17 @@ public:
 
     // The reason given when the name no longer holds the file read.
     static QString ChangedReason();
+    // "The import file <path> is still being written: import it again when
+    // it is complete."
+    QString StillBeingWritten() const;
 
     // For tests: when set, ChangeRefusal() gives its answer for the file at
     // path when that is not empty (a full disk, or a folder that refuses a
     // user who, like the tests' root, may write anywhere).
     static std::function<QString(const QString& path)> ChangeRefusalFault;
+    // For tests: when set, reads the file in ::read's place (a read that
+    // fails part way, a file that grows as it is read).
+    static std::function<ssize_t(int descriptor, void* buffer, size_t size)> ReadCall;
 
 private:
     QString path_;
@@ -95,9 +124,15 @@ private:
     int descriptor_ = -1;
     QByteArray bytes_;
     QByteArray digest_;
+    qsizetype completeLength_ = 0;
     ImportFileIdentity identity_;
 };
 
 // The clerk's message for a file that was changed or replaced during the
-// import and so was left as it stands.
+// import and so was left as it stands: what it held when it was read went in,
+// and a rerun takes only what did not.
 QString ImportFileLeftMessage(const QString& path);
+
+// The clerk's message for a file whose last line has no line end (a writer
+// still at it): that line was not taken and the file keeps it.
+QString ImportFileUnendedMessage(const QString& path);

@@ -3,12 +3,17 @@
 // imports; the requisition import in tests/requisitions): a file put at the
 // name meanwhile, two imports into one folder, a folder that would not let the
 // file go, a kill between the commit and the removal, a link or a pipe at the
-// name, UTF-16 without its mark. Each case shows nothing lost, nothing
-// written twice and the clerk told.
+// name, UTF-16 without its mark, a read that fails part way, a file still
+// being written (grown before the write, after the commit, its last line cut),
+// a file named as the import's own output. Each case shows nothing lost,
+// nothing written twice and the clerk told.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,6 +51,9 @@ namespace importfilestaken {
 struct RunHooks {
     std::function<void()> atQuestion = [] {};
     std::function<void()> committed = [] {};
+    // Between the read and the first write (for receipts, which ask nothing,
+    // as the run checks that the file can be rewritten).
+    std::function<void()> beforeWrite;
 };
 
 // One importer as its window drives it.
@@ -61,6 +69,11 @@ struct Importer {
     const char* documents;
     // Where the rejects stay: a file beside, or (empty) the import file itself.
     const char* rejectsFile;
+    // For an importer of line records: one more good document, whole, and
+    // how many of its last bytes a writer still at it has not written (its
+    // last line's end and part of its last field).
+    QByteArray (*more)(int n);
+    int unwritten;
 };
 
 QByteArray Bad(int n) { return "NOBODY" + QByteArray::number(n); }
@@ -79,6 +92,8 @@ QString csvRun(const QString& path, const RunHooks& hooks)
     if (import.TakenBefore())
         return QStringLiteral("imported before. ") + import.RemoveFile();
     hooks.atQuestion();
+    if (hooks.beforeWrite)
+        hooks.beforeWrite();
     if (import.AcceptedOrders() > 0)
         import.CheckFileCanGo();
     import.KeepRejects();
@@ -101,6 +116,8 @@ QString xmlRun(const QString& path, const RunHooks& hooks)
     if (import.OrderCount() == 0 && import.TakenBefore() > 0)
         return QStringLiteral("imported before. ") + import.RemoveWrittenOrders();
     hooks.atQuestion();
+    if (hooks.beforeWrite)
+        hooks.beforeWrite();
     import.Write();
     hooks.committed();
     return import.RemoveWrittenOrders();
@@ -118,6 +135,8 @@ QString issueRun(const QString& path, const RunHooks& hooks)
     import.Committed = hooks.committed;
     import.Import(path, [&hooks](const inventory::IssueImportCheck&) {
         hooks.atQuestion();
+        if (hooks.beforeWrite)
+            hooks.beforeWrite();
         return true;
     });
     return import.ClosingNote;
@@ -136,16 +155,35 @@ QString receiptRun(const QString& path, const RunHooks& hooks)
         hooks.atQuestion();
         hooks.committed();
     };
+    if (hooks.beforeWrite)
+        OpenedImportFile::ChangeRefusalFault = [&hooks](const QString&) {
+            hooks.beforeWrite();
+            return QString();
+        };
     ReceiptImportOptions options;
     options.fileName = path;
     return import.Run(options).fileNote;
 }
 
+QByteArray csvMore(int n)
+{
+    return "C,IMP9" + QByteArray::number(n) + ",0,Good,ACME,02/03/2026\r\nCI,IMP9" + QByteArray::number(n)
+        + ",,Line,,,text,,,,,,,2,5,EA,0\r\n";
+}
+
+QByteArray issueMore(int n)
+{
+    return "I,Batch 9" + QByteArray::number(n) + ",,\nIL,MAIN,CEMENT-94,10,BAG,Cement,1,,,,,,,,\n";
+}
+
+// Cut six bytes short, its amount reads 1 where the whole line says 10.
+QByteArray receiptMore(int n) { return "C9" + QByteArray::number(n) + ",ACME,03/02/2026,P-200,1,1,10,,,\r\n"; }
+
 const Importer importers[] = {
-    { "CSV orders", "txt", csvContent, csvRun, "poheader", "Rejects.txt" },
-    { "XML orders", "xml", xmlContent, xmlRun, "poheader", "" },
-    { "issues", "txt", issueContent, issueRun, "icissuesbtch", "IREJECTS.TXT" },
-    { "receipts", "csv", receiptContent, receiptRun, "recheader", "" },
+    { "CSV orders", "txt", csvContent, csvRun, "poheader", "Rejects.txt", csvMore, 4 },
+    { "XML orders", "xml", xmlContent, xmlRun, "poheader", "", nullptr, 0 },
+    { "issues", "txt", issueContent, issueRun, "icissuesbtch", "IREJECTS.TXT", issueMore, 4 },
+    { "receipts", "csv", receiptContent, receiptRun, "recheader", "", receiptMore, 6 },
 };
 
 QByteArray contentOf(const QString& path)
@@ -158,6 +196,14 @@ void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A writer still at it: the same file, longer.
+void appendToFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
     file.write(bytes);
 }
 
@@ -199,6 +245,7 @@ protected:
     void TearDown() override
     {
         OpenedImportFile::ChangeRefusalFault = {};
+        OpenedImportFile::ReadCall = {};
         FormatSettings::SetShortDateFormat(savedFormat);
         TaxInUse = savedTax;
     }
@@ -232,25 +279,39 @@ protected:
     bool savedTax = false;
 };
 
-// A new export put at the name while the clerk is asked (for receipts, after
-// the first receipt): the file read is imported, the new one is left whole,
-// the run's rejects are kept, and the clerk is told the file was left.
+// A new export put at the name after the commit (for receipts, after the
+// first receipt): the file read is imported, the new one is left whole, the
+// run's rejects are kept, and the clerk is told the file was left. Put there
+// while the clerk is asked, before anything is written, it is refused as
+// still being written and nothing goes in.
 TEST_F(ImportFilesTakenTest, AFileReplacedDuringTheRunIsLeftAndNothingIsLost)
 {
-    for (const Importer& importer : importers) {
-        startCase(importer);
-        const QString path = file(importer);
-        writeFile(path, importer.content(1));
-        const QByteArray newExport = importer.content(2);
-        RunHooks hooks;
-        hooks.atQuestion = [&] { replaceFile(path, newExport); };
-        const QString note = importer.run(path, hooks);
-        EXPECT_EQ(written(importer), 1) << importer.name;
-        EXPECT_EQ(contentOf(path), newExport) << importer.name;
-        EXPECT_TRUE(note.contains(QStringLiteral("was changed or replaced"))) << importer.name << note.toStdString();
-        // The first file's rejected record is still somewhere beside the new one.
-        const QByteArray beside = folderContent(folder).replace(newExport, "");
-        EXPECT_TRUE(beside.contains(Bad(1))) << importer.name;
+    for (const bool beforeTheWrite : { false, true }) {
+        for (const Importer& importer : importers) {
+            SCOPED_TRACE(beforeTheWrite ? "before the write" : "after the commit");
+            startCase(importer);
+            const QString path = file(importer);
+            writeFile(path, importer.content(1));
+            const QByteArray newExport = importer.content(2);
+            RunHooks hooks;
+            const bool receipts = QLatin1String(importer.name) == QLatin1String("receipts");
+            (beforeTheWrite && !receipts ? hooks.atQuestion : hooks.committed) = [&] { replaceFile(path, newExport); };
+            if (beforeTheWrite && !receipts) {
+                const std::string refusal = testsupport::refusalOf([&] { importer.run(path, hooks); });
+                EXPECT_NE(refusal.find("is still being written"), std::string::npos) << importer.name << refusal;
+                EXPECT_EQ(written(importer), 0) << importer.name;
+                EXPECT_EQ(contentOf(path), newExport) << importer.name;
+                freeFlagsOfKilledRun();
+                continue;
+            }
+            const QString note = importer.run(path, hooks);
+            EXPECT_EQ(written(importer), 1) << importer.name;
+            EXPECT_EQ(contentOf(path), newExport) << importer.name;
+            EXPECT_TRUE(note.contains(QStringLiteral("was changed or replaced"))) << importer.name << note.toStdString();
+            // The first file's rejected record is still somewhere beside the new one.
+            const QByteArray beside = folderContent(folder).replace(newExport, "");
+            EXPECT_TRUE(beside.contains(Bad(1))) << importer.name;
+        }
     }
 }
 
@@ -401,6 +462,144 @@ TEST_F(ImportFilesTakenTest, ALinkOrAPipeAtTheNameIsRefusedAtOnce)
             EXPECT_EQ(contentOf(target), csvContent(1)) << reader.name;
             freeFlagsOfKilledRun();
         }
+    }
+}
+
+// A read that fails part way (a share that drops), mid-line or just after a
+// line end: refused naming the file and the error, nothing written, the
+// file as it was.
+TEST_F(ImportFilesTakenTest, AReadThatFailsPartWayIsRefusedWhole)
+{
+    for (const Importer& importer : importers) {
+        const QByteArray content = importer.content(1);
+        for (const qsizetype failAfter : { content.size() / 2, content.indexOf('\n') + 1 }) {
+            startCase(importer);
+            const QString path = file(importer);
+            writeFile(path, content);
+            qsizetype done = 0;
+            OpenedImportFile::ReadCall = [&done, failAfter](int descriptor, void* buffer, size_t size) -> ssize_t {
+                if (done >= failAfter) {
+                    errno = EIO;
+                    return -1;
+                }
+                const ssize_t got = ::read(descriptor, buffer, std::min(size, size_t(failAfter - done)));
+                done += got;
+                return got;
+            };
+            const std::string refusal = testsupport::refusalOf([&] { importer.run(path, {}); });
+            OpenedImportFile::ReadCall = {};
+            EXPECT_NE(refusal.find(QDir::toNativeSeparators(path).toStdString()), std::string::npos)
+                << importer.name << refusal;
+            EXPECT_NE(refusal.find(std::strerror(EIO)), std::string::npos) << importer.name << refusal;
+            EXPECT_EQ(written(importer), 0) << importer.name << " after " << failAfter;
+            EXPECT_EQ(contentOf(path), content) << importer.name;
+            freeFlagsOfKilledRun();
+        }
+    }
+}
+
+// A file that grew between the read and the first write: refused as still
+// being written before anything is written, the file kept whole; the run
+// once it is complete takes all of it once.
+TEST_F(ImportFilesTakenTest, AFileGrownBeforeTheWriteIsRefusedUntilItIsComplete)
+{
+    for (const Importer& importer : importers) {
+        if (importer.more == nullptr)
+            continue;
+        startCase(importer);
+        const QString path = file(importer);
+        writeFile(path, importer.content(1));
+        RunHooks hooks;
+        hooks.beforeWrite = [&] { appendToFile(path, importer.more(1)); };
+        const std::string refusal = testsupport::refusalOf([&] { importer.run(path, hooks); });
+        OpenedImportFile::ChangeRefusalFault = {};
+        EXPECT_NE(refusal.find("is still being written: import it again when it is complete"), std::string::npos)
+            << importer.name << refusal;
+        EXPECT_EQ(written(importer), 0) << importer.name;
+        EXPECT_EQ(contentOf(path), importer.content(1) + importer.more(1)) << importer.name;
+        freeFlagsOfKilledRun();
+        importer.run(path, {});
+        EXPECT_EQ(written(importer), 2) << importer.name;
+    }
+}
+
+// A file whose last line has no line end yet: that line (and the document
+// it belongs to) is not taken, the clerk is told, and the run once the
+// writer has finished takes only the rest; or a file that grows after the
+// commit: the clerk is told the truth, and the rerun takes only what was
+// added. Nothing goes in twice, and the cut amount never goes in.
+TEST_F(ImportFilesTakenTest, AFileStillBeingWrittenIsTakenInPartsEachOnce)
+{
+    for (const bool grownAfterCommit : { false, true }) {
+        for (const Importer& importer : importers) {
+            if (importer.more == nullptr)
+                continue;
+            SCOPED_TRACE(grownAfterCommit ? "grown after the commit" : "last line cut");
+            startCase(importer);
+            const QString path = file(importer);
+            const QByteArray more = importer.more(1);
+            const QByteArray cut = more.left(more.size() - importer.unwritten);
+            RunHooks hooks;
+            if (grownAfterCommit) {
+                writeFile(path, importer.content(1));
+                hooks.committed = [&] { appendToFile(path, more); };
+            } else {
+                writeFile(path, importer.content(1) + cut);
+            }
+            const QString note = importer.run(path, hooks);
+            EXPECT_EQ(written(importer), 1) << importer.name;
+            EXPECT_TRUE(note.contains(grownAfterCommit ? QStringLiteral("was changed or replaced")
+                                                       : QStringLiteral("has no line end")))
+                << importer.name << note.toStdString();
+            EXPECT_FALSE(note.contains(QStringLiteral("was not imported.")))
+                << importer.name << note.toStdString();
+            EXPECT_TRUE(contentOf(path).endsWith(grownAfterCommit ? more : cut)) << importer.name;
+            if (!grownAfterCommit)
+                appendToFile(path, more.mid(cut.size()));
+
+            importer.run(path, {});
+            EXPECT_EQ(written(importer), 2) << importer.name;
+            if (*importer.rejectsFile != '\0') {
+                EXPECT_FALSE(QFile::exists(path)) << importer.name;
+            }
+            const QByteArray all = folderContent(folder);
+            EXPECT_EQ(all.count(Bad(1)), grownAfterCommit && *importer.rejectsFile == '\0' ? 2 : 1)
+                << importer.name << all.toStdString();
+        }
+    }
+    // The receipt the cut line would have made holds the whole line's amount.
+    EXPECT_EQ(importtest::RowCount("recheader") - before.value(QStringLiteral("recheader")), 2);
+}
+
+// A file named as one of the import's own outputs (mended rejects imported
+// again): the output goes under its other name, and the file is taken once.
+TEST_F(ImportFilesTakenTest, AFileNamedAsTheImportsOutputIsNotWrittenOver)
+{
+    const struct {
+        const Importer& importer;
+        const char* fileName;
+        const char* outputName;
+    } cases[] = {
+        { importers[0], "Rejects.txt", "Rejects1.txt" },
+        { importers[2], "IREJECTS.TXT", "IREJECT1.TXT" },
+        { importers[2], "SKIPISSU.TXT", "IREJECTS.TXT" },
+        { importers[2], "ikeepers.txt", "IREJECTS.TXT" },
+    };
+    for (const auto& with : cases) {
+        startCase(with.importer);
+        const QString path = QDir(folder).filePath(QLatin1String(with.fileName));
+        writeFile(path, with.importer.content(1));
+        EXPECT_EQ(with.importer.run(path, {}), QString()) << with.fileName;
+        EXPECT_EQ(written(with.importer), 1) << with.fileName;
+        EXPECT_FALSE(QFile::exists(path)) << with.fileName;
+        EXPECT_TRUE(contentOf(QDir(folder).filePath(QLatin1String(with.outputName))).contains(Bad(1)))
+            << with.fileName;
+        EXPECT_EQ(folderContent(folder).count(Bad(1)), 1) << with.fileName;
+
+        // Imported again, the mended file goes in once more, as a new file.
+        writeFile(path, with.importer.content(1));
+        with.importer.run(path, {});
+        EXPECT_EQ(written(with.importer), 2) << with.fileName;
     }
 }
 

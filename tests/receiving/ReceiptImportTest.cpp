@@ -493,6 +493,36 @@ TEST_F(ReceiptImportTest, AFailedSecondReceiptIsRolledBackWholeAndItsLinesReject
 }
 }
 
+// A company's first receipt makes its line counters' record; rolled back,
+// the record goes with it, and every later receipt of the run makes it
+// again instead of failing on the record the rollback removed.
+TEST_F(ReceiptImportTest, AFailedFirstReceiptOfACompanyRollsBackAlone)
+{
+    script.answerEvery(QStringLiteral("An error occurred during posting"), DialogButton::Ok);
+    TtbTable counters(&QZDM->KQDATA);
+    counters.SetTableName(QStringLiteral("apctl"));
+    counters.Open();
+    counters.EmptyTable();
+    counters.Close();
+    writeFile({ "A1,ACME,03/02/2026,P-200,1,1,10,,,", "B2,ACME,03/02/2026,P-200,1,1,10,,,",
+        "C3,ACME,03/02/2026,P-200,1,1,10,,,", "D4,ACME,03/02/2026,P-200,1,1,10,,," });
+    ReceiptImportOptions options;
+    options.fileName = file;
+    ReceiptImport import(*QZDM);
+    // The first receipt's commit fails: the write after its only line.
+    import.Progress = [](int processed) {
+        if (processed == 1)
+            FaultInjection::FailAtWrite(1);
+    };
+    const ReceiptImportResult result = import.Run(options);
+    EXPECT_EQ(result.receipts.size(), 3);
+    EXPECT_EQ(result.rejected, 1);
+    EXPECT_EQ(importRows("recheader").size(), 3u);
+    const QStringList after = fileLines();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_TRUE(after.at(0).startsWith(QStringLiteral("A1,"))) << after.at(0).toStdString();
+}
+
 TEST_F(ReceiptImportTest, AnItemMissingFromTheItemMasterRejectsItsReceipt)
 {
     script.answerEvery(QStringLiteral("An error occurred during posting"), DialogButton::Ok);
@@ -697,6 +727,8 @@ struct HostileCase {
     // empty with keptAsItWas.
     QStringList after;
     bool keptAsItWas = false;
+    // A last line without its line end: no record, kept at the file's end.
+    bool lastLineKept = false;
 };
 
 const QByteArray good1 = "A1,ACME,03/02/2026,P-200,1,1,10,,,";
@@ -705,9 +737,9 @@ const QByteArray nul(1, '\0');
 
 const HostileCase hostileCases[] = {
     { "LinesEndedByCrAlone", good1 + "\r" + good2 + "\r", 2, {} },
-    { "LinesEndedByLf", good1 + "\n" + good2, 2, {} },
+    { "LinesEndedByLf", good1 + "\n" + good2 + "\n", 2, {} },
     { "ALastLineCutShort", good1 + "\r\nA101,ACME,03/02/2026,P-200,1,1,2.", 1,
-        { "A101,ACME,03/02/2026,P-200,1,1,2.", "Invalid number of fields :" } },
+        { "A101,ACME,03/02/2026,P-200,1,1,2." }, false, true },
     { "InfiniteQuantity", "A1,ACME,03/02/2026,P-200,1,inf,10,,,\r\n" + good2 + "\r\n", 1,
         { "A1,ACME,03/02/2026,P-200,1,inf,10,,,", "Invalid Qty :" } },
     { "RateNotANumber", "A1,ACME,03/02/2026,P-200,1,1,nan,,,\r\n", 0,
@@ -759,7 +791,7 @@ TEST_F(ReceiptImportTest, HostileFiles)
         const ReceiptImportResult result = run();
         EXPECT_EQ(result.receipts.size(), c.receipts);
         EXPECT_EQ(importRows("recheader").size(), size_t(c.receipts));
-        EXPECT_EQ(result.rejected > 0, !c.after.isEmpty());
+        EXPECT_EQ(result.rejected > 0, !c.after.isEmpty() && !c.lastLineKept);
         if (c.receipts == 0) {
             EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), received);
         }

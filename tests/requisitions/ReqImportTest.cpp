@@ -17,6 +17,7 @@
 #include "platform/os/OpenedImportFile.h"
 #include "platform/sheet/Workbook.h"
 #include "requisitions/ReqImport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -410,6 +411,23 @@ TEST_F(RequisitionImportTest, AWorkbookReplacedMeanwhileIsLeftAtItsName)
     const QStringList reduced = QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("importing"));
     ASSERT_EQ(reduced.size(), 1);
     EXPECT_EQ(columnA(folder.filePath(reduced.first())), QStringList { "item_desc|Remarks" });
+}
+
+// The workbook's folder no longer at its path after the read (a share
+// unmounted): the rows go in, and the clerk is told that no backup copy could
+// be made, never that one is kept where nobody can find it.
+TEST_F(RequisitionImportTest, AFolderGoneFromItsPathKeepsNoBackup)
+{
+    const QString path = writeTakeoff({ { "Pipe", 2.0, 10.0, "" } });
+    RequisitionWorkbook book = ReadRequisitionWorkbook(path);
+    const QString moved = folder.path() + QStringLiteral("-gone");
+    ASSERT_EQ(::rename(QFile::encodeName(folder.path()).constData(), QFile::encodeName(moved).constData()), 0);
+    const std::string refusal = testsupport::refusalOf([&] { ImportRequisitionWorkbook(*dm, book, existing()); });
+    ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(folder.path()).constData()), 0);
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_NE(refusal.find("the backup copy of the workbook"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("could not be made: its folder could not be reached"), std::string::npos) << refusal;
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("backup")), QStringList());
 }
 
 TEST_F(RequisitionImportTest, LinesTakeABlockAfterTheHighestLineNumberOnFile)
