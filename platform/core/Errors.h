@@ -36,6 +36,7 @@ inline constexpr int DuplicateKey = 5;
 inline constexpr int InvalidKeyNumber = 6;
 inline constexpr int EndOfFile = 9;
 inline constexpr int FileNotFound = 12;
+inline constexpr int DiskFull = 18;
 inline constexpr int DataBufferTooShort = 22;
 inline constexpr int NotAValidFile = 30;
 inline constexpr int TransactionError = 37;

@@ -10,6 +10,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/os/DescriptorPaths.h"
 
@@ -242,6 +243,14 @@ namespace {
 
 }
 
+void TtbDatabase::refuseAfterDiskFull() const
+{
+    for (const auto& [path, folder] : folders_)
+        for (const db::Store* store : { folder->workstation.get(), folder->documents.get() })
+            if (store && store->diskFullInTransaction())
+                db::throwDiskFull(QFileInfo(store->path()).fileName());
+}
+
 void TtbDatabase::BeforeCommit(std::function<void()> step)
 {
     if (!transaction_.active)
@@ -256,6 +265,7 @@ void TtbDatabase::Commit()
     // Indexed: a step may add another.
     for (std::size_t step = 0; step < beforeCommit_.size(); ++step)
         beforeCommit_[step]();
+    refuseAfterDiskFull();
     for (auto& [path, folder] : folders_) {
         if (folder->workstation)
             folder->workstation->commit();
@@ -288,6 +298,7 @@ void TtbDatabase::RollbackToMark()
         throw EDatabaseError(
             QStringLiteral("%1: the transaction holds no mark").arg(DatabaseName), BtrieveStatus::TransactionError);
     marked_ = false;
+    refuseAfterDiskFull();
     // Stores opened since the mark hold no savepoint: they roll back whole.
     if (const std::exception_ptr failure = endOnEveryStore(folders_, &db::Store::rollbackToMark))
         std::rethrow_exception(failure);

@@ -69,7 +69,8 @@ public:
     // Throws EDatabaseError status 37 when a transaction is already active.
     void StartTransaction();
     // Throws status 37 without a transaction; when a store's commit fails
-    // (status 84 while other workstations read it beyond the busy bound) the
+    // (status 84 while other workstations read it beyond the busy bound), or
+    // a write of the transaction failed for a full disk (status 18), the
     // transaction stays active for a Rollback.
     void Commit();
     // Rolls back every store the transaction touched. Throws status 37
@@ -86,7 +87,10 @@ public:
     // Undoes every write since the mark and drops it; the transaction goes
     // on. Throws status 37 without a mark, and when a failed statement made
     // SQLite roll the whole transaction back: the writes before the mark are
-    // gone too, and the transaction must be rolled back.
+    // gone too, and the transaction must be rolled back. Throws status 18
+    // after a write of the transaction failed for a full disk: a part left
+    // out would be noted in vain and the rest refused at the commit, so the
+    // whole must be rolled back.
     void RollbackToMark();
     // Keeps every write since the mark with the transaction and drops the
     // mark, so that the next part of the run can be marked. Throws status 37
@@ -139,6 +143,9 @@ public:
 
 private:
     void endTransaction();
+    // Throws the refusal of a full disk (status 18) when a write of the
+    // transaction failed for one, whether its caller caught that or not.
+    void refuseAfterDiskFull() const;
 
     QString aliasName_;
     QString directory_;

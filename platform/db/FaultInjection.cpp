@@ -7,6 +7,7 @@
 namespace {
 int writesUntilFault = 0;
 std::function<void()> stepAtFault;
+bool filled = false;
 }
 
 namespace FaultInjection {
@@ -23,10 +24,13 @@ void CallAtWrite(int n, std::function<void()> step)
     stepAtFault = std::move(step);
 }
 
+void FillDisk() { filled = true; }
+
 void Clear()
 {
     writesUntilFault = 0;
     stepAtFault = nullptr;
+    filled = false;
 }
 
 }
@@ -46,5 +50,7 @@ void checkInjectedFault()
     }
     throw EDatabaseError(QStringLiteral("Injected write failure"), BtrieveStatus::IoError);
 }
+
+bool diskFilled() { return filled; }
 
 }

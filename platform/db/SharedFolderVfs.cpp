@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include "platform/core/ShownNames.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/SharedFileModes.h"
@@ -245,6 +246,8 @@ namespace {
 
     int journalWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset)
     {
+        if (diskFilled())
+            return SQLITE_FULL;
         const auto* from = static_cast<const char*>(buffer);
         int put = 0;
         while (put < amount) {

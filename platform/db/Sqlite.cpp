@@ -1,5 +1,8 @@
 #include "platform/db/Sqlite.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -11,10 +14,31 @@
 
 namespace db {
 
+namespace {
+
+    // A write that found no room: SQLite's own code, or an I/O error the
+    // system gave for that reason (a sync to a file server).
+    bool isDiskFull(sqlite3* handle, int resultCode)
+    {
+        return (resultCode & 0xff) == SQLITE_FULL
+            || ((resultCode & 0xff) == SQLITE_IOERR && handle != nullptr && sqlite3_system_errno(handle) == ENOSPC);
+    }
+
+}
+
+void throwDiskFull(const QString& context)
+{
+    throw EDatabaseError(context + QStringLiteral(": the disk is full (%1), so nothing was posted")
+                             .arg(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+        BtrieveStatus::DiskFull);
+}
+
 void throwSqliteError(sqlite3* handle, int resultCode, const QString& context)
 {
     const QString refusal = TakeFileLayerRefusal();
     const QString detail = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(resultCode));
+    if (isDiskFull(handle, resultCode))
+        throwDiskFull(context);
     switch (resultCode & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -181,7 +205,14 @@ bool SqlStatement::step()
     // The extended code of a failed step is on the connection, not in rc.
     const int extended = sqlite3_extended_errcode(handle_);
     sqlite3_reset(statement_);
-    throwSqliteError(handle_, extended, context_);
+    fail(extended);
+}
+
+void SqlStatement::fail(int extendedCode)
+{
+    if (diskFull_ != nullptr && isDiskFull(handle_, extendedCode))
+        *diskFull_ = true;
+    throwSqliteError(handle_, extendedCode, context_);
 }
 
 void SqlStatement::reset()
@@ -314,8 +345,11 @@ void SqlConnection::exec(const QString& sql)
     char* error = nullptr;
     const int rc = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &error);
     sqlite3_free(error);
-    if (rc != SQLITE_OK)
-        throwSqliteError(handle_, sqlite3_extended_errcode(handle_), context_);
+    if (rc == SQLITE_OK)
+        return;
+    const int extended = sqlite3_extended_errcode(handle_);
+    diskFull_ = diskFull_ || isDiskFull(handle_, extended);
+    throwSqliteError(handle_, extended, context_);
 }
 
 SqlStatement& SqlConnection::cached(const QString& sql, const QString& context)
@@ -327,6 +361,7 @@ SqlStatement& SqlConnection::cached(const QString& sql, const QString& context)
     // or a range with new values re-uses the statement of its shape.
     auto statement = std::make_unique<SqlStatement>(handle_, sql, context.isEmpty() ? context_ : context);
     SqlStatement& result = *statement;
+    result.diskFull_ = &diskFull_;
     statements_.emplace(sql, std::move(statement));
     return result;
 }

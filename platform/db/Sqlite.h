@@ -2,7 +2,8 @@
 // Thin RAII layer over the SQLite C API: a connection with the settings every
 // store uses, prepared statements kept for re-use, binding of Qt values, and the
 // one place where SQLite result codes become EDatabaseError with the record
-// manager's status (busy -> 84, unique key -> 5, damaged file -> 30).
+// manager's status (busy -> 84, unique key -> 5, damaged file -> 30, full
+// disk -> 18).
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,11 @@ namespace db {
 // Throws the EDatabaseError for an SQLite result code. context names the file
 // or operation ("POHEADER.DAT") and starts the message.
 [[noreturn]] void throwSqliteError(sqlite3* handle, int resultCode, const QString& context);
+
+// Throws the refusal of a write a full disk stopped (status 18): what it was
+// part of is not written, as the data layer sees to (TtbDatabase). context
+// names the file.
+[[noreturn]] void throwDiskFull(const QString& context);
 
 class SqlStatement final {
 public:
@@ -64,9 +70,16 @@ public:
     sqlite3_stmt* raw() const { return statement_; }
 
 private:
+    friend class SqlConnection;
+
+    // Throws the error of a failed step or exec, noting a full disk.
+    [[noreturn]] void fail(int extendedCode);
+
     sqlite3* handle_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
     QString context_;
+    // Where the connection that made the statement notes a full disk.
+    bool* diskFull_ = nullptr;
     // The bytes of ASCII text bound by bindString, one per parameter (sized
     // once, so a bound pointer never moves).
     std::vector<std::string> text_;
@@ -110,6 +123,11 @@ public:
     int changes() const;
     void setBusyTimeout(int milliseconds);
     bool inTransaction() const;
+    // Whether a statement of this connection failed for a full disk since
+    // forgetDiskFull(): SQLite may have undone only that statement, and the
+    // rest of a transaction then cannot stand.
+    bool diskFull() const { return diskFull_; }
+    void forgetDiskFull() { diskFull_ = false; }
 
     sqlite3* handle() const { return handle_; }
     const QString& path() const { return path_; }
@@ -120,6 +138,7 @@ private:
     sqlite3* handle_ = nullptr;
     QString path_;
     QString context_;
+    bool diskFull_ = false;
     std::unordered_map<QString, std::unique_ptr<SqlStatement>> statements_;
 };
 

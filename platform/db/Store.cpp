@@ -93,6 +93,7 @@ void Store::use()
     if (transaction_->active) {
         sql_->exec(QStringLiteral("BEGIN IMMEDIATE"));
         begun_ = true;
+        sql_->forgetDiskFull();
         // What was read before may have changed until the lock was taken.
         transactionGeneration_ = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
     } else if (transaction_->reading) {
@@ -108,6 +109,13 @@ void Store::beginWrite()
             BtrieveStatus::TransactionError);
     checkInjectedFault();
     use();
+    // A failed statement may have made SQLite roll the transaction back:
+    // a write now would commit on its own, outside what the caller began.
+    if (begun_ && sql_->diskFull())
+        throwDiskFull(sql_->context());
+    if (begun_ && !sql_->inTransaction())
+        throw EDatabaseError(sql_->context() + QStringLiteral(": the transaction was rolled back whole"),
+            BtrieveStatus::TransactionError);
 }
 
 void Store::endRead()

@@ -78,7 +78,9 @@ public:
     // Joins the owner's read scope the same way (a deferred BEGIN: the
     // first read takes the file's shared lock and keeps it to the end).
     // Before a write: the injected fault when due, then use(); throws
-    // EDatabaseError status 37 inside a read scope.
+    // EDatabaseError status 37 inside a read scope and when SQLite rolled
+    // the transaction back after a failed statement, status 18 when a write
+    // of the transaction failed for a full disk.
     void beginWrite();
     // After a write to table: the records changed, which ones not known.
     void endWrite(const QString& table);
@@ -106,6 +108,9 @@ public:
     quint64 changeStamp(bool look = false);
 
     bool transactionBegun() const { return begun_; }
+    // Whether a write of the transaction this store joined failed for a
+    // full disk (caught or not): the transaction cannot commit.
+    bool diskFullInTransaction() const { return begun_ && sql_->diskFull(); }
     // Ends the transaction this store joined. Throws on failure (commit:
     // status 84 when readers keep the file beyond the busy timeout).
     void commit();

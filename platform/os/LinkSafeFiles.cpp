@@ -1,5 +1,6 @@
 #include "platform/os/LinkSafeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -258,8 +259,8 @@ QString SaveFileWhole(const QString& path, const QByteArray& bytes)
     const QString failure = file.Open();
     if (!failure.isEmpty())
         return failure;
-    if (file.Device().write(bytes) != bytes.size())
-        return file.Device().errorString();
+    if (const QString written = file.Write(bytes); !written.isEmpty())
+        return written;
     return file.Commit();
 }
 
@@ -334,6 +335,32 @@ QString FileSavedWhole::Open()
     return {};
 }
 
+qint64 FileSavedWhole::DiskFullAt = -1;
+
+QString FileSavedWhole::Write(const QByteArray& bytes)
+{
+    if (descriptor_ < 0)
+        return reasonOf(EBADF);
+    // A full disk takes what fits and refuses the rest; QFile reports such
+    // a short write without a reason.
+    for (qsizetype put = 0; put < bytes.size();) {
+        std::size_t size = std::size_t(bytes.size() - put);
+        if (DiskFullAt >= 0) {
+            const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+            size = std::min(size, std::size_t(std::max<off_t>(DiskFullAt - at, 0)));
+        }
+        if (size == 0)
+            return reasonOf(ENOSPC);
+        const ssize_t written = ::write(descriptor_, bytes.constData() + put, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return reasonOf(written < 0 ? errno : EIO);
+        put += written;
+    }
+    return {};
+}
+
 QString FileSavedWhole::Commit()
 {
     if (!file_.flush())
@@ -380,8 +407,8 @@ QString CopyFileAt(
         const QByteArray piece = input.read(kPiece);
         if (piece.isEmpty() && input.error() != QFileDevice::NoError)
             return input.errorString();
-        if (output.Device().write(piece) != piece.size())
-            return output.Device().errorString();
+        if (const QString written = output.Write(piece); !written.isEmpty())
+            return written;
     }
     return output.Commit();
 }

@@ -97,9 +97,18 @@ public:
     void TakeModesFrom(int modes) { modes_ = modes; }
 
     [[nodiscard]] QString Open();
-    // The new file, open for writing after Open().
+    // Writes bytes at the end of the new file, straight to its descriptor:
+    // a failure, also after part of the bytes went (a disk that fills up),
+    // gives the system's reason. Not mixed with Device(), which buffers.
+    [[nodiscard]] QString Write(const QByteArray& bytes);
+    // The new file, open for writing after Open(), for a writer that wants
+    // a QIODevice.
     QFile& Device() { return file_; }
     [[nodiscard]] QString Commit();
+
+    // A full disk for tests: from the given size on, a new file's writes
+    // fail with ENOSPC as a full disk fails them; negative, never.
+    static qint64 DiskFullAt;
 
 private:
     QString path_;

@@ -230,8 +230,8 @@ QString OpenedImportFile::RewriteIfUnchanged(const QByteArray& bytes) const
     FileSavedWhole file(folder_, name_);
     if (const QString failure = file.Open(); !failure.isEmpty())
         return failure;
-    if (file.Device().write(bytes) != bytes.size())
-        return file.Device().errorString();
+    if (const QString written = file.Write(bytes); !written.isEmpty())
+        return written;
     // Checked last, just before the new file takes the name.
     if (const QString change = ChangeSinceRead(); !change.isEmpty())
         return change;
@@ -256,8 +256,8 @@ QString OpenedImportFile::SaveBeside(const QString& name, const QByteArray& byte
     FileSavedWhole file(folder_, QFile::encodeName(name));
     if (const QString failure = file.Open(); !failure.isEmpty())
         return failure;
-    if (file.Device().write(bytes) != bytes.size())
-        return file.Device().errorString();
+    if (const QString written = file.Write(bytes); !written.isEmpty())
+        return written;
     return file.Commit();
 }
 

@@ -22,11 +22,7 @@
 
 namespace {
 
-// How long a change waits for another program's change of the same file.
-constexpr auto kLockWait = std::chrono::seconds(10);
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
-// Long enough for a holder that has just taken the lock to have recorded so.
-constexpr auto kRecordWritten = std::chrono::seconds(1);
 
 // The lock is the settings' byte range of the lock file (OFD lock: one
 // holder per open file description, whatever the process); its holder also
@@ -46,7 +42,8 @@ struct flock lockRange(short type, off_t start, off_t length)
 
 // What the holder of a settings file's lock writes into the lock file, so
 // that a program kept waiting can say who holds it; the file's time of
-// change says since when.
+// change says since when, by the clock of the computer that stores the file
+// (a file server's may be hours from this one's).
 QByteArray holderRecord()
 {
     return (qEnvironmentVariable("USER", QStringLiteral("a user")) + QStringLiteral(" on ")
@@ -57,26 +54,20 @@ QByteArray holderRecord()
 
 // Who holds the lock of the file open at descriptor and since when, as a
 // message says it (anyone who can write the folder could have written the
-// record); since is invalid when the time cannot be told.
-struct Holder {
-    QString said;
-    QDateTime since;
-};
-
-Holder holderOf(int descriptor)
+// record).
+QString holderOf(int descriptor)
 {
     // A record is one short line; more is not what a holder wrote.
     constexpr qsizetype kLongestRecord = 200;
     QByteArray record(kLongestRecord, '\0');
     const ssize_t read = ::pread(descriptor, record.data(), std::size_t(record.size()), 0);
     record.truncate(std::max<ssize_t>(read, 0));
-    Holder holder;
     struct stat status { };
-    if (::fstat(descriptor, &status) == 0)
-        holder.since = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec);
     const QString recorded = ShownName(record)
-        + (holder.since.isValid()
-                ? QStringLiteral(" since ") + holder.since.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+        + (::fstat(descriptor, &status) == 0
+                ? QStringLiteral(" since %1 by the clock of the computer that stores the lock file")
+                      .arg(QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec)
+                              .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
                 : QString());
     // The record is the last one written, which a holder that writes none
     // (another program, an older version, one killed before it wrote) leaves
@@ -85,36 +76,31 @@ Holder holderOf(int descriptor)
     const pid_t process
         = ::fcntl(descriptor, F_GETLK, &naming) == 0 && naming.l_type != F_UNLCK ? naming.l_pid : 0;
     if (process > 0 && record.endsWith(QByteArray(", process ").append(QByteArray::number(process))))
-        holder.said = QStringLiteral("it is held by %1.").arg(recorded);
-    else if (record.isEmpty())
-        holder.said = QStringLiteral("it is held by a program that did not say who it is.");
-    else
-        holder.said
-            = (process > 0
-                      ? QStringLiteral("it is held by process %1, which did not say who it is").arg(process)
-                      : QStringLiteral("it is held by a program the lock does not name"))
-            + QStringLiteral("; the lock file's last record, %1, may be stale.").arg(recorded);
-    return holder;
+        return QStringLiteral("it is held by %1.").arg(recorded);
+    if (record.isEmpty())
+        return QStringLiteral("it is held by a program that did not say who it is.");
+    return (process > 0 ? QStringLiteral("it is held by process %1, which did not say who it is").arg(process)
+                        : QStringLiteral("it is held by a program the lock does not name"))
+        + QStringLiteral("; the lock file's last record, %1, may be stale.").arg(recorded);
 }
 
 // The lock of one settings file's read-modify-write: a lock on the file
 // beside it, which the system drops when its holder ends. The file is opened
 // as every file of a shared folder is (platform/os/LinkSafeFiles): a link, a
-// pipe or a hard link under its name is refused, never waited on. A change
-// holds the lock for moments: a lock held since before the wait would end is
-// refused at once, so a program that keeps it does not cost every save the
-// whole wait.
+// pipe or a hard link under its name is refused, never waited on. The lock
+// is waited for while it is held, up to wait by this computer's clock; the
+// lock file's time, set by the clock of the computer that stores it, says
+// nothing of how long it has been held on this one's.
 class SettingsFileLock final {
 public:
-    explicit SettingsFileLock(const QString& path)
+    SettingsFileLock(const QString& path, std::chrono::milliseconds wait, const std::function<void()>& whileHeld)
     {
         QString failure;
         descriptor_ = OpenPlainFile(path, O_RDWR | O_CREAT, failure);
         if (descriptor_ < 0)
             throw Exception(QStringLiteral("Cannot lock the settings file %1: %2").arg(path, failure));
         struct flock settings = lockRange(F_WRLCK, 0, kSettingsRange);
-        const auto started = std::chrono::steady_clock::now();
-        const auto deadline = started + kLockWait;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         while (::fcntl(descriptor_, F_OFD_SETLK, &settings) != 0) {
             if (errno != EAGAIN && errno != EACCES) {
                 const int error = errno;
@@ -122,18 +108,12 @@ public:
                 throw Exception(QStringLiteral("Cannot lock the settings file %1: %2")
                                     .arg(path, QString::fromLocal8Bit(std::strerror(error))));
             }
-            const Holder holder = holderOf(descriptor_);
-            // A holder writes its record the moment it has the lock; until
-            // then the time is the previous holder's.
-            const bool heldLong = std::chrono::steady_clock::now() >= started + kRecordWritten
-                && holder.since.isValid()
-                && holder.since.secsTo(QDateTime::currentDateTime())
-                    > std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count();
-            if (heldLong || std::chrono::steady_clock::now() >= deadline) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                const QString holder = holderOf(descriptor_);
                 ::close(descriptor_);
-                throw Exception(
-                    QStringLiteral("Cannot lock the settings file %1: %2").arg(path, holder.said));
+                throw Exception(QStringLiteral("Cannot lock the settings file %1: %2").arg(path, holder));
             }
+            whileHeld();
             std::this_thread::sleep_for(kLockRetry);
         }
         // The naming lock and the record are a courtesy to those kept
@@ -178,7 +158,7 @@ void IniStore::update(const std::function<bool(IniDocument&)>& change)
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Cannot create the settings folder %1.").arg(folder));
-    const SettingsFileLock lock(path_ + QStringLiteral(".lock"));
+    const SettingsFileLock lock(path_ + QStringLiteral(".lock"), lockWait_, WhileHeld);
     IniDocument doc = IniDocument::load(path_);
     if (!change(doc))
         return;

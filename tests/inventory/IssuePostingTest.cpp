@@ -243,6 +243,46 @@ TEST_F(IssuePostingTest, ALineWithoutStockStaysWithItsNoteAndTheOthersPost)
     EXPECT_DOUBLE_EQ(figure("itemlocs", QStringLiteral("NOLAYERS"), "qtyonhand"), 10);
 }
 
+// The data folder's disk fills up before the posting or at one of its
+// writes: the refusal says the disk is full and nothing was posted, and
+// nothing was: every line stays as it was, without a note, and no stock
+// moved. Once there is room the batch posts whole.
+TEST_F(IssuePostingTest, AFullDiskPostsNothingAndSaysSo)
+{
+    stock(QStringLiteral("FIRST"), 1, 10, 20);
+    line(QStringLiteral("FIRST"), 1, 2, 2, { { "notes", "Earlier" } });
+    stock(QStringLiteral("LAYERED"), 4, 10, 30);
+    layer(QStringLiteral("LAYERED"), 100, QDate(2026, 1, 1), 10, 30);
+    line(QStringLiteral("LAYERED"), 4, 12, 12);
+    stock(QStringLiteral("THIRD"), 1, 10, 20);
+    line(QStringLiteral("THIRD"), 1, 2, 2);
+    const char* const files[] = { "icissuesbtch", "icissue", "ictrans", "itmmastr", "itemlocs", "icvtrans" };
+    QStringList before;
+    for (const char* file : files)
+        before << dumpFile(file);
+    // 0: full before the posting starts; else full from that write on.
+    for (const int fullAt : { 0, 1, 4, 7, 12 }) {
+        SCOPED_TRACE(fullAt);
+        if (fullAt == 0)
+            FaultInjection::FillDisk();
+        else
+            FaultInjection::CallAtWrite(fullAt, [] { FaultInjection::FillDisk(); });
+        const std::string refusal = testsupport::refusalOf([&] { post(); });
+        FaultInjection::Clear();
+        EXPECT_NE(refusal.find(": the disk is full (No space left on device), so nothing was posted (status 18)"),
+            std::string::npos)
+            << refusal;
+        QStringList after;
+        for (const char* file : files)
+            after << dumpFile(file);
+        EXPECT_EQ(after, before);
+    }
+    post();
+    EXPECT_EQ(status(), inventory::BatchPosted);
+    EXPECT_TRUE(rowsWhere("icissue", "batch", batch).empty());
+    EXPECT_EQ(rowsWhere("ictrans", "batch", batch).size(), 3u);
+}
+
 TEST_F(IssuePostingTest, PostingWaitsForAPrintAndForASendOfInventoryCosts)
 {
     stock(QStringLiteral("ITEM"), 1, 10, 20);

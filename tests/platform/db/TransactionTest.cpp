@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QDir>
 
@@ -125,6 +126,74 @@ TEST_F(TransactionTest, AFailureAtAnyWriteLeavesEveryFileAsItWas)
     db::StatementScope integrity(check.cached(QStringLiteral("PRAGMA integrity_check")));
     ASSERT_TRUE(integrity->step());
     EXPECT_EQ(integrity->column(0).toString(), QStringLiteral("ok"));
+}
+
+// A disk that fills up during a transaction: SQLite may undo only the
+// failed statement, or the whole transaction. However the caller takes the
+// failure (lets it pass, catches it and commits what is left, or rolls back
+// to a mark and goes on), the refusal says the disk is full and nothing was
+// posted, and every file stays as it was, also once the disk has room again.
+TEST_F(TransactionTest, AFullDiskRefusesTheWholeTransactionHoweverTheCallerTakesIt)
+{
+    const QString before = state();
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    // The transaction's first write, which always writes the journal.
+    const auto writeOnFullDisk = [this] {
+        FaultInjection::FillDisk();
+        int status = 0;
+        try {
+            addOrder(QStringLiteral("FULL"), 1);
+        } catch (const EDatabaseError& error) {
+            status = error.status();
+        }
+        EXPECT_EQ(status, BtrieveStatus::DiskFull);
+        FaultInjection::Clear();
+        orders.Cancel();
+        lines.Cancel();
+    };
+    const std::vector<Case> cases = {
+        { "let pass", [this] { FaultInjection::CallAtWrite(3, [] { FaultInjection::FillDisk(); }); post(QStringLiteral("P1")); } },
+        { "caught, the rest committed",
+            [&] {
+                TransactionGuard guard(database);
+                writeOnFullDisk();
+                addOrder(QStringLiteral("LAST"), 1);
+                guard.Commit();
+            } },
+        { "caught, rolled back to its mark",
+            [&] {
+                TransactionGuard guard(database);
+                database.Mark();
+                writeOnFullDisk();
+                database.RollbackToMark();
+                addOrder(QStringLiteral("LAST"), 1);
+                guard.Commit();
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string refusal;
+        int status = 0;
+        try {
+            c.run();
+        } catch (const EDatabaseError& error) {
+            refusal = error.what();
+            status = error.status();
+        }
+        FaultInjection::Clear();
+        orders.Cancel();
+        lines.Cancel();
+        EXPECT_EQ(status, BtrieveStatus::DiskFull);
+        EXPECT_TRUE(refusal.ends_with(": the disk is full (No space left on device), so nothing was posted (status 18)"))
+            << refusal;
+        EXPECT_FALSE(database.InTransaction());
+        EXPECT_EQ(state(), before);
+    }
+    post(QStringLiteral("P1"));
+    EXPECT_EQ(state(), QStringLiteral("2 orders, 4 lines, KEEP 999"));
 }
 
 TEST_F(TransactionTest, MisusedTransactionsFailWithStatus37)

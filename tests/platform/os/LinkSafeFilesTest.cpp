@@ -5,6 +5,10 @@
 #include "platform/os/LinkSafeFiles.h"
 
 #include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +61,45 @@ TEST(LinkSafeFiles, WritesAsAsked)
 
     EXPECT_FALSE(SaveFileWhole(folder.filePath(QStringLiteral("missing/db.ver")), "x").isEmpty());
     EXPECT_FALSE(AppendToFile(folder.filePath(QStringLiteral("missing/log.txt")), "x").isEmpty());
+}
+
+// A disk that fills up while a file is saved or copied whole takes part of
+// it, or none: the failure gives the system's reason, the file under the
+// name stays as it was, and no new file is left beside it.
+TEST(LinkSafeFiles, AFullDiskSaysWhyAndLeavesTheFileAsItWas)
+{
+    struct Case {
+        const char* what;
+        qint64 fullAt;
+        std::function<QString(const QDir& folder)> write;
+    };
+    const QByteArray content(100, 'x');
+    const std::vector<Case> cases = {
+        { "saved, nothing fits", 0,
+            [&](const QDir& folder) { return SaveFileWhole(folder.filePath(QStringLiteral("JCCommit.TXT")), content); } },
+        { "saved, part fits", 40,
+            [&](const QDir& folder) { return SaveFileWhole(folder.filePath(QStringLiteral("JCCommit.TXT")), content); } },
+        { "copied a piece at a time, part fits", 40,
+            [](const QDir& folder) {
+                const int opened = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                const QString failure = CopyFileAt(opened, "from", opened, "JCCommit.TXT");
+                ::close(opened);
+                return failure;
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDir folder(testsupport::freshDir(QStringLiteral("fulldisk")));
+        writeFile(folder.filePath(QStringLiteral("JCCommit.TXT")), "old\n");
+        writeFile(folder.filePath(QStringLiteral("from")), content);
+        const QStringList before = folder.entryList(QDir::Files | QDir::Hidden);
+        FileSavedWhole::DiskFullAt = c.fullAt;
+        const QString failure = c.write(folder);
+        FileSavedWhole::DiskFullAt = -1;
+        EXPECT_EQ(failure, QStringLiteral("No space left on device"));
+        EXPECT_EQ(contentOf(folder.filePath(QStringLiteral("JCCommit.TXT"))), QByteArray("old\n"));
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), before);
+    }
 }
 
 TEST(LinkSafeFiles, APlantedLinkIsNeitherWrittenNorReadThrough)

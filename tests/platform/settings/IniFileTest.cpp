@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include <QDateTime>
 #include <QFile>
@@ -111,17 +113,18 @@ TEST(IniFile, MissingFileReadsDefaultsAndIsCreatedOnWrite)
     EXPECT_EQ(TIniFile(path).ReadBool("X", "Y", true), false);
 }
 
-// Another program holds the settings file's lock and keeps it: a change
-// says who holds it and since when, without waiting out a lock held longer
-// than any change takes, and the file stays as it was. The lock file's
-// record (control characters escaped) names the holder only where the lock
-// itself names that process; a record the holder did not write (another
-// program's lock, or a record written over) is said to be maybe stale.
+// Another program holds the settings file's lock and keeps it: once its wait
+// is over, a change says who holds it and since when by whose clock, and the
+// file stays as it was. The lock file's record (control characters escaped)
+// names the holder only where the lock itself names that process; a record
+// the holder did not write (another program's lock, or a record written
+// over) is said to be maybe stale.
 TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
 {
     const qint64 since = QDateTime::currentSecsSinceEpoch() - 3600;
     const QString sinceText
-        = QDateTime::fromSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        = QDateTime::fromSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+        + QStringLiteral(" by the clock of the computer that stores the lock file");
     // Sets the lock file's record (when given) and its time an hour back.
     const auto recordAnHourAgo = [since](const QString& lockFile, const QByteArray& record) {
         const int file = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
@@ -136,7 +139,10 @@ TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
     };
     const auto refusalOfChange = [](const QString& path) {
         return testsupport::refusalOf([&] {
-            TIniFile(path).WriteString(QStringLiteral("Grid"), QStringLiteral("Width"), QStringLiteral("80"));
+            IniStore(path, std::chrono::milliseconds(50)).update([](IniDocument& document) {
+                document.setValue(QStringLiteral("Grid"), QStringLiteral("Width"), QStringLiteral("80"));
+                return true;
+            });
         });
     };
     struct Case {
@@ -147,7 +153,8 @@ TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
         // A record written over the holder's; none keeps the holder's own.
         QByteArray overwritten;
         // What the refusal says: {process} the holder's process, {since}
-        // the record's time, {me} the user and machine running the test.
+        // the record's time and whose clock it is, {me} the user and
+        // machine running the test.
         QString says;
     };
     const std::vector<Case> cases = {
@@ -206,6 +213,72 @@ TEST(IniFile, ALockHeldByAnotherSaysWhoAndSinceWhen)
         EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Grid"), QStringLiteral("Width"), QString()),
             QStringLiteral("10"));
     }
+}
+
+// The lock file's time is set by the clock of the computer that stores it,
+// which may be hours from this one's either way. A lock another program
+// holds is waited for whatever that time says, well past the moment a
+// holder takes to record itself, and the change is written once it is
+// free; a lock nobody holds is taken at once. The cases wait side by side.
+TEST(IniFile, ALockIsJudgedByWhetherItIsHeldNeverByItsTime)
+{
+    struct Case {
+        const char* what;
+        qint64 secondsFromNow;
+        bool held;
+    };
+    const Case cases[] = {
+        { "stored 20 s behind, held", -20, true },
+        { "stored 3 h behind, held", -3 * 3600, true },
+        { "stored 3 h ahead, held", 3 * 3600, true },
+        { "stored 3 h behind, free", -3 * 3600, false },
+        { "stored 3 h ahead, free", 3 * 3600, false },
+    };
+    // Past where a lock's time was once taken to say how long it was held.
+    constexpr auto kHeldFor = std::chrono::milliseconds(1200);
+    std::vector<std::thread> changes;
+    for (const Case& c : cases)
+        changes.emplace_back([c, kHeldFor] {
+            SCOPED_TRACE(c.what);
+            const QString path = writeFile("[Grid]\nWidth=10\n");
+            int holder = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            ASSERT_GE(holder, 0);
+            const QByteArray record("ann on desk-7, process 42");
+            ASSERT_EQ(::pwrite(holder, record.constData(), std::size_t(record.size()), 0), record.size());
+            const time_t stamp = time_t(QDateTime::currentSecsSinceEpoch() + c.secondsFromNow);
+            const struct timespec times[2] = { { stamp, 0 }, { stamp, 0 } };
+            ASSERT_EQ(::futimens(holder, times), 0);
+            struct flock whole { };
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            if (c.held) {
+                ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &whole), 0);
+            }
+            IniStore store(path);
+            const auto started = std::chrono::steady_clock::now();
+            bool waited = false;
+            store.WhileHeld = [&] {
+                waited = true;
+                if (holder >= 0 && std::chrono::steady_clock::now() - started >= kHeldFor) {
+                    ::close(holder);
+                    holder = -1;
+                }
+            };
+            store.update([](IniDocument& document) {
+                document.setValue(QStringLiteral("Grid"), QStringLiteral("Width"), QStringLiteral("80"));
+                return true;
+            });
+            // A held lock was released only by the wait, past kHeldFor.
+            EXPECT_EQ(waited, c.held);
+            EXPECT_EQ(holder < 0, c.held);
+            if (holder >= 0)
+                ::close(holder);
+            EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Grid"), QStringLiteral("Width"), QString()),
+                QStringLiteral("80"));
+        });
+    for (std::thread& change : changes)
+        change.join();
 }
 
 // Another program saves the settings file whole (a new file renamed over
