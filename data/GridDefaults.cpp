@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include <QFile>
+
 #include "platform/core/Errors.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/settings/IniFile.h"
+#include "platform/settings/Paths.h"
 
 namespace {
 
@@ -250,6 +253,14 @@ void SaveGridDefaults(TIniFile& ini, EntryGrid grid, const std::vector<GridDefau
 QStringList GridDefaultKeys(const TIniFile& ini, EntryGrid grid)
 {
     return ini.ReadSection(EntryGridInfoOf(grid).sectionRead);
+}
+
+QStringList GridDefaultKeys(const QString& dataFolder, EntryGrid grid)
+{
+    const QString path = Paths::FindCaseInsensitive(GridDefaultsFileName(dataFolder));
+    if (!QFile::exists(path))
+        return {};
+    return GridDefaultKeys(TIniFile(path), grid);
 }
 
 void ApplyGridDefaults(TDataSet& dataSet, const QStringList& keys)

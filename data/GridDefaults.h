@@ -1,12 +1,12 @@
 #pragma once
 // Default grid columns. Each of eight entry grids offers optional columns:
-// the fields of its data set with a tag above 0 (1 alone; 2 the job group,
-// 3 the equipment group, 4 the item and location group, 5 the requisition's
-// item group: a group's fields are switched together). Which of them a grid
-// shows when it has no saved layout of its own ("Reset Columns" too) is kept
-// company-wide in PO.ini in the data folder: one section per grid, one key
-// per shown column, key = field name, value = the column's label when it was
-// written. A missing file or section shows none of the offered columns.
+// the fields of its data set with a tag above 0, its column group
+// (LineColumnGroup below). The lists here are the one offer of each grid.
+// Which of them a grid shows when it has no saved layout of its own ("Reset
+// Columns" too) is kept company-wide in PO.ini in the data folder: one
+// section per grid, one key per shown column, key = field name, value = the
+// column's label when it was written. A missing file or section shows none
+// of the offered columns.
 //
 // The settings editor's "Grid Defaults" page writes the file (a check list
 // per grid whose entries are matched by label, GridDefaultsEntries); the
@@ -19,6 +19,15 @@
 
 class TDataSet;
 class TIniFile;
+
+// The column groups, a field's tag, which a grid shows and hides as one: 0
+// never offered, 1 alone, 2 the job codes (job, extra, cost code,
+// category), 3 the equipment codes (equipment, equipment cost code, work
+// order), 4 the item and location, 5 the requisition's item group.
+namespace LineColumnGroup {
+inline constexpr int NotOffered = 0;
+inline constexpr int EquipmentCodes = 3;
+}
 
 enum class EntryGrid {
     PODetail,
@@ -122,6 +131,10 @@ void SaveGridDefaults(TIniFile& ini, EntryGrid grid, const std::vector<GridDefau
 
 // The keys of the grid's section of ini, in file order.
 QStringList GridDefaultKeys(const TIniFile& ini, EntryGrid grid);
+// The same of the company's PO.ini in dataFolder, which ends with a
+// separator (the file's name found without regard to case); empty when the
+// file is missing.
+QStringList GridDefaultKeys(const QString& dataFolder, EntryGrid grid);
 
 // Applies the defaults to the grid's data set: every field with a tag above
 // 0 is hidden, then each key naming such a field shows it. Keys naming no

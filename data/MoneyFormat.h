@@ -1,8 +1,10 @@
 #pragma once
 // How the program shows money: an amount with two decimals, a unit cost or
-// rate with four, in every grid cell, footer, box and label. One rule decides
-// from the field alone (its name, type and decimals), so no window sets the
-// decimals of a money column itself:
+// rate with four, in every grid cell, footer, box and label, never with group
+// separators. One rule decides from the field alone (its name, type and
+// decimals) for every field a window gives no display format of its own;
+// where a window gives one, that decides (the scratch pad shows its rate with
+// two decimals), so amounts carry no format of four decimals:
 //
 // - a unit cost or rate (unitrate, unitcost, price, averagecost, the rates
 //   of receipt and invoice lines, ...) shows four decimals, whatever its type;
@@ -25,7 +27,7 @@ class TField;
 // money field, nothing for any other field.
 std::optional<int> MoneyDecimalsOf(const TField& field);
 
-// amount as money shows: two decimals ("662.30").
+// amount as money shows: two decimals, no group separators ("1316.50").
 QString MoneyText(double amount);
 
 // Makes MoneyDecimalsOf the display rule of every number field without a

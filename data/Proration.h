@@ -1,7 +1,10 @@
 #pragma once
 // The spread of an amount over lines in proportion to their values, stored
-// in two-decimal money fields. Receipts and invoices spread add-ons, tax and
-// retainage this way, so the rule lives here once.
+// in two-decimal money fields: the invoice totals spread add-ons this way,
+// and so do the alternate vendors' invoices receipt posting and invoicing
+// make. The receipt window's own add-on shares, while a receipt is typed,
+// follow another rule (receiving/ReceiptSpread `SpreadAddonTotal`, which
+// rounds the running sum as it goes).
 //
 // The shares are worked to four decimals and each is rounded to the cent as
 // it is written (halves to the even cent). The running sum of the unrounded

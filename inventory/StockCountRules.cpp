@@ -37,7 +37,7 @@ void AttachStockCountRules(TQZDM& module, TtbTable& rows, TtbTable& items, std::
     addItemField(rows, items, "CostingMethod", TFieldType::ftInteger, 0, "costingmethod");
     rows.PrepareFields();
     rows.FieldByName(QStringLiteral("CostingMethod")).SetVisible(false);
-    for (const char* field : { "qtyonhand", "valueonhand", "stocktakeqty", "unitrate", "adjustedunitrate",
+    for (const char* field : { "qtyonhand", "stocktakeqty", "unitrate", "adjustedunitrate",
              "maxquantity", "minquantity", "reorderquantity" })
         rows.FieldByName(QLatin1String(field)).SetDisplayFormat(QStringLiteral("0.0000"));
 

@@ -26,7 +26,6 @@
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
 #include "orders/ChangeOrderRecords.h"
-#include "orders/LineColumns.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"

@@ -1,6 +1,11 @@
 #pragma once
 // The spread of a receipt's add-on charges over its lines, in proportion to
-// the lines' values received.
+// the lines' values received: the shares the receipt window keeps on its
+// lines (prorateamount, altsupprorate) while a receipt is typed. It is not
+// data/Proration's `ProrateToCents`, which the invoice totals and the
+// alternate vendors' invoices use: that one picks the remainder line by the
+// running sum of the unrounded shares, this one by the running sum rounded
+// to the cent at each line.
 
 #include <vector>
 

@@ -10,6 +10,7 @@
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
+#include "data/GridDefaults.h"
 #include "data/GridCaptions.h"
 #include "data/LineColumnSwitches.h"
 #include "data/UQZDM.h"
@@ -25,7 +26,6 @@
 #include "inquiries/forms/UFieldValueDialog.h"
 #include "inquiries/forms/UPOInqNoteSelect.h"
 #include "inquiries/forms/USearchDlg.h"
-#include "orders/LineColumns.h"
 #include "orders/forms/OrderHeaderNote.h"
 #include "orders/POCardData.h"
 #include "orders/forms/UPODetail.h"
@@ -432,7 +432,7 @@ void TPOInquiry::ResetColumnsClick()
     // What names a line and whether it has notes stay whatever the company's
     // default columns say; their columns follow.
     QStringList lines = { QStringLiteral("revextendedvalue"), QStringLiteral("description") };
-    for (const QString& field : DefaultLineColumns(DataFolder))
+    for (const QString& field : GridDefaultKeys(DataFolder, EntryGrid::PODetail))
         if (const TField* f = data_.pod.FindField(field); f && f->Tag() > 0 && !lines.contains(f->FieldName()))
             lines << f->FieldName();
     lines << QStringLiteral("Notes");

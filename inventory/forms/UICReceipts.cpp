@@ -63,7 +63,7 @@ TICReceipts::TICReceipts(int batch, std::function<void()> closed, QWidget* paren
     };
     Rules = std::make_unique<inventory::ReceiptLineRules>(
         *QZDM, Lines, fieldOf(Batch, "batchdate").AsDate(), carry_);
-    for (const char* name : { "recqty", "stockqty", "unitprice", "amount", "unitcost" })
+    for (const char* name : { "recqty", "stockqty", "unitprice", "unitcost" })
         fieldOf(Lines, name).SetDisplayFormat(QStringLiteral("0.0000"));
     fieldOf(Lines, "markup").SetDisplayFormat(QStringLiteral("0.00"));
     for (const char* name : { "debitac", "creditac" })

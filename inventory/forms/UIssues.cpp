@@ -195,7 +195,7 @@ void TIssues::PrepareFields()
         field.SetTag(column.group);
         field.SetVisible(column.shownAtFirst);
     }
-    for (const char* field : { "quantity", "unitcost", "issuevalue", "extendedcost" })
+    for (const char* field : { "quantity", "unitcost" })
         lines.FieldByName(QLatin1String(field)).SetDisplayFormat(QStringLiteral("0.0000"));
     lines.FieldByName(QStringLiteral("batch")).SetReadOnly(true);
     CaptionHostCodeFields(lines);

@@ -20,7 +20,6 @@
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridHelpers.h"
-#include "orders/LineColumns.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/FieldAccess.h"
@@ -174,7 +173,7 @@ void TPOClose::BuildLineGrid()
         // Only the company's default line columns show at first.
         for (int i = 0; i < pod.FieldCount(); ++i)
             pod.Fields(i).SetVisible(false);
-        ApplyGridDefaults(pod, DefaultLineColumns(DataFolder));
+        ApplyGridDefaults(pod, GridDefaultKeys(DataFolder, EntryGrid::PODetail));
         RebuildGridColumns(*this);
         SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
     }

@@ -35,7 +35,6 @@
 #include "data/host/forms/UAddExtra.h"
 #include "data/host/forms/UAddJob.h"
 #include "data/host/UKQTXDM.h"
-#include "orders/LineColumns.h"
 #include "orders/forms/LinePickers.h"
 #include "orders/forms/OrderHeaderNote.h"
 #include "orders/OrderRecords.h"
@@ -453,7 +452,7 @@ void TPOCard::ApplyIniColumns()
     for (int i = 0; i < lines.FieldCount(); ++i)
         if (lines.Fields(i).Tag() != LineColumnGroup::NotOffered)
             lines.Fields(i).SetVisible(false);
-    ApplyGridDefaults(lines, DefaultLineColumns(DataFolder));
+    ApplyGridDefaults(lines, GridDefaultKeys(DataFolder, EntryGrid::PODetail));
     RebuildGridColumns(*this);
     SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
 }

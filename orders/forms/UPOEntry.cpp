@@ -33,7 +33,6 @@
 #include "data/host/UKQJCDM.h"
 #include "data/host/forms/UAddJob.h"
 #include "data/host/forms/UVendorLookup.h"
-#include "orders/LineColumns.h"
 #include "orders/ScratchPad.h"
 #include "orders/forms/LinePickers.h"
 #include "orders/forms/UPOEntryPONoAssign.h"
@@ -564,7 +563,7 @@ void TPOEntry::ApplyIniColumns()
         if (field.Tag() == LineColumnGroup::NotOffered)
             field.SetVisible(field.FieldName() == QLatin1String("description"));
     }
-    ApplyGridDefaults(lines, DefaultLineColumns(DataFolder));
+    ApplyGridDefaults(lines, GridDefaultKeys(DataFolder, EntryGrid::PODetail));
     RebuildGridColumns(*this);
     SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
 }

@@ -243,14 +243,14 @@ QString TField::DisplayText() const
     const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return AsString();
-    if (type_ == TFieldType::ftFloat || type_ == TFieldType::ftCurrency) {
-        // The program's rule decides the fields it knows, whatever format a
-        // window gave them, so an amount reads alike in every window.
-        if (const std::optional<int> decimals = ruleDecimals())
-            return FormatSettings::FixedNumberText(AsFloat(), *decimals);
-    }
-    if (displayFormat_.isEmpty())
+    if (displayFormat_.isEmpty()) {
+        // The program's rule decides the fields it knows, so an amount reads
+        // alike in every window that gave it no format of its own.
+        if (type_ == TFieldType::ftFloat || type_ == TFieldType::ftCurrency)
+            if (const std::optional<int> decimals = ruleDecimals())
+                return FormatSettings::FixedNumberText(AsFloat(), *decimals);
         return AsString();
+    }
     switch (type_) {
     case TFieldType::ftDate:
         return value.toDate().toString(displayFormat_);
@@ -258,16 +258,14 @@ QString TField::DisplayText() const
         return value.toTime().toString(displayFormat_);
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency: {
-        // "0.00", "#,##0.0000": the count of digits after the point.
+        // "0.00", "0.0000": the count of digits after the point; no number
+        // shows group separators, whatever the workstation's locale.
         const qsizetype point = displayFormat_.indexOf(QLatin1Char('.'));
         int decimals = 0;
         if (point >= 0)
             for (qsizetype i = point + 1; i < displayFormat_.size() && (displayFormat_[i] == QLatin1Char('0') || displayFormat_[i] == QLatin1Char('#')); ++i)
                 ++decimals;
-        QLocale locale;
-        if (!displayFormat_.contains(QLatin1Char(',')))
-            locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return locale.toString(value.toDouble(), 'f', decimals);
+        return FormatSettings::FixedNumberText(value.toDouble(), decimals);
     }
     default:
         return AsString();

@@ -92,17 +92,16 @@ public:
     QDate AsDate() const;
     QTime AsTime() const;
     QDateTime AsDateTime() const;
-    // The text a window shows (DisplayValues applied to codes; a number the
-    // program's display rule, below, decides with the rule's decimals, any
-    // display format notwithstanding; DisplayFormat to other numbers and
-    // dates).
+    // The text a window shows (DisplayValues applied to codes, DisplayFormat
+    // to numbers and dates; a number without a display format of its own
+    // with the decimals of the program's display rule, below).
     QString DisplayText() const;
 
-    // The decimals a number field shows with, decided by the program from the
-    // field alone (its name, type and decimals: data/MoneyFormat's money
-    // rule), without a group separator; no answer leaves the field to its
-    // display format, and without one it shows as AsString does. Each field
-    // asks once per rule installed.
+    // The decimals a number field without a display format shows with,
+    // decided by the program from the field alone (its name, type and
+    // decimals: data/MoneyFormat's money rule), without a group separator; no
+    // answer, or no rule, shows the number as AsString does. Each field asks
+    // once per rule installed.
     using DisplayDecimalsRule = std::optional<int> (*)(const TField& field);
     static void SetDisplayDecimalsRule(DisplayDecimalsRule rule);
 

@@ -5,14 +5,15 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "data/MoneyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "orders/forms/UPODetailZoom.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
@@ -23,7 +24,8 @@ namespace {
 
 constexpr int helpContext = 1385;
 
-QString figure(double value, int decimals) { return QLocale().toString(value, 'f', decimals); }
+// Quantities to date show with two decimals, as amounts do.
+QString quantity(double value) { return FormatSettings::FixedNumberText(value, 2); }
 
 }
 
@@ -152,10 +154,10 @@ void TPORecZoom::ShowFigures()
 {
     const TDataSet& line = data_.PODetail;
     const auto value = [&line](const char* name) { return line.FieldByName(QLatin1String(name)).AsFloat(); };
-    OrderedQuantity->setText(figure(value("revqtyordered"), 2));
-    OrderedValue->setText(figure(value("revextendedvalue"), 2));
-    ReceivedQuantity->setText(figure(value("qtyrecd"), 2));
-    ReceivedValue->setText(figure(value("valuereceived"), 2));
+    OrderedQuantity->setText(quantity(value("revqtyordered")));
+    OrderedValue->setText(MoneyText(value("revextendedvalue")));
+    ReceivedQuantity->setText(quantity(value("qtyrecd")));
+    ReceivedValue->setText(MoneyText(value("valuereceived")));
     Description->setText(line.FieldByName(QStringLiteral("shortdescription")).AsString().trimmed());
     const QString unit = line.FieldByName(QStringLiteral("uomthistran")).AsString().trimmed();
     Unit->clear();
@@ -166,8 +168,8 @@ void TPORecZoom::ShowFigures()
     const bool taxes = TaxShown();
     ReceiptInfo->findChild<QWidget*>(QStringLiteral("Taxes"))->setVisible(taxes);
     if (taxes) {
-        ActualTax->setText(figure(data_.RecTrans.FieldByName(QStringLiteral("taxamountAC")).AsFloat(), 2));
-        TaxLiability->setText(figure(data_.RecTrans.FieldByName(QStringLiteral("taxamountLB")).AsFloat(), 2));
+        ActualTax->setText(MoneyText(data_.RecTrans.FieldByName(QStringLiteral("taxamountAC")).AsFloat()));
+        TaxLiability->setText(MoneyText(data_.RecTrans.FieldByName(QStringLiteral("taxamountLB")).AsFloat()));
     }
 }
 

@@ -65,6 +65,7 @@
 #include "shell/UMain.h"
 #include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/GroupedFigures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -387,16 +388,18 @@ bool moneyTitle(const QString& title)
     return money.match(title).hasMatch() && !other.match(title).hasMatch();
 }
 
-// Every grid of every window the menus open shows its money columns with
-// their decimals, two for an amount and four for a unit cost: each number
-// column titled as money has decimals by the money rule, and the cells and
-// footers it shows carry exactly those, without group separators, whatever
-// format the window gave the column. An order, a line and a receipt line of
-// odd cents are on file, so the lists that show them have rows.
-TEST_F(ProgramWindowsTest, EveryGridShowsItsMoneyWithItsDecimals)
+// Every window the menus open, and every dialog it opens by itself, shows
+// its money with its decimals, two for an amount and four for a unit cost,
+// on a workstation whose locale groups digits ("1,316.00"): each number
+// column titled as money has decimals by its own format, else by the money
+// rule, and the cells and footers it shows carry exactly those; no grid,
+// box or label shows a figure with group separators. An order, a line and a
+// receipt line of odd cents and four digits are on file, so the lists that
+// show them have rows.
+TEST_F(ProgramWindowsTest, EveryWindowShowsItsMoneyWithItsDecimalsUngrouped)
 {
     company.appendOrder({ { "ponumber", "000077" }, { "supplier", "ACME" }, { "postatus", 2 },
-        { "potype", "1" }, { "poorigamount", 662.3 }, { "porevisedamt", 662.3 }, { "podate", QDate(2026, 3, 2) } });
+        { "potype", "1" }, { "poorigamount", 1316.3 }, { "porevisedamt", 1316.3 }, { "podate", QDate(2026, 3, 2) } });
     {
         TtbTable lines(&QZDM->KQDATA);
         lines.SetTableName(QStringLiteral("podetail"));
@@ -404,18 +407,25 @@ TEST_F(ProgramWindowsTest, EveryGridShowsItsMoneyWithItsDecimals)
         lines.Append();
         for (const auto& [field, value] : { std::pair<const char*, QVariant> { "polineno", 7701 },
                  { "ponumber", "000077" }, { "poline", 1 }, { "origqtyordered", 10 }, { "revqtyordered", 10 },
-                 { "unitrate", 6.85 }, { "origextendedvalue", 68.5 }, { "revextendedvalue", 68.5 },
-                 { "valuereceived", 27.4 }, { "description", "Framing lumber" } })
+                 { "unitrate", 131.63 }, { "origextendedvalue", 1316.3 }, { "revextendedvalue", 1316.3 },
+                 { "valuereceived", 1053.04 }, { "description", "Framing lumber" } })
             lines.FieldByName(QLatin1String(field)).SetValue(value);
         lines.Post();
     }
+    const testsupport::DefaultLocale grouping(testsupport::UsEnglish());
     area.resize(1024, 700);
     ModalDialogs modals;
+    QStringList faults;
+    modals.inspect_ = [&faults](QDialog& dialog) {
+        for (const QString& grouped : testsupport::GroupedFigures(dialog))
+            faults << dialog.windowTitle() + QStringLiteral(": ") + grouped;
+    };
     script.answerEvery(QStringLiteral("?"), DialogButton::Yes);
     const QRegularExpression decimals(QStringLiteral(R"(^-?\d+\.(\d+)$)"));
-    QStringList faults;
     int moneyColumns = 0;
     eachChildWindow([&](const QString& windowClass, QWidget& window) {
+        for (const QString& grouped : testsupport::GroupedFigures(window))
+            faults << windowClass + QStringLiteral(": ") + grouped;
         for (TDBGrid* grid : window.findChildren<TDBGrid*>()) {
             for (const GridColumn& column : grid->Columns()) {
                 const int index = grid->Model().ColumnOf(column.fieldName);
@@ -426,8 +436,11 @@ TEST_F(ProgramWindowsTest, EveryGridShowsItsMoneyWithItsDecimals)
                 ++moneyColumns;
                 const QString where = windowClass + QStringLiteral(": ") + column.title + QStringLiteral(" (")
                     + column.fieldName + QLatin1Char(')');
-                const std::optional<int> places = MoneyDecimalsOf(*field);
-                if (!places && field->DisplayFormat().isEmpty()) {
+                const QString format = field->DisplayFormat();
+                const std::optional<int> places = format.isEmpty()
+                    ? MoneyDecimalsOf(*field)
+                    : std::optional<int>(int(format.size() - format.indexOf(QLatin1Char('.')) - 1));
+                if (!places) {
                     faults << where + QStringLiteral(" has no money decimals");
                     continue;
                 }
@@ -436,9 +449,7 @@ TEST_F(ProgramWindowsTest, EveryGridShowsItsMoneyWithItsDecimals)
                     texts << grid->Model().index(row, index).data().toString();
                 for (const QString& text : texts) {
                     const QRegularExpressionMatch shown = decimals.match(text);
-                    if (!text.isEmpty()
-                        && (!shown.hasMatch() || shown.captured(1).size() < 2
-                            || (places && shown.captured(1).size() != *places)))
+                    if (!text.isEmpty() && (!shown.hasMatch() || shown.captured(1).size() != *places))
                         faults << where + QStringLiteral(" shows ") + text;
                 }
             }

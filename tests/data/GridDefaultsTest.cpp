@@ -154,6 +154,21 @@ TEST(GridDefaults, SectionsMatchWithoutCaseAndLabelsComparedOnThePage)
         QStringLiteral("Contract"));
 }
 
+// The company's file is found whatever the case of its name, read in its
+// own order; without it no column is a default.
+TEST(GridDefaults, TheCompanyFileIsFoundWithoutCaseAndAMissingOneGivesNoKeys)
+{
+    const QString dataFolder = testsupport::freshDir(QStringLiteral("po-ini")) + QLatin1Char('/');
+    EXPECT_TRUE(GridDefaultKeys(dataFolder, EntryGrid::PODetail).isEmpty());
+    {
+        TIniFile ini(dataFolder + QStringLiteral("po.INI"));
+        for (const char* key : { "Job", "ItemCode", "UnitRate" })
+            ini.WriteString(QStringLiteral("PODetail"), QLatin1String(key), QLatin1String(key));
+    }
+    EXPECT_EQ(GridDefaultKeys(dataFolder, EntryGrid::PODetail), (QStringList { "Job", "ItemCode", "UnitRate" }));
+    EXPECT_TRUE(GridDefaultKeys(dataFolder, EntryGrid::RADetail).isEmpty());
+}
+
 TEST(GridDefaults, MissingHostFeaturesWithdrawColumnsAndASaveDropsThem)
 {
     const QString dataFolder = testsupport::freshDir(QStringLiteral("po-ini")) + QLatin1Char('/');

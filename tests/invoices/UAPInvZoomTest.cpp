@@ -101,7 +101,7 @@ TEST_F(InvoiceDetailTest, PagesFollowWhatTheLineIsFor)
     }
     prepareLine(902);
     TAPInvZoom zoom(window->Data(), window);
-    EXPECT_EQ(zoom.ReceivedValue->text(), QLocale().toString(150.0, 'f', 2));
+    EXPECT_EQ(zoom.ReceivedValue->text(), QStringLiteral("150.00"));
     EXPECT_FALSE(zoom.CurrentBudget->text().isEmpty());
     window->Data().RecTrans.Cancel();
 }
@@ -138,8 +138,8 @@ TEST_F(InvoiceDetailTest, TaxFieldsFollowTheHostsTaxSettingsAndTheInvoiceLine)
         EXPECT_EQ(zoom.DistributeBtn->isVisibleTo(&zoom), c.split) << c.receiptLineNo << ' ' << c.apTaxUse;
         EXPECT_EQ(zoom.ActualTaxes->isVisibleTo(&zoom), c.split);
         if (c.split) {
-            EXPECT_EQ(zoom.ActualTaxes->text(), QLocale().toString(5.25, 'f', 2));
-            EXPECT_EQ(zoom.TaxLiability->text(), QLocale().toString(2.25, 'f', 2));
+            EXPECT_EQ(zoom.ActualTaxes->text(), QStringLiteral("5.25"));
+            EXPECT_EQ(zoom.TaxLiability->text(), QStringLiteral("2.25"));
             // "..." runs the window's distribution and shows the figures again.
             int distributed = 0;
             zoom.DistributeLineTax = [&] { ++distributed; };

@@ -83,7 +83,7 @@ TEST_F(InvoiceAddonsWindowTest, AnAddonWithAnAlternateVendorIsEnteredAndStoredOn
     ASSERT_EQ(stored.RecordCount(), 1);
     EXPECT_EQ(fieldOf(stored, "altsupinvoice").AsString(), QStringLiteral("N-9"));
     EXPECT_DOUBLE_EQ(fieldOf(stored, "addchgamt").AsFloat(), 25.0);
-    EXPECT_EQ(window->AddVendorAmt->text(), QLocale().toString(25.0, 'f', 2));
+    EXPECT_EQ(window->AddVendorAmt->text(), QStringLiteral("25.00"));
 }
 
 TEST_F(InvoiceAddonsWindowTest, CancelClearsAVendorWithoutInvoiceAndAFailedStoreKeepsTheWindowOpen)
@@ -113,7 +113,7 @@ TEST_F(InvoiceAddonsWindowTest, CancelClearsAVendorWithoutInvoiceAndAFailedStore
     };
     window->AddonsClick();
     EXPECT_EQ(addons.RecordCount(), 1);
-    EXPECT_EQ(window->AddonAmount->text(), QLocale().toString(25.0, 'f', 2));
+    EXPECT_EQ(window->AddonAmount->text(), QStringLiteral("25.00"));
 }
 
 }

@@ -49,7 +49,7 @@ TEST_F(InvoicePostDialogTest, TheInvoiceJournalPrintedToAPdfFromThePostDialog)
 {
     TAPInvoicePost post(window->Data(), window);
     EXPECT_EQ(post.windowTitle(), QStringLiteral("Post Invoice"));
-    EXPECT_EQ(post.ReceiptTotal->text(), QLocale().toString(1234.5, 'f', 2));
+    EXPECT_EQ(post.ReceiptTotal->text(), QStringLiteral("1234.50"));
     const QString pdf = reportFolder + QStringLiteral("invoice.pdf");
     int opened = 0;
     post.OpenJournal = [&] {

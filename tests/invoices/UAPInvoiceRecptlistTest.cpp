@@ -75,7 +75,7 @@ TEST_F(ReceiptsListTest, OffersTheVendorsOpenReceiptsViewsOneAndAddsTheChosenOne
             viewed = true;
             EXPECT_EQ(view->windowTitle(), QStringLiteral("Receipt Details"));
             EXPECT_EQ(view->ReceiptNo->text(), receipt);
-            EXPECT_EQ(view->Value->text(), QLocale().toString(384.0, 'f', 2));
+            EXPECT_EQ(view->Value->text(), QStringLiteral("384.00"));
             EXPECT_EQ(
                 column(*view->Lines, QStringLiteral("ponumber")), QStringList { QStringLiteral("PO-1001") });
             const QStringList shownTitles = titles(*view->Lines);

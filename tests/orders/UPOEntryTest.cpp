@@ -173,6 +173,34 @@ TEST_F(POEntryWindowTest, NewWindowShowsTheCompanyDefaultLineColumns)
     again->close();
 }
 
+// Every column the order grid offers shows when the company's defaults name
+// it: the grid takes its offer and the defaults from one list.
+TEST_F(POEntryWindowTest, EveryOfferedLineColumnShowsByTheCompanyDefaults)
+{
+    std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::PODetail);
+    WithdrawMissingFeatures(offered, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    QFile::remove(GridDefaultsFileName(company.dataFolder));
+    {
+        TIniFile ini(GridDefaultsFileName(company.dataFolder));
+        for (const OfferedColumn& column : offered)
+            ini.WriteString(QStringLiteral("PODetail"), column.fieldName, column.label);
+    }
+    area.resize(1000, 640);
+    area.show();
+    auto* window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(window, nullptr);
+    QStringList shown;
+    for (const GridColumn& column : window->PODetailGrid->Columns())
+        shown << column.fieldName.toLower();
+    QStringList missing;
+    for (const OfferedColumn& column : offered)
+        if (!shown.contains(column.fieldName.toLower()))
+            missing << column.fieldName;
+    EXPECT_EQ(missing, QStringList());
+    EXPECT_GT(offered.size(), 20U);
+    window->close();
+}
+
 // The captions the company may change read the same before the company's
 // texts are first stored (a new company has none) and after the settings
 // editor has stored them.

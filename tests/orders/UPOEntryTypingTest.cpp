@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include "data/ControlSettings.h"
-#include "data/host/HostCodeText.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/forms/UAddIVItem.h"
@@ -37,6 +36,7 @@
 #include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/GridKeys.h"
+#include "tests/support/TypedHeaderJobs.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST_F(POEntryTypingTest, TheReadmeOrderTypedWithTheKeysIsStoredAsTyped)
     }
     EXPECT_EQ(cellText(0, "itemcode"), QStringLiteral("ANCHOR-1/2"));
     EXPECT_EQ(window->Data().POHeader.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 1316.0);
-    EXPECT_EQ(window->OrderTotal->text(), QLocale().toString(1316.0, 'f', 2));
+    EXPECT_EQ(window->OrderTotal->text(), QStringLiteral("1316.00"));
 
     lines().Cancel();
     QStringList stored;
@@ -412,15 +412,14 @@ TEST_F(POEntryTypingTest, TheDefaultsJobShowsAndTakesTheHostForm)
     QTest::keyClick(window, Qt::Key_L, Qt::AltModifier);
     ASSERT_EQ(window->Pages->currentIndex(), 1);
     TField& job = window->Data().POHeader.FieldByName(QStringLiteral("job"));
-    for (const char* typed : { "24-1003", "241002" }) {
-        SCOPED_TRACE(typed);
+    for (const testsupport::TypedHeaderJob& c : testsupport::kTypedHeaderJobs) {
+        SCOPED_TRACE(c.typed);
         window->Job->setFocus();
         window->Job->selectAll();
-        QTest::keyClicks(window->Job, QLatin1String(typed));
+        QTest::keyClicks(window->Job, QLatin1String(c.typed));
         press(Qt::Key_Tab);
-        EXPECT_EQ(job.AsString(), FormatJob(QLatin1String(typed)));
-        EXPECT_EQ(window->Job->text(), JobText(job.AsString()));
-        EXPECT_TRUE(window->Job->text().contains(QLatin1Char('-')));
+        EXPECT_EQ(job.AsString(), QLatin1String(c.stored));
+        EXPECT_EQ(window->Job->text(), QLatin1String(c.shown));
     }
     window->Job->setFocus();
     EXPECT_EQ(window->Job->text(), QStringLiteral("24-1002"));

@@ -55,6 +55,7 @@
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/GridKeys.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypedHeaderJobs.h"
 
 namespace {
 
@@ -469,17 +470,20 @@ TEST_F(ChangeOrderWindowTest, DefaultsPageOffersTheJobPickerAndTheApprovalsList)
     QTest::keyClick(window->DeliverToJob, Qt::Key_F4);
     window->DeliverToJobButton->click();
     EXPECT_EQ(dialogs, QStringList({ QStringLiteral("Job Lookup"), QStringLiteral("Job Lookup") }));
-    // The job shows as the host writes it, not in its key form.
+    // A job typed with or without its separator is kept as the host keys
+    // it and shown as the host writes it.
     TDataSet& header = window->Data().poheader;
     header.Edit();
-    header.FieldByName(QStringLiteral("job")).SetAsString(FormatJob(QStringLiteral("24-1002")));
-    EXPECT_EQ(window->DeliverToJob->displayText().trimmed(), QStringLiteral("24-1002"));
-    // A job typed without its separator is stored as the host keys it.
-    window->DeliverToJob->setFocus();
-    window->DeliverToJob->selectAll();
-    QTest::keyClicks(window->DeliverToJob, QStringLiteral("241003"));
-    QTest::keyClick(window->DeliverToJob, Qt::Key_Return);
-    EXPECT_EQ(header.FieldByName(QStringLiteral("job")).AsString(), FormatJob(QStringLiteral("24-1003")));
+    for (const testsupport::TypedHeaderJob& c : testsupport::kTypedHeaderJobs) {
+        SCOPED_TRACE(c.typed);
+        window->DeliverToJob->setFocus();
+        window->DeliverToJob->selectAll();
+        QTest::keyClicks(window->DeliverToJob, QLatin1String(c.typed));
+        QTest::keyClick(window->DeliverToJob, Qt::Key_Return);
+        EXPECT_EQ(header.FieldByName(QStringLiteral("job")).AsString(), QLatin1String(c.stored));
+        window->Pages->setFocus();
+        EXPECT_EQ(window->DeliverToJob->displayText().trimmed(), QLatin1String(c.shown));
+    }
     header.Cancel();
 
     for (const char* field : { "approvalID", "commitID" }) {

@@ -248,7 +248,7 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
         EXPECT_TRUE(fieldOf(data.PODetail, "completed").AsBoolean());
     EXPECT_EQ(data.RecTrans.RecordCount(), 4);
     EXPECT_NEAR(fieldOf(data.RecHeader, "recvalue").AsFloat(), 1316.0, 1e-6);
-    EXPECT_EQ(window->ReceiptTotal->text(), QLocale().toString(1316.0, 'f', 2));
+    EXPECT_EQ(window->ReceiptTotal->text(), QStringLiteral("1316.00"));
     CaptureForReview(*window, QStringLiteral("receipting-sample-order"));
 
     // The user fields of the job line's receipt line.
@@ -705,7 +705,7 @@ TEST_F(ReceiptWalkThrough, AReturnCreditedThenReceiptsUnpostedAndVoided)
     ASSERT_EQ(data.RecTrans.RecordCount(), 1);
     data.RecTrans.First();
     EXPECT_DOUBLE_EQ(data.RecTrans.FieldByName(QStringLiteral("valuereceived")).AsFloat(), -36);
-    EXPECT_EQ(window->ReceiptTotal->text(), QLocale().toString(-36.0, 'f', 2));
+    EXPECT_EQ(window->ReceiptTotal->text(), QStringLiteral("-36.00"));
     CaptureForReview(*window, QStringLiteral("receipting-return-credit"));
     post(false, QStringLiteral("RA-CREDIT"));
     EXPECT_EQ(field("raheader", "ranumber", returnNumber, "status"), 5);

@@ -34,9 +34,11 @@
 #include "platform/ui/LookupDialog.h"
 #include "receiving/forms/UPORecOrder.h"
 #include "receiving/forms/UPORecPOList.h"
+#include "receiving/forms/UPORecZoom.h"
 #include "receiving/ReceiptDocuments.h"
 #include "tests/receiving/ReceiptTestRows.h"
 #include "tests/support/CaptionFit.h"
+#include "tests/support/GroupedFigures.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLocale>
@@ -44,6 +46,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableView>
 #include <QButtonGroup>
 #include <QAbstractButton>
@@ -407,9 +410,11 @@ TEST_F(PORecWindowTest, ExpressPanelOpensAsSetAndKeepsItsWidth)
     EXPECT_FALSE(window->ExpressPermAction->isChecked());
     window->ExpressBtnClick();
     EXPECT_TRUE(window->ExpressGrid->isVisible());
-    // Opened first, the panel shows every column whole ("Value" too).
-    EXPECT_EQ(window->ExpressGrid->width(), std::max(TaxInUse ? 340 : 275, window->ExpressGrid->ColumnsWidth()));
-    EXPECT_GT(window->ExpressGrid->ColumnsWidth(), 275);
+    // Opened first, the panel shows every column whole ("Value" too), which
+    // takes it past its least width.
+    const QTableView& view = window->ExpressGrid->View();
+    EXPECT_LE(view.horizontalHeader()->length(), view.viewport()->width());
+    EXPECT_GT(window->ExpressGrid->width(), TaxInUse ? 340 : 275);
     window->OrderPanel->setSizes({ 500, 300 });
     Q_EMIT window->OrderPanel->splitterMoved(500, 1);
     // "Make Permanent" writes the setting from the mark the item had.
@@ -483,9 +488,9 @@ TEST_F(PORecWindowTest, TheDocumentChoosesThePanelTheBlanketBandAndTheExpressCol
 
     ASSERT_TRUE(data.RecDetail.Locate(QStringLiteral("ponumber"), QStringLiteral("B1")));
     EXPECT_TRUE(window->BlanketBand->isVisible());
-    EXPECT_EQ(window->BlanketValue->text(), QLocale().toString(5000.0, 'f', 2));
-    EXPECT_EQ(window->BlanketUsed->text(), QLocale().toString(1250.5, 'f', 2));
-    EXPECT_EQ(window->BlanketBalance->text(), QLocale().toString(3749.5, 'f', 2));
+    EXPECT_EQ(window->BlanketValue->text(), QStringLiteral("5000.00"));
+    EXPECT_EQ(window->BlanketUsed->text(), QStringLiteral("1250.50"));
+    EXPECT_EQ(window->BlanketBalance->text(), QStringLiteral("3749.50"));
     EXPECT_FALSE(window->RecAllAction->isEnabled());
     EXPECT_EQ(window->LinePanels->currentWidget(), window->OrderPanel);
 
@@ -729,6 +734,64 @@ TEST_F(PORecWindowTest, TheLineDetailTakesThisReceiptsQuantityUnderTheLineRules)
     EXPECT_EQ(data.PODetail.FieldByName(QStringLiteral("valuereceived")).AsFloat(), 20.0);
     ASSERT_TRUE(data.LocateReceiptLine());
     EXPECT_EQ(data.RecTrans.FieldByName(QStringLiteral("qtyreceived")).AsFloat(), 4.0);
+    window->FinishClick();
+}
+
+}
+
+namespace {
+
+// On a workstation whose locale groups digits the line detail shows its
+// figures as every other window does, ungrouped with the locale's decimal
+// mark: quantities and amounts to two decimals, the rate to four, the
+// line's two taxes to the cent.
+TEST_F(PORecWindowTest, TheLineDetailShowsItsFiguresUngroupedUnderAGroupingLocale)
+{
+    const bool taxInUse = TaxInUse;
+    const int apTaxUse = APTaxUse;
+    TaxInUse = true;
+    APTaxUse = 3;
+    appendRow("poheader",
+        { { "ponumber", "T2" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
+            { "potype", "1" } });
+    appendRow("podetail",
+        { { "ponumber", "T2" }, { "polineno", 802 }, { "poline", 1 }, { "revqtyordered", 2000.0 },
+            { "unitrate", 1316.25 }, { "revextendedvalue", 2632500.0 }, { "qtyrecd", 1000.0 },
+            { "valuereceived", 1316250.0 }, { "qtythistran", 1.0 }, { "thistranunitrate", 1316.25 },
+            { "valuethistran", 1316.25 }, { "conversionfactor", 1.0 }, { "shortdescription", "Studs" } });
+    auto* window = openAcmeReceipt();
+    PORecData& data = window->Data();
+    ASSERT_TRUE(data.Documents().AddTypedOrder(QStringLiteral("T2")));
+    appendRow("rectrans",
+        { { "receiptlineno", 9 }, { "recnumber", data.ReceiptNumber() }, { "ponumber", "T2" },
+            { "polineno", 802 }, { "taxgroup", "ORT" }, { "taxamount", 1500.0 }, { "taxamountAC", 1234.5 },
+            { "taxamountLB", 265.5 } });
+    data.RecTrans.Refresh();
+    data.PODetail.First();
+    ASSERT_TRUE(data.LocateReceiptLine());
+    struct Case {
+        QLocale locale;
+        QStringList shown; // ordered, value, received, value, rate, value, actual tax, liability
+    };
+    const Case cases[] = {
+        { testsupport::UsEnglish(),
+            { "2000.00", "2632500.00", "1000.00", "1316250.00", "1316.2500", "1316.25", "1234.50", "265.50" } },
+        { testsupport::German(),
+            { "2000,00", "2632500,00", "1000,00", "1316250,00", "1316,2500", "1316,25", "1234,50", "265,50" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const testsupport::DefaultLocale grouping(c.locale);
+        TPORecZoom zoom(data, window);
+        ASSERT_TRUE(zoom.TaxShown());
+        EXPECT_EQ((QStringList { zoom.OrderedQuantity->text(), zoom.OrderedValue->text(),
+                      zoom.ReceivedQuantity->text(), zoom.ReceivedValue->text(), zoom.Rate->text(),
+                      zoom.Value->text(), zoom.ActualTax->text(), zoom.TaxLiability->text() }),
+            c.shown);
+        EXPECT_EQ(testsupport::GroupedFigures(zoom.Dialog()), QStringList());
+    }
+    TaxInUse = taxInUse;
+    APTaxUse = apTaxUse;
     window->FinishClick();
 }
 

@@ -37,6 +37,7 @@
 #include "tests/returns/ReturnsTestRows.h"
 #include "tests/platform/report/PdfText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypedHeaderJobs.h"
 
 namespace {
 
@@ -296,15 +297,15 @@ TEST_F(RAWindowsTest, TheDeliveryJobShowsAndTakesTheHostForm)
     TtbTable& header = entry->Data().RAHeader;
     header.FieldByName(QStringLiteral("vendor")).SetAsString(QStringLiteral("ACME"));
     entry->Pages->setCurrentIndex(1);
-    for (const char* typed : { "24-1003", "241002" }) {
-        SCOPED_TRACE(typed);
+    for (const testsupport::TypedHeaderJob& c : testsupport::kTypedHeaderJobs) {
+        SCOPED_TRACE(c.typed);
         entry->Job->setFocus();
         entry->Job->selectAll();
-        QTest::keyClicks(entry->Job, QLatin1String(typed));
+        QTest::keyClicks(entry->Job, QLatin1String(c.typed));
         QTest::keyClick(entry->Job, Qt::Key_Return);
-        EXPECT_EQ(header.FieldByName(QStringLiteral("job")).AsString(), FormatJob(QLatin1String(typed)));
+        EXPECT_EQ(header.FieldByName(QStringLiteral("job")).AsString(), QLatin1String(c.stored));
         entry->Pages->setFocus();
-        EXPECT_TRUE(entry->Job->text().contains(QLatin1Char('-'))) << entry->Job->text().toStdString();
+        EXPECT_EQ(entry->Job->text(), QLatin1String(c.shown));
     }
     header.Cancel();
 }

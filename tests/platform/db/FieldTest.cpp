@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QLocale>
 #include <QTime>
 
 #include "platform/db/DatabaseFolder.h"
@@ -337,6 +338,38 @@ TEST_F(FieldTest, StoredCodesShowByTheTextOfTheirItem)
         EXPECT_EQ(field.DisplayText(), QLatin1String(c.shown)) << c.field << " " << c.shown;
         EXPECT_EQ(field.AsString(), c.stored.toString()) << c.field; // what sorts and searches
     }
+}
+
+// A number shows with the decimals of its own display format where the
+// window gave it one, else with the program's rule; never with group
+// separators, whatever the workstation's locale.
+TEST_F(FieldTest, NumbersShowByTheirOwnFormatElseByTheRuleUngrouped)
+{
+    TField::SetDisplayDecimalsRule([](const TField&) { return std::optional<int>(4); });
+    struct Case {
+        QLocale locale;
+        const char* format;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { QLocale(QLocale::English, QLocale::UnitedStates), "", "1316.2500" },
+        { QLocale(QLocale::English, QLocale::UnitedStates), "0.00", "1316.25" },
+        { QLocale(QLocale::German, QLocale::Germany), "", "1316,2500" },
+        { QLocale(QLocale::German, QLocale::Germany), "0.00", "1316,25" },
+    };
+    TField& f8 = table.FieldByName(QStringLiteral("f8"));
+    table.Append();
+    f8.SetAsFloat(1316.25);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.format);
+        QLocale::setDefault(c.locale);
+        f8.SetDisplayFormat(QLatin1String(c.format));
+        EXPECT_EQ(f8.DisplayText(), QLatin1String(c.shown));
+    }
+    QLocale::setDefault(QLocale::c());
+    f8.SetDisplayFormat(QString());
+    TField::SetDisplayDecimalsRule(nullptr);
+    table.Cancel();
 }
 
 TEST_F(FieldTest, OnValidateRefusalLeavesTheFieldAsItWas)
