@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/host/KQGlobals.h"
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/PostingFlags.h"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/host/KQGlobals.h"
 #include "data/ControlSettings.h"
 #include "data/UQZDM.h"
 #include "orders/ChangeOrderRecords.h"

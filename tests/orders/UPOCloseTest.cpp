@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/host/KQGlobals.h"
 #include "data/ControlSettings.h"
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
