@@ -219,6 +219,8 @@ void POEntryData::SetUpTables(TtbDatabase& database)
     detail(pohmisc, "pohmisc", "pohmisc", " 0 - ponumber");
     detail(PODetail, "PODetail", "podetail", " 1 - ponumber");
     PODetail.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
+    orders::AddOrderLineCalcFields(PODetail);
+    PODetail.OnCalcFields = [](TDataSet& lines) { orders::CalcOrderLineFields(lines); };
     ListPO.Name = QStringLiteral("ListPO");
     ListPO.SetTableName(QStringLiteral("poheader"));
     ListPO.SetReadOnly(true);

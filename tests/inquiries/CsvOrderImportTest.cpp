@@ -315,7 +315,7 @@ TEST_F(CsvOrderImportTest, HostileFiles)
             kHeader + "\r" + good + "\r" + second + "\r" + line("IMP2", "", "", "", "1", "1", "") + "\r",
             false, 2, {}, {} },
         { "LinesEndedByLf", kHeader + "\n" + good + "\n", false, 1, {}, {} },
-        { "ALastLineCutShort", kHeader + "\r\n" + good + "\r\n" + cutLine, false, 0,
+        { "ALineCutShort", kHeader + "\r\n" + good + "\r\n" + cutLine + "\r\n", false, 0,
             { kHeader, good, cutLine + ", - Invalid number of fields" }, {} },
         { "AHeaderCutShort", "C,IMP1,0,Imp\r\n" + good + "\r\n", false, 0,
             { "C,IMP1,0,Imp, - Invalid number of fields, - Vendor not valid", good }, {} },

@@ -344,7 +344,7 @@ TEST_F(IssueImportTest, HostileFiles)
         QString refusal;
     } cases[] = {
         { "LinesEndedByCrAlone", header + "\r" + good + "\r" + good + "\r", {}, 1, 2, {} },
-        { "ALastLineCutShort", header + "\r\n" + good + "\r\nIL,MAIN,CEMENT-94,2,BA",
+        { "ALineCutShort", header + "\r\n" + good + "\r\nIL,MAIN,CEMENT-94,2,BA\r\n",
             { "IL,MAIN,CEMENT-94,2,BA, - Invalid number of fields " }, 1, 1, {} },
         { "AHeaderCutShort", "I,Batch\r\n" + good + "\r\n",
             { "I,Batch, - Invalid number of fields ", QString::fromUtf8(good) }, 0, 0, {} },

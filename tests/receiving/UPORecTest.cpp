@@ -771,13 +771,15 @@ TEST_F(PORecWindowTest, TheLineDetailShowsItsFiguresUngroupedUnderAGroupingLocal
     ASSERT_TRUE(data.LocateReceiptLine());
     struct Case {
         QLocale locale;
-        QStringList shown; // ordered, value, received, value, rate, value, actual tax, liability
+        // ordered, value, received, value, rate, value (this receipt's, started
+        // afresh when the order was added), actual tax, liability
+        QStringList shown;
     };
     const Case cases[] = {
         { testsupport::UsEnglish(),
-            { "2000.00", "2632500.00", "1000.00", "1316250.00", "1316.2500", "1316.25", "1234.50", "265.50" } },
+            { "2000.00", "2632500.00", "1000.00", "1316250.00", "1316.2500", "0.00", "1234.50", "265.50" } },
         { testsupport::German(),
-            { "2000,00", "2632500,00", "1000,00", "1316250,00", "1316,2500", "1316,25", "1234,50", "265,50" } },
+            { "2000,00", "2632500,00", "1000,00", "1316250,00", "1316,2500", "0,00", "1234,50", "265,50" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());

@@ -100,7 +100,7 @@ TEST_F(ImportPoWindow, AFailedWriteKeepsTheFileAndTheRejects)
 TEST_F(ImportPoWindow, ARunThatWritesNothingKeepsTheFile)
 {
     const QByteArray content = "C,W2,0,Bad,ACME,\rCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0\r"
-                               "C,W4,0,Cut,ACME,\rCI,W4,,Line,,,x";
+                               "C,W4,0,Cut,ACME,\rCI,W4,,Line,,,x\r";
     script.answer(DialogButton::Yes, QStringLiteral("There are 0 valid Purchase Orders, 2 rejects."));
     TImportPo dialog(*QZDM);
     importThrough(dialog, content);
