@@ -79,12 +79,14 @@ public:
     // their numbers in file order. A record held by another workstation is
     // waited for. Throws when a write fails: nothing is written.
     // An order number that appeared meanwhile (file numbers) skips its order.
-    // Order line ids are drawn for the lines written only.
+    // Order line ids are drawn for the lines written only. An order whose
+    // lines are all completed (one without lines too) is stored with status 5.
     QStringList Write();
 
     // Every order of orders whose lines are all completed (one without
     // lines included) gets status 5, in one transaction. Throws on failure:
-    // nothing is changed.
+    // nothing is changed. Write stores its own orders so in its
+    // transaction: they are passed over here, not read again.
     void MarkCompletedOrders(const QStringList& orders);
 
     // Called before each line is written (the tests fail a write with it).
@@ -103,6 +105,9 @@ private:
 
     TQZDM& module_;
     ImportHostLookups lookups_;
+    // The fields every record's codes and numbers are held to, found once.
+    struct CheckedFields;
+    std::unique_ptr<const CheckedFields> fields_;
     std::unique_ptr<OpenedImportFile> file_;
     // The record of the file taken whole, open for the run's transaction.
     std::optional<ImportedLines> taken_;
@@ -111,6 +116,8 @@ private:
     QDate today_;
     QStringList accepted_;
     QStringList rejects_;
+    // The orders the last Write stored, complete or not by their lines.
+    QSet<QString> settled_;
     // The file's order numbers seen so far (file numbers), upper case.
     QSet<QString> fileNumbers_;
     int acceptedOrders_ = 0;
