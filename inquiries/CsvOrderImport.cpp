@@ -196,13 +196,15 @@ void CsvOrderImport::checkGroup(QStringList group)
 {
     QString orderNumber;
     bool rejected = false;
+    double value = 0, tax = 0;
     for (QString& line : group) {
-        const QString reasons = isHeader(line) ? checkHeader(line, orderNumber) : checkLine(line, orderNumber);
+        const QString reasons
+            = isHeader(line) ? checkHeader(line, orderNumber) : checkLine(line, orderNumber, value, tax);
         rejected = rejected || !reasons.isEmpty();
         line += reasons;
     }
     // Lines that each fit may still add up past what the order's totals hold.
-    if (!rejected && !orderTotalsFit(group)) {
+    if (!rejected && !orderTotalsFit(value, tax)) {
         group.first() += QStringLiteral(", - Order total too large");
         rejected = true;
     }
@@ -269,7 +271,7 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
     return reasons;
 }
 
-QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumber)
+QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumber, double& value, double& tax)
 {
     QString reasons = recordShapeReasons(line, kLineFields);
     // A value the store cannot hold is looked up nowhere.
@@ -292,22 +294,32 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
         return reasons + tooLong;
     // A number must fit the order line field it is stored in.
     const auto numeric = [&](int n, const ImportField& storedIn, const char* reason) {
-        if (const QString text = field(n); !text.isEmpty() && !storedIn.ReadNumber(text))
+        const QString text = field(n);
+        if (text.isEmpty())
+            return std::optional<double>();
+        const std::optional<double> read = storedIn.ReadNumber(text);
+        if (!read)
+            reasons += QLatin1String(reason);
+        return read;
+    };
+    // A number read before its check (the quantity and rate the amount
+    // needs) is held to its field where its reason belongs.
+    const auto fitting = [&](int n, const std::optional<double>& read, const ImportField& storedIn, const char* reason) {
+        if (!field(n).isEmpty() && !(read && storedIn.Fits(*read)))
             reasons += QLatin1String(reason);
     };
+    const std::optional<double> quantity = ReadImportNumber(field(14)), rate = ReadImportNumber(field(15));
     if (field(1) != QLatin1String("CI"))
         reasons += QStringLiteral(", - First field is not C or CI");
     if (field(2) != orderNumber)
         reasons += QStringLiteral(", - PO number not same as in Header");
     if (!field(6).isEmpty() && !readDate(field(6)))
         reasons += QStringLiteral(", - Delivery Date not valid");
-    numeric(17, fields_->amount, ", - Amount not a valid number");
+    const std::optional<double> amount = numeric(17, fields_->amount, ", - Amount not a valid number");
     // Without an amount the line is worth its quantity at its rate.
-    if (!(field(17) > QLatin1String("0")))
-        if (const auto quantity = ReadImportNumber(field(14)), rate = ReadImportNumber(field(15)); quantity
-            && rate
-            && !fields_->amount.Fits(*quantity * *rate))
-            reasons += QStringLiteral(", - Amount not a valid number");
+    const bool amountGiven = field(17) > QLatin1String("0");
+    if (!amountGiven && quantity && rate && !fields_->amount.Fits(*quantity * *rate))
+        reasons += QStringLiteral(", - Amount not a valid number");
     const QString job = RightJustifyKey10(field(8));
     const QString extra = FormatExtra(field(9));
     const QString costCode = RightJustifyKey12(field(10));
@@ -349,13 +361,16 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
         reasons += QStringLiteral(", - Category required");
     if (hasJob && !hasCostCode)
         reasons += QStringLiteral(", - Cost code required");
+    std::optional<double> lineTax;
     if (TaxInUse) {
         if (!field(12).isEmpty() && !HostTaxGroupRate(field(12)))
             reasons += QStringLiteral(", - Invalid Tax Group");
-        numeric(13, fields_->tax, ", - Invalid Tax amount");
+        lineTax = numeric(13, fields_->tax, ", - Invalid Tax amount");
+    } else {
+        lineTax = ReadImportNumber(field(13));
     }
-    numeric(14, fields_->quantity, ", - Units/Qty not a valid number");
-    numeric(15, fields_->rate, ", - Rate not a valid number");
+    fitting(14, quantity, fields_->quantity, ", - Units/Qty not a valid number");
+    fitting(15, rate, fields_->rate, ", - Rate not a valid number");
     numeric(19, fields_->received, ", - Already Received not a valid number");
     numeric(20, fields_->invoiced, ", - Already Invoiced not a valid number");
     if (!field(21).isEmpty()) {
@@ -364,17 +379,14 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
         if (!items.Locate(QStringLiteral("itemcode"), field(21), {}))
             reasons += QStringLiteral(", - Invalid item code");
     }
+    // What the line adds to its order's totals, as lineValue gives it.
+    value += amountGiven && amount ? *amount : quantity.value_or(0) * rate.value_or(0);
+    tax += lineTax.value_or(0);
     return reasons;
 }
 
-bool CsvOrderImport::orderTotalsFit(const QStringList& group) const
+bool CsvOrderImport::orderTotalsFit(double value, double tax) const
 {
-    double value = 0, tax = 0;
-    for (qsizetype i = 1; i < group.size(); ++i) {
-        const CsvFields field(group.at(i));
-        value += lineValue(field);
-        tax += ReadImportNumber(field(13)).value_or(0);
-    }
     return fields_->orderValue.Fits(value) && fields_->revisedValue.Fits(value) && fields_->orderTax.Fits(tax);
 }
 

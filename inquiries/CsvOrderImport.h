@@ -95,9 +95,10 @@ public:
 private:
     void checkGroup(QStringList group);
     QString checkHeader(QString& line, QString& orderNumber);
-    QString checkLine(const QString& line, const QString& orderNumber);
+    // value and tax take what the line adds to its order's totals.
+    QString checkLine(const QString& line, const QString& orderNumber, double& value, double& tax);
     // Whether the totals of a checked order's lines fit its header's fields.
-    bool orderTotalsFit(const QStringList& group) const;
+    bool orderTotalsFit(double value, double tax) const;
     // What a line is worth: its amount, else its quantity at its rate.
     static double lineValue(const CsvFields& field);
     bool readDate(const QString& text);
