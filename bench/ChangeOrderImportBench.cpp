@@ -6,7 +6,8 @@
 // imported through TImportCOsDM, the log written. Raw: the same sheet read,
 // the order, its change-order numbers, its line numbers and the line
 // counter read once; then in one transaction a change order per ten rows
-// (numbered from the order, committed, its totals), an order line and a
+// (numbered from the order, committed, its totals, dated today as the sheet
+// gives no change-order date), an order line and a
 // change-order line per row, the order's last number and revised amount and
 // the counter stored once; the same log written. Both must end with the
 // same rows and log.
@@ -124,7 +125,8 @@ void stepStatement(db::SqlStatement& statement, const QVariantList& values)
     db::SqlStatement& readCounter = sql.cached(QStringLiteral("SELECT ponextlineno FROM %1").arg(control));
     db::SqlStatement& insertChangeOrder = sql.cached(
         QStringLiteral("INSERT INTO %1 (ponumber, povarno, supplier, supname, operator, datestamp, postatus, "
-                       "povaramount, taxtotal, committed, committedby) VALUES (?, ?, ?, ?, ?, ?, 2, ?, 0, 1, ?)")
+                       "povaramount, taxtotal, committed, committedby, povardate) VALUES (?, ?, ?, ?, ?, ?, 2, ?, "
+                       "0, 1, ?, ?)")
             .arg(changeOrders));
     db::SqlStatement& insertLine = sql.cached(
         QStringLiteral("INSERT INTO %1 (polineno, ponumber, povarid, poline, description, shortdescription, "
@@ -187,7 +189,7 @@ void stepStatement(db::SqlStatement& statement, const QVariantList& values)
             return;
         stepStatement(insertChangeOrder,
             { kOrder, number, supplier, supname, QStringLiteral("BUYER"), today, RoundCurrency(amount),
-                QStringLiteral("BUYER") });
+                QStringLiteral("BUYER"), today });
         revised = RoundCurrency(revised + RoundCurrency(amount));
     };
     for (int row = 2; row <= sheet.lastRow(); ++row) {

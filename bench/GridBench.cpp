@@ -137,7 +137,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Made before the clock runs; the tests' run takes the small grid only.
     folderOf(100);
-    folderOf(100000);
+    if (!bench::smallestOnly())
+        folderOf(100000);
     return bench::runWithRatios(argc, argv, { { "_Rows100000", "_Rows100" }, { "_Shown", "_Plain" } });
 }

@@ -300,7 +300,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     for (const OrderFiles files : { OrderFiles::Live, OrderFiles::History }) {
         folderOf(100, files);
-        folderOf(100000, files);
+        // The tests' run takes the small inquiry only.
+        if (!bench::smallestOnly())
+            folderOf(100000, files);
     }
     return bench::runWithRatios(argc, argv, { { "_Orders100000", "_Orders100" } });
 }

@@ -69,7 +69,9 @@ QString freshCopy(int lines) { return bench::freshCopyOf(importFolder(lines)); }
 // (the skipped and rejected records, its own file gone), names and contents.
 QString endState(const QString& folder)
 {
-    QString state = bench::StoreRows(folder, { "icissuesbtch", "icissue", "itemlocs" });
+    // The record of the file taken is forgotten once the file is gone: the
+    // raw side, which removes it as well, has none to write.
+    QString state = bench::StoreRows(folder, { "icissuesbtch", "icissue", "itemlocs", "implines" });
     const QDir dir(folder);
     for (const QString& name : dir.entryList({ QStringLiteral("*.txt"), QStringLiteral("*.TXT") }, QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
@@ -125,10 +127,15 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
     std::map<QByteArray, double> costs;
     qint64 counter = 0;
     double value = 0;
+    QByteArray skipped;
     while (!in.atEnd()) {
-        const QStringList fields = in.readLine().split(QLatin1Char(','));
-        if (fields.value(0) != QLatin1String("IL"))
+        const QString record = in.readLine();
+        const QStringList fields = record.split(QLatin1Char(','));
+        if (fields.value(0) != QLatin1String("IL")) {
+            if (fields.value(0) != QLatin1String("I"))
+                skipped += record.toUtf8() + " Record is not of Issue type\n";
             continue;
+        }
         const QByteArray item = fields.value(2).toUtf8();
         const double quantity = fields.value(3).toDouble();
         auto known = costs.find(item);
@@ -157,10 +164,13 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
         insert->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
-    // No record was skipped or rejected: both lists stand empty, and the
+    // The records of other types are listed (the list stands empty when
+    // there are none); no line is rejected, so no reject file is made; the
     // imported file goes once its lines are stored.
-    for (const char* name : { "SKIPISSU.TXT", "IREJECTS.TXT" })
-        QFile(QDir(folder).filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
+    QFile skips(QDir(folder).filePath(QStringLiteral("SKIPISSU.TXT")));
+    skips.open(QIODevice::WriteOnly);
+    skips.write(skipped);
+    skips.close();
     file.close();
     QFile::remove(importPath(folder));
     state.PauseTiming();

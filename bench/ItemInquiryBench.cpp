@@ -252,7 +252,10 @@ BENCHMARK(EquipSearch_Items100)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Made before the clock runs; the tests' run takes the small folder only.
     for (const int items : { 100, 100000 }) {
+        if (items > 100 && bench::smallestOnly())
+            break;
         folderOf(items);
         for (const auto window : { inventory::IssuesByMaster::Job, inventory::IssuesByMaster::Equipment })
             hostListOf(window, items);

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "bench/RatioReporter.h"
 #include "data/UQZDM.h"
 #include "inventory/ItemCompanionRules.h"
 #include "inventory/ItemListSheet.h"
@@ -145,8 +146,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The company's folders and settings live in a temporary folder.
     testsupport::isolateSettings();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runChecked(argc, argv);
 }

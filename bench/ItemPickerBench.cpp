@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
+
 #include <random>
 
 #include <QDir>
@@ -126,4 +128,4 @@ void TypingNotFound(benchmark::State& state)
 
 BENCHMARK(TypingByCode)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TypingNotFound)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runChecked(argc, argv); }

@@ -1,11 +1,14 @@
 // The CSV and XML order imports against the raw SQLite writes they imply, on
-// the sample company. Import/N: a file of N/10 orders of 10 lines each
-// checked and written in one transaction (layer); against the file read and
+// the sample company. Import/N: a file of N/10 orders of 10 lines each run
+// as the window runs it: checked, the file's removal checked, the rejects
+// kept, written in one transaction, the completed orders marked and the
+// file removed with the record of it forgotten (layer); against the file read and
 // split, the vendor and the lines' account worked out once through the
 // rules the import uses, the order numbers drawn from the counter and
 // checked free among the live and the history orders, and one transaction
 // of prepared INSERTs of the N/10 headers and N lines with every value the
-// import gives them, the counters stored once (raw). XmlImport/N: an XML
+// import gives them (status 1: no line of the file is received or invoiced
+// in full), the counters stored once, the file removed (raw). XmlImport/N: an XML
 // order file of N orders of four lines checked, written one transaction per
 // order, totalled and taken out of the file (layer); against the file read
 // through the XML reader, one transaction per order (its header, its lines,
@@ -100,20 +103,33 @@ bench::PreparedFolders csvFolders(
 bench::PreparedFolders xmlFolders(
     [](const QString& folder, int orders) { writeFile(folder, kXmlFile, xmlOrders(orders)); });
 
-// The orders, their lines and the counters, and what is left of the file.
+// The orders, their lines, the counters and the record of what was taken
+// (forgotten by the end of a run that went through, so the raw sides write
+// none), what is left of the file, and whether it is left at all.
 QString endState(const QString& folder, const QString& file)
 {
     QFile left(fileIn(folder, file));
-    left.open(QIODevice::ReadOnly);
-    return bench::StoreRows(folder, { "poheader", "podetail", "poctrl" }) + QStringLiteral("\n") + file
-        + QStringLiteral(": ") + QString::fromUtf8(left.readAll());
+    const bool exists = left.open(QIODevice::ReadOnly);
+    return bench::StoreRows(folder, { "poheader", "podetail", "poctrl", "implines" }) + QStringLiteral("\n") + file
+        + (exists ? QStringLiteral(": ") + QString::fromUtf8(left.readAll()) : QStringLiteral(" removed"));
 }
 
-// The CSV import as the dialog runs it: the check, then the writes.
-[[gnu::noinline]] QStringList layerCsvImport(CsvOrderImport& import, const QString& path)
+// The CSV import as the window runs it: the check, the file's removal
+// checked before anything is written, the rejects kept, the writes, the
+// completed orders marked and the file removed (with the record that it was
+// taken forgotten, a commit of its own).
+// left: why the file was left, if it was.
+[[gnu::noinline]] QStringList layerCsvImport(CsvOrderImport& import, const QString& path, QString& left)
 {
     import.Check(path);
-    return import.Write();
+    if (import.AcceptedOrders() > 0)
+        import.CheckFileCanGo();
+    import.KeepRejects();
+    const QStringList written = import.Write();
+    import.MarkCompletedOrders(written);
+    if (!written.isEmpty())
+        left = import.RemoveFile();
+    return written;
 }
 
 void csvLayer(benchmark::State& state, const QString& folder)
@@ -121,10 +137,13 @@ void csvLayer(benchmark::State& state, const QString& folder)
     const bench::CompanyDataOn data(folder);
     CsvOrderImport import(*QZDM);
     state.ResumeTiming();
-    const QStringList written = layerCsvImport(import, fileIn(folder, kCsvFile));
+    QString left;
+    const QStringList written = layerCsvImport(import, fileIn(folder, kCsvFile), left);
     state.PauseTiming();
     if (written.size() != state.range(0) / kLinesPerOrder)
         state.SkipWithError("the import wrote another number of orders");
+    else if (!left.isEmpty())
+        state.SkipWithError(left.toStdString().c_str());
 }
 
 // The XML import as the dialog runs it: the check, one transaction per
@@ -339,6 +358,8 @@ private:
         writer.write(order, facts, false, today);
     writer.storeCounters();
     sql.exec(QStringLiteral("COMMIT"));
+    // The orders are in: the file has served.
+    QFile::remove(path);
 }
 
 void csvRaw(benchmark::State& state, const QString& folder)
@@ -363,6 +384,7 @@ void csvRaw(benchmark::State& state, const QString& folder)
         while (!xml.atEnd()) {
             const QXmlStreamReader::TokenType token = xml.readNext();
             if (token == QXmlStreamReader::StartElement) {
+                value.clear();
                 const QStringView name = xml.name();
                 if (name == u"order")
                     orders.emplace_back();
@@ -377,7 +399,10 @@ void csvRaw(benchmark::State& state, const QString& folder)
                 else if (name == u"Hpodesc")
                     orders.back().description = value;
                 else if (name == u"Ddescription")
-                    orders.back().lines.back().description = value + u' ';
+                    orders.back().lines.back().description = value;
+                // A scope of work given follows the description.
+                else if (name == u"Dscopeofwork" && !value.trimmed().isEmpty())
+                    orders.back().lines.back().description += u' ' + value;
                 else if (name == u"Dorigqtyordered")
                     orders.back().lines.back().quantity = value.toDouble();
                 else if (name == u"Dunitrate")

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include <benchmark/benchmark.h>
+
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench/RatioReporter.h"
 #include "data/ControlSettings.h"
 #include "orders/PendingOrders.h"
 #include "platform/db/ClientDataSet.h"
@@ -306,8 +308,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // Private settings and scratch folders, as the tests have them.
     testsupport::isolateSettings();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runChecked(argc, argv);
 }

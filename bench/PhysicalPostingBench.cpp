@@ -19,6 +19,7 @@
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/PostingBench.h"
+#include "bench/RatioReporter.h"
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
@@ -238,8 +239,11 @@ void registerStep(const char* name, void (*step)(benchmark::State&))
 {
     benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(name, step);
     registered->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const std::vector<std::int64_t>& arguments : countSizes())
+    for (const std::vector<std::int64_t>& arguments : countSizes()) {
         registered->Args(arguments);
+        if (bench::smallestOnly())
+            break;
+    }
 }
 
 }

@@ -68,8 +68,12 @@ bool registerPair(PostingPair pair)
         benchmark::internal::Benchmark* registered
             = benchmark::RegisterBenchmark((shared->work + name).c_str(), side(which));
         registered->Unit(benchmark::kMillisecond)->Iterations(1);
-        for (const std::vector<std::int64_t>& arguments : shared->sizes)
+        // The tests' run takes the first (smallest) size alone.
+        for (const std::vector<std::int64_t>& arguments : shared->sizes) {
             registered->Args(arguments);
+            if (smallestOnly())
+                break;
+        }
     }
     return true;
 }

@@ -45,7 +45,7 @@ using EndStateOf = std::function<QString(const QString& folder)>;
 // goes with all it holds.
 using Discard = std::function<void(const QString& folder)>;
 // The argument lists a pair runs with (state.range(0) the size), each in
-// one iteration, in milliseconds.
+// one iteration, in milliseconds; the smallest first.
 using Sizes = std::vector<std::vector<std::int64_t>>;
 
 // A fresh folder of a function of the size alone.
@@ -72,7 +72,8 @@ struct PostingPair {
     Discard discard = {};
 };
 
-// Registers work_Layer and work_Raw, sharing the end state of each size.
+// Registers work_Layer and work_Raw, sharing the end state of each size;
+// for the tests' run (bench::smallestOnly) at the first size alone.
 // Returns true, so that a file can register at its start-up.
 bool registerPair(PostingPair pair);
 

@@ -5,7 +5,9 @@
 // interleaved (five each unless --benchmark_repetitions says otherwise), so
 // the two sides of a pair meet the same load on a shared machine; at the end
 // a table gives, per pair, the best times and the ratio of the best and of
-// the median times.
+// the median times. A benchmark that stopped with an error (two sides that
+// end in different states) makes the run exit with 1, so that the tests'
+// run of every benchmark at its smallest size fails on it.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <QtGlobal>
 
 namespace bench {
 
@@ -34,6 +38,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            failed_ = failed_ || run.error_occurred;
             if (run.run_type != Run::RT_Iteration || run.iterations == 0)
                 continue;
             std::string name = run.benchmark_name();
@@ -44,6 +49,8 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    bool failed() const { return failed_; }
 
     void printRatios() const
     {
@@ -76,7 +83,24 @@ private:
 
     std::vector<PairTags> tags_;
     std::map<std::string, std::vector<double>> seconds_;
+    bool failed_ = false;
 };
+
+// Whether the run is the tests' one of every benchmark at its smallest size
+// (QZ_BENCH_SMALLEST set): a benchmark then prepares only the folders of
+// its smallest size.
+inline bool smallestOnly() { return !qEnvironmentVariableIsEmpty("QZ_BENCH_SMALLEST"); }
+
+// Runs the benchmarks chosen on the command line as they are registered
+// (no pairs, no default repetitions); 1 when one stopped with an error.
+inline int runChecked(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter({});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.failed() ? 1 : 0;
+}
 
 // Runs the benchmarks chosen on the command line with interleaved
 // repetitions and prints the ratio table.
@@ -92,7 +116,7 @@ inline int runWithRatios(int argc, char** argv, std::vector<PairTags> tags = { {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }
 
 }

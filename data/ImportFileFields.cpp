@@ -245,8 +245,9 @@ std::optional<double> ReadImportNumber(const QString& text)
 
 namespace {
 
-// Every line of a file checks the same few fields; the definitions are
-// compiled into the program and never change, so each is found once.
+// A check that looks a field up on each call (the free functions) finds it
+// here: the definitions are compiled into the program and never change, so
+// each is searched for once.
 const FieldDef& importedField(const QString& definition, const QString& field)
 {
     thread_local QHash<QString, const FieldDef*> found;
@@ -264,35 +265,58 @@ const FieldDef& importedField(const QString& definition, const QString& field)
 
 }
 
-bool ImportValueFits(double value, const QString& definition, const QString& field)
+ImportField::ImportField(const QString& definition, const QString& field)
+    : stored_(&importedField(definition, field))
+    , name_(field)
+    , characters_(db::maxCharactersOf(*stored_))
 {
-    const FieldDef* stored = &importedField(definition, field);
+}
+
+QString ImportField::CodeTooLong(const QString& caption, const QString& code) const
+{
+    // Blanks only ever shorten a code: most codes fit before they are trimmed.
+    if (characters_ <= 0 || code.size() <= characters_)
+        return {};
+    const QString trimmed = code.trimmed();
+    if (trimmed.size() <= characters_)
+        return {};
+    return QStringLiteral("%1 %2 is longer than its %3 characters").arg(caption, trimmed).arg(characters_);
+}
+
+bool ImportField::Fits(double value) const
+{
     try {
-        db::toFieldValue(*stored, db::fieldTypeOf(*stored), value, field);
+        db::toFieldValue(*stored_, db::fieldTypeOf(*stored_), value, name_);
     } catch (const EDatabaseError&) {
         return false;
     }
     return true;
 }
 
+std::optional<double> ImportField::ReadNumber(const QString& text) const
+{
+    const std::optional<double> value = ReadImportNumber(text);
+    return value && Fits(*value) ? value : std::nullopt;
+}
+
+bool ImportValueFits(double value, const QString& definition, const QString& field)
+{
+    return ImportField(definition, field).Fits(value);
+}
+
 std::optional<double> ReadImportNumberFor(
     const QString& text, const QString& definition, const QString& field)
 {
-    const std::optional<double> value = ReadImportNumber(text);
-    return value && ImportValueFits(*value, definition, field) ? value : std::nullopt;
+    return ImportField(definition, field).ReadNumber(text);
 }
 
 int ImportFieldCharacters(const QString& definition, const QString& field)
 {
-    return db::maxCharactersOf(importedField(definition, field));
+    return ImportField(definition, field).Characters();
 }
 
 QString ImportCodeTooLong(
     const QString& caption, const QString& code, const QString& definition, const QString& field)
 {
-    const int length = ImportFieldCharacters(definition, field);
-    const QString trimmed = code.trimmed();
-    if (length <= 0 || trimmed.size() <= length)
-        return {};
-    return QStringLiteral("%1 %2 is longer than its %3 characters").arg(caption, trimmed).arg(length);
+    return ImportField(definition, field).CodeTooLong(caption, code);
 }

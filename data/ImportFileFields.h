@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+struct FieldDef;
+
 // The value of 1-based field `field` of a line: fields are separated by
 // commas; a double quote at the start of the line or right after a comma
 // opens a quoted field (commas inside belong to the value), one right before
@@ -81,27 +83,51 @@ bool HoldsNulCharacter(const QString& line);
 // number are refused where they are read, not by the store.
 std::optional<double> ReadImportNumber(const QString& text);
 
-// Whether value can be stored in the field of the table definition (a money
-// field holds 13 digits before the decimal point, a 4-byte decimal 5).
+// A field of a table definition an import stores what it reads in, found
+// once: an import keeps one per field it checks for its whole file, so
+// that every line's check of a width or a number is found without a look-up.
+// The free functions below look the field up on each call.
+class ImportField final {
+public:
+    // Throws Exception for a field the definition does not have (a fault of
+    // the caller, not of the file).
+    ImportField(const QString& definition, const QString& field);
+
+    // How many characters the text field holds (0 for a field of no fixed
+    // length).
+    int Characters() const { return characters_; }
+    // Why a code is refused: the trimmed code has more characters than the
+    // field holds, so the store would cut it, and a look-up of the cut code
+    // finds the record of another code that begins the same way. Empty when
+    // it fits. caption names the field in the reason: "Item code
+    // CUTITEM-ABCDEFGHIJKLXYZ is longer than its 20 characters". A code that
+    // is formatted before it is stored (a job reduced to letters and digits)
+    // is given as formatted, before any cut.
+    QString CodeTooLong(const QString& caption, const QString& code) const;
+    // Whether value can be stored in the field (a money field holds 13
+    // digits before the decimal point, a 4-byte decimal 5).
+    bool Fits(double value) const;
+    // ReadImportNumber, and the number fits the field.
+    std::optional<double> ReadNumber(const QString& text) const;
+
+private:
+    const FieldDef* stored_;
+    QString name_;
+    int characters_;
+};
+
+// ImportField(definition, field).Fits(value).
 bool ImportValueFits(double value, const QString& definition, const QString& field);
 
-// ReadImportNumber, and the number fits the field.
+// ImportField(definition, field).ReadNumber(text).
 std::optional<double> ReadImportNumberFor(
     const QString& text, const QString& definition, const QString& field);
 
-// Why an import refuses a code for the field of the table definition: the
-// trimmed code has more characters than the field holds, so the store would
-// cut it, and a look-up of the cut code finds the record of another code
-// that begins the same way. Empty when it fits. caption names the field in
-// the reason: "Item code CUTITEM-ABCDEFGHIJKLXYZ is longer than its 20
-// characters". A code that is formatted before it is stored (a job reduced
-// to letters and digits) is given as formatted, before any cut. Throws
-// Exception for a field the definition does not have (a fault of the caller).
+// ImportField(definition, field).CodeTooLong(caption, code).
 QString ImportCodeTooLong(
     const QString& caption, const QString& code, const QString& definition, const QString& field);
 
-// How many characters the text field of the table definition holds (0 for
-// a field of no fixed length). Throws Exception as ImportCodeTooLong does.
+// ImportField(definition, field).Characters().
 int ImportFieldCharacters(const QString& definition, const QString& field);
 
 // The date format with its separator switched between "/" and "-" (any

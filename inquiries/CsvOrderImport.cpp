@@ -1,6 +1,8 @@
 #include "inquiries/CsvOrderImport.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include <QDate>
 #include <QDir>
@@ -82,6 +84,44 @@ QString vendorForCompany(const QString& companyId)
 
 }
 
+namespace {
+
+// The codes of an order line held to their fields' widths: the caption a
+// reason names, the line's field, whether it is stored as letters and
+// digits only, the field it is stored in; in the order of their reasons.
+struct CsvLineCode {
+    const char* caption;
+    int column;
+    bool lettersAndDigits;
+    const char* field;
+};
+constexpr CsvLineCode kCsvLineCodes[] = { { "Job", 8, true, "job" }, { "Extra", 9, false, "extra" },
+    { "Cost code", 10, true, "costcode" }, { "Category", 11, false, "category" }, { "Item code", 21, false, "itemcode" },
+    { "Unit", 16, false, "unitofmeasure" } };
+
+}
+
+struct CsvOrderImport::CheckedFields {
+    CheckedFields()
+    {
+        for (const CsvLineCode& code : kCsvLineCodes)
+            lineCodes.emplace_back(QStringLiteral("PODETAIL"), QLatin1String(code.field));
+    }
+    const ImportField orderNumber { QStringLiteral("POHEADER"), QStringLiteral("ponumber") };
+    const ImportField vendor { QStringLiteral("POHEADER"), QStringLiteral("supplier") };
+    const ImportField retainage { QStringLiteral("POHEADER"), QStringLiteral("postdretention") };
+    const ImportField orderValue { QStringLiteral("POHEADER"), QStringLiteral("poorigamount") };
+    const ImportField revisedValue { QStringLiteral("POHEADER"), QStringLiteral("porevisedamt") };
+    const ImportField orderTax { QStringLiteral("POHEADER"), QStringLiteral("taxtotal") };
+    std::vector<ImportField> lineCodes;
+    const ImportField amount { QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue") };
+    const ImportField tax { QStringLiteral("PODETAIL"), QStringLiteral("taxamount") };
+    const ImportField quantity { QStringLiteral("PODETAIL"), QStringLiteral("origqtyordered") };
+    const ImportField rate { QStringLiteral("PODETAIL"), QStringLiteral("unitrate") };
+    const ImportField received { QStringLiteral("PODETAIL"), QStringLiteral("qtyrecd") };
+    const ImportField invoiced { QStringLiteral("PODETAIL"), QStringLiteral("valuereceived") };
+};
+
 QString CsvOrderFileRefusal(const QString& path)
 {
     QStringList lines;
@@ -105,6 +145,7 @@ QString CsvOrderFileRefusal(const QString& path)
 CsvOrderImport::CsvOrderImport(TQZDM& module)
     : module_(module)
     , lookups_(module)
+    , fields_(std::make_unique<CheckedFields>())
     , dateFormat_(FormatSettings::ShortDateFormat())
 {
 }
@@ -157,13 +198,15 @@ void CsvOrderImport::checkGroup(QStringList group)
 {
     QString orderNumber;
     bool rejected = false;
+    double value = 0, tax = 0;
     for (QString& line : group) {
-        const QString reasons = isHeader(line) ? checkHeader(line, orderNumber) : checkLine(line, orderNumber);
+        const QString reasons
+            = isHeader(line) ? checkHeader(line, orderNumber) : checkLine(line, orderNumber, value, tax);
         rejected = rejected || !reasons.isEmpty();
         line += reasons;
     }
     // Lines that each fit may still add up past what the order's totals hold.
-    if (!rejected && !orderTotalsFit(group)) {
+    if (!rejected && !orderTotalsFit(value, tax)) {
         group.first() += QStringLiteral(", - Order total too large");
         rejected = true;
     }
@@ -186,8 +229,7 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
     if (FileNumbers) {
         // Order numbers are keys without regard to letter case.
         const QString number = orderNumber.toUpper();
-        const QString tooLong = ImportCodeTooLong(
-            QStringLiteral("PO Number"), orderNumber, QStringLiteral("POHEADER"), QStringLiteral("ponumber"));
+        const QString tooLong = fields_->orderNumber.CodeTooLong(QStringLiteral("PO Number"), orderNumber);
         if (orderNumber.isEmpty())
             reasons += QStringLiteral(", - PO Number required with \"Use order number from file\" option");
         else if (!tooLong.isEmpty())
@@ -201,8 +243,7 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
     const QString vendor = FormatVendor(CsvField(line, 5).trimmed());
     // A vendor code longer than the field is no vendor's (cut, it would be
     // another's); it may still be an address-book company id.
-    const QString vendorTooLong
-        = ImportCodeTooLong(QStringLiteral("Vendor"), vendor, QStringLiteral("POHEADER"), QStringLiteral("supplier"));
+    const QString vendorTooLong = fields_->vendor.CodeTooLong(QStringLiteral("Vendor"), vendor);
     if (vendor.left(9).toUpper() == QLatin1String("CONTACTID") || !vendorTooLong.isEmpty()
         || !lookups_.VendorExists(vendor)) {
         const QString companyId
@@ -227,13 +268,12 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
     if (delivery > QLatin1String("0") && !readDate(delivery))
         reasons += QStringLiteral(", - Delivery Date not valid");
     const QString retainage = CsvField(line, 7).trimmed();
-    if (!retainage.isEmpty()
-        && !ReadImportNumberFor(retainage, QStringLiteral("POHEADER"), QStringLiteral("postdretention")))
+    if (!retainage.isEmpty() && !fields_->retainage.ReadNumber(retainage))
         reasons += QStringLiteral(", - Retainage not a valid number");
     return reasons;
 }
 
-QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumber)
+QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumber, double& value, double& tax)
 {
     QString reasons = recordShapeReasons(line, kLineFields);
     // A value the store cannot hold is looked up nowhere.
@@ -243,41 +283,45 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
     const auto field = [&fields](int n) { return fields(n).trimmed(); };
     // A code longer than its field is refused before any look-up: cut, it
     // would find another record.
-    const struct {
-        const char* caption;
-        QString code;
-        const char* field;
-    } codes[] = { { "Job", LettersAndDigits(field(8)), "job" }, { "Extra", field(9), "extra" },
-        { "Cost code", LettersAndDigits(field(10)), "costcode" }, { "Category", field(11), "category" },
-        { "Item code", field(21), "itemcode" }, { "Unit", field(16), "unitofmeasure" } };
     QString tooLong;
-    for (const auto& code : codes)
-        if (const QString reason = ImportCodeTooLong(
-                QLatin1String(code.caption), code.code, QStringLiteral("PODETAIL"), QLatin1String(code.field));
+    for (std::size_t i = 0; i < std::size(kCsvLineCodes); ++i) {
+        const CsvLineCode& code = kCsvLineCodes[i];
+        const QString text = field(code.column);
+        if (const QString reason = fields_->lineCodes[i].CodeTooLong(
+                QLatin1String(code.caption), code.lettersAndDigits ? LettersAndDigits(text) : text);
             !reason.isEmpty())
             tooLong += QStringLiteral(", - ") + reason;
+    }
     if (!tooLong.isEmpty())
         return reasons + tooLong;
     // A number must fit the order line field it is stored in.
-    const auto numeric = [&](int n, const char* storedIn, const char* reason) {
-        if (!field(n).isEmpty()
-            && !ReadImportNumberFor(field(n), QStringLiteral("PODETAIL"), QLatin1String(storedIn)))
+    const auto numeric = [&](int n, const ImportField& storedIn, const char* reason) {
+        const QString text = field(n);
+        if (text.isEmpty())
+            return std::optional<double>();
+        const std::optional<double> read = storedIn.ReadNumber(text);
+        if (!read)
+            reasons += QLatin1String(reason);
+        return read;
+    };
+    // A number read before its check (the quantity and rate the amount
+    // needs) is held to its field where its reason belongs.
+    const auto fitting = [&](int n, const std::optional<double>& read, const ImportField& storedIn, const char* reason) {
+        if (!field(n).isEmpty() && !(read && storedIn.Fits(*read)))
             reasons += QLatin1String(reason);
     };
+    const std::optional<double> quantity = ReadImportNumber(field(14)), rate = ReadImportNumber(field(15));
     if (field(1) != QLatin1String("CI"))
         reasons += QStringLiteral(", - First field is not C or CI");
     if (field(2) != orderNumber)
         reasons += QStringLiteral(", - PO number not same as in Header");
     if (!field(6).isEmpty() && !readDate(field(6)))
         reasons += QStringLiteral(", - Delivery Date not valid");
-    numeric(17, "origextendedvalue", ", - Amount not a valid number");
+    const std::optional<double> amount = numeric(17, fields_->amount, ", - Amount not a valid number");
     // Without an amount the line is worth its quantity at its rate.
-    if (!(field(17) > QLatin1String("0")))
-        if (const auto quantity = ReadImportNumber(field(14)), rate = ReadImportNumber(field(15)); quantity
-            && rate
-            && !ImportValueFits(
-                *quantity * *rate, QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue")))
-            reasons += QStringLiteral(", - Amount not a valid number");
+    const bool amountGiven = field(17) > QLatin1String("0");
+    if (!amountGiven && quantity && rate && !fields_->amount.Fits(*quantity * *rate))
+        reasons += QStringLiteral(", - Amount not a valid number");
     const QString job = RightJustifyKey10(field(8));
     const QString extra = FormatExtra(field(9));
     const QString costCode = RightJustifyKey12(field(10));
@@ -319,36 +363,33 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
         reasons += QStringLiteral(", - Category required");
     if (hasJob && !hasCostCode)
         reasons += QStringLiteral(", - Cost code required");
+    std::optional<double> lineTax;
     if (TaxInUse) {
         if (!field(12).isEmpty() && !HostTaxGroupRate(field(12)))
             reasons += QStringLiteral(", - Invalid Tax Group");
-        numeric(13, "taxamount", ", - Invalid Tax amount");
+        lineTax = numeric(13, fields_->tax, ", - Invalid Tax amount");
+    } else {
+        lineTax = ReadImportNumber(field(13));
     }
-    numeric(14, "origqtyordered", ", - Units/Qty not a valid number");
-    numeric(15, "unitrate", ", - Rate not a valid number");
-    numeric(19, "qtyrecd", ", - Already Received not a valid number");
-    numeric(20, "valuereceived", ", - Already Invoiced not a valid number");
+    fitting(14, quantity, fields_->quantity, ", - Units/Qty not a valid number");
+    fitting(15, rate, fields_->rate, ", - Rate not a valid number");
+    numeric(19, fields_->received, ", - Already Received not a valid number");
+    numeric(20, fields_->invoiced, ", - Already Invoiced not a valid number");
     if (!field(21).isEmpty()) {
         TtbTable& items = module_.Items;
         openIfClosed(items);
         if (!items.Locate(QStringLiteral("itemcode"), field(21), {}))
             reasons += QStringLiteral(", - Invalid item code");
     }
+    // What the line adds to its order's totals, as lineValue gives it.
+    value += amountGiven && amount ? *amount : quantity.value_or(0) * rate.value_or(0);
+    tax += lineTax.value_or(0);
     return reasons;
 }
 
-bool CsvOrderImport::orderTotalsFit(const QStringList& group) const
+bool CsvOrderImport::orderTotalsFit(double value, double tax) const
 {
-    double value = 0, tax = 0;
-    for (qsizetype i = 1; i < group.size(); ++i) {
-        const CsvFields field(group.at(i));
-        value += lineValue(field);
-        tax += ReadImportNumber(field(13)).value_or(0);
-    }
-    const QString header = QStringLiteral("POHEADER");
-    return ImportValueFits(value, header, QStringLiteral("poorigamount"))
-        && ImportValueFits(value, header, QStringLiteral("porevisedamt"))
-        && ImportValueFits(tax, header, QStringLiteral("taxtotal"));
+    return fields_->orderValue.Fits(value) && fields_->revisedValue.Fits(value) && fields_->orderTax.Fits(tax);
 }
 
 double CsvOrderImport::lineValue(const CsvFields& field)
@@ -392,6 +433,9 @@ QStringList CsvOrderImport::Write()
         bool skipping = false;
         qsizetype header = -1;
         double value = 0, tax = 0;
+        // Whether every line of the order is completed (an order without
+        // lines too): it is then stored complete with its totals.
+        bool allCompleted = true;
         // The line ids of the lines written, in one store of the counter.
         qint64 nextLine = lineCount > 0 ? ReservePOLineNumbers(module_, lineCount) : 0;
         const auto finishHeader = [&] {
@@ -403,6 +447,8 @@ QStringList CsvOrderImport::Write()
             setField(orders, "porevisedamt", value);
             if (TaxInUse)
                 setField(orders, "taxtotal", tax);
+            if (allCompleted)
+                setField(orders, "postatus", 5);
             orders.Post();
         };
         for (qsizetype i = 0; i < accepted_.size(); ++i) {
@@ -412,6 +458,7 @@ QStringList CsvOrderImport::Write()
                 finishHeader();
                 orderNumber.clear();
                 value = tax = 0;
+                allCompleted = true;
                 const QString fileNumber = field(2).trimmed();
                 skipping = skipped.at(++header);
                 if (skipping)
@@ -502,6 +549,7 @@ QStringList CsvOrderImport::Write()
                 completed = completed || extended == *invoiced;
             }
             setField(lines, "completed", completed);
+            allCompleted = allCompleted && completed;
             double lineTax = 0;
             if (TaxInUse) {
                 QString group = field(12).trimmed().isEmpty() ? QString() : FormatTaxGroup(field(12));
@@ -529,6 +577,7 @@ QStringList CsvOrderImport::Write()
         }
         finishHeader();
         transaction.Commit();
+        settled_ = QSet<QString>(written.cbegin(), written.cend());
     } catch (...) {
         for (TtbTable* table : { &orders, &lines })
             if (table->Active())
@@ -569,7 +618,8 @@ void CsvOrderImport::MarkCompletedOrders(const QStringList& numbers)
     OpenTableOn(lines, "podetail", "ponumber;polineno");
     TransactionGuard transaction(module_.KQDATA);
     for (const QString& number : numbers) {
-        if (!orders.Locate(QStringLiteral("ponumber"), number, {}))
+        // The run's own orders were stored complete or not with their lines.
+        if (settled_.contains(number) || !orders.Locate(QStringLiteral("ponumber"), number, {}))
             continue;
         bool allCompleted = true;
         lines.SetRange({ number }, { number });

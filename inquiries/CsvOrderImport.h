@@ -85,12 +85,14 @@ public:
     // waited for. Throws when a write fails, and the file's StillBeingWritten
     // refusal when it changed since it was read: nothing is written.
     // An order number that appeared meanwhile (file numbers) skips its order.
-    // Order line ids are drawn for the lines written only.
+    // Order line ids are drawn for the lines written only. An order whose
+    // lines are all completed (one without lines too) is stored with status 5.
     QStringList Write();
 
     // Every order of orders whose lines are all completed (one without
     // lines included) gets status 5, in one transaction. Throws on failure:
-    // nothing is changed.
+    // nothing is changed. Write stores its own orders so in its
+    // transaction: they are passed over here, not read again.
     void MarkCompletedOrders(const QStringList& orders);
 
     // Called before each line is written (the tests fail a write with it).
@@ -99,9 +101,10 @@ public:
 private:
     void checkGroup(QStringList group);
     QString checkHeader(QString& line, QString& orderNumber);
-    QString checkLine(const QString& line, const QString& orderNumber);
+    // value and tax take what the line adds to its order's totals.
+    QString checkLine(const QString& line, const QString& orderNumber, double& value, double& tax);
     // Whether the totals of a checked order's lines fit its header's fields.
-    bool orderTotalsFit(const QStringList& group) const;
+    bool orderTotalsFit(double value, double tax) const;
     // What a line is worth: its amount, else its quantity at its rate.
     static double lineValue(const CsvFields& field);
     bool readDate(const QString& text);
@@ -109,6 +112,9 @@ private:
 
     TQZDM& module_;
     ImportHostLookups lookups_;
+    // The fields every record's codes and numbers are held to, found once.
+    struct CheckedFields;
+    std::unique_ptr<const CheckedFields> fields_;
     std::unique_ptr<OpenedImportFile> file_;
     // The record of the file taken whole, open for the run's transaction.
     std::optional<ImportedLines> taken_;
@@ -117,6 +123,8 @@ private:
     QDate today_;
     QStringList accepted_;
     QStringList rejects_;
+    // The orders the last Write stored, complete or not by their lines.
+    QSet<QString> settled_;
     // The file's order numbers seen so far (file numbers), upper case.
     QSet<QString> fileNumbers_;
     int acceptedOrders_ = 0;

@@ -238,7 +238,8 @@ CostLayerStep PlanCostLayerStep(const LayeredTransaction& transaction, LayerOrde
     }
     if (options.emptyEveryLayer)
         return step;
-    step.refused = uncovered > 0 && options.failWhenShort;
+    step.shortOfLayers = uncovered > 0;
+    step.refused = step.shortOfLayers && options.failWhenShort;
     LayeredTransaction& costed = step.transaction;
     costed.cost = -RoundCurrency(step.drawn.valueDrawn);
     if (options.cutToDrawn) {

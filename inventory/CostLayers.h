@@ -172,8 +172,10 @@ struct CostLayerStep {
     bool opensLayer = false;
     std::vector<LayerDraw> draws;
     CostLayerResult drawn;
-    // The layers held less than the transaction takes and the options make
-    // that a failure ("Insufficient stock for item " + code).
+    // The layers held less than the transaction takes.
+    bool shortOfLayers = false;
+    // They did and the options make that a failure ("Insufficient stock for
+    // item " + code).
     bool refused = false;
     // The transaction as the step leaves it.
     LayeredTransaction transaction;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -214,7 +215,31 @@ struct IssueImportLookups::File {
     QHash<QString, bool> known;
 };
 
-IssueImportLookups::IssueImportLookups() = default;
+namespace {
+
+    // The codes of an issue line held to their fields' widths: the caption a
+    // reason names, the line's field, whether it is stored as letters and
+    // digits only, the field it is stored in.
+    struct IssueLineCode {
+        const char* caption;
+        int column;
+        bool lettersAndDigits;
+        const char* field;
+    };
+    constexpr IssueLineCode kIssueLineCodes[] = { { "Location", 2, false, "location" },
+        { "Item code", 3, false, "itemcode" }, { "Equipment", 8, true, "equipment" },
+        { "Equipment CostCode", 9, true, "equipcostcode" }, { "Job", 10, true, "job" },
+        { "Extra", 11, false, "extra" }, { "Costcode", 12, true, "costcode" }, { "Category", 13, false, "category" },
+        { "Unit", 5, false, "uom" }, { "Requisition number", 14, false, "requisitionno" } };
+
+}
+
+IssueImportLookups::IssueImportLookups()
+{
+    for (const IssueLineCode& code : kIssueLineCodes)
+        codeFields_.emplace_back(QStringLiteral("ICISSUE"), QLatin1String(code.field));
+}
+
 IssueImportLookups::~IssueImportLookups() = default;
 
 bool IssueImportLookups::HasLocation(const QString& location)
@@ -242,25 +267,15 @@ QString IssueLineRejects(
     const CsvFieldSpans fields(line);
     // A code longer than its field is refused before any look-up: cut, it
     // would find another record.
-    const struct {
-        const char* caption;
-        QString code;
-        const char* field;
-    } codes[] = { { "Location", issueImportField(fields, 2), "location" },
-        { "Item code", issueImportField(fields, 3), "itemcode" },
-        { "Equipment", LettersAndDigits(issueImportField(fields, 8)), "equipment" },
-        { "Equipment CostCode", LettersAndDigits(issueImportField(fields, 9)), "equipcostcode" },
-        { "Job", LettersAndDigits(issueImportField(fields, 10)), "job" },
-        { "Extra", issueImportField(fields, 11), "extra" },
-        { "Costcode", LettersAndDigits(issueImportField(fields, 12)), "costcode" },
-        { "Category", issueImportField(fields, 13), "category" }, { "Unit", issueImportField(fields, 5), "uom" },
-        { "Requisition number", issueImportField(fields, 14), "requisitionno" } };
     QString tooLong;
-    for (const auto& code : codes)
-        if (const QString reason = ImportCodeTooLong(
-                QLatin1String(code.caption), code.code, QStringLiteral("ICISSUE"), QLatin1String(code.field));
+    for (std::size_t i = 0; i < std::size(kIssueLineCodes); ++i) {
+        const IssueLineCode& code = kIssueLineCodes[i];
+        const QString text = issueImportField(fields, code.column);
+        if (const QString reason = lookups.CodeFields()[i].CodeTooLong(
+                QLatin1String(code.caption), code.lettersAndDigits ? LettersAndDigits(text) : text);
             !reason.isEmpty())
             tooLong += QStringLiteral(", - ") + reason + QLatin1Char(' ');
+    }
     if (!tooLong.isEmpty())
         return reasons + tooLong;
     read.location = issueImportField(fields, 2);
@@ -348,10 +363,12 @@ double IssueValue(const IssueLineValues& values, double unitCost)
 
 QString IssueBatchTally::Add(double issueValue)
 {
-    const QString batches = QStringLiteral("ICISSUESBTCH");
-    if (!ImportValueFits(entries + 1, batches, QStringLiteral("noofentries")))
+    // Every line of every run asks: the fields are found once.
+    static const ImportField count(QStringLiteral("ICISSUESBTCH"), QStringLiteral("noofentries"));
+    static const ImportField total(QStringLiteral("ICISSUESBTCH"), QStringLiteral("batchvalue"));
+    if (!count.Fits(entries + 1))
         return QStringLiteral(", - The batch already holds as many lines as it can ");
-    if (!std::isfinite(issueValue) || !ImportValueFits(RoundCurrency(value + issueValue), batches, QStringLiteral("batchvalue")))
+    if (!std::isfinite(issueValue) || !total.Fits(RoundCurrency(value + issueValue)))
         return QStringLiteral(", - Issue value too large for the batch's total ");
     ++entries;
     value += issueValue;

@@ -23,12 +23,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "data/ImportFileFields.h"
 #include "data/ImportedLines.h"
 
 class OpenedImportFile;
@@ -71,7 +73,8 @@ QString IssueSkippedFileName(const QString& importFile);
 QString IssueKeepersFileName(const QString& importFile);
 
 // Which locations and items exist, each asked of the files once per run,
-// each file opened once a run at its first question.
+// each file opened once a run at its first question; and the widths of an
+// issue line's codes, found once per run.
 class IssueImportLookups final {
 public:
     IssueImportLookups();
@@ -81,10 +84,14 @@ public:
 
     bool HasLocation(const QString& location);
     bool HasItem(const QString& item);
+    // The line's fields its codes are stored in, in the order the check
+    // gives their reasons.
+    const std::vector<ImportField>& CodeFields() const { return codeFields_; }
 
 private:
     struct File;
     std::unique_ptr<File> locations_, items_;
+    std::vector<ImportField> codeFields_;
 };
 
 // The reasons an I or IL record is refused, in order (each begins ", - ");

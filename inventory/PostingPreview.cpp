@@ -184,6 +184,52 @@ namespace {
         return values;
     }
 
+    void costTransferLine(const TDataSet& lines, const ItemFacts* items, LayerPreview& layers,
+        const QDate& accountingDate, LinePreview& line)
+    {
+        const double factor = number(lines, "conversionfactor");
+        line.quantity = number(lines, "quantity") * (factor == 0 ? 1 : factor);
+        const double extended = number(lines, "extendedcost");
+        line.cost = extended;
+        const QString item = text(lines, "itemcode").trimmed();
+        if (items == nullptr) {
+            line.refusal = missingItem(item);
+            return;
+        }
+        const int method = items->Method();
+        line.layered = items->Stocked() && CostedByLayers(method);
+        line.cost = TransferLineCost(line.quantity, extended, items->Stocked(), method, [&] {
+            LayeredTransaction out;
+            out.quantity = -line.quantity;
+            out.cost = -extended;
+            out.accountingDate = accountingDate;
+            const CostLayerStep step = layers.Consume(item, text(lines, "location"), out,
+                LayerOrderOf(method), CostLayerOptions::Transfer(text(lines, "reclocation").trimmed()));
+            line.layersShort = step.shortOfLayers;
+            return RoundCurrency(step.drawn.valueDrawn);
+        });
+    }
+
+    // The posting's order: the lines of the batch by its key.
+    const BatchFiles transferFiles { "ictfrsbtch", "AccountingDate", "ictfrs", "batch" };
+
+    StoredValues layeredTransferValues(const TDataSet&, const LinePreview& figures)
+    {
+        return { { "unitcost", unitCostOf(figures) }, { "extendedcost", RoundCurrency(figures.cost) } };
+    }
+
+    // Sets on line, being typed, the values valuesOf gives when the posting
+    // will cost it from the layers, in full, and post it; otherwise leaves it.
+    void costDraftLine(TtbDatabase& database, int batch, const BatchFiles& files, const LineCosting& costLine,
+        StoredValues (*valuesOf)(const TDataSet& line, const LinePreview& figures), TDataSet& line)
+    {
+        const LinePreview figures = previewBatch(database, batch, files, costLine, &line).back();
+        if (!figures.layered || figures.layersShort || !figures.refusal.isEmpty())
+            return;
+        for (const auto& [field, value] : valuesOf(line, figures))
+            if (number(line, field) != value)
+                set(line, field, value);
+    }
 }
 
 std::vector<LinePreview> PreviewIssueBatch(TtbDatabase& database, int batch)
@@ -193,41 +239,17 @@ std::vector<LinePreview> PreviewIssueBatch(TtbDatabase& database, int batch)
 
 void CostLayeredIssueLine(TtbDatabase& database, int batch, TDataSet& line)
 {
-    const LinePreview figures = previewBatch(database, batch, issueFiles, costIssueLine, &line).back();
-    if (!figures.layered || !figures.refusal.isEmpty())
-        return;
-    for (const auto& [field, value] : layeredIssueValues(line, figures))
-        if (number(line, field) != value)
-            set(line, field, value);
+    costDraftLine(database, batch, issueFiles, costIssueLine, layeredIssueValues, line);
 }
 
 std::vector<LinePreview> PreviewTransferBatch(TtbDatabase& database, int batch)
 {
-    // The posting's order: the lines of the batch by its key.
-    return previewBatch(database, batch, { "ictfrsbtch", "AccountingDate", "ictfrs", "batch" },
-        [](const TDataSet& lines, const ItemFacts* items, LayerPreview& layers, const QDate& accountingDate,
-            LinePreview& line) {
-            const double factor = number(lines, "conversionfactor");
-            line.quantity = number(lines, "quantity") * (factor == 0 ? 1 : factor);
-            const double extended = number(lines, "extendedcost");
-            line.cost = extended;
-            const QString item = text(lines, "itemcode").trimmed();
-            if (items == nullptr) {
-                line.refusal = missingItem(item);
-                return;
-            }
-            const int method = items->Method();
-            line.layered = items->Stocked() && CostedByLayers(method);
-            line.cost = TransferLineCost(line.quantity, extended, items->Stocked(), method, [&] {
-                LayeredTransaction out;
-                out.quantity = -line.quantity;
-                out.cost = -extended;
-                out.accountingDate = accountingDate;
-                const CostLayerStep step = layers.Consume(item, text(lines, "location"), out, LayerOrderOf(method),
-                    CostLayerOptions::Transfer(text(lines, "reclocation").trimmed()));
-                return RoundCurrency(step.drawn.valueDrawn);
-            });
-        });
+    return previewBatch(database, batch, transferFiles, costTransferLine);
+}
+
+void CostLayeredTransferLine(TtbDatabase& database, int batch, TDataSet& line)
+{
+    costDraftLine(database, batch, transferFiles, costTransferLine, layeredTransferValues, line);
 }
 
 std::vector<CountPreview> PreviewPhysicalCount(TtbDatabase& database, const QString& location)
@@ -279,9 +301,7 @@ void CostLayeredIssueLines(TtbDatabase& database, int batch)
 
 void CostLayeredTransferLines(TtbDatabase& database, int batch)
 {
-    storeLayeredCosts(database, "ictfrs", PreviewTransferBatch(database, batch), [](const TDataSet&, const LinePreview& figures) {
-        return StoredValues { { "unitcost", unitCostOf(figures) }, { "extendedcost", RoundCurrency(figures.cost) } };
-    });
+    storeLayeredCosts(database, "ictfrs", PreviewTransferBatch(database, batch), layeredTransferValues);
 }
 
 std::shared_ptr<report::MemoryRowSource> IssueJournalTables(TtbDatabase& database, int batch)

@@ -39,6 +39,7 @@ struct LinePreview {
     double cost = 0; // stock value moved
     double issueValue = 0; // value charged (issues)
     bool layered = false; // costed from its item's layers
+    bool layersShort = false; // the layers hold less than the line takes
     // Why the posting will leave the line in the batch; empty when it posts.
     QString refusal;
 };
@@ -74,6 +75,9 @@ void CostLayeredIssueLines(TtbDatabase& database, int batch);
 // FIFO line that will post; otherwise it is left as it is.
 void CostLayeredIssueLine(TtbDatabase& database, int batch, TDataSet& line);
 void CostLayeredTransferLines(TtbDatabase& database, int batch);
+// The same for one transfer line being typed: its unit and extended cost,
+// left as they are while the layers hold less than the line takes.
+void CostLayeredTransferLine(TtbDatabase& database, int batch, TDataSet& line);
 
 // The preview tables above for the journal designs that read them.
 std::shared_ptr<report::MemoryRowSource> IssueJournalTables(TtbDatabase& database, int batch);

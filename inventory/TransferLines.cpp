@@ -7,9 +7,12 @@
 #include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
 #include "inventory/CostLayers.h"
+#include "inventory/PostingPreview.h"
 #include "inventory/StockBatches.h"
 #include "inventory/StockLineFields.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
+#include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
 
@@ -25,8 +28,9 @@ namespace {
 
 }
 
-TransferLineRules::TransferLineRules(TQZDM& module, TtbTable& lines, const QDate& batchDate)
+TransferLineRules::TransferLineRules(TQZDM& module, TtbTable& lines, int batch, const QDate& batchDate)
     : lines_(lines)
+    , batch_(batch)
     , batchDate_(batchDate)
     , lookups_(module.KQDATA)
     , stock_(&module.KQDATA)
@@ -135,6 +139,13 @@ void TransferLineRules::recalcCost()
 {
     set(lines_, "extendedcost",
         number(lines_, "quantity") * number(lines_, "conversionfactor") * number(lines_, "unitcost"));
+    // A LIFO or FIFO line shows the cost its posting will take from the
+    // layers, after the batch's earlier lines, not the location's average;
+    // the costs it sets come back here and are left as they are.
+    if (costing_ || number(lines_, "quantity") == 0 || IsBlank(text(lines_, "itemcode")))
+        return;
+    const ScopedFlag costing(costing_);
+    CostLayeredTransferLine(*lines_.Database(), batch_, lines_);
 }
 
 void TransferLineRules::CheckQuantity(double quantity, double factor, bool quantityTyped)

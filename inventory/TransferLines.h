@@ -24,13 +24,15 @@ namespace inventory {
 class TransferLineRules final {
 public:
     // lines: a table on ICTFRS, closed; the handlers stay attached for its
-    // life. batchDate: the batch's date, the first line's transfer date.
-    TransferLineRules(TQZDM& module, TtbTable& lines, const QDate& batchDate);
+    // life. batch: the batch the lines belong to. batchDate: the batch's
+    // date, the first line's transfer date.
+    TransferLineRules(TQZDM& module, TtbTable& lines, int batch, const QDate& batchDate);
 
     // The item was chosen or the shipping location changed under it: unit
     // cost by costing method (standard, last, else the location average or
-    // the most recent cost), the stocking unit with factor 1, both accounts
-    // cleared, the price-list price.
+    // the most recent cost; a LIFO or FIFO line with a quantity the cost its
+    // posting will take from the layers), the stocking unit with factor 1,
+    // both accounts cleared, the price-list price.
     void ItemChosen();
     // The price of the line's item on its price list, when it has one.
     void CheckPrice();
@@ -49,12 +51,14 @@ private:
     void recalcCost();
 
     TtbTable& lines_;
+    const int batch_;
     const QDate batchDate_;
     StockLineLookups lookups_;
     // Item locations, for the quantity available.
     TtbTable stock_;
     IssueAccountMemo accounts_;
     bool cancellingEdit_ = false;
+    bool costing_ = false;
 };
 
 // Deletes the lines of the batch current in batches (ICTFRSBTCH), taking

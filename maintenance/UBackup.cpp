@@ -1,6 +1,7 @@
 #include "maintenance/UBackup.h"
 
 #include <memory>
+#include <vector>
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -28,23 +30,38 @@
 
 namespace {
 
-// Highlights path in tree and scrolls it into view. The model reads folders
-// as the tree asks for them, so the entry is scrolled to again once the
-// folder holding it has been read.
+// Highlights path in tree and keeps it in the middle of the view while the
+// model reads and sorts the folders around it (each folder read above it
+// moves it down), until another entry is highlighted or the user scrolls.
 void highlight(QTreeView& tree, QFileSystemModel& model, const QString& path)
 {
-    const QModelIndex index = model.index(path);
-    tree.setCurrentIndex(index);
-    tree.scrollTo(index, QAbstractItemView::PositionAtCenter);
-    const QString holder = QFileInfo(path).absolutePath();
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(&model, &QFileSystemModel::directoryLoaded, &tree,
-        [&tree, &model, path, holder, once](const QString& loaded) {
-            if (QFileInfo(loaded).absoluteFilePath() != holder || tree.currentIndex() != model.index(path))
-                return;
-            tree.scrollTo(tree.currentIndex(), QAbstractItemView::PositionAtCenter);
-            QObject::disconnect(*once);
-        });
+    const QPersistentModelIndex entry(model.index(path));
+    tree.setCurrentIndex(entry);
+    const auto centre = [&tree] { tree.scrollTo(tree.currentIndex(), QAbstractItemView::PositionAtCenter); };
+    centre();
+    auto following = std::make_shared<std::vector<QMetaObject::Connection>>();
+    const auto stop = [following] {
+        for (const QMetaObject::Connection& connection : *following)
+            QObject::disconnect(connection);
+    };
+    const auto follow = [&tree, entry, centre, stop] {
+        if (tree.currentIndex() == entry)
+            centre();
+        else
+            stop();
+    };
+    *following = { QObject::connect(&model, &QFileSystemModel::directoryLoaded, &tree, follow),
+        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &tree, follow),
+        QObject::connect(tree.verticalScrollBar(), &QAbstractSlider::actionTriggered, &tree, stop) };
+}
+
+// A tree scrolled while its page was hidden measured its entries against a
+// view of no size: shown, it is scrolled again.
+void scrollToHighlighted(QWidget& page)
+{
+    for (QTreeView* tree : page.findChildren<QTreeView*>())
+        if (tree->currentIndex().isValid())
+            tree->scrollTo(tree->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 constexpr int kBackupHelpContext = 7501;
@@ -157,6 +174,8 @@ TBackup::TBackup(
     connect(helpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kBackupHelpContext); });
     connect(ActionBtn, &QPushButton::clicked, this, &TBackup::ActionClick);
     connect(TaskList, &QListWidget::currentRowChanged, this, &TBackup::SelectTask);
+    connect(pages_, &QStackedWidget::currentChanged, this,
+        [this](int page) { scrollToHighlighted(*pages_->widget(page)); });
     // What is highlighted is what is chosen, whether by a click, the arrow
     // keys or typing a name: the tree's current entry.
     connect(sourceTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -794,7 +794,7 @@ ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options, 
                     }
                 }
             }
-            Progress(index + 1);
+            Progress(index + 1, int(w.sorted.size()));
         }
         if (w.transaction)
             w.CommitReceipt();

@@ -63,8 +63,9 @@ public:
     ReceiptImport(const ReceiptImport&) = delete;
     ReceiptImport& operator=(const ReceiptImport&) = delete;
 
-    // Lines processed so far, after each line.
-    std::function<void(int processed)> Progress = [](int) {};
+    // After each line: the lines processed so far of the total the run
+    // takes (the file's lines less those an earlier run took).
+    std::function<void(int processed, int total)> Progress = [](int, int) {};
     // After a receipt's commit, and after the file was rewritten at the end
     // while the lines taken are still recorded (for tests that end the run
     // at those points).

@@ -205,10 +205,12 @@ std::optional<bool> TMainForm::ProbeDataFolder()
     }
     const QString refusal = Paths::FolderRefusal(folder, true);
     if (!refusal.isEmpty() && !QFileInfo::exists(folder)) {
-        // A company without purchasing data yet: the restricted start offers
-        // to create them (or to restore a backup with the file tools).
+        // A company without purchasing data yet, or one whose data folder
+        // was lost: the restricted start offers both ways back.
         dialogs().showMessage(QStringLiteral("The data folder ") + shown + QStringLiteral(" does not exist (")
-            + refusal + QStringLiteral(").\rChoose File > Data Folder Settings to create its data files."));
+            + refusal
+            + QStringLiteral(").\rChoose File > Data Folder Settings to create its data files, or restore a "
+                             "backup of them with Tools > File Tools > Restore."));
         return false;
     }
     if (!refusal.isEmpty())

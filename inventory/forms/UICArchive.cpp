@@ -117,7 +117,6 @@ TICArchive::TICArchive(TtbDatabase& database, QList<HostJobRow> jobs, QWidget* p
     connect(Starttfr, &QToolButton::clicked, this, [this] { guarded([this] { StarttfrClick(); }); });
     connect(Ranges, &QPushButton::clicked, this, [this] { guarded([this] { RangesClick(); }); });
     connect(help, &QToolButton::clicked, this, [] { ShowHelpContext(7801); });
-    move(200, 0);
 }
 
 TICArchive* TICArchive::Create(TtbDatabase& database, QWidget* parent)

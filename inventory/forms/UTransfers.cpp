@@ -59,8 +59,8 @@ TTransferEntry::TTransferEntry(int batch, std::function<void()> closed, QWidget*
     Lines.AddCalculatedField(QStringLiteral("costingmethod"), TFieldType::ftInteger);
     Lines.AddCalculatedField(QStringLiteral("nonstock"), TFieldType::ftBoolean);
     Lines.OnCalcFields = [this](TDataSet& line) { calcFields(line); };
-    Rules
-        = std::make_unique<inventory::TransferLineRules>(*QZDM, Lines, fieldOf(Batch, "batchdate").AsDate());
+    Rules = std::make_unique<inventory::TransferLineRules>(
+        *QZDM, Lines, batch, fieldOf(Batch, "batchdate").AsDate());
     for (const char* name : { "quantity", "conversionfactor", "unitcost", "markuprate" })
         fieldOf(Lines, name).SetDisplayFormat(QStringLiteral("0.0000"));
     const std::pair<const char*, int> groups[] = { { "ExtCost", 1 }, { "note", 1 }, { "debitac", 2 },

@@ -14,14 +14,8 @@
 
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/HourglassCursor.h"
 #include "receiving/ReceiptImport.h"
-
-namespace {
-
-// The bar runs over a hundred lines; the counter shows the hundreds done.
-constexpr int kImportBarLines = 100;
-
-}
 
 TImportReceipts::TImportReceipts(TQZDM& module, QWidget* parent)
     : QDialog(parent)
@@ -59,7 +53,6 @@ TImportReceipts::TImportReceipts(TQZDM& module, QWidget* parent)
 
     auto* progressRow = new QHBoxLayout;
     Progress = new QProgressBar(this);
-    Progress->setRange(0, kImportBarLines);
     Progress->setValue(0);
     Counter = new QLabel(QStringLiteral("0"), this);
     progressRow->addWidget(Progress, 1);
@@ -89,18 +82,15 @@ void TImportReceipts::BrowseClick()
         FileName->setText(*chosen);
 }
 
-void TImportReceipts::ShowProgress(int processed)
+void TImportReceipts::ShowProgress(int processed, int total)
 {
-    Progress->setValue(processed % kImportBarLines);
-    Counter->setText(QString::number(processed / kImportBarLines * kImportBarLines));
-    if (processed % kImportBarLines == 0)
+    const int shownBefore = Progress->maximum() == 0 ? 0 : Progress->value() * 100 / Progress->maximum();
+    Progress->setMaximum(total);
+    Progress->setValue(processed);
+    Counter->setText(QString::number(processed));
+    // Painted once a percent, so a long file is not slowed by its own bar.
+    if (processed * 100 / total != shownBefore)
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void TImportReceipts::ResetProgress()
-{
-    Progress->setValue(0);
-    QApplication::restoreOverrideCursor();
 }
 
 void TImportReceipts::ImportClick()
@@ -110,20 +100,25 @@ void TImportReceipts::ImportClick()
     options.receiptType = AsInvoices->isChecked() ? kImportAsInvoices : kImportAsDeliveryDockets;
     options.rejectOverOrderValue = RejectOverValue->isChecked();
     options.rejectClosedOrders = RejectClosedOrders->isChecked();
-    ReceiptImport import(module_);
-    import.Progress = [this](int processed) { ShowProgress(processed);
-};
-QApplication::setOverrideCursor(Qt::WaitCursor);
-ReceiptImportResult result;
-try {
-    result = import.Run(options);
-} catch (...) {
-    ResetProgress();
-    throw;
-}
-ResetProgress();
-if (!result.stopReason.isEmpty())
-    dialogs().error(result.stopReason);
-dialogs().information(ImportClosingMessage(int(result.receipts.size()), result.rejected)
-    + (result.fileNote.isEmpty() ? QString() : QStringLiteral("\r") + result.fileNote));
+    ReceiptImport run(module_);
+    run.Progress = [this](int processed, int total) { ShowProgress(processed, total); };
+    Progress->setValue(0);
+    Counter->setText(QStringLiteral("0"));
+    ReceiptImportResult result;
+    {
+        const HourglassCursor hourglass;
+        try {
+            result = run.Run(options);
+        } catch (...) {
+            Progress->setValue(0);
+            throw;
+        }
+    }
+    // A run that went through the file ends full, one with nothing left to take too.
+    if (result.stopReason.isEmpty())
+        Progress->setValue(Progress->maximum());
+    else
+        dialogs().error(result.stopReason);
+    dialogs().information(ImportClosingMessage(int(result.receipts.size()), result.rejected)
+        + (result.fileNote.isEmpty() ? QString() : QStringLiteral("\r") + result.fileNote));
 }

@@ -36,8 +36,8 @@ public:
     QPushButton* FinishBtn = nullptr;
 
 private:
-    void ShowProgress(int processed);
-    void ResetProgress();
+    // The bar over the lines the run takes, the counter the lines done.
+    void ShowProgress(int processed, int total);
 
     TQZDM& module_;
 };

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -42,6 +43,7 @@
 #include "data/forms/UAddIVItem.h"
 #include "hostexchange/forms/USendFrame.h"
 #include "inquiries/forms/OrderImportControls.h"
+#include "inventory/forms/UICArchive.h"
 #include "inventory/forms/UItemMaster.h"
 #include "orders/forms/UPOEntry.h"
 #include "platform/os/RecordingDesktopLauncher.h"
@@ -544,6 +546,35 @@ TEST_F(ProgramWindowsTest, ASendOffersAutoImportInItsDialog)
     EXPECT_EQ(modals.seen_, QStringList { QStringLiteral("TAutoImportDLG") });
     EXPECT_EQ(offered, QStringLiteral("Job Cost can import\nat once."));
     EXPECT_FALSE(dontShowAgain);
+}
+
+// Move Transactions opens centred over the main window, as the program's
+// other dialogs do, and its Job List ("Select Jobs") centred over it.
+TEST_F(ProgramWindowsTest, MoveTransactionsAndItsJobListOpenCentredOverTheirOwner)
+{
+    QWidget main;
+    main.setGeometry(main.screen()->availableGeometry());
+    main.show();
+    const auto expectCentredOver = [](const QWidget& window, const QWidget& owner) {
+        EXPECT_LE((window.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2)
+            << "at " << window.x() << "," << window.y();
+    };
+    const std::unique_ptr<QWidget> window(CreateRegisteredWindow(QStringLiteral("TICArchive"), &main));
+    auto* archive = qobject_cast<TICArchive*>(window.get());
+    ASSERT_NE(archive, nullptr);
+    archive->show();
+    QApplication::processEvents();
+    expectCentredOver(*archive, main);
+    bool listed = false;
+    archive->ShowJobsDialog = [&](TJobsDlg& list) {
+        list.show();
+        QApplication::processEvents();
+        expectCentredOver(list, *archive);
+        listed = true;
+        list.reject();
+    };
+    archive->RangesClick();
+    EXPECT_TRUE(listed);
 }
 
 // The file tools end the program once they ran: after "Process Complete"

@@ -102,6 +102,11 @@ TEST(ImportNumbers, ANumberFitsItsFieldOrIsRefused)
     EXPECT_FALSE(ImportValueFits(1e13, QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue")));
     EXPECT_TRUE(ImportValueFits(99999.99, QStringLiteral("POHEADER"), QStringLiteral("postdretention")));
     EXPECT_FALSE(ImportValueFits(100000.0, QStringLiteral("POHEADER"), QStringLiteral("postdretention")));
+    const ImportField retainage(QStringLiteral("POHEADER"), QStringLiteral("postdretention"));
+    EXPECT_TRUE(retainage.Fits(99999.99));
+    EXPECT_FALSE(retainage.Fits(100000.0));
+    EXPECT_EQ(retainage.ReadNumber(QStringLiteral(" 12.5 ")), 12.5);
+    EXPECT_EQ(retainage.ReadNumber(QStringLiteral("100000")), std::nullopt);
     EXPECT_TRUE(ImportValueFits(1e14, QStringLiteral("PODETAIL"), QStringLiteral("origqtyordered")));
     EXPECT_EQ(
         ReadImportNumberFor(QStringLiteral("25.5"), QStringLiteral("RECTRANS"), QStringLiteral("taxamount")),
@@ -145,14 +150,19 @@ TEST(ImportCodes, ACodeLongerThanItsFieldIsRefused)
         { "Job", "24100299", "PODETAIL", "job", {} },
         { "Job", "", "PODETAIL", "job", {} },
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ImportCodeTooLong(QLatin1String(c.caption), c.code, QLatin1String(c.definition),
                       QLatin1String(c.field)),
             c.reason)
             << c.code.toStdString();
+        // The field an import finds once for its file answers the same.
+        const ImportField field(QLatin1String(c.definition), QLatin1String(c.field));
+        EXPECT_EQ(field.CodeTooLong(QLatin1String(c.caption), c.code), c.reason) << c.code.toStdString();
+    }
     EXPECT_THROW(ImportCodeTooLong(QStringLiteral("Item"), QStringLiteral("X"), QStringLiteral("PODETAIL"),
                      QStringLiteral("nosuchfield")),
         Exception);
+    EXPECT_THROW(ImportField(QStringLiteral("PODETAIL"), QStringLiteral("nosuchfield")), Exception);
 }
 
 }

@@ -595,7 +595,7 @@ TEST_F(CostSendTest, ATransferToAnotherCompanyLeavesBothCompaniesInBalance)
         TtbTable lines(&QZDM->KQDATA);
         lines.SetTableName(QStringLiteral("ictfrs"));
         lines.SetIndexFieldNames(QStringLiteral("batch"));
-        const inventory::TransferLineRules rules(*QZDM, lines, today);
+        const inventory::TransferLineRules rules(*QZDM, lines, 1, today);
         lines.Open();
         lines.Append();
         const QVariantMap line { { "batch", 1 }, { "transferrefno", "T-1" }, { "location", "MAIN" },

@@ -158,6 +158,8 @@ TEST_F(CsvOrderImportTest, WritesAcceptedOrdersCompletesAndCommitsThem)
     EXPECT_EQ(importtest::HeaderValue("IMP1", "supplier").toString().trimmed(), QStringLiteral("ACME"));
     EXPECT_EQ(importtest::HeaderValue("IMP1", "podate").toDate(), QDate::currentDate());
     EXPECT_DOUBLE_EQ(importtest::HeaderValue("IMP1", "poorigamount").toDouble(), 25 + 50);
+    // Every line received in full: the order is stored complete with them.
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "postatus").toInt(), 5);
     import.MarkCompletedOrders(written);
     EXPECT_EQ(importtest::HeaderValue("IMP1", "postatus").toInt(), 5);
     CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));

@@ -53,12 +53,13 @@ TEST_F(StockInquiryWalkThroughTest, TheAnchorsRowsAreInquiredListedByJobAndArchi
     // The guide's walks in their order: the transfers before the issues.
     stockwalks::ReceiveSampleAnchors();
     stockwalks::PostSampleTransfers(script, printers, [](TTfrsCtrl&, TTransferEntry& entry) {
-        // Typed at MAIN's average: 224.80 for 120 anchors.
+        // Typed at the cost the FIFO posting takes, the opening layer's 1.85,
+        // not MAIN's average (224.80 for 120 anchors, 1.8733).
         entry.Lines.First();
         EXPECT_EQ(QString::number(entry.Lines.FieldByName(QStringLiteral("unitcost")).AsFloat(), 'f', 4),
-            QStringLiteral("1.8733"));
+            QStringLiteral("1.8500"));
         EXPECT_EQ(QString::number(entry.Lines.FieldByName(QStringLiteral("extendedcost")).AsFloat(), 'f', 2),
-            QStringLiteral("13.11"));
+            QStringLiteral("12.95"));
     });
     stockwalks::PostSampleIssues(script, reportFolder);
     costsendwalk::UseHostDateFormat(company.sample.companyFolder);

@@ -25,7 +25,7 @@ protected:
     {
         lines.SetTableName(QStringLiteral("ictfrs"));
         lines.SetIndexFieldNames(QStringLiteral("batch"));
-        rules = std::make_unique<inventory::TransferLineRules>(*QZDM, lines, batchDate);
+        rules = std::make_unique<inventory::TransferLineRules>(*QZDM, lines, batch, batchDate);
         lines.Open();
         appendRow(
             "location", { { "location", "PROP" }, { "prefix", QStringLiteral("0210").rightJustified(20) } });
@@ -39,6 +39,15 @@ protected:
         appendRow("itemlocs",
             { { "itemcode", code }, { "location", "MAIN" }, { "qtyonhand", onHand },
                 { "valueonhand", value } });
+    }
+    // An open layer of item at MAIN, received on day of March.
+    static void layer(const QString& code, int day, double quantity, double value)
+    {
+        static int id = 900;
+        appendRow("icvtrans",
+            { { "itemcode", code }, { "location", "MAIN" }, { "trantype", 1 }, { "id", ++id },
+                { "trandate", QDate(2026, 3, day) }, { "origqty", quantity }, { "origvalue", value },
+                { "currqty", quantity }, { "currvalue", value } });
     }
     void set(const char* field, const QVariant& value)
     {
@@ -120,6 +129,63 @@ TEST_F(TransferLinesTest, TheItemPricesTheLineByItsCostingMethod)
         EXPECT_EQ(get("extendedcost").toDouble(), 2 * c.unitCost);
         lines.Cancel();
     }
+}
+
+// A LIFO or FIFO line shows, as soon as its quantity is typed, the cost its
+// posting will take from the shipping location's layers (5 at 2.00, then 5
+// at 3.00; the location's average is 2.50), after what the batch's earlier
+// lines take; an edited line counts once. Other items keep the average.
+TEST_F(TransferLinesTest, ALayeredLineShowsTheCostItsPostingWillTake)
+{
+    struct Case {
+        const char* item;
+        int method;
+        double earlier; // a line of the item stored before, 0 for none
+        double quantity;
+        double unitCost, extendedCost;
+    } const cases[] = {
+        { "T-FIFO", 4, 0, 3, 2.0, 6.0 },
+        { "T-FIFO-AFTER", 4, 4, 4, 2.75, 11.0 },
+        { "T-LIFO", 3, 0, 3, 3.0, 9.0 },
+        { "T-LIFO-AFTER", 3, 4, 4, 2.25, 9.0 },
+        { "T-AVG", 1, 0, 3, 2.5, 7.5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString code = QLatin1String(c.item);
+        item(code, c.method, 10, 25);
+        layer(code, 1, 5, 10.0);
+        layer(code, 2, 5, 15.0);
+        if (c.earlier != 0)
+            store(code, c.earlier);
+        lines.Append();
+        set("location", "MAIN");
+        set("itemcode", code);
+        EXPECT_DOUBLE_EQ(get("unitcost").toDouble(), 2.5) << "the average until a quantity is typed";
+        set("quantity", c.quantity);
+        EXPECT_DOUBLE_EQ(get("unitcost").toDouble(), c.unitCost);
+        EXPECT_DOUBLE_EQ(get("extendedcost").toDouble(), c.extendedCost);
+        set("reclocation", "SHOP");
+        lines.Post();
+        EXPECT_NEAR(get("extendedcost").toDouble(), c.extendedCost, 1e-9);
+    }
+
+    // The stored FIFO line edited to 6 takes the first layer and one of the
+    // second, not what it held itself.
+    ASSERT_TRUE(lines.Locate(QStringLiteral("itemcode"), QStringLiteral("T-FIFO")));
+    lines.Edit();
+    set("quantity", 6.0);
+    EXPECT_DOUBLE_EQ(get("extendedcost").toDouble(), 13.0);
+    lines.Cancel();
+
+    // Layers short of the quantity leave the line at the average.
+    item(QStringLiteral("T-FIFO-BARE"), 4, 10, 25);
+    lines.Append();
+    set("location", "MAIN");
+    set("itemcode", QStringLiteral("T-FIFO-BARE"));
+    set("quantity", 2.0);
+    EXPECT_DOUBLE_EQ(get("extendedcost").toDouble(), 5.0);
+    lines.Cancel();
 }
 
 TEST_F(TransferLinesTest, MoreThanIsAvailableIsRefusedForLayersAndAskedOtherwise)

@@ -99,6 +99,28 @@ TEST_F(TransferTypingTest, TheGuidesLinesTypedWithTheKeysAreStoredAsTyped)
         QStringList({ QStringLiteral("TR-1|MAIN|SHOP|ANCHOR-1/2|7"), QStringLiteral("TR-1|MAIN|PROP|ANCHOR-1/2|2") }));
 }
 
+// After the guide's receipt MAIN holds 120 anchors at an average of 1.8733,
+// but the FIFO posting takes the opening layer at 1.85: the line shows that
+// cost as soon as its quantity is typed, not only once the window closes.
+TEST_F(TransferTypingTest, AFifoLineShowsTheCostItsPostingWillTakeAsItIsTyped)
+{
+    stockwalks::ReceiveSampleAnchors();
+    TDBGrid& grid = *window->Grid;
+    gridkeys::Click(grid, 0, QStringLiteral("transferrefno"));
+    for (const auto& [field, text] : { std::pair { "transferrefno", "TR-1" },
+             std::pair { "reclocation", "SHOP" }, std::pair { "itemcode", "ANCHOR-1/2" } }) {
+        ASSERT_TRUE(gridkeys::TypeInto(grid, QLatin1String(field), QLatin1String(text)));
+        gridkeys::Press(Qt::Key_Tab);
+    }
+    EXPECT_EQ(gridkeys::CellText(grid, 0, QStringLiteral("unitcost")), QStringLiteral("1.8733"));
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("quantity"), QStringLiteral("7")));
+    gridkeys::Press(Qt::Key_Tab);
+    EXPECT_EQ(lines().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(gridkeys::CellText(grid, 0, QStringLiteral("unitcost")), QStringLiteral("1.8500"));
+    EXPECT_EQ(gridkeys::CellText(grid, 0, QStringLiteral("extendedcost")), QStringLiteral("12.95"));
+    EXPECT_EQ(script.messages(), QStringList());
+}
+
 // Text typed into the empty grid before anything else starts the first line
 // and goes into its first cell that takes it, the transfer date.
 TEST_F(TransferTypingTest, TextTypedIntoTheEmptyGridIsKept)

@@ -1,8 +1,13 @@
+#include <algorithm>
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSet>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -216,6 +221,56 @@ TEST_F(MaintenanceWindowsTest, TheTreeIsScrolledToItsHighlightedFolder)
         return current.data().toString() == QStringLiteral("f75")
             && tree->viewport()->rect().contains(tree->visualRect(current));
     }));
+}
+
+// The window opened on a company folder among many: each step's tree shows
+// its highlighted folder in the middle of the view when its page is shown,
+// the folders holding it read while the page was hidden, the data folder on
+// the source step and the company folder on the target step.
+TEST_F(MaintenanceWindowsTest, EachStepsTreeShowsItsHighlightedFolderWhenShown)
+{
+    const QString base = testsupport::freshDir(QStringLiteral("wide"));
+    for (int n = 0; n < 60; ++n)
+        ASSERT_TRUE(QDir(base).mkdir(QStringLiteral("f%1").arg(n, 2, 10, QLatin1Char('0'))));
+    CompanyFolder = base + QStringLiteral("/f41/");
+    DataFolder = CompanyFolder + QStringLiteral("PVData/QZData/");
+    datafixture::CreateEmptyDataFolder(DataFolder);
+    struct Step {
+        const char* tree;
+        QString highlighted;
+    };
+    const Step steps[] = { { "SourceTree", DataFolder }, { "TargetTree", CompanyFolder } };
+    TBackup window([this] { ++released; }, [this](bool) { ++ended; });
+    // The folders each tree has read, followed from before any was.
+    QSet<QString> read[2];
+    for (int step = 0; step < 2; ++step) {
+        auto* tree = window.findChild<QTreeView*>(QLatin1String(steps[step].tree));
+        ASSERT_NE(tree, nullptr);
+        QObject::connect(qobject_cast<QFileSystemModel*>(tree->model()), &QFileSystemModel::directoryLoaded,
+            &window, [&read, step](const QString& folder) { read[step] << QDir::cleanPath(folder); });
+    }
+    window.show();
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(steps[step].tree);
+        auto* tree = window.findChild<QTreeView*>(QLatin1String(steps[step].tree));
+        QStringList holders;
+        for (QDir folder(QDir::cleanPath(steps[step].highlighted)); folder.cdUp();)
+            holders << folder.absolutePath();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return std::all_of(
+                holders.begin(), holders.end(), [&](const QString& h) { return read[step].contains(h); });
+        })) << holders.join(QLatin1Char(' ')).toStdString();
+        window.NextClick();
+        EXPECT_EQ(QDir::cleanPath(tree->currentIndex().data(QFileSystemModel::FilePathRole).toString()),
+            QDir::cleanPath(steps[step].highlighted));
+        // Folders lie above and below it: it comes to the middle, not to an edge.
+        const auto centred = [tree] {
+            const QRect entry = tree->visualRect(tree->currentIndex());
+            return std::abs(entry.center().y() - tree->viewport()->rect().center().y()) <= entry.height();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(centred))
+            << "at " << tree->visualRect(tree->currentIndex()).y() << " of " << tree->viewport()->height();
+    }
 }
 
 TEST_F(MaintenanceWindowsTest, RestoreNeedsTheKqCtlFileInAnyCase)

@@ -663,7 +663,7 @@ TEST_P(ReceiptImportKilled, TheRerunImportsNoLineTwice)
         options.fileName = file;
         ReceiptImport import(*QZDM);
         int commits = 0;
-        import.Progress = [&kill](int processed) {
+        import.Progress = [&kill](int processed, int) {
             if (processed == kill.afterLine)
                 raise(SIGKILL);
         };
@@ -822,7 +822,7 @@ TEST_F(ReceiptImportTest, ASecondProcessImportingTheSameFileIsRefused)
             options.fileName = file;
             ReceiptImport import(*QZDM);
             // Half way through the first receipt the other workstation tries.
-            import.Progress = [&pause](int processed) {
+            import.Progress = [&pause](int processed, int) {
                 if (processed == 1)
                     pause();
             };

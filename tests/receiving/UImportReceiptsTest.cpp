@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -35,6 +39,25 @@
 namespace {
 
 using fieldaccess::fieldOf;
+
+// Calls painted each time widget is painted.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch(QWidget& widget, std::function<void()> painted)
+        : painted_(std::move(painted))
+    {
+        widget.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_();
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
 
 class ImportReceiptsWalkThrough : public ::testing::Test {
 protected:
@@ -208,6 +231,49 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
 
     QTest::mouseClick(window.FinishBtn, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
+}
+
+// The bar follows the run: while the lines are worked through it is painted
+// further along each time, and the run ends with it full and the counter at
+// the lines done, for a short file as for one of several hundred lines.
+TEST_F(ImportReceiptsWalkThrough, TheBarAdvancesWithTheLinesAndEndsFull)
+{
+    struct Case {
+        const char* name;
+        int lines;
+    };
+    for (const Case& c : { Case { "three lines", 3 }, Case { "250 lines", 250 } }) {
+        SCOPED_TRACE(c.name);
+        const QString file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/short.csv");
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            // Lines short of fields: each is read, rejected and written back.
+            for (int line = 0; line < c.lines; ++line)
+                out.write(QStringLiteral("R-%1,ACME,03/09/2026\r\n").arg(line).toUtf8());
+        }
+        TImportReceipts window(*QZDM);
+        window.show();
+        window.FileName->setText(file);
+        // What the clerk sees: the bar's value each time it is painted during the run.
+        QList<int> painted;
+        bool running = false;
+        PaintWatch watch(*window.Progress, [&] {
+            if (running)
+                painted << window.Progress->value();
+        });
+        running = true;
+        QTest::mouseClick(window.ImportBtn, Qt::LeftButton);
+        running = false;
+        EXPECT_TRUE(script.messages().last().startsWith(
+            QStringLiteral("0 receipts were imported and posted.\r%1 lines were rejected").arg(c.lines)));
+        ASSERT_GE(painted.size(), std::min(c.lines, 100) - 1);
+        EXPECT_GT(painted.first(), 0);
+        EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+        EXPECT_EQ(window.Progress->maximum(), c.lines);
+        EXPECT_EQ(window.Progress->value(), c.lines);
+        EXPECT_EQ(window.Counter->text(), QString::number(c.lines));
+    }
 }
 
 // "Receipting" kept open while Tools > Import Receipts runs: its receipt

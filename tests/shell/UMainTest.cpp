@@ -328,8 +328,14 @@ TEST_F(MainFormTest, AnUnusableDataFolderIsNamedWithTheReason)
         EXPECT_FALSE(ShutdownRequested);
         EXPECT_TRUE(script.messages().contains(QStringLiteral("The data folder ") + folder
             + QStringLiteral(" does not exist (No such file or directory).\rChoose File > Data Folder "
-                             "Settings to create its data files.")))
+                             "Settings to create its data files, or restore a backup of them with Tools > "
+                             "File Tools > Restore.")))
             << script.messages().join(QLatin1Char('|')).toStdString();
+        // Both ways the message names are on the restricted start's menus.
+        for (QAction* named : { form.sy1, form.sy9 }) {
+            EXPECT_TRUE(named->isVisible()) << named->text().toStdString();
+            EXPECT_TRUE(named->isEnabled()) << named->text().toStdString();
+        }
     }
     // One there without the data files (put under another spelling, say,
     // beside the one looked for): named, not taken for a missing company.
