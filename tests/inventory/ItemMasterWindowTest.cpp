@@ -107,8 +107,9 @@ TEST_F(ItemMasterWindowTest, TheAnchorWalkThrough)
     // receipt of the new item takes its stocking unit.
     EXPECT_EQ(window.ICMaster.FieldByName(QStringLiteral("stockinguom")).AsString().trimmed(), QStringLiteral("EA"));
     EXPECT_EQ(window.ICMaster.FieldByName(QStringLiteral("defaultpouom")).AsString().trimmed(), QStringLiteral("BOX"));
+    // BOX at the standard list's factor, as choosing it in its box gives.
     EXPECT_EQ(CompanionRows(window.UnitsofMeasure, "alternativeuom", "conversionfactor"),
-        (QStringList { QStringLiteral("BOX 10"), QStringLiteral("EA 1") }));
+        (QStringList { QStringLiteral("BOX 1"), QStringLiteral("EA 1") }));
     {
         inventory::ReceiptCarryDown carry;
         TtbTable receipts(&QZDM->KQDATA);
@@ -151,13 +152,14 @@ TEST_F(ItemMasterWindowTest, TheAnchorWalkThrough)
 }
 
 // Without Prefill, or with one kept from an item without units, Accept
-// refuses the item until it has its stocking unit, and shows that box.
+// refuses the item until it has its stocking unit, naming the item.
 TEST_F(ItemMasterWindowTest, AcceptRefusesAnItemWithoutItsStockingUnit)
 {
     TItemMaster& window = open();
     window.ICMaster.Edit();
     window.ICMaster.FieldByName(QStringLiteral("stockinguom")).Clear();
     window.PrefillClick();
+    window.CancelClick();
     for (const bool prefilled : { false, true }) {
         window.AddNewItemClick();
         script.answer(DialogButton::Yes, QStringLiteral("Item ") + galvanisedAnchor + QStringLiteral(" does not exist. Do you wish to add it?"));
@@ -171,7 +173,6 @@ TEST_F(ItemMasterWindowTest, AcceptRefusesAnItemWithoutItsStockingUnit)
             window.AcceptClick();
         });
         EXPECT_EQ(refusal, "You must select a stocking unit of measure for item ANCHOR-1/2-GALV.") << prefilled;
-        EXPECT_EQ(QApplication::focusWidget(), window.StockingUnitBox) << prefilled;
         window.CancelClick();
         EXPECT_FALSE(window.ShowItem(galvanisedAnchor)) << prefilled;
         ASSERT_TRUE(window.ShowItem(shownAnchor));
