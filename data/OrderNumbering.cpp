@@ -430,8 +430,8 @@ QString NextOrderNumber(int orderType, bool skip)
             int(integer(control.table, settings.segmentSize)), counter, skip, storeCounter);
 
     CandidateProbe probe(skip);
-    const qint64 number
-        = firstFreeSequence(counter, [&probe](const QString& candidate) { return probe.claimIfFree(candidate); });
+    const qint64 number = firstFreeSequence(
+        counter, [&probe](const QString& candidate) { return probe.claimIfFree(candidate); });
     storeCounter(number);
     return FormatOrderSequence(number);
 }
@@ -449,7 +449,8 @@ std::optional<qint64> PeekNextOrderSequence()
         counter = integer(control.table, settings.counter);
     }
     CandidateProbe probe(false);
-    return firstFreeSequence(counter, [&probe](const QString& candidate) { return probe.wouldClaim(candidate); });
+    return firstFreeSequence(
+        counter, [&probe](const QString& candidate) { return probe.wouldClaim(candidate); });
 }
 
 QString NextJobOrderNumber(const QString& job, bool skip)

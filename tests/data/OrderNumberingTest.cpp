@@ -229,8 +229,8 @@ TEST_F(OrderNumberingTest, ThePeekedNumberIsTheNextDrawsAndLookingTakesNothing)
         { "this session's own claim is its next number", { { str("ponextno"), 120 } }, {}, {}, {},
             { str("000120") }, 120 },
         { "a counter never set starts at 1", {}, {}, {}, {}, {}, 1 },
-        { "a prefix leaves it to the counter", { { str("ponextno"), 5 }, { str("po1prefix"), str("P") } }, {}, {},
-            {}, {}, std::nullopt },
+        { "a prefix leaves it to the counter", { { str("ponextno"), 5 }, { str("po1prefix"), str("P") } }, {},
+            {}, {}, {}, std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

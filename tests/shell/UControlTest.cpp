@@ -126,7 +126,8 @@ TEST_F(ControlFormTest, NextOrderNoIsTheNumberTheNextOrderGets)
     AppendRecord(
         folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
     for (int number = 1; number <= 5; ++number)
-        AppendRecord(folder, QStringLiteral("poheader"), { { QStringLiteral("ponumber"), FormatOrderSequence(number) } });
+        AppendRecord(folder, QStringLiteral("poheader"),
+            { { QStringLiteral("ponumber"), FormatOrderSequence(number) } });
     QZDM = std::make_unique<TQZDM>();
     {
         TtbTable poctrl(&QZDM->KQDATA);
