@@ -187,10 +187,9 @@ public:
             return false;
         if (runTables.holdingDepth > 0) {
             const std::optional<QString> holder = GFDM->ClaimHolder(DocumentType::PurchaseOrder, candidate);
-            const bool ownClaim = holder && *holder == SessionUserName;
-            if ((holder && !ownClaim) || stored(candidate))
+            if (claimedByOtherSession(holder) || stored(candidate))
                 return false;
-            hold.keepForRun(candidate, ownClaim);
+            hold.keepForRun(candidate, holder.has_value());
             return true;
         }
         // Taken while a running session holds it; this session's own claim
@@ -207,7 +206,22 @@ public:
         return true;
     }
 
+    // True when claimIfFree would take the candidate, found without claiming
+    // it or writing anything.
+    bool wouldClaim(const QString& candidate)
+    {
+        return !stored(candidate)
+            && !companyLocks()->nameHeldByOthers(DocumentType::PurchaseOrder, numberClaimName(candidate))
+            && !claimedByOtherSession(GFDM->ClaimHolder(DocumentType::PurchaseOrder, candidate));
+    }
+
 private:
+    // This session's own claim is no obstacle: drawing again gives its number.
+    static bool claimedByOtherSession(const std::optional<QString>& holder)
+    {
+        return holder && *holder != SessionUserName;
+    }
+
     bool stored(const QString& candidate)
     {
         return RetryBusyRead(headers_.table, QStringLiteral("order header"), [&] {
@@ -235,6 +249,18 @@ qint64 lastIncrementOf(TtbTable& headers, const QString& lead, int incrementLeng
         last = number;
     }
     return digitValue(last.mid(lead.size(), incrementLength));
+}
+
+// The purchase-order sequence without prefix: the first number from the
+// counter up that isFree accepts. No probe limit: a counter set back below
+// many existing orders must still reach a free number. A counter never set
+// (0) starts the sequence at 1: no order is numbered 0.
+qint64 firstFreeSequence(qint64 counter, const std::function<bool(const QString&)>& isFree)
+{
+    qint64 number = std::max<qint64>(counter, 1);
+    while (!isFree(FormatOrderSequence(number)))
+        ++number;
+    return number;
 }
 
 QString padded(qint64 increment, int length)
@@ -403,15 +429,28 @@ QString NextOrderNumber(int orderType, bool skip)
         return drawFromCounter(prefix, text(control.table, settings.separator),
             int(integer(control.table, settings.segmentSize)), counter, skip, storeCounter);
 
-    // The purchase-order sequence without prefix has no probe limit: a counter
-    // set back below many existing orders must still reach a free number.
-    // A counter never set (0) starts the sequence at 1: no order is numbered 0.
     CandidateProbe probe(skip);
-    qint64 last = std::max<qint64>(counter, 1) - 1;
-    while (!probe.claimIfFree(FormatOrderSequence(last + 1)))
-        ++last;
-    storeCounter(last + 1);
-    return FormatOrderSequence(last + 1);
+    const qint64 number = firstFreeSequence(
+        counter, [&probe](const QString& candidate) { return probe.claimIfFree(candidate); });
+    storeCounter(number);
+    return FormatOrderSequence(number);
+}
+
+std::optional<qint64> PeekNextOrderSequence()
+{
+    requireModules();
+    const TypeSettings& settings = typeSettings[0];
+    qint64 counter = 0;
+    {
+        OwnTable control(QZDM->KQDATA, "poctrl");
+        control.table.First();
+        if (!text(control.table, settings.prefix).trimmed().isEmpty())
+            return std::nullopt;
+        counter = integer(control.table, settings.counter);
+    }
+    CandidateProbe probe(false);
+    return firstFreeSequence(
+        counter, [&probe](const QString& candidate) { return probe.wouldClaim(candidate); });
 }
 
 QString NextJobOrderNumber(const QString& job, bool skip)

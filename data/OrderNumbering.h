@@ -19,6 +19,8 @@
 // host commitments are read through KQJCDM when JCPresent. None shows a
 // message: failures are exceptions.
 
+#include <optional>
+
 #include <QString>
 
 // How the numbers drawn during an OrderNumberingRun are claimed.
@@ -88,6 +90,13 @@ QString NextOrderNumberWithPrefix(
 // Throws Exception for a type above 4 or as NextOrderNumberWithPrefix;
 // EDatabaseError when POCTRL cannot be read or written.
 QString NextOrderNumber(int orderType, bool skip);
+
+// The number NextOrderNumber(1, false) would give now while order type 1 has
+// no prefix: the first from POCTRL ponextno up that is free as the draw sees
+// it (this session's own claim included). Nothing when type 1 has a prefix.
+// Claims and writes nothing: a screen may show it at any time. Throws
+// EDatabaseError when a file cannot be read.
+std::optional<qint64> PeekNextOrderSequence();
 
 // Sets NumberingJob to job. With POCTRL jobsep set, JobIncLength above 0 and
 // host job cost in use, the number is the trimmed job, the separator and the

@@ -158,19 +158,25 @@ bool IssueBatchControl::PostIssueBatch()
         dialogs().showMessage(QStringLiteral("Batch must be printed before posting."));
         return false;
     }
-    if (Status() == BatchReserved) {
-        if (!dialogs().confirmOkCancel(QStringLiteral("This batch has been posted as Reserved and will be "
-                                                      "unreserved before posting as Issued. Continue?")))
-            return false;
-        UnreserveIssueBatch();
-    }
+    const bool reserved = Status() == BatchReserved;
+    if (reserved
+        && !dialogs().confirmOkCancel(QStringLiteral("This batch has been posted as Reserved and will be "
+                                                     "unreserved before posting as Issued. Continue?")))
+        return false;
     refuseWhileSending();
     IssuePosting posting(module_, BatchNumber);
     posting.LogError = LogError;
     posting.LineWritten = LineWritten;
     IssuePosting::Outcome outcome;
     try {
+        if (reserved)
+            UnreserveIssueBatch();
         outcome = posting.Post();
+    } catch (const BatchTakenElsewhere& taken) {
+        JournalPrinted.Clear();
+        Refresh();
+        dialogs().information(taken.message());
+        return true;
     } catch (...) {
         JournalPrinted.Clear();
         Refresh();

@@ -30,6 +30,8 @@ namespace {
     using fieldaccess::setText;
     using fieldaccess::text;
 
+    QString issueBatchName(int batch) { return QStringLiteral("Stock issue batch %1").arg(batch); }
+
     constexpr int issueStandardCost = 2;
     constexpr int issueLastCost = 5;
 
@@ -94,6 +96,7 @@ namespace {
             TransactionGuard transaction(database);
             if (!batches_.FindKey({ batch_ }))
                 throw Exception(QStringLiteral("Batch ") + QString::number(batch_) + QStringLiteral(" not found."));
+            RefuseBatchTakenElsewhere(fieldOf(batches_, "status").AsInteger(), issueBatchName(batch_));
             accountingDate_ = fieldOf(batches_, "accountingdate").AsDate();
             // The lines in key order: a posted line's delete moves on to the
             // next one, a failed line is stepped over once it has its note.
@@ -326,6 +329,7 @@ void ReserveIssueLines(TQZDM& module, int batch, int sign)
     OpenGuardedTable(locations, "itemlocs", "itemcode;location", "item location");
     if (!batches.FindKey({ batch }))
         throw Exception(QStringLiteral("Batch ") + QString::number(batch) + QStringLiteral(" not found."));
+    RefuseBatchTakenElsewhere(fieldOf(batches, "status").AsInteger(), issueBatchName(batch));
     lines.SetRange({ batch }, { batch });
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const QString item = text(lines, "itemcode").trimmed();

@@ -237,6 +237,11 @@ void AttachItemMasterRules(TtbTable& items, ItemEditState& state)
         if (item.FieldByName(QStringLiteral("costingmethod")).AsInteger() == 0)
             refuseSave(state, QStringLiteral("costingmethod"),
                 QStringLiteral("You must select a costing method for this item."));
+        // Every receipt, issue and count of the item is in its stocking unit.
+        if (blank(text(item, "stockinguom")))
+            refuseSave(state, QStringLiteral("stockinguom"),
+                QStringLiteral("You must select a stocking unit of measure for item %1.")
+                    .arg(text(item, "itemcode").trimmed()));
     };
 }
 
@@ -252,6 +257,17 @@ const QStringList& PrefillFields()
         QStringLiteral("unlegalname"), QStringLiteral("uncommonname"), QStringLiteral("unclass"),
         QStringLiteral("stockinguom"), QStringLiteral("defaultpouom") };
     return fields;
+}
+
+void ApplyPrefill(TDataSet& item, const QStringList& values)
+{
+    const QStringList& fields = PrefillFields();
+    for (int k = 0; k < fields.size() && k < values.size(); ++k) {
+        TField& field = item.FieldByName(fields[k]);
+        const bool unit = k >= fields.size() - 2;
+        if (!unit || blank(field.AsString()))
+            field.SetAsString(values[k]);
+    }
 }
 
 }

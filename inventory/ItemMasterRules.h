@@ -90,6 +90,11 @@ void AttachItemMasterRules(TtbTable& items, ItemEditState& state);
 // unit last.
 const QStringList& PrefillFields();
 
+// Writes the values "&Prefill" kept (in the order of PrefillFields) into
+// item, which is in edit. A unit the item already has stays: its quantities
+// on hand are counted in it; a blank one takes the kept unit.
+void ApplyPrefill(TDataSet& item, const QStringList& values);
+
 // Whether an item row has stock or value on hand.
 bool HasBalance(const TDataSet& item);
 

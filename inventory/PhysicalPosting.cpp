@@ -14,6 +14,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/UKQGLDM.h"
 #include "inventory/CostLayers.h"
+#include "inventory/StockBatches.h"
 #include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
@@ -103,6 +104,10 @@ namespace {
             const QString location = run_.location.trimmed();
             if (!locations_.FindKey({ location }))
                 throw Exception(QStringLiteral("Location does not appear to exist"));
+            // A location's count is its batch: open while the location is
+            // prepared, posted once the posting ends its prepared state.
+            RefuseBatchTakenElsewhere(fieldOf(locations_, "physicalprep").AsBoolean() ? BatchOpen : BatchPosted,
+                QStringLiteral("The count of location %1").arg(location));
             creditAccount_ = FormatGLAccount(PrefixBalanceSheetAccount(
                 text(locations_, "prefix").trimmed() + run_.adjustmentAccount.trimmed()));
             locations_.Edit();

@@ -134,4 +134,12 @@ void DeleteStockBatch(
     }
 }
 
+void RefuseBatchTakenElsewhere(int storedStatus, const QString& batchName)
+{
+    if (storedStatus == BatchPosted)
+        throw BatchTakenElsewhere(batchName + QStringLiteral(" was already posted at another workstation."));
+    if (storedStatus == BatchDeleted)
+        throw BatchTakenElsewhere(batchName + QStringLiteral(" was deleted at another workstation."));
+}
+
 }

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "inventory/PostingPreview.h"
+#include "platform/core/Errors.h"
 
 class TDataSet;
 class TtbDatabase;
@@ -98,5 +99,18 @@ void DeleteStockBatch(TtbTable& batches, const StockBatchKind& kind,
 
 // The batch number of the current batch.
 int CurrentBatchNumber(const TDataSet& batches);
+
+// Two workstations may both show a batch as still to post and both post it.
+// Every batch posting (issues, transfers, stock receipts, a location's
+// count) reads its batch inside its own transaction, which holds the data
+// folder's write lock from that read to its commit, and hands the status it
+// read here: a batch already Posted or Deleted there is refused with
+// BatchTakenElsewhere before anything is written. batchName opens the
+// message ("Stock issue batch 12").
+class BatchTakenElsewhere final : public Exception {
+public:
+    using Exception::Exception;
+};
+void RefuseBatchTakenElsewhere(int storedStatus, const QString& batchName);
 
 }

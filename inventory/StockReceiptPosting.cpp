@@ -37,6 +37,8 @@ namespace {
         {
             if (!tables_.Batches.FindKey({ batch_ }))
                 throw Exception(QStringLiteral("Receipt batch %1 not found.").arg(batch_));
+            RefuseBatchTakenElsewhere(
+                fieldOf(tables_.Batches, "status").AsInteger(), QStringLiteral("Stock receipt batch %1").arg(batch_));
             accountingDate_ = fieldOf(tables_.Batches, "AccountingDate").AsDate();
             tables_.Lines.SetRange({ batch_ }, { batch_ });
             while (!tables_.Lines.Eof())

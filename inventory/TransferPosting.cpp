@@ -37,6 +37,8 @@ namespace {
         {
             if (!tables_.Batches.FindKey({ batch_ }))
                 throw Exception(QStringLiteral("Transfer batch %1 not found.").arg(batch_));
+            RefuseBatchTakenElsewhere(
+                fieldOf(tables_.Batches, "status").AsInteger(), QStringLiteral("Stock transfer batch %1").arg(batch_));
             tables_.Lines.SetRange({ batch_ }, { batch_ });
             if (tables_.Lines.Eof())
                 return false;

@@ -681,30 +681,35 @@ void PORecData::SettleNewHeader()
 
 void PORecData::GoFirst()
 {
-    SettleNewHeader();
-    ReadReceiptsAgain(RecHeader);
-    RecHeader.First();
+    StepThroughPendingReceipts([this] { RecHeader.First(); });
 }
 
 void PORecData::GoPrior()
 {
-    SettleNewHeader();
-    ReadReceiptsAgain(RecHeader);
-    RecHeader.Prior();
+    StepThroughPendingReceipts([this] { RecHeader.Prior(); });
 }
 
 void PORecData::GoNext()
 {
-    SettleNewHeader();
-    ReadReceiptsAgain(RecHeader);
-    RecHeader.Next();
+    StepThroughPendingReceipts([this] { RecHeader.Next(); });
 }
 
 void PORecData::GoLast()
 {
+    StepThroughPendingReceipts([this] { RecHeader.Last(); });
+}
+
+void PORecData::StepThroughPendingReceipts(const std::function<void()>& step)
+{
     SettleNewHeader();
     ReadReceiptsAgain(RecHeader);
-    RecHeader.Last();
+    // With no receipt pending the window keeps a new one to type into, its
+    // date given, rather than showing no receipt at all.
+    if (RecHeader.IsEmpty()) {
+        StartNewReceipt();
+        return;
+    }
+    step();
 }
 
 void PORecData::FindReceiptDropDown()

@@ -287,6 +287,8 @@ private:
     void ReadSettings();
     // Leaving a header being inserted: stored with vendor and number, else cancelled.
     void SettleNewHeader();
+    // First, Prior, Next, Last: the new header settled and the receipts read again first.
+    void StepThroughPendingReceipts(const std::function<void()>& step);
 
     // Line numbers: a new receipt or invoice line takes the next number, and
     // one stored without a number (below 1) takes one first.

@@ -20,7 +20,7 @@ JournalPrintControls AddJournalPrintControls(QDialog& dialog, QVBoxLayout& layou
     c.ReportDate->setCalendarPopup(true);
     form.addRow(QStringLiteral("Report Date"), c.ReportDate);
     layout.addLayout(&form);
-    const PrintToFileRow toFile = AddPrintToFileRow(layout, &dialog, PrintToFileEntries::ExportTypesOnly);
+    const PrintToFileRow toFile = AddPrintToFileRow(layout, &dialog);
     c.PrintToFile = toFile.box;
     c.FileFormat = toFile.types;
     auto* buttons = new QHBoxLayout;

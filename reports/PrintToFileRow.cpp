@@ -16,14 +16,12 @@ constexpr int printToFileExportTypes = 9;
 
 }
 
-PrintToFileRow AddPrintToFileRow(QBoxLayout& layout, QWidget* owner, PrintToFileEntries entries)
+PrintToFileRow AddPrintToFileRow(QBoxLayout& layout, QWidget* owner)
 {
-    const int printToFileEntries
-        = printToFileExportTypes + (entries == PrintToFileEntries::WithEmptyEntry ? 1 : 0);
     PrintToFileRow row;
     row.box = new QCheckBox(QStringLiteral("Print to f&ile"), owner);
     row.types = new QComboBox(owner);
-    for (int position = 0; position < printToFileEntries; ++position)
+    for (int position = 0; position < printToFileExportTypes; ++position)
         row.types->addItem(report::exportType(position).caption);
     row.types->setCurrentIndex(0);
     row.types->setEnabled(false);
@@ -50,6 +48,6 @@ JournalPrintHead AddJournalPrintHead(QBoxLayout& layout, QWidget* owner, const Q
     head.reportDate->setCalendarPopup(true);
     form->addRow(QStringLiteral("Report Date"), head.reportDate);
     layout.addLayout(form);
-    head.toFile = AddPrintToFileRow(layout, owner, PrintToFileEntries::ExportTypesOnly);
+    head.toFile = AddPrintToFileRow(layout, owner);
     return head;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The "Print to f&ile" check box of the document print dialogs with the list
 // of file types beside it: the export types at their positions (a position
-// is the export file type), for the order documents an empty tenth entry,
-// "CSV Text" shown, the list enabled only while the box is ticked.
+// is the export file type), "CSV Text" shown, the list enabled only while
+// the box is ticked.
 
 #include <QString>
 
@@ -16,18 +16,14 @@ struct PrintToFileRow {
     QComboBox* types = nullptr;
 };
 
-enum class PrintToFileEntries { WithEmptyEntry, ExportTypesOnly };
-
 // Adds the row to layout; owner becomes the controls' parent.
-PrintToFileRow AddPrintToFileRow(
-    QBoxLayout& layout, QWidget* owner, PrintToFileEntries entries = PrintToFileEntries::WithEmptyEntry);
+PrintToFileRow AddPrintToFileRow(QBoxLayout& layout, QWidget* owner);
 
 class QDateEdit;
 class QLabel;
 
 // The head of a journal's print dialog: its bold caption, the printer's
-// name, "Report Date" (today) and the "Print to f&ile" row without the
-// empty entry.
+// name, "Report Date" (today) and the "Print to f&ile" row.
 struct JournalPrintHead {
     QLabel* printerName = nullptr;
     QDateEdit* reportDate = nullptr;

@@ -55,7 +55,11 @@ QString CodeFormulaText(const QString& formulaText, const ReportCodeFormat& form
     QList<int> segments;
     for (int segment = 1; segment <= last; ++segment)
         segments << segment;
-    return joined(formulaText, format, segments);
+    if (segments.size() == 1)
+        return joined(formulaText, format, segments);
+    // A line without the code prints blank, not its separators alone.
+    return QStringLiteral("if Trim(") + formulaText + QStringLiteral(") = \"\" then \"\" else ")
+        + joined(formulaText, format, segments);
 }
 
 QString GLFormulaText(const QString& formulaText, const ReportCodeFormat& format)

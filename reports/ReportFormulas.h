@@ -10,7 +10,8 @@
 // Rewrites the design's formulas by their names (letter case ignored; the
 // code formats and the bar code by their first six letters):
 //   FMTJOB, FMTEQU   the key cut into its segments with the separators
-//   FMTJCC, FMTECC   (1, 1-2 or 1-3; cost codes 1 up to 4)
+//   FMTJCC, FMTECC   (1, 1-2 or 1-3; cost codes 1 up to 4); a blank key
+//                    prints blank
 //   FMTGLA           prefix segments in use, the base account, and the
 //                    sub-account after "." when it has a length
 //   FMTBAR           Code128A(F): the framed Code 128 text that bar-code

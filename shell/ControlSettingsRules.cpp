@@ -6,6 +6,7 @@
 
 #include "data/FolderSettings.h"
 #include "data/MailTexts.h"
+#include "data/OrderNumbering.h"
 #include "data/PostingFlags.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
@@ -388,6 +389,11 @@ void ControlSettingsEditor::OpenEditor(AccountLabelWriter writeLabel)
         userInvoiceReport = caption(QStringLiteral("apinvuserrpt"));
     }
     po = ReadPOControl(data_.POCtl);
+    // Without a prefix the counter stays on the last number given, which the
+    // next draw passes by: the clerk is shown the number the next order gets.
+    if (Purchasing())
+        if (const std::optional<qint64> next = PeekNextOrderSequence())
+            po.types[0].nextNumber = QString::number(*next);
     journalDesigns = LoadJournalDesigns(users_.sysjrnls, data_.Control);
     requisitionMappings = RequisitionMappingNames(data_.sysdesc);
     ReadRequisitionMappings();

@@ -165,7 +165,9 @@ public:
     // (ControlAccountRules.h; descriptions reach writeLabel); opens CONTROL
     // (its record created when missing) and fills the blank folders with
     // CompanyFolder, opens the location list, reads the insurance captions,
-    // POCTRL, the journal designs (blank ones filled with their defaults), the
+    // POCTRL (in Purchasing the next order number of type 1 without prefix
+    // as the next draw gives it: PeekNextOrderSequence, over QZDM and GFDM),
+    // the journal designs (blank ones filled with their defaults), the
     // requisition mappings and the report menu groups, and with the host tax
     // interface on the host's tax groups, which CONTROL's defaulttaxgrp must
     // then be one of (TaxGroupRefusal raised as an Exception when the field is

@@ -124,7 +124,7 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
     printerRow->addWidget(new QLabel(QStringLiteral("Printer")));
     printerRow->addWidget(PName, 1);
     step3Layout->addLayout(printerRow);
-    const PrintToFileRow toFile = AddPrintToFileRow(*step3Layout, step3, PrintToFileEntries::ExportTypesOnly);
+    const PrintToFileRow toFile = AddPrintToFileRow(*step3Layout, step3);
     PrttoFile = toFile.box;
     FileFmt = toFile.types;
     setSniHelp(PrttoFile, 2509);

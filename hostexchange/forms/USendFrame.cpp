@@ -86,7 +86,7 @@ TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
     printer->addWidget(PName, 1);
     layout->addLayout(printer);
     auto* toFileLayout = new QHBoxLayout;
-    const PrintToFileRow toFile = AddPrintToFileRow(*toFileLayout, this, PrintToFileEntries::ExportTypesOnly);
+    const PrintToFileRow toFile = AddPrintToFileRow(*toFileLayout, this);
     PrttoFile = toFile.box;
     FileFmt = toFile.types;
     layout->addLayout(toFileLayout);

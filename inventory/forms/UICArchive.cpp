@@ -94,7 +94,7 @@ TICArchive::TICArchive(TtbDatabase& database, QList<HostJobRow> jobs, QWidget* p
     PName = new QLabel(this);
     printer->addWidget(PName, 1);
     layout->addLayout(printer);
-    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
+    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this);
     PrttoFile = toFile.box;
     FileFmt = toFile.types;
     pb = new QProgressBar(this);

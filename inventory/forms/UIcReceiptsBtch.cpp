@@ -77,6 +77,10 @@ bool TICRecptCtrl::PostReceiptBatch()
     try {
         HourglassCursor busy;
         inventory::PostReceiptBatch(*QZDM, CurrentBatch());
+    } catch (const inventory::BatchTakenElsewhere& taken) {
+        ReceiptJournalPrinted.Clear();
+        dialogs().information(taken.message());
+        return true;
     } catch (const std::exception& failure) {
         dialogs().error(
             QStringLiteral("An error occurred during posting.  Your database has been rolled back.\n")

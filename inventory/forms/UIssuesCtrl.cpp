@@ -115,6 +115,15 @@ TIssuesCtrl::~TIssuesCtrl()
     }
 }
 
+bool TIssuesCtrl::event(QEvent* event)
+{
+    // Back from an import or another window, the list shows the batches
+    // made meanwhile, here or at another workstation.
+    if (event->type() == QEvent::WindowActivate && control_.Batches.Active())
+        guarded([this] { control_.Refresh(); });
+    return QWidget::event(event);
+}
+
 void TIssuesCtrl::closeEvent(QCloseEvent* event)
 {
     if (control_.Batches.State() != TDataSetState::dsBrowse) {

@@ -53,6 +53,7 @@ public:
     QPushButton* CreateBtn = nullptr;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

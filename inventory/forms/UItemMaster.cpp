@@ -208,6 +208,8 @@ TItemMaster::TItemMaster(TtbDatabase& database, QWidget* parent)
         Pages->setCurrentIndex(General);
         if (field == QLatin1String("class"))
             ClassBox->setFocus();
+        else if (field == QLatin1String("stockinguom"))
+            StockingUnitBox->setFocus();
         else
             MethodBox->setFocus();
     };
@@ -576,20 +578,19 @@ void TItemMaster::UsePrefillClick()
 {
     if (CurrentCode().isEmpty() && text(ICMaster, "itemcode").trimmed().isEmpty())
         throw Exception(QStringLiteral("You must enter an item code before using Prefill"));
-    const QStringList& values = PrefillValues();
-    const QStringList& fields = inventory::PrefillFields();
     if (ICMaster.State() == TDataSetState::dsBrowse)
         ICMaster.Edit();
-    // The units stay the item's own; the stocking unit is still recorded
-    // among its units at factor 1 below.
-    for (int k = 0; k + 2 < fields.size() && k < values.size(); ++k)
-        ICMaster.FieldByName(fields[k]).SetAsString(values[k]);
+    inventory::ApplyPrefill(ICMaster, PrefillValues());
+    // The item is saved with its units' rows, the stocking unit at factor 1,
+    // as choosing the units in their boxes does.
     const QString stocking = text(ICMaster, "stockinguom").trimmed();
-    if (!stocking.isEmpty() && stocking.compare(text(ICMaster, "defaultpouom").trimmed(), Qt::CaseInsensitive) != 0) {
-        ICMaster.Post();
-        inventory::PutStockingUnitRow(Database, CurrentCode(), stocking);
-        UnitsofMeasure.Refresh();
-    }
+    if (stocking.isEmpty())
+        return;
+    UnitsofMeasure.CheckBrowseMode();
+    SaveItemAfterCompanion();
+    inventory::PutStockingUnitRow(Database, CurrentCode(), stocking);
+    inventory::PutPurchasingUnitRow(Database, CurrentCode(), text(ICMaster, "defaultpouom").trimmed());
+    UnitsofMeasure.Refresh();
 }
 
 void TItemMaster::SpeedButton28Click()

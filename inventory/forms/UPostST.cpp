@@ -21,6 +21,7 @@
 #include "data/UQZDM.h"
 #include "inventory/PhysicalPosting.h"
 #include "inventory/PostingPreview.h"
+#include "inventory/StockBatches.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
@@ -85,7 +86,7 @@ TPostSt::TPostSt(TQZDM& module, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addLayout(fields);
-    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
+    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this);
     PrintToFile = toFile.box;
     FileFormat = toFile.types;
     layout->addWidget(Progress);
@@ -141,6 +142,10 @@ void TPostSt::PostClick()
     try {
         HourglassCursor busy;
         inventory::PostPhysicalCount(module_, run);
+    } catch (const inventory::BatchTakenElsewhere& taken) {
+        dialogs().information(taken.message());
+        CloseMdiChild(*this);
+        return;
     } catch (const std::exception& failure) {
         dialogs().error(QStringLiteral("An error occurred during physical count posting.\n")
             + QString::fromUtf8(failure.what()) + QStringLiteral("\nYour database has been rolled back."));

@@ -61,6 +61,10 @@ bool TTfrsCtrl::PostTransferBatch()
     try {
         HourglassCursor busy;
         posted = inventory::PostTransferBatch(*QZDM, CurrentBatch());
+    } catch (const inventory::BatchTakenElsewhere& taken) {
+        TransferJournalPrinted = false;
+        dialogs().information(taken.message());
+        return true;
     } catch (const std::exception& failure) {
         dialogs().error(
             QStringLiteral("An error occurred during posting. Your database has been rolled back.\n")

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "data/host/HostCodeText.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
@@ -88,7 +89,8 @@ bool TPOEntryCopyPO::JobExit()
         Job->setFocus();
         return false;
     }
-    Job->setCurrentText(FormatJob(entered));
+    // Shown as the host shows a job, typed with or without its separator.
+    Job->setCurrentText(JobText(FormatJob(entered)));
     return true;
 }
 
@@ -112,7 +114,7 @@ void TPOEntryCopyPO::JobDropDown()
         return;
     TJobLookup picker(this);
     if (RunDialog(picker) == QDialog::Accepted)
-        Job->setCurrentText(LookupJobCode);
+        Job->setCurrentText(JobText(FormatJob(LookupJobCode)));
 }
 
 void TPOEntryCopyPO::ExtraDropDown()

@@ -404,7 +404,7 @@ bool LockFile::claimName(int space, const QString& name)
     const qint64 offset = nameOffset(space, name);
     if (names_.count(offset) != 0)
         return true;
-    if (!tryLock(shard(int(quint64(offset) & (kRecordShards - 1))), offset, true))
+    if (!tryLock(nameShard(offset), offset, true))
         return false;
     names_.insert(offset);
     return true;
@@ -414,13 +414,21 @@ void LockFile::releaseName(int space, const QString& name)
 {
     const qint64 offset = nameOffset(space, name);
     if (names_.erase(offset) != 0)
-        unlock(shard(int(quint64(offset) & (kRecordShards - 1))), offset);
+        unlock(nameShard(offset), offset);
 }
 
 bool LockFile::holdsName(int space, const QString& name) const
 {
     return names_.count(nameOffset(space, name)) != 0;
 }
+
+bool LockFile::nameHeldByOthers(int space, const QString& name) const
+{
+    const qint64 offset = nameOffset(space, name);
+    return lockedByOthers(nameShard(offset), offset, 1);
+}
+
+int LockFile::nameShard(qint64 offset) const { return shard(int(quint64(offset) & (kRecordShards - 1))); }
 
 void LockFile::openFile(qint64 fileId, bool exclusive, int waitMs, const QString& context)
 {

@@ -94,6 +94,8 @@ public:
     // Releases the claim if this process holds it.
     void releaseName(int space, const QString& name);
     bool holdsName(int space, const QString& name) const;
+    // Whether another process holds name in space; claims nothing.
+    bool nameHeldByOthers(int space, const QString& name) const;
 
     // Opens a file shared (waits up to waitMs while another process holds it
     // exclusively) or exclusive (fails at once while anyone else has it open).
@@ -113,6 +115,8 @@ private:
     static int shardOf(qint64 fileId, qint64 recordId);
     // The lock offset of a name claim: above every record offset.
     static qint64 nameOffset(int space, const QString& name);
+    // The descriptor of the shard a name claim's offset lies in.
+    int nameShard(qint64 offset) const;
     // The descriptor of a shard (created when missing).
     int shard(int index) const;
     struct Held;

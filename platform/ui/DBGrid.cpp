@@ -340,12 +340,14 @@ void TDBGrid::SetColumns(std::vector<GridColumn> columns)
 void TDBGrid::applyColumns()
 {
     QStringList groups;
+    QStringList titles;
     const std::vector<GridColumn>& columns = model_->Columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         header_->resizeSection(int(i), sectionWidthOf(columns[i]));
         groups << columns[i].group;
+        titles << columns[i].title;
     }
-    header_->SetGroups(groups);
+    header_->SetGroups(groups, titles);
 }
 
 void TDBGrid::RefreshColumns()

@@ -21,9 +21,12 @@ void GridHeader::SetTitleLines(int lines)
     viewport()->update();
 }
 
-void GridHeader::SetGroups(const QStringList& groups)
+void GridHeader::SetGroups(const QStringList& groups, const QStringList& titles)
 {
     groups_ = groups;
+    titlesNeed_ = 1;
+    for (const QString& title : titles)
+        titlesNeed_ = std::max(titlesNeed_, int(title.count(QLatin1Char('~'))) + 1);
     updateGeometries();
     viewport()->update();
 }
@@ -38,7 +41,7 @@ int GridHeader::bandHeight() const
 QSize GridHeader::sizeHint() const
 {
     QSize size = QHeaderView::sizeHint();
-    size.setHeight(bandHeight() + titleLines_ * fontMetrics().height() + 8);
+    size.setHeight(bandHeight() + TitleLines() * fontMetrics().height() + 8);
     return size;
 }
 

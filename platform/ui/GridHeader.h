@@ -4,6 +4,8 @@
 // spanning its columns. Clicks on titles are reported when the titles act as
 // buttons.
 
+#include <algorithm>
+
 #include <QHeaderView>
 
 class GridHeader final : public QHeaderView {
@@ -11,11 +13,12 @@ class GridHeader final : public QHeaderView {
 public:
     explicit GridHeader(QWidget* parent = nullptr);
 
-    // Lines of title text the row makes room for.
+    // Lines of title text the row makes room for, at least as many as its
+    // longest title has.
     void SetTitleLines(int lines);
-    int TitleLines() const { return titleLines_; }
-    // Group caption of each logical column (empty: none).
-    void SetGroups(const QStringList& groups);
+    int TitleLines() const { return std::max(titleLines_, titlesNeed_); }
+    // Group caption and title of each logical column (empty group: none).
+    void SetGroups(const QStringList& groups, const QStringList& titles);
 
     QSize sizeHint() const override;
 
@@ -28,6 +31,7 @@ private:
     std::pair<int, int> groupSpan(int logicalIndex) const;
 
     int titleLines_ = 1;
+    int titlesNeed_ = 1;
     QStringList groups_;
 };
 

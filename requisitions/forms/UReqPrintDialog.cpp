@@ -86,7 +86,7 @@ void TReqPrintDialog::BuildControls()
     ShowCompleted->setChecked(true);
     layout->addWidget(ShowCompleted);
 
-    const PrintToFileRow fileRow = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
+    const PrintToFileRow fileRow = AddPrintToFileRow(*layout, this);
     PrttoFile = fileRow.box;
     FileTypes = fileRow.types;
 

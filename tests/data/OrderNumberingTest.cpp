@@ -1,6 +1,7 @@
 #include "data/OrderNumbering.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -208,6 +209,51 @@ TEST_F(OrderNumberingTest, MethodsWithPrefixesSkipsAndSizes)
     }
 }
 
+// The look-up a settings screen shows: what the next type-1 draw gives, with
+// nothing claimed or written by looking.
+TEST_F(OrderNumberingTest, ThePeekedNumberIsTheNextDrawsAndLookingTakesNothing)
+{
+    const struct {
+        const char* description;
+        QVariantMap poctrl;
+        QStringList headers;
+        QStringList history;
+        QStringList claimedByOthers;
+        QStringList claimedByThisSession;
+        std::optional<qint64> expected;
+    } cases[] = {
+        { "the counter stays on the last number given", { { str("ponextno"), 5 } },
+            { str("000001"), str("000002"), str("000003"), str("000004"), str("000005") }, {}, {}, {}, 6 },
+        { "history and other sessions' claims are passed by", { { str("ponextno"), 120 } }, { str("000121") },
+            { str("000120") }, { str("000122") }, {}, 123 },
+        { "this session's own claim is its next number", { { str("ponextno"), 120 } }, {}, {}, {},
+            { str("000120") }, 120 },
+        { "a counter never set starts at 1", {}, {}, {}, {}, {}, 1 },
+        { "a prefix leaves it to the counter", { { str("ponextno"), 5 }, { str("po1prefix"), str("P") } }, {},
+            {}, {}, {}, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        openFolder(c.poctrl);
+        addOrders("poheader", c.headers);
+        addOrders("histpoh", c.history);
+        claimForOtherSession(c.claimedByOthers);
+        for (const QString& number : c.claimedByThisSession)
+            ASSERT_EQ(GFDM->ClaimDocument(DocumentType::PurchaseOrder, number), std::nullopt);
+        const int claims = datafixture::RecordCount(folder, str("userlocks"));
+        const QVariant counter = FirstValue(folder, str("poctrl"), str("ponextno"));
+
+        EXPECT_EQ(PeekNextOrderSequence(), c.expected);
+        EXPECT_EQ(PeekNextOrderSequence(), c.expected);
+
+        EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), claims);
+        EXPECT_EQ(FirstValue(folder, str("poctrl"), str("ponextno")), counter);
+        if (c.expected) {
+            EXPECT_EQ(NextOrderNumber(1, false), FormatOrderSequence(*c.expected));
+        }
+    }
+}
+
 TEST_F(OrderNumberingTest, JobNumberIsLeftForTheHeaderBuilders)
 {
     openFolder({ { str("ponextno"), 5 } });
@@ -360,6 +406,7 @@ TEST_F(OrderNumberingTest, ARunsNumbersAreHeldUntilItsProcessEnds)
         control.Post();
     };
     setCounterBack();
+    EXPECT_EQ(PeekNextOrderSequence(), 2);
     EXPECT_EQ(NextOrderNumber(1, false), str("000002"));
     GFDM->UnlockDocument(DocumentType::PurchaseOrder, str("000002"));
 

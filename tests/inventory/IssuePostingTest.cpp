@@ -433,6 +433,40 @@ TEST_F(IssuePostingTest, ABatchWithNoLinesLeftIsPosted)
     }
 }
 
+// Two workstations print the journal of one batch and post it: the batch
+// is booked once and the second is told the other posted it; a batch both
+// show as Reserved is released once.
+TEST_F(IssuePostingTest, ABatchPostedAtTwoWorkstationsIsBookedOnce)
+{
+    stock(QStringLiteral("ITEM"), 1, 10, 20);
+    for (const bool reserved : { false, true }) {
+        SCOPED_TRACE(reserved);
+        batch = control->CreateBatch(QStringLiteral("Both"), QDate(2026, 12, 1), QDate(2026, 12, 2));
+        line(QStringLiteral("ITEM"), 2, 4, 4);
+        inventory::IssueBatchControl other(*QZDM);
+        other.BatchNumber = batch;
+        if (reserved) {
+            other.ReserveIssueBatch();
+            script.answer(DialogButton::Ok, QStringLiteral("This batch has been posted as Reserved"));
+            script.answer(DialogButton::Ok, QStringLiteral("This batch has been posted as Reserved"));
+        }
+        control->Refresh();
+        other.JournalPrinted.Printed(batch);
+        ASSERT_TRUE(other.PostIssueBatch());
+        EXPECT_EQ(script.messages().last(), QStringLiteral("Stock issues were posted successfully."));
+
+        EXPECT_NO_THROW(post());
+        EXPECT_EQ(script.messages().last(),
+            QStringLiteral("Stock issue batch %1 was already posted at another workstation.").arg(batch));
+        EXPECT_EQ(status(), inventory::BatchPosted);
+        EXPECT_EQ(rowsWhere("ictrans", "batch", batch).size(), 1u);
+        EXPECT_FALSE(control->JournalPrinted.Allows(batch));
+    }
+    EXPECT_EQ(figure("itmmastr", QStringLiteral("ITEM"), "quantityonhand"), 6);
+    EXPECT_EQ(figure("itmmastr", QStringLiteral("ITEM"), "reservedqty"), 0);
+    EXPECT_EQ(figure("itemlocs", QStringLiteral("ITEM"), "reservedqty"), 0);
+}
+
 // The inventory costs' send killed while its window was open, another
 // workstation still signed in: this workstation posts at once.
 TEST_F(IssuePostingTest, ASendKilledWhileOpenHoldsNoPostingBack)

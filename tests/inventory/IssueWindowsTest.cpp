@@ -232,6 +232,10 @@ TEST_F(IssueWindowsTest, AnImportFileBecomesABatchThatIsListedAndItsRejectsOpen)
                            << "IL,NOWHERE,CEMENT-94,2,BAG,Cement,1,,,,,,,R9,\n";
     }
     RecordingDesktopLauncher launcher;
+    // Stock Issues Control stays open in the main window while the import runs.
+    QWidget mainWindow;
+    auto* control = new TIssuesCtrl(*QZDM, &mainWindow);
+    mainWindow.show();
     TImportIssues window(*QZDM);
     window.show();
     EXPECT_FALSE(window.PrintBtn->isEnabled());
@@ -243,6 +247,10 @@ TEST_F(IssueWindowsTest, AnImportFileBecomesABatchThatIsListedAndItsRejectsOpen)
     ASSERT_EQ(window.CreatedBatches().size(), 1);
     const QVariantMap batch = OnlyRow("icissuesbtch", "batchno", window.CreatedBatches().at(0));
     EXPECT_EQ(batch.value(QStringLiteral("noofentries")).toInt(), 1);
+    // Back in the main window, the control lists the imported batch.
+    QEvent activation(QEvent::WindowActivate);
+    QApplication::sendEvent(&mainWindow, &activation);
+    EXPECT_TRUE(control->Control().Batches.Locate(QStringLiteral("batchno"), window.CreatedBatches().at(0)));
 
     // The file was itself IREJECTS.TXT: its rejects went to IREJECT1.TXT, and the
     // file is gone once imported, so only that one opens.

@@ -21,6 +21,7 @@
 #include "data/UQZDM.h"
 #include "inventory/forms/UImportItemList.h"
 #include "inventory/forms/UItemMasterDialogs.h"
+#include "inventory/StockReceiptLines.h"
 #include "orders/forms/UPOEntry.h"
 #include "orders/POEntryData.h"
 #include "platform/core/Errors.h"
@@ -32,6 +33,7 @@
 #include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -101,12 +103,25 @@ TEST_F(ItemMasterWindowTest, TheAnchorWalkThrough)
     ASSERT_TRUE(window.ShowItem(galvanisedAnchor));
     EXPECT_EQ(window.ICMaster.FieldByName(QStringLiteral("reference")).AsString().trimmed(), QStringLiteral("ANCHOR-1/1"));
     EXPECT_EQ(window.ICMaster.FieldByName(QStringLiteral("class")).AsString().trimmed(), QStringLiteral("FASTEN"));
-    // Its units are its own: a stocking unit chosen gets its row at factor 1.
-    EXPECT_EQ(CompanionRows(window.UnitsofMeasure, "alternativeuom", "conversionfactor"), QStringList());
-    window.ICMaster.Edit();
-    window.ICMaster.FieldByName(QStringLiteral("stockinguom")).SetAsString(QStringLiteral("EA"));
-    window.StockingUnitChanged();
-    EXPECT_EQ(CompanionRows(window.UnitsofMeasure, "alternativeuom", "conversionfactor"), QStringList { QStringLiteral("EA 1") });
+    // The units come with the prefill, their rows with them: a stock
+    // receipt of the new item takes its stocking unit.
+    EXPECT_EQ(window.ICMaster.FieldByName(QStringLiteral("stockinguom")).AsString().trimmed(), QStringLiteral("EA"));
+    EXPECT_EQ(window.ICMaster.FieldByName(QStringLiteral("defaultpouom")).AsString().trimmed(), QStringLiteral("BOX"));
+    // BOX at the standard list's factor, as choosing it in its box gives.
+    EXPECT_EQ(CompanionRows(window.UnitsofMeasure, "alternativeuom", "conversionfactor"),
+        (QStringList { QStringLiteral("BOX 1"), QStringLiteral("EA 1") }));
+    {
+        inventory::ReceiptCarryDown carry;
+        TtbTable receipts(&QZDM->KQDATA);
+        receipts.SetTableName(QStringLiteral("icrecpt"));
+        const inventory::ReceiptLineRules rules(*QZDM, receipts, QDate(2026, 11, 3), carry);
+        receipts.Open();
+        receipts.Append();
+        receipts.FieldByName(QStringLiteral("itemcode")).SetAsString(galvanisedAnchor);
+        EXPECT_NO_THROW(receipts.FieldByName(QStringLiteral("receivingunit")).SetAsString(QStringLiteral("EA")));
+        EXPECT_EQ(receipts.FieldByName(QStringLiteral("convfact")).AsFloat(), 1.0);
+        receipts.Cancel();
+    }
 
     // The MAIN row of the shownAnchor takes bin B-05.
     ASSERT_TRUE(window.ShowItem(shownAnchor));
@@ -134,6 +149,34 @@ TEST_F(ItemMasterWindowTest, TheAnchorWalkThrough)
     // Use Prefill waits for this window's own Prefill.
     TItemMaster& second = open();
     EXPECT_FALSE(second.UsePrefillAction->isEnabled());
+}
+
+// Without Prefill, or with one kept from an item without units, Accept
+// refuses the item until it has its stocking unit, naming the item.
+TEST_F(ItemMasterWindowTest, AcceptRefusesAnItemWithoutItsStockingUnit)
+{
+    TItemMaster& window = open();
+    window.ICMaster.Edit();
+    window.ICMaster.FieldByName(QStringLiteral("stockinguom")).Clear();
+    window.PrefillClick();
+    window.CancelClick();
+    for (const bool prefilled : { false, true }) {
+        window.AddNewItemClick();
+        script.answer(DialogButton::Yes, QStringLiteral("Item ") + galvanisedAnchor + QStringLiteral(" does not exist. Do you wish to add it?"));
+        window.CodeChosen(galvanisedAnchor);
+        window.ICMaster.FieldByName(QStringLiteral("itemdescription")).SetAsString(QStringLiteral("Galvanised anchor"));
+        window.ICMaster.FieldByName(QStringLiteral("class")).SetAsString(QStringLiteral("FASTEN"));
+        window.ICMaster.FieldByName(QStringLiteral("costingmethod")).SetAsInteger(1);
+        const std::string refusal = testsupport::refusalOf([&] {
+            if (prefilled)
+                window.UsePrefillClick();
+            window.AcceptClick();
+        });
+        EXPECT_EQ(refusal, "You must select a stocking unit of measure for item ANCHOR-1/2-GALV.") << prefilled;
+        window.CancelClick();
+        EXPECT_FALSE(window.ShowItem(galvanisedAnchor)) << prefilled;
+        ASSERT_TRUE(window.ShowItem(shownAnchor));
+    }
 }
 
 TEST_F(ItemMasterWindowTest, ASaveRefusedForATakenCodeKeepsTheWindow)

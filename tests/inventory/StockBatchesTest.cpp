@@ -1,14 +1,22 @@
 #include "inventory/StockBatches.h"
 
+#include <functional>
 #include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "inventory/IssuePosting.h"
+#include "inventory/PhysicalCounts.h"
+#include "inventory/PhysicalPosting.h"
+#include "inventory/StockReceiptPosting.h"
+#include "inventory/TransferPosting.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Table.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/orders/StoredRows.h"
 #include "tests/receiving/ReceiptTestRows.h"
 
 using receipttests::appendRow;
@@ -96,5 +104,107 @@ TEST_P(StockBatchesTest, DeletionTakesEveryLineAndMarksTheBatchOrChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(EveryBatchKind, StockBatchesTest, ::testing::ValuesIn(batchCases),
     [](const auto& info) { return std::string(info.param.kind.lineTable); });
+
+// Another workstation posted (or deleted) the batch after this one listed
+// it: every batch posting reads the batch again inside its transaction and
+// refuses, naming it, before it writes anything. A location's count is its
+// batch, posted once the location is no longer prepared.
+TEST(BatchPostedElsewhere, EveryBatchPostingRefusesABatchTakenMeanwhile)
+{
+    OrderEntryCompany company;
+    ScriptedDialogService dialogs;
+    const auto stockBatch = [](const char* batchTable, const char* lineTable, const QVariantMap& line) {
+        return [=](int storedStatus) {
+            TtbTable batches(&QZDM->KQDATA);
+            batches.SetTableName(QLatin1String(batchTable));
+            batches.Open();
+            const int number = inventory::CreateStockBatch(
+                batches, { QStringLiteral("Yard"), QStringLiteral("DEMO"), QDate(2026, 12, 1), QDate(2026, 12, 1) });
+            QVariantMap row = line;
+            row.insert(QStringLiteral("batch"), number);
+            appendRow(lineTable, row);
+            batches.Edit();
+            batches.FieldByName(QStringLiteral("status")).SetAsInteger(storedStatus);
+            batches.Post();
+            return number;
+        };
+    };
+    const QVariantMap cement { { "itemcode", "CEMENT-94" }, { "location", "MAIN" } };
+    QVariantMap issueLine = cement;
+    issueLine.insert(QStringLiteral("quantity"), 1.0);
+    QVariantMap transferLine = cement;
+    transferLine.insert(QStringLiteral("reclocation"), QStringLiteral("YARD"));
+    transferLine.insert(QStringLiteral("quantity"), 1.0);
+    QVariantMap receiptLine = cement;
+    receiptLine.insert(QStringLiteral("stockqty"), 1.0);
+    receiptLine.insert(QStringLiteral("amount"), 13.5);
+
+    struct Case {
+        const char* kind;
+        int storedStatus;
+        std::function<int(int storedStatus)> batch; // the batch as the other workstation left it
+        std::function<void(int batch)> post;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        { "issues", inventory::BatchPosted, stockBatch("icissuesbtch", "icissue", issueLine),
+            [](int batch) { inventory::IssuePosting(*QZDM, batch).Post(); },
+            "Stock issue batch %1 was already posted at another workstation." },
+        { "issues", inventory::BatchDeleted, stockBatch("icissuesbtch", "icissue", issueLine),
+            [](int batch) { inventory::IssuePosting(*QZDM, batch).Post(); },
+            "Stock issue batch %1 was deleted at another workstation." },
+        { "issue reservation", inventory::BatchPosted, stockBatch("icissuesbtch", "icissue", issueLine),
+            [](int batch) { inventory::ReserveIssueLines(*QZDM, batch, -1); },
+            "Stock issue batch %1 was already posted at another workstation." },
+        { "transfers", inventory::BatchPosted, stockBatch("ictfrsbtch", "ictfrs", transferLine),
+            [](int batch) { inventory::PostTransferBatch(*QZDM, batch); },
+            "Stock transfer batch %1 was already posted at another workstation." },
+        { "transfers", inventory::BatchDeleted, stockBatch("ictfrsbtch", "ictfrs", transferLine),
+            [](int batch) { inventory::PostTransferBatch(*QZDM, batch); },
+            "Stock transfer batch %1 was deleted at another workstation." },
+        { "stock receipts", inventory::BatchPosted, stockBatch("icreceiptsbtch", "icrecpt", receiptLine),
+            [](int batch) { inventory::PostReceiptBatch(*QZDM, batch); },
+            "Stock receipt batch %1 was already posted at another workstation." },
+        { "stock receipts", inventory::BatchDeleted, stockBatch("icreceiptsbtch", "icrecpt", receiptLine),
+            [](int batch) { inventory::PostReceiptBatch(*QZDM, batch); },
+            "Stock receipt batch %1 was deleted at another workstation." },
+        { "count", inventory::BatchPosted,
+            [](int) {
+                inventory::PrepareLocation(*QZDM, QStringLiteral("MAIN"));
+                TtbTable locations(&QZDM->KQDATA);
+                locations.SetTableName(QStringLiteral("location"));
+                locations.Open();
+                EXPECT_TRUE(locations.Locate(QStringLiteral("location"), QStringLiteral("MAIN")));
+                locations.Edit();
+                locations.FieldByName(QStringLiteral("physicalprep")).SetAsBoolean(false);
+                locations.Post();
+                return 0;
+            },
+            [](int) {
+                inventory::PhysicalPostingRun run;
+                run.location = QStringLiteral("MAIN");
+                run.accountingDate = QDate(2026, 12, 1);
+                run.adjustmentAccount = QStringLiteral("59000.00");
+                run.accountExists = [](const QString&) { return true; };
+                inventory::PostPhysicalCount(*QZDM, run);
+            },
+            "The count of location MAIN was already posted at another workstation." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.storedStatus));
+        const int batch = c.batch(c.storedStatus);
+        const QStringList before = storedrows::storedFiles({ "icissuesbtch", "icissue", "ictfrsbtch", "ictfrs",
+            "icreceiptsbtch", "icrecpt", "ictrans", "itmmastr", "itemlocs", "location" });
+        try {
+            c.post(batch);
+            ADD_FAILURE() << "posted";
+        } catch (const inventory::BatchTakenElsewhere& refusal) {
+            EXPECT_EQ(refusal.message(), QString::fromLatin1(c.refusal).arg(batch));
+        }
+        EXPECT_EQ(storedrows::storedFiles({ "icissuesbtch", "icissue", "ictfrsbtch", "ictfrs", "icreceiptsbtch",
+                      "icrecpt", "ictrans", "itmmastr", "itemlocs", "location" }),
+            before);
+    }
+}
 
 }

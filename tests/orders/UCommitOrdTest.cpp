@@ -1,5 +1,6 @@
 #include "orders/forms/UCommitOrd.h"
 
+#include <QHeaderView>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -270,6 +271,14 @@ TEST_F(CommitordersTest, FilterRecordsKeepsRowsStartingWithTheText)
     script.input(QString());
     window->FilterRecordsClick();
     EXPECT_EQ(window->Orders.RecordCount(), 2);
+}
+
+// The grid's title row makes room for "Print/Send~Status" on two lines.
+TEST_F(CommitordersTest, TheTitleRowHoldsTwoLineHeadings)
+{
+    open();
+    QHeaderView* header = window->Grid->View().horizontalHeader();
+    EXPECT_GE(header->sizeHint().height(), 2 * header->fontMetrics().height());
 }
 
 }

@@ -10,6 +10,7 @@
 
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/forms/UJobLookup.h"
 #include "orders/forms/UPOEntryCopyPO.h"
 #include "orders/forms/UPOLookup.h"
 #include "platform/core/Errors.h"
@@ -104,7 +105,30 @@ TEST_F(POEntryCopyTest, CopyDialogRefusesAnUnknownJob)
     dialog.Job->setCurrentText(QStringLiteral("24-1002"));
     dialog.OKClick();
     EXPECT_TRUE(copied);
-    EXPECT_EQ(dialog.Job->currentText(), FormatJob(QStringLiteral("24-1002")));
+    EXPECT_EQ(dialog.Job->currentText(), QStringLiteral("24-1002"));
+}
+
+// The job box shows the job as the host does, whether typed without its
+// separator or chosen in the picker; the copy takes its key form.
+TEST_F(POEntryCopyTest, CopyDialogShowsTheJobAsTheHost)
+{
+    QString copiedJob;
+    TPOEntryCopyPO dialog(
+        QStringLiteral("1"), [&copiedJob](const QString& job, const QString&, const auto&) { copiedJob = job; });
+    dialog.Job->setCurrentText(QStringLiteral("241003"));
+    ASSERT_TRUE(dialog.JobExit());
+    EXPECT_EQ(dialog.Job->currentText(), QStringLiteral("24-1003"));
+
+    dialog.Job->setCurrentText(QString());
+    dialog.RunDialog = [](QDialog& picker) {
+        EXPECT_NE(dynamic_cast<TJobLookup*>(&picker), nullptr);
+        LookupJobCode = FormatJob(QStringLiteral("24-1003"));
+        return int(QDialog::Accepted);
+    };
+    dialog.JobDropDown();
+    EXPECT_EQ(dialog.Job->currentText(), QStringLiteral("24-1003"));
+    dialog.OKClick();
+    EXPECT_EQ(copiedJob, FormatJob(QStringLiteral("24-1003")));
 }
 
 // The vendor filter quotes the vendor: a quote in its code is a value.

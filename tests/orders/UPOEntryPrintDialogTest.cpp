@@ -248,6 +248,9 @@ TEST_F(PrintDialogTest, NoUserRecordFaxDesignAndFileOutput)
     const QString file = reportFolder + QStringLiteral("P-100.pdf");
     dialog.PrintToFile->setChecked(true);
     EXPECT_TRUE(dialog.FileTypes->isEnabled());
+    // The list holds the file types, no empty entry after them.
+    ASSERT_EQ(dialog.FileTypes->count(), 9);
+    EXPECT_EQ(dialog.FileTypes->itemText(8), QStringLiteral("PDF"));
     dialog.FileTypes->setCurrentIndex(dialog.FileTypes->findText(QStringLiteral("PDF")));
     script.saveFile(file);
     dialog.PrintClick();

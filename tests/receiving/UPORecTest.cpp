@@ -40,6 +40,7 @@
 #include "tests/support/CaptionFit.h"
 #include "tests/support/GroupedFigures.h"
 #include <QAction>
+#include <QToolBar>
 #include <QComboBox>
 #include <QLocale>
 #include <QMenu>
@@ -126,6 +127,26 @@ TEST_F(PORecWindowTest, F11VendorAndDeliveredByStoreReceipt000001AndClosingRelea
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_EQ(receiptClaims(), 0);
+}
+
+// With no receipt pending, the tool bar's steps keep a new receipt to type
+// into, its Receipt Date still shown.
+TEST_F(PORecWindowTest, StepsWithNoPendingReceiptKeepTheNewReceipt)
+{
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    const QDate shown = window->RecDate->Value();
+    ASSERT_TRUE(shown.isValid());
+    for (QAction* action : window->Tools->actions()) {
+        if (!QStringList { "First", "Prior", "Next", "Last" }.contains(action->text()))
+            continue;
+        SCOPED_TRACE(action->text().toStdString());
+        action->trigger();
+        EXPECT_EQ(window->Data().RecHeader.State(), TDataSetState::dsInsert);
+        EXPECT_EQ(window->RecDate->Value(), shown);
+    }
+    EXPECT_EQ(script.messages(), QStringList());
+    window->FinishClick();
 }
 
 }

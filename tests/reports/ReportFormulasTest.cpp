@@ -62,16 +62,21 @@ TEST(ReportFormulas, CodeFormatsCutTheKeyIntoSegments)
         = format({ 10, 0, 0 }, { "", "" }, { "[1 to 10]", "[11 to 10]", "[11 to 10]" });
     const ReportCodeFormat costCode
         = format({ 2, 3, 0, 0 }, { "-", "", "" }, { "[8 to 9]", "[10 to 12]", "[13 to 12]", "[13 to 12]" });
+    const QString jobText = "if Trim({p.job}) = \"\" then \"\" else "
+                            "{p.job}[1 to 3] +  \"-\" + {p.job}[4 to 6] +  \".\" + {p.job}[7 to 10]";
+    const QString costCodeText
+        = "if Trim({p.cc}) = \"\" then \"\" else {p.cc}[8 to 9] +  \"-\" + {p.cc}[10 to 12]";
     const std::vector<Case> cases = {
-        { CodeFormulaText("{p.job}", job, 3),
-            "{p.job}[1 to 3] +  \"-\" + {p.job}[4 to 6] +  \".\" + {p.job}[7 to 10]", "100200   1",
-            "100-200.   1" },
+        { CodeFormulaText("{p.job}", job, 3), jobText, "100200   1", "100-200.   1" },
         { CodeFormulaText("{p.job}", singleJob, 3), "{p.job}[1 to 10]", "     12345", "     12345" },
-        { CodeFormulaText("{p.cc}", costCode, 4), "{p.cc}[8 to 9] +  \"-\" + {p.cc}[10 to 12]",
-            "       01100", "01-100" },
+        { CodeFormulaText("{p.cc}", costCode, 4), costCodeText, "       01100", "01-100" },
+        // A line without a job or cost code prints blank, not its separators.
+        { CodeFormulaText("{p.job}", job, 3), jobText, "          ", "" },
+        { CodeFormulaText("{p.cc}", costCode, 4), costCodeText, "", "" },
         // A separator that is a quote stays one character of the code.
         { CodeFormulaText("{p.job}", format({ 3, 7, 0 }, { "\"", "" }, { "[1 to 3]", "[4 to 10]", "" }), 3),
-            "{p.job}[1 to 3] +  \"\"\"\" + {p.job}[4 to 10]", "ABC1234567", "ABC\"1234567" },
+            "if Trim({p.job}) = \"\" then \"\" else {p.job}[1 to 3] +  \"\"\"\" + {p.job}[4 to 10]", "ABC1234567",
+            "ABC\"1234567" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.text, c.expected);

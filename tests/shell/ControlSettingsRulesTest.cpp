@@ -25,6 +25,7 @@ protected:
     void TearDown() override
     {
         editor.reset();
+        GFDM = nullptr;
         QZDM.reset();
         workstation.reset();
     }
@@ -34,6 +35,7 @@ protected:
     {
         QZDM = std::make_unique<TQZDM>();
         workstation = std::make_unique<TGFDM>(folder);
+        GFDM = workstation.get();
         ASSERT_TRUE(ControlSettingsEditor::ClaimLock(*workstation));
         editor = std::make_unique<ControlSettingsEditor>(*QZDM, *workstation);
         editor->OpenEditor();

@@ -1,6 +1,6 @@
 // The settings window driven offscreen over a real data folder: pages by
 // view, a refused OK, the folder picker, the settings lock and the location
-// button.
+// button, and the next order number it shows.
 
 #include "shell/UControl.h"
 
@@ -17,11 +17,15 @@
 #include <gtest/gtest.h>
 
 #include "data/ControlSettings.h"
+#include "data/DocumentLocks.h"
 #include "data/GridDefaults.h"
 #include "data/JournalDesigns.h"
+#include "data/OrderNumbering.h"
 #include "data/PostingFlags.h"
+#include "data/Sessions.h"
 #include "data/UGFDM.h"
 #include "data/host/KQGlobals.h"
+#include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -112,6 +116,40 @@ TEST_F(ControlFormTest, ShowsThePagesOfTheView)
             QStringLiteral("SM Integration") }));
     CaptureForReview(*form, QStringLiteral("control-form-inventory"));
     EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()), QStringList());
+}
+
+// Without a prefix the counter stays on the last number given: the page
+// shows the number the next order gets, opening it claims and writes
+// nothing, and saving it unchanged leaves the next draw where it was.
+TEST_F(ControlFormTest, NextOrderNoIsTheNumberTheNextOrderGets)
+{
+    AppendRecord(
+        folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    for (int number = 1; number <= 5; ++number)
+        AppendRecord(folder, QStringLiteral("poheader"),
+            { { QStringLiteral("ponumber"), FormatOrderSequence(number) } });
+    QZDM = std::make_unique<TQZDM>();
+    {
+        TtbTable poctrl(&QZDM->KQDATA);
+        poctrl.SetTableName(QStringLiteral("poctrl"));
+        poctrl.Open();
+        poctrl.Edit();
+        poctrl.FieldByName(QStringLiteral("ponextno")).SetAsInteger(5);
+        poctrl.Post();
+    }
+    workstation = std::make_unique<TGFDM>(folder);
+    GFDM = workstation.get();
+    RegisterSession(*workstation, QStringLiteral("JSMITH"));
+
+    auto form = openForm();
+    EXPECT_EQ(control<QLineEdit>(*form, "ponextno")->text(), QStringLiteral("6"));
+    EXPECT_EQ(stored("poctrl", "ponextno").toLongLong(), 5);
+    EXPECT_EQ(workstation->ClaimHolder(DocumentType::PurchaseOrder, QStringLiteral("000006")), std::nullopt);
+
+    form->Editor().SetDefaultLocation(QStringLiteral("MAIN"));
+    form->OKBtnClick();
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(NextOrderNumber(1, false), QStringLiteral("000006"));
 }
 
 TEST_F(ControlFormTest, ChoosingAnotherMethodClearsAndLocksTheNumbering)
