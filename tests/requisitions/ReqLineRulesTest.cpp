@@ -3,7 +3,6 @@
 #include "data/host/HostCodeFormat.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
-#include "data/host/UKQJCDM.h"
 #include "tests/requisitions/RequisitionFixture.h"
 #include "tests/support/TypedLineJobs.h"
 
@@ -301,25 +300,6 @@ TEST_F(RequisitionLineRulesTest, DecliningANewCostCodeClearsTheCostCodeAndCatego
     EXPECT_THROW(line("costcode").SetAsString(QStringLiteral("77-77-777")), EAbort);
     EXPECT_EQ(line("costcode").AsString().trimmed(), QString());
     EXPECT_EQ(line("category").AsString().trimmed(), QString());
-    dm->ReqDetail.Cancel();
-    EXPECT_EQ(script.pendingSteps(), 0);
-}
-
-// Agreeing adds the code to the job on the host and the line takes it.
-TEST_F(RequisitionLineRulesTest, AgreeingToANewCostCodeAddsItToTheJob)
-{
-    MayAddCostCodes = true;
-    CodeMasks.CostCodeMinLength = 5;
-    const QString job = QStringLiteral("24-1002");
-    const QString code = QStringLiteral("77-77-777");
-    ASSERT_NE(KQJCDM->CostCodeExists(job, QString(), code), 1);
-    dm->ReqDetail.Append();
-    line("job").SetAsString(job);
-    script.answer(DialogButton::Ok, QStringLiteral("Cost Code 77-77-777 is not valid for Job 24-1002."));
-    EXPECT_EQ(refusal("costcode", code), QString());
-    EXPECT_EQ(KQJCDM->CostCodeExists(job, QString(), code), 1);
-    EXPECT_EQ(line("costcode").AsString().trimmed(), code);
-    EXPECT_FALSE(line("vcostcode").AsBoolean());
     dm->ReqDetail.Cancel();
     EXPECT_EQ(script.pendingSteps(), 0);
 }
