@@ -54,8 +54,8 @@ void AcceptLineExtra(TKQJCDM& jobCost, const QString& job, const QString& extra,
         throw EAbort();
 }
 
-void AcceptLineCostCode(
-    TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& code, bool& standardAccepted)
+void AcceptLineCostCode(TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& code,
+    bool& standardAccepted, const CostCodeAddition& addition)
 {
     if (jobCost.CostCodeExists(job, extra, code) == 1)
         return;
@@ -75,11 +75,14 @@ void AcceptLineCostCode(
             throw Exception(QStringLiteral("Not enough characters in Cost Code ") + code);
         if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + code
                 + QStringLiteral(" is not valid for Job ") + job.trimmed()
-                + QStringLiteral(".\rWould you like to add it.")))
+                + QStringLiteral(".\rWould you like to add it."))) {
+            if (addition.declined)
+                addition.declined();
             throw EAbort();
+        }
     }
     // The job-cost module has shown why a code could not be added.
-    if (!jobCost.AddCostCode(job, extra, code))
+    if (!(addition.add ? addition.add(job, extra, code) : jobCost.AddCostCode(job, extra, code)))
         throw EAbort();
 }
 

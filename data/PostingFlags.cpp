@@ -102,6 +102,11 @@ QString PostingInProgressMessage()
     return QStringLiteral("Posting to accounting is currently in progress. Please try again shortly.");
 }
 
+QString PostingRolledBackMessage()
+{
+    return QStringLiteral("An error occurred during posting and the database has been rolled back.");
+}
+
 QString ImportCommitRefusal(const QString& importName)
 {
     return QStringLiteral("Posting to accounting is currently in progress. \"") + importName

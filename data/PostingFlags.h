@@ -36,6 +36,10 @@ inline constexpr int Count = 10;
 // receipts, invoices and stock).
 QString PostingInProgressMessage();
 
+// What a posting (of an order, a receipt or an invoice) shows when its
+// transaction failed and was rolled back.
+QString PostingRolledBackMessage();
+
 // The refusal of the automatic commit after an order import while orders are
 // being sent: importName is "Import CSV Orders" or "Import XML Orders".
 QString ImportCommitRefusal(const QString& importName);

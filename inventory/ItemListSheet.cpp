@@ -383,28 +383,7 @@ int ExportItemList(TtbDatabase& database, const QString& path, const std::functi
     TtbTable items(&database);
     items.SetReadOnly(true);
     OpenTableOn(items, "itmmastr", "itemcode");
-    sheet::Workbook book;
-    sheet::Worksheet& out = book.addSheet(QStringLiteral("Sheet1"));
-    const QStringList& headers = ItemListSheetHeaders();
-    for (int column = 1; column <= headers.size(); ++column) {
-        out.setText(1, column, headers[column - 1]);
-        out.setColumnWidth(column, headers[column - 1].size());
-    }
-    const int total = items.RecordCount();
-    int row = 1;
-    for (items.First(); !items.Eof(); items.Next()) {
-        ++row;
-        for (int column = 1; column <= headers.size(); ++column) {
-            const QString& field = headers[column - 1];
-            out.setNumberFormat(row, column, QStringLiteral("@"));
-            out.setHorizontalAlignment(row, column, sheet::HorizontalAlignment::Right);
-            out.setText(row, column, sheetcells::CellText(items.FieldByName(field), itemFieldKind(field)));
-        }
-        if (step)
-            step(row - 1, total);
-    }
-    book.saveAs(path, sheet::FileFormat::Xls);
-    return row - 1;
+    return sheetcells::ExportSheet(items, ItemListSheetHeaders(), itemFieldKind, path, step);
 }
 
 ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, const ItemListImportOptions& options,

@@ -15,7 +15,6 @@ namespace inventory {
 
 namespace {
 
-using sheetcells::CellText;
 using sheetcells::CellValue;
 using sheetcells::FieldKind;
 
@@ -92,29 +91,7 @@ int ExportPriceList(TtbDatabase& database, const QString& priceList, const QStri
     TtbTable prices(&database);
     OpenTableOn(prices, "icpricelist", "pricelistcode;itemcode");
     prices.SetRange({ priceList }, { priceList });
-
-    sheet::Workbook book;
-    sheet::Worksheet& out = book.addSheet(QStringLiteral("Sheet1"));
-    const QStringList& headers = PriceListSheetHeaders();
-    for (int column = 1; column <= headers.size(); ++column) {
-        out.setText(1, column, headers[column - 1]);
-        out.setColumnWidth(column, headers[column - 1].size());
-    }
-    const int total = prices.RecordCount();
-    int row = 1;
-    for (prices.First(); !prices.Eof(); prices.Next()) {
-        ++row;
-        for (int column = 1; column <= headers.size(); ++column) {
-            const QString& field = headers[column - 1];
-            out.setNumberFormat(row, column, QStringLiteral("@"));
-            out.setHorizontalAlignment(row, column, sheet::HorizontalAlignment::Right);
-            out.setText(row, column, CellText(prices.FieldByName(field), KindOf(field)));
-        }
-        if (step)
-            step(row - 1, total);
-    }
-    book.saveAs(path, sheet::FileFormat::Xls);
-    return row - 1;
+    return sheetcells::ExportSheet(prices, PriceListSheetHeaders(), KindOf, path, step);
 }
 
 PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path, bool updateExisting,

@@ -6,6 +6,8 @@
 #include "data/ImportSheetCells.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/db/DataSet.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
 
 namespace inventory::sheetcells {
@@ -47,4 +49,30 @@ QString CellText(const TField& field, FieldKind kind)
     return QString::number(field.AsFloat(), 'g', 15);
 }
 
+int ExportSheet(TDataSet& records, const QStringList& headers,
+    const std::function<FieldKind(const QString& field)>& kindOf, const QString& path,
+    const std::function<void(int done, int total)>& step)
+{
+    sheet::Workbook book;
+    sheet::Worksheet& out = book.addSheet(QStringLiteral("Sheet1"));
+    for (int column = 1; column <= headers.size(); ++column) {
+        out.setText(1, column, headers[column - 1]);
+        out.setColumnWidth(column, headers[column - 1].size());
+    }
+    const int total = records.RecordCount();
+    int row = 1;
+    for (records.First(); !records.Eof(); records.Next()) {
+        ++row;
+        for (int column = 1; column <= headers.size(); ++column) {
+            const QString& field = headers[column - 1];
+            out.setNumberFormat(row, column, QStringLiteral("@"));
+            out.setHorizontalAlignment(row, column, sheet::HorizontalAlignment::Right);
+            out.setText(row, column, CellText(records.FieldByName(field), kindOf(field)));
+        }
+        if (step)
+            step(row - 1, total);
+    }
+    book.saveAs(path, sheet::FileFormat::Xls);
+    return row - 1;
+}
 }

@@ -1,12 +1,16 @@
 #pragma once
 // How the item and price-list spreadsheets turn a cell into a stored value
-// and a stored value into cell text: text as it stands; numbers read by the
+// and a stored value into cell text, and how they are exported: text as it stands; numbers read by the
 // rule of every import (data/ImportSheetCells), 0 when the cell is blank;
 // numbers written with up to 15 significant digits.
 
+#include <functional>
+
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+class TDataSet;
 class TField;
 
 namespace sheet {
@@ -28,4 +32,13 @@ QVariant CellValue(FieldKind kind, const sheet::Worksheet& sheet, int row, int c
     const QString& field);
 QString CellText(const TField& field, FieldKind kind);
 
+// Writes the records of records (from the first, within its range) to a new
+// workbook saved at path: a first row of the field names in headers, then a
+// row a record, each cell the field's CellText by kindOf, right-aligned and
+// formatted as text so the sheet keeps it as written. step is told of each
+// row written, out of the records' count. Returns the rows written under
+// the headers.
+int ExportSheet(TDataSet& records, const QStringList& headers,
+    const std::function<FieldKind(const QString& field)>& kindOf, const QString& path,
+    const std::function<void(int done, int total)>& step);
 }

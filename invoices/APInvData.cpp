@@ -483,25 +483,17 @@ void APInvData::ApplyTerms(const QString& termsCode)
         APINHead.Edit();
     const QDate invoiceDate = fieldOf(APINHead, "invdate").AsDateTime().date();
     const double amount = number(APINHead, "recvalue");
-    TermsDates dates;
     TtbTable& terms = QZDM->terms;
     const TableScope scope(terms);
-    if (!termsCode.trimmed().isEmpty() && terms.FindKey({ termsCode.trimmed() })) {
-        dates = DatesFromTerms(PaymentTermsOf(terms), invoiceDate, amount);
-        // Terms without days fall due at once.
-        if (!dates.paydate)
-            dates.paydate = QDate::currentDate();
-    } else {
-        if (!HostVendorExists(Vendor()))
-            return;
-        dates = DatesFromVendor(VendorPaymentTermsOf(KQAPDM->KQSUPPLIERS), invoiceDate, amount);
-    }
-    if (dates.paydate)
-        fieldOf(APINHead, "paymentdate").SetValue(*dates.paydate);
-    if (dates.discdate)
-        fieldOf(APINHead, "discountdate").SetValue(*dates.discdate);
-    if (dates.discount)
-        fieldOf(APINHead, "discount").SetAsFloat(*dates.discount);
+    const bool found = !termsCode.trimmed().isEmpty() && terms.FindKey({ termsCode.trimmed() });
+    std::optional<TermsDates> dates
+        = DocumentTermsDates(found ? &terms : nullptr, Vendor(), invoiceDate, amount);
+    if (!dates)
+        return;
+    // An invoice's terms without days fall due at once.
+    if (found && !dates->paydate)
+        dates->paydate = QDate::currentDate();
+    PutTermsDates(APINHead, *dates, "paymentdate", "discountdate");
 }
 
 // --- receipts on the invoice ----------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "invoices/InvoiceCostLayers.h"
 #include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceWorkOrders.h"
+#include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/Database.h"
@@ -180,11 +181,6 @@ InvoicePosting::InvoicePosting(APInvData& data)
 
 InvoicePosting::~InvoicePosting() = default;
 
-QString InvoicePosting::PostRolledBackMessage()
-{
-    return QStringLiteral("An error occurred during posting and the database has been rolled back.");
-}
-
 QString InvoicePosting::UnpostRolledBackMessage()
 {
     return QStringLiteral("This procedure has failed and your data has been rolled back.");
@@ -281,39 +277,24 @@ InvoicePosting::Outcome InvoicePosting::PostInvoice()
         throw Exception(PostingInProgressMessage());
 
     Run run(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
-    Outcome outcome = Outcome::Done;
-    QStringList errors;
-    {
-        const InvoiceRunHourglass hourglass(data_.View());
-        try {
-            data_.View().SetLinesUpdating(false);
-            TransactionGuard transaction(*data_.APINHead.Database());
+    const RunResult result = WriteOrRollBack(
+        [this, &run] {
             Progress(80);
             if (!data_.IsPosted())
                 WritePosting(run);
-            transaction.Commit();
-        } catch (const InvoiceStockRefusal& refusal) {
-            AfterRollback();
-            errors << refusal.message();
-            outcome = Outcome::RolledBack;
-        } catch (const Exception&) {
-            AfterRollback();
-            errors << PostRolledBackMessage();
-            outcome = Outcome::RolledBack;
-        } catch (const EAbort&) {
-            // Cancel on a held record's question: the question was the message.
-            AfterRollback();
-            outcome = Outcome::RolledBack;
-        }
-        errors << FinishRun(outcome);
-    }
+        },
+        PostingRolledBackMessage());
+    QStringList errors = result.errors;
+    // Posting shows a stock refusal with the other messages.
+    if (!result.refusal.isEmpty())
+        errors.prepend(result.refusal);
     showInvoiceRunErrors(errors);
-    if (outcome == Outcome::Done && run.summaryVendorInvoice)
+    if (result.outcome == Outcome::Done && run.summaryVendorInvoice)
         dialogs().warning(QStringLiteral("Some additional vendor invoices were created for summary vendors.\r"
                                          "These will need to be posted before they transfer to Accounts "
                                          "Payable."));
     Progress(100);
-    return outcome;
+    return result.outcome;
 }
 
 void InvoicePosting::WritePosting(Run& run)
@@ -378,16 +359,38 @@ void InvoicePosting::WritePosting(Run& run)
     header.Post();
 }
 
+InvoicePosting::RunResult InvoicePosting::WriteOrRollBack(
+    const std::function<void()>& write, const QString& rolledBackMessage)
+{
+    RunResult result;
+    const InvoiceRunHourglass hourglass(data_.View());
+    try {
+        data_.View().SetLinesUpdating(false);
+        TransactionGuard transaction(*data_.APINHead.Database());
+        write();
+        transaction.Commit();
+    } catch (const InvoiceStockRefusal& refusal) {
+        AfterRollback();
+        result.refusal = refusal.message();
+        result.outcome = Outcome::RolledBack;
+    } catch (const Exception&) {
+        AfterRollback();
+        result.errors << rolledBackMessage;
+        result.outcome = Outcome::RolledBack;
+    } catch (const EAbort&) {
+        // Cancel on a held record's question: the question was the message.
+        AfterRollback();
+        result.outcome = Outcome::RolledBack;
+    }
+    result.errors << FinishRun(result.outcome);
+    return result;
+}
+
 void InvoicePosting::AfterRollback()
 {
     data_.Posting = false;
-    for (TtbTable* table : { &data_.APINHead, &data_.APINTrans, &data_.RecTrans, &data_.APINDetail })
-        if (editing(*table))
-            table->Cancel();
-    for (TtbTable* table :
-        { &data_.APINHead, &data_.APINDetail, &data_.APINTrans, &data_.RecTrans, &data_.RecHeader })
-        if (table->Active())
-            table->Refresh();
+    orders::RereadAllAfterRollback(
+        { &data_.APINHead, &data_.APINDetail, &data_.APINTrans, &data_.RecTrans, &data_.RecHeader });
     data_.View().ShowInvoice();
 }
 
@@ -434,35 +437,17 @@ InvoicePosting::Outcome InvoicePosting::UnpostInvoice()
     CheckAltVendorInvoicesRemovable(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
     data_.LockInvoice();
     Run run(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
-    Outcome outcome = Outcome::Done;
-    QString refusal;
-    QStringList errors;
-    {
-        const InvoiceRunHourglass hourglass(data_.View());
-        try {
+    const RunResult result = WriteOrRollBack(
+        [this, &run] {
             const ScopedFlag unposting(data_.Unposting);
-            data_.View().SetLinesUpdating(false);
-            TransactionGuard transaction(*data_.APINHead.Database());
             WriteUnposting(run);
-            transaction.Commit();
-        } catch (const InvoiceStockRefusal& stopped) {
-            AfterRollback();
-            refusal = stopped.message();
-            outcome = Outcome::RolledBack;
-        } catch (const Exception&) {
-            AfterRollback();
-            errors << UnpostRolledBackMessage();
-            outcome = Outcome::RolledBack;
-        } catch (const EAbort&) {
-            AfterRollback();
-            outcome = Outcome::RolledBack;
-        }
-        errors << FinishRun(outcome);
-    }
-    showInvoiceRunErrors(errors);
-    if (!refusal.isEmpty())
-        throw Exception(refusal);
-    return outcome;
+        },
+        UnpostRolledBackMessage());
+    showInvoiceRunErrors(result.errors);
+    // Unposting refuses with the stock refusal after the other messages.
+    if (!result.refusal.isEmpty())
+        throw Exception(result.refusal);
+    return result.outcome;
 }
 
 void InvoicePosting::WriteUnposting(Run& run)

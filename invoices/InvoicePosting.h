@@ -57,8 +57,8 @@ public:
     // VoidBtnClick. Refusals throw Exception.
     Outcome VoidInvoice();
 
-    // The messages (a line break is one carriage return).
-    static QString PostRolledBackMessage();
+    // The messages (a line break is one carriage return); posting's is
+    // PostingRolledBackMessage.
     static QString UnpostRolledBackMessage();
     static QString DeleteRolledBackMessage();
 
@@ -68,6 +68,19 @@ private:
     void WritePosting(Run& run);
     void WriteUnposting(Run& run);
     void WriteDeletion(Run& run);
+    // What one transaction run left to show: the stock refusal that stopped
+    // it, and the messages in the order they are shown.
+    struct RunResult {
+        Outcome outcome = Outcome::Done;
+        QString refusal;
+        QStringList errors;
+    };
+    // Runs write in one transaction of the central database, the lines'
+    // repaint held off and the hourglass shown. On a failure the views are
+    // read again and rolledBackMessage noted (a stock refusal is kept as
+    // such; a cancelled question was its own message); FinishRun follows
+    // either way.
+    RunResult WriteOrRollBack(const std::function<void()>& write, const QString& rolledBackMessage);
     void AfterRollback();
     // After a commit or a rollback: the lines follow the data again, the
     // owed work-order costs are settled (OwedWorkOrderCosts), and a

@@ -79,22 +79,45 @@ void CopyJobAddress(const TDataSet& job,
         set("approvalID", authorisation);
 }
 
+namespace {
+
+    // Makes the host job of key current in JOBS1, reading the list afresh once
+    // before giving up (a job added on the host since it was read); whether found.
+    bool findHostJob(const QString& key)
+    {
+        if (KQJCDM == nullptr)
+            return false;
+        TtbTable& jobs = KQJCDM->JOBS1;
+        openIfClosed(jobs);
+        if (jobs.FindKey({ key }))
+            return true;
+        jobs.Refresh();
+        return jobs.FindKey({ key });
+    }
+
+}
+
 void RefuseHeaderJob(const QString& job)
 {
     if (IsBlank(job))
         return;
-    const QString key = FormatJob(job);
-    if (KQJCDM == nullptr)
+    if (!findHostJob(FormatJob(job)))
         throw Exception(QStringLiteral("Job does not exist!"));
-    TtbTable& jobs = KQJCDM->JOBS1;
-    openIfClosed(jobs);
-    if (!jobs.FindKey({ key })) {
-        jobs.Refresh();
-        if (!jobs.FindKey({ key }))
-            throw Exception(QStringLiteral("Job does not exist!"));
-    }
-    if (jobs.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > 2)
+    if (KQJCDM->JOBS1.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > 2)
         throw Exception(QStringLiteral("This job is closed and can not accept entries."));
 }
 
+HeaderJobTaken TakeHeaderJob(TField& field,
+    const std::function<void(const char* field, const QString& value)>& set, bool blankAuthorisationToo)
+{
+    const QString job = field.AsString();
+    if (!IsBlank(job) && job != FormatJob(job)) {
+        field.SetAsString(FormatJob(job));
+        return HeaderJobTaken::Rewritten;
+    }
+    if (IsBlank(job) || !findHostJob(job))
+        return HeaderJobTaken::NotOnHost;
+    CopyJobAddress(KQJCDM->JOBS1, set, blankAuthorisationToo);
+    return HeaderJobTaken::Copied;
+}
 }

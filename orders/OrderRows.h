@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 class TDataSet;
+class TField;
 class TtbDatabase;
 
 namespace orders {
@@ -53,4 +54,19 @@ void CopyJobAddress(const TDataSet& job,
 // not accept entries."). Throws Exception with the refusal.
 void RefuseHeaderJob(const QString& job);
 
+// What an order header's job change did with the job.
+enum class HeaderJobTaken {
+    // Rewritten in key form: the change comes again with it.
+    Rewritten,
+    // Blank, or not a host job (or no job-cost module): nothing copied.
+    NotOnHost,
+    // The host job's address written into the header through set.
+    Copied,
+};
+// An order header's job change: a job not in key form is rewritten in it;
+// a host job (the list read afresh once before giving up) has its address
+// copied through set, as CopyJobAddress does.
+HeaderJobTaken TakeHeaderJob(TField& field,
+    const std::function<void(const char* field, const QString& value)>& set,
+    bool blankAuthorisationToo = false);
 }

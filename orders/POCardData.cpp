@@ -13,7 +13,6 @@
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
-#include "data/host/UKQJCDM.h"
 #include "orders/LineHostCodes.h"
 #include "orders/LineKind.h"
 #include "orders/OrderRecords.h"
@@ -239,20 +238,9 @@ bool POCardData::IsBlanket() const { return HeaderText("potype").trimmed() == QL
 
 void POCardData::HeaderJobChange(TField& field)
 {
-    const QString job = field.AsString();
-    if (!IsBlank(job) && job != FormatJob(job)) {
-        field.SetAsString(FormatJob(job));
-        return;
-    }
-    if (IsBlank(job) || KQJCDM == nullptr)
-        return;
-    TtbTable& jobs = KQJCDM->JOBS1;
-    openIfClosed(jobs);
-    if (!jobs.FindKey({ job }))
-        return;
     // The card takes the job's authorisation even when it is blank.
-    orders::CopyJobAddress(
-        jobs, [this](const char* header, const QString& value) { cardSet(POHeader, header, value); }, true);
+    orders::TakeHeaderJob(
+        field, [this](const char* header, const QString& value) { cardSet(POHeader, header, value); }, true);
 }
 
 // --- the order claim -------------------------------------------------------------

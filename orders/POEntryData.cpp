@@ -974,17 +974,10 @@ void POEntryData::POHeaderjobValidate(TField& field) { orders::RefuseHeaderJob(f
 
 void POEntryData::POHeaderjobChange(TField& field)
 {
-    const QString job = field.AsString();
-    if (!IsBlank(job) && job != FormatJob(job)) {
-        field.SetAsString(FormatJob(job));
-        return;
-    }
-    if (!IsBlank(job) && KQJCDM != nullptr && findHostRecord(KQJCDM->JOBS1, job)) {
-        TtbTable& jobs = KQJCDM->JOBS1;
-        orders::CopyJobAddress(
-            jobs, [this](const char* header, const QString& value) { setText(POHeader, header, value); });
-    }
-    ApplyJobPriceList(true);
+    if (orders::TakeHeaderJob(
+            field, [this](const char* header, const QString& value) { setText(POHeader, header, value); })
+        != orders::HeaderJobTaken::Rewritten)
+        ApplyJobPriceList(true);
 }
 
 void POEntryData::POHeaderpotypeValidate(TField&)

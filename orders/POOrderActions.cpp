@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString postingRolledBack
-    = QStringLiteral("An error occurred during posting and the database has been rolled back.");
 const char* const codeFields[] = { "job", "extra", "costcode", "category", "equipment", "equipcostcode",
     "itemcode", "glaccount", "taxgroup" };
 
@@ -218,7 +216,7 @@ POOrderActions::Outcome POOrderActions::Uncommit()
         WriteUncommit();
     } catch (const Exception&) {
         Reread();
-        dialogs().error(postingRolledBack);
+        dialogs().error(PostingRolledBackMessage());
         return Outcome::RolledBack;
     }
     return Outcome::Uncommitted;
@@ -331,7 +329,7 @@ POOrderActions::Outcome POOrderActions::Commit()
         WriteCommit();
     } catch (const Exception&) {
         Reread();
-        dialogs().error(postingRolledBack);
+        dialogs().error(PostingRolledBackMessage());
         return Outcome::RolledBack;
     }
     if (hooks_.FocusOrderNumber)

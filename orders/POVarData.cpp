@@ -518,35 +518,19 @@ void POVarData::OrderHeaderBeforeEdit()
 
 void POVarData::poheaderjobValidate(TField& field)
 {
-    const QString job = FormatJob(field.AsString());
-    if (IsBlank(job) || !JCPresent || KQJCDM == nullptr)
-        return;
-    TtbTable& jobs = KQJCDM->JOBS1;
-    openIfClosed(jobs);
-    if (!jobs.FindKey({ job })) {
-        jobs.Refresh();
-        if (!jobs.FindKey({ job }))
-            throw Exception(QStringLiteral("Job does not exist!"));
-    }
-    if (fieldOf(jobs, "JSTATUS").AsInteger() > 2)
-        throw Exception(QStringLiteral("This job is closed and can not accept entries."));
+    // Without the job-cost module a change order's job is taken as typed.
+    if (JCPresent && KQJCDM != nullptr)
+        orders::RefuseHeaderJob(field.AsString());
 }
 
 void POVarData::poheaderjobChange(TField& field)
 {
+    if (orders::TakeHeaderJob(field,
+            [this](
+                const char* header, const QString& value) { fieldOf(poheader, header).SetAsString(value); })
+        != orders::HeaderJobTaken::Copied)
+        return;
     const QString job = field.AsString();
-    if (!IsBlank(job) && job != FormatJob(job)) {
-        field.SetAsString(FormatJob(job));
-        return;
-    }
-    if (IsBlank(job) || KQJCDM == nullptr)
-        return;
-    TtbTable& jobs = KQJCDM->JOBS1;
-    openIfClosed(jobs);
-    if (!jobs.FindKey({ job }))
-        return;
-    orders::CopyJobAddress(jobs,
-        [this](const char* header, const QString& value) { fieldOf(poheader, header).SetAsString(value); });
     const QString priceList = FindJobPriceList(text(poheader, "supplier"), job);
     if (priceList.isEmpty() || pohmisc.IsEmpty() || text(pohmisc, "pricelist") == priceList)
         return;

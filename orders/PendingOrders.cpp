@@ -3,6 +3,7 @@
 #include "data/ControlSettings.h"
 #include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
+#include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "orders/LineKind.h"
 #include "orders/OrderRecords.h"
@@ -175,8 +176,7 @@ int PendingOrderCommitter::CommitPendingOrder(const QString& number, const Pendi
                 table->Cancel();
         // Its records hold what the rollback undid.
         quantities_ = std::make_unique<QuantitiesOnOrder>(database_);
-        dialogs().error(
-            QStringLiteral("An error occurred during posting and the database has been rolled back."));
+        dialogs().error(PostingRolledBackMessage());
         return 2;
     }
     return 1;

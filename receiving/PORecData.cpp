@@ -36,6 +36,7 @@
 #include "platform/settings/Registry.h"
 #include "receiving/ReceiptAddons.h"
 #include "receiving/ReceiptDocuments.h"
+#include "receiving/ReceiptKinds.h"
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/ReceiptReturnLines.h"
 #include "receiving/ReceiptLocks.h"
@@ -923,7 +924,8 @@ void PORecData::CheckOwnInvoiceNumber(const QString& reference)
 void PORecData::RecHeaderReferenceValidate(TField& field)
 {
     const QString reference = field.AsString();
-    if (fieldOf(RecHeader, "type").AsInteger() != 3 || reference.trimmed().isEmpty())
+    if (fieldOf(RecHeader, "type").AsInteger() != ReceiptType::InvoiceReceipt
+        || reference.trimmed().isEmpty())
         return;
     CheckOwnInvoiceNumber(reference);
     if (KQAPDM != nullptr && KQAPDM->HostInvoiceExists(text(RecHeader, "supplier"), reference.trimmed())) {
@@ -935,7 +937,7 @@ void PORecData::RecHeaderReferenceValidate(TField& field)
 void PORecData::RecHeaderTypeValidate(TField& field)
 {
     const QString reference = text(RecHeader, "reference");
-    if (field.AsInteger() == 3 && !reference.trimmed().isEmpty())
+    if (field.AsInteger() == ReceiptType::InvoiceReceipt && !reference.trimmed().isEmpty())
         CheckOwnInvoiceNumber(reference);
 }
 
@@ -947,32 +949,20 @@ void PORecData::SetReceiptTermsDates()
         RecHeader.Edit();
     const QDate invoiceDate = fieldOf(RecHeader, "invoicedate").AsDateTime().date();
     const double value = number(RecHeader, "recvalue");
-    TermsDates dates;
-    bool haveTerms = false;
     QString termsCode;
     if (RecDetail.Active() && !RecDetail.IsEmpty()) {
         const TableScope orders(QZDM->POH);
         if (QZDM->POH.FindKey({ text(RecDetail, "ponumber") }))
             termsCode = text(QZDM->POH, "paymentterms").trimmed();
     }
+    bool found = false;
     if (!termsCode.isEmpty()) {
         Terms.Refresh();
-        if (Terms.FindKey({ termsCode })) {
-            haveTerms = true;
-            dates = DatesFromTerms(PaymentTermsOf(Terms), invoiceDate, value);
-        }
+        found = Terms.FindKey({ termsCode });
     }
-    if (!haveTerms) {
-        if (!HostVendorExists(text(RecHeader, "supplier")))
-            return;
-        dates = DatesFromVendor(VendorPaymentTermsOf(KQAPDM->KQSUPPLIERS), invoiceDate, value);
-    }
-    if (dates.paydate)
-        fieldOf(RecHeader, "paydate").SetValue(*dates.paydate);
-    if (dates.discdate)
-        fieldOf(RecHeader, "discdate").SetValue(*dates.discdate);
-    if (dates.discount)
-        fieldOf(RecHeader, "discount").SetAsFloat(*dates.discount);
+    if (const std::optional<TermsDates> dates
+        = DocumentTermsDates(found ? &Terms : nullptr, text(RecHeader, "supplier"), invoiceDate, value))
+        PutTermsDates(RecHeader, *dates, "paydate", "discdate");
 }
 
 void PORecData::VendorLstBtnClick()

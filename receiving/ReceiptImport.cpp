@@ -47,9 +47,6 @@ using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
 
-const QString importRolledBack
-    = QStringLiteral("An error occurred during posting and the database has been rolled back.");
-
 // Reference, vendor, date, order, line, quantity, rate, amount, tax, retainage.
 constexpr int kImportLineFields = 10;
 
@@ -639,7 +636,7 @@ void ReceiptImport::Work::FailReceipt(const QString& reason, const QString& also
     failedReason = explanation;
     openReference.clear();
     openVendor.clear();
-    dialogs().error(importRolledBack);
+    dialogs().error(PostingRolledBackMessage());
 }
 
 QStringList ReceiptImport::Work::FileLines(int from) const

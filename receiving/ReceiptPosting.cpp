@@ -52,10 +52,6 @@ void postingCopy(TDataSet& to, const char* toField, const TDataSet& from, const 
     fieldOf(to, toField).SetValue(fieldOf(from, fromField).Value());
 }
 
-const QString postingRolledBack
-    = QStringLiteral("An error occurred during posting and the database has been rolled back.");
-
-
 // Whether the host has the vendor, in its key form: numeric codes are
 // right-justified there, so a trimmed code would miss them.
 bool postingFindVendor(const QString& vendor) { return HostVendorExists(FormatVendor(vendor)); }
@@ -302,7 +298,7 @@ ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
                 &data_.PODetail, &data_.RADetail });
         }
         if (!cancelled)
-            dialogs().error(postingRolledBack);
+            dialogs().error(PostingRolledBackMessage());
         return Outcome::RolledBack;
     }
     Committed();

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "data/Money.h"
+#include "data/host/HostVendors.h"
+#include "data/host/UKQAPDM.h"
 #include "platform/db/DataSet.h"
 
 namespace {
@@ -88,4 +90,24 @@ VendorPaymentTerms VendorPaymentTermsOf(const TDataSet& vendor)
         = [&vendor](const char* name) -> TField& { return vendor.FieldByName(QLatin1String(name)); };
     return { field("VPMTDAY").AsInteger(), field("VDAYTYP").AsInteger(), field("VDSCDAY").AsInteger(),
         field("VDSCPCT").AsString() };
+}
+
+std::optional<TermsDates> DocumentTermsDates(
+    const TDataSet* terms, const QString& vendor, const QDate& invoiceDate, double value)
+{
+    if (terms != nullptr)
+        return DatesFromTerms(PaymentTermsOf(*terms), invoiceDate, value);
+    if (!HostVendorExists(vendor))
+        return std::nullopt;
+    return DatesFromVendor(VendorPaymentTermsOf(KQAPDM->KQSUPPLIERS), invoiceDate, value);
+}
+
+void PutTermsDates(TDataSet& document, const TermsDates& dates, const char* payField, const char* discField)
+{
+    if (dates.paydate)
+        document.FieldByName(QLatin1String(payField)).SetValue(*dates.paydate);
+    if (dates.discdate)
+        document.FieldByName(QLatin1String(discField)).SetValue(*dates.discdate);
+    if (dates.discount)
+        document.FieldByName(QStringLiteral("discount")).SetAsFloat(*dates.discount);
 }

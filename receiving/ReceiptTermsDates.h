@@ -1,6 +1,6 @@
 #pragma once
-// Payment date, discount date and early-payment discount of a receipt from
-// the order's payment terms (ARTERMS) or, without terms, from the host
+// Payment date, discount date and early-payment discount of a receipt or an
+// invoice from its payment terms (ARTERMS) or, without terms, from the host
 // vendor's payment settings. Fields a rule does not set keep their values.
 
 #include <optional>
@@ -45,3 +45,12 @@ TermsDates DatesFromVendor(const VendorPaymentTerms& vendor, const QDate& invoic
 // The current record of an ARTERMS table, and of the host's vendor file.
 PaymentTerms PaymentTermsOf(const TDataSet& terms);
 VendorPaymentTerms VendorPaymentTermsOf(const TDataSet& vendor);
+
+// A document's dates (receipts and invoices alike): from terms, the
+// document's ARTERMS record, when it has one (not null); else from the host
+// vendor's payment settings; nothing when the host lacks the vendor.
+std::optional<TermsDates> DocumentTermsDates(
+    const TDataSet* terms, const QString& vendor, const QDate& invoiceDate, double value);
+// Writes the dates that are set into document: the payment date into
+// payField, the discount date into discField, the discount into "discount".
+void PutTermsDates(TDataSet& document, const TermsDates& dates, const char* payField, const char* discField);

@@ -119,15 +119,10 @@ void TRequDM::ReqDetailitemcodeValidate(TField& field)
         SetLine("vitemcode", false);
         return;
     }
-    if (!hooks_.MayAddItems || !hooks_.MayAddItems()) {
-        dialogs().showMessage(QStringLiteral("Item ") + item
-            + QStringLiteral(" does not exist and current user settings do not allow adding items."));
-        throw EAbort();
-    }
-    if (!dialogs().confirmOkCancel(
-            QStringLiteral("Item ") + item + QStringLiteral(" does not exist. Would you like to add it?"))
-        || !hooks_.AddItem || !hooks_.AddItem(item))
-        throw EAbort();
+    std::function<bool(const QString&)> addItem;
+    if (hooks_.MayAddItems && hooks_.MayAddItems())
+        addItem = [this](const QString& code) { return hooks_.AddItem && hooks_.AddItem(code); };
+    ConfirmMissingItem(item, addItem);
     SetLine("vitemcode", false);
 }
 
@@ -201,6 +196,19 @@ void TRequDM::ReqDetailitemcodeChange(TField& field)
 
 // --- vendor ----------------------------------------------------------------------------
 
+bool TRequDM::HostVendorOrOffer(const QString& vendor)
+{
+    if (FindVendor(vendor))
+        return true;
+    if (KQAPDM != nullptr)
+        KQAPDM->KQSUPPLIERS.Refresh();
+    if (FindVendor(vendor))
+        return true;
+    if (MayAddVendors)
+        hooks_.AddVendor(vendor);
+    return false;
+}
+
 void TRequDM::ReqDetailvendorValidate(TField& field)
 {
     if (ReqProcessingMode)
@@ -211,14 +219,8 @@ void TRequDM::ReqDetailvendorValidate(TField& field)
             SetLine("vvendor", false);
         return;
     }
-    if (FindVendor(vendor))
+    if (HostVendorOrOffer(vendor))
         return;
-    if (KQAPDM != nullptr)
-        KQAPDM->KQSUPPLIERS.Refresh();
-    if (FindVendor(vendor))
-        return;
-    if (MayAddVendors)
-        hooks_.AddVendor(vendor);
     SetLine("vvendor", true);
     throw Exception(QStringLiteral("Vendor ") + vendor + QStringLiteral(" not set up."));
 }
@@ -251,14 +253,8 @@ void TRequDM::ReqDetailvendorChange(TField& field)
 void TRequDM::ReqHeadersupplierValidate(TField& field)
 {
     const QString vendor = field.AsString();
-    if (IsBlank(vendor) || FindVendor(vendor))
+    if (IsBlank(vendor) || HostVendorOrOffer(vendor))
         return;
-    if (KQAPDM != nullptr)
-        KQAPDM->KQSUPPLIERS.Refresh();
-    if (FindVendor(vendor))
-        return;
-    if (MayAddVendors)
-        hooks_.AddVendor(vendor);
     throw Exception(QStringLiteral("Vendor ") + vendor + QStringLiteral(" not set up."));
 }
 
@@ -417,27 +413,11 @@ void TRequDM::ReqDetailcostcodeValidate(TField& field)
         SetLine("vcostcode", false);
         return;
     }
-    if (!MayAddCostCodes)
-        throw Exception(QStringLiteral("Cost Code does not exist!"));
-    // Refuses a group cost code with its own message.
-    if (KQJCDM->CheckStdCostCode(formatted) != 3) {
-        if (ReqAddStdCostCode)
-            ReqAddStdCostCode = false;
-        else if (!dialogs().confirmYesNo(QStringLiteral("Cost Code ") + code.trimmed()
-                         + QStringLiteral(" is not valid for this job.") + u'\r'
-                         + QStringLiteral("Do you want to add it from the standard list?"),
-                     MessageKind::Warning))
-            throw EAbort();
-        if (!hooks_.CreateCostCode(job, extra, formatted))
-            throw EAbort();
-        RecheckLine();
-        return;
-    }
-    if (formatted.trimmed().size() < CodeMasks.CostCodeMinLength)
-        throw Exception(QStringLiteral("Not enough characters in Cost Code ") + formatted.trimmed());
-    if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + formatted.trimmed()
-            + QStringLiteral(" is not valid for Job ") + job.trimmed() + u'.' + u'\r'
-            + QStringLiteral("Would you like to add it."))) {
+    CostCodeAddition addition;
+    addition.add = [this](const QString& lineJob, const QString& lineExtra, const QString& shown) {
+        return hooks_.CreateCostCode(lineJob, lineExtra, FormatCostCode(shown));
+    };
+    addition.declined = [this] {
         SetLine("category", QString());
         {
             // Cleared without its change rules: they would see the code being refused.
@@ -445,10 +425,8 @@ void TRequDM::ReqDetailcostcodeValidate(TField& field)
             SetLine("costcode", QString());
         }
         view_.FocusLineColumn(QStringLiteral("costcode"));
-        throw EAbort();
-    }
-    if (!hooks_.CreateCostCode(job, extra, formatted))
-        throw EAbort();
+    };
+    AcceptLineCostCode(*KQJCDM, job, extra, formatted.trimmed(), ReqAddStdCostCode, addition);
     if (KQJCDM->costcodes.Active())
         KQJCDM->costcodes.Refresh();
     RecheckLine();
@@ -536,29 +514,34 @@ void TRequDM::ReqDetailcategoryChange(TField& field)
 
 // --- equipment and work order -------------------------------------------------------------------
 
+bool TRequDM::AcceptEquipmentCode(const QString& code, const QString& file, const char* flag,
+    const QString& keyForm, const QString& missing)
+{
+    if (ReqQuietMode) {
+        if (!IsBlank(code))
+            QuietCheck(flag, KQEQDM == nullptr || HostCodeOnFile(file, code, QString()));
+        return false;
+    }
+    if (!IsBlank(LineText("job")))
+        throw Exception(jobLineMessage);
+    if (IsBlank(code))
+        return false;
+    if (KQEQDM != nullptr && !HostCodeOnFile(file, keyForm, QString()))
+        throw Exception(missing);
+    SetLine(flag, false);
+    return true;
+}
+
 void TRequDM::ReqDetailequipmentValidate(TField& field)
 {
     if (ReqProcessingMode)
         return;
     const QString equipment = field.AsString();
-    if (ReqQuietMode) {
-        if (!IsBlank(equipment))
-            QuietCheck("vequipment",
-                KQEQDM == nullptr || HostCodeOnFile(QStringLiteral("equipment"), equipment, QString()));
-        return;
-    }
-    if (!IsBlank(LineText("job")))
-        throw Exception(jobLineMessage);
-    if (IsBlank(equipment)) {
-        if (!IsBlank(LineText("equipcostcode")))
-            SetLine("vequipcostcode", false);
-        return;
-    }
-    if (KQEQDM != nullptr
-        && !HostCodeOnFile(QStringLiteral("equipment"), FormatEquipment(equipment), QString()))
-        throw Exception(QStringLiteral("Equipment does not exist!"));
-    SetLine("vequipment", false);
-    SetLine("vequipcostcode", IsBlank(LineText("equipcostcode")));
+    if (AcceptEquipmentCode(equipment, QStringLiteral("equipment"), "vequipment", FormatEquipment(equipment),
+            QStringLiteral("Equipment does not exist!")))
+        SetLine("vequipcostcode", IsBlank(LineText("equipcostcode")));
+    else if (!ReqQuietMode && IsBlank(equipment) && !IsBlank(LineText("equipcostcode")))
+        SetLine("vequipcostcode", false);
 }
 
 void TRequDM::ReqDetailequipmentChange(TField& field)
@@ -580,20 +563,8 @@ void TRequDM::ReqDetailequipcostcodeValidate(TField& field)
     if (ReqProcessingMode)
         return;
     const QString code = field.AsString();
-    if (ReqQuietMode) {
-        if (!IsBlank(code))
-            QuietCheck("vequipcostcode",
-                KQEQDM == nullptr || HostCodeOnFile(QStringLiteral("equipcostcode"), code, QString()));
-        return;
-    }
-    if (!IsBlank(LineText("job")))
-        throw Exception(jobLineMessage);
-    if (IsBlank(code))
-        return;
-    if (KQEQDM != nullptr
-        && !HostCodeOnFile(QStringLiteral("equipcostcode"), FormatEquipCostCode(code), QString()))
-        throw Exception(QStringLiteral("Equipment Cost Code does not exist!"));
-    SetLine("vequipcostcode", false);
+    AcceptEquipmentCode(code, QStringLiteral("equipcostcode"), "vequipcostcode", FormatEquipCostCode(code),
+        QStringLiteral("Equipment Cost Code does not exist!"));
 }
 
 void TRequDM::ReqDetailequipcostcodeChange(TField& field)

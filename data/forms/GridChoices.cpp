@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "platform/db/Table.h"
 
@@ -24,6 +25,19 @@ ListChoices TableChoices(const TtbTable& shared, const char* codeField, const ch
         choices.values << code;
     }
     return choices;
+}
+
+ListChoices ItemUnitChoices(const QString& item)
+{
+    const QString code = item.trimmed();
+    return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&code](const TDataSet& unit) {
+        return !code.isEmpty()
+            && unit.FieldByName(QStringLiteral("itemcode"))
+                   .AsString()
+                   .trimmed()
+                   .compare(code, Qt::CaseInsensitive)
+            == 0;
+    });
 }
 
 void TypeRightJustified(ListColumnEditor& editor, int codeLength, int keyWidth, bool blankStartsAfresh)

@@ -18,6 +18,10 @@ class TtbTable;
 ListChoices TableChoices(const TtbTable& shared, const char* codeField, const char* descriptionField,
     const std::function<bool(const TDataSet&)>& keep = {});
 
+// The units a line may order item in: the item's units (QZDM's UOM2), its
+// code matched whatever its case and blanks; none for a blank item.
+ListChoices ItemUnitChoices(const QString& item);
+
 // While its list is open, typing into a list of host keys fills the key from
 // the right, the way the host stores it; a code as long as its key types as
 // usual. With blankStartsAfresh a typed blank begins a new code: the text is

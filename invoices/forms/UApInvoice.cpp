@@ -421,15 +421,7 @@ void TAPInv::SetUpInvoiceGrid()
         return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
     list("uom", [this] {
-        const QString item = data_->APINTrans.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
-        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
-            return !item.isEmpty()
-                && unit.FieldByName(QStringLiteral("itemcode"))
-                       .AsString()
-                       .trimmed()
-                       .compare(item, Qt::CaseInsensitive)
-                == 0;
-        });
+        return ItemUnitChoices(data_->APINTrans.FieldByName(QStringLiteral("itemcode")).AsString());
     });
     list("retentionrule", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
     list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });

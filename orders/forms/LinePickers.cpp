@@ -255,13 +255,7 @@ void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines)
     // The host keeps its tax groups in upper case when its code format says so.
     if (TaxInUse && HostCodeFormat.taxGroupUpper)
         grid.SetColumnEditor(QStringLiteral("taxgroup"), std::make_shared<UpperCaseListEditor>(taxGroups));
-    list("unitofmeasure", [&lines] {
-        const QString item = text(lines, "itemcode");
-        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
-            return !item.trimmed().isEmpty()
-                && linePickerSameCode(unit.FieldByName(QStringLiteral("itemcode")).AsString(), item);
-        });
-    });
+    list("unitofmeasure", [&lines] { return ItemUnitChoices(text(lines, "itemcode")); });
     list("retentioncode", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
     list("s1", [] { return TableChoices(QZDM->PODUser1, "userfield1", nullptr); });
     list("s2", [] { return TableChoices(QZDM->PODUser2, "userfield2", nullptr); });

@@ -225,15 +225,7 @@ void TPORecAddons::SetUpLookups()
                            }),
         CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
     list("uom", [this] {
-        const QString item = data_.RecAddons.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
-        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
-            return !item.isEmpty()
-                && unit.FieldByName(QStringLiteral("itemcode"))
-                       .AsString()
-                       .trimmed()
-                       .compare(item, Qt::CaseInsensitive)
-                == 0;
-        });
+        return ItemUnitChoices(data_.RecAddons.FieldByName(QStringLiteral("itemcode")).AsString());
     });
 }
 

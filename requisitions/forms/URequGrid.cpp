@@ -253,15 +253,7 @@ void TRequisition::SetUpColumnEditors()
         return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
     list("unitofmeasure", [this] {
-        const QString item = dm_->ReqDetail.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
-        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
-            return !item.isEmpty()
-                && unit.FieldByName(QStringLiteral("itemcode"))
-                       .AsString()
-                       .trimmed()
-                       .compare(item, Qt::CaseInsensitive)
-                == 0;
-        });
+        return ItemUnitChoices(dm_->ReqDetail.FieldByName(QStringLiteral("itemcode")).AsString());
     });
     list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
     list("standardtextcode", [] { return TableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });

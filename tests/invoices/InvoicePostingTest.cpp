@@ -392,7 +392,7 @@ TEST_F(InvoicePostingTest, AHeldItemLocationAsksToRetryAndCancelRollsThePostingB
     // The question comes while the run holds its transaction, under the hourglass.
     EXPECT_EQ(view.messagesUnderHourglass, 1u);
     view.messagesUnderHourglass = 0;
-    EXPECT_FALSE(script.messages().contains(InvoicePosting::PostRolledBackMessage()));
+    EXPECT_FALSE(script.messages().contains(PostingRolledBackMessage()));
     EXPECT_EQ(postingSnapshot(), before);
     EXPECT_FALSE(data->IsPosted());
     ASSERT_EQ(posting->PostInvoice(), InvoicePosting::Outcome::Done);
@@ -420,7 +420,7 @@ TEST_F(InvoicePostingTest, AFailureAtAnyWriteRollsEachOperationBack)
         FaultInjection::Clear();
         if (outcome == InvoicePosting::Outcome::Done)
             break;
-        EXPECT_EQ(script.messages().last(), InvoicePosting::PostRolledBackMessage());
+        EXPECT_EQ(script.messages().last(), PostingRolledBackMessage());
         EXPECT_EQ(postingSnapshot(), pending);
         EXPECT_FALSE(data->IsPosted());
         ASSERT_LT(failAt, 100);
