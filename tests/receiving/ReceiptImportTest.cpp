@@ -510,7 +510,7 @@ TEST_F(ReceiptImportTest, AFailedFirstReceiptOfACompanyRollsBackAlone)
     options.fileName = file;
     ReceiptImport import(*QZDM);
     // The first receipt's commit fails: the write after its only line.
-    import.Progress = [](int processed) {
+    import.Progress = [](int processed, int) {
         if (processed == 1)
             FaultInjection::FailAtWrite(1);
     };
