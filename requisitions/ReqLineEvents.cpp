@@ -429,12 +429,16 @@ void TRequDM::ReqDetailcostcodeValidate(TField& field)
     AcceptLineCostCode(*KQJCDM, job, extra, formatted.trimmed(), ReqAddStdCostCode, addition);
     if (KQJCDM->costcodes.Active())
         KQJCDM->costcodes.Refresh();
+    // The recheck writes the code in key form while the typed code is still
+    // being checked, so the field reads the typed code back: the change rules
+    // would rewrite it over and over. They run once the typed code is stored.
+    const ScopedFlag rechecking(costCodeRechecking_);
     RecheckLine();
 }
 
 void TRequDM::ReqDetailcostcodeChange(TField& field)
 {
-    if (ReqProcessingMode)
+    if (ReqProcessingMode || costCodeRechecking_)
         return;
     const QString code = field.AsString();
     if (ReqQuietMode) {

@@ -542,6 +542,8 @@ private:
     RequisitionHooks hooks_;
     bool saving_ = false;
     bool resolving_ = false;
+    // While the cost-code check rechecks the line after adding the code.
+    bool costCodeRechecking_ = false;
     bool lineIsNew_ = false;
     int newRowNo_ = 0;
 };

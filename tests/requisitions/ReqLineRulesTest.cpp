@@ -3,6 +3,7 @@
 #include "data/host/HostCodeFormat.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
 #include "tests/requisitions/RequisitionFixture.h"
 #include "tests/support/TypedLineJobs.h"
 
@@ -300,6 +301,42 @@ TEST_F(RequisitionLineRulesTest, DecliningANewCostCodeClearsTheCostCodeAndCatego
     EXPECT_THROW(line("costcode").SetAsString(QStringLiteral("77-77-777")), EAbort);
     EXPECT_EQ(line("costcode").AsString().trimmed(), QString());
     EXPECT_EQ(line("category").AsString().trimmed(), QString());
+    dm->ReqDetail.Cancel();
+    EXPECT_EQ(script.pendingSteps(), 0);
+}
+
+}
+
+namespace {
+
+// Agreeing adds the code to the job on the host and the line keeps it.
+TEST_F(RequisitionLineRulesTest, AgreeingToANewCostCodeAddsItToTheJob)
+{
+    MayAddCostCodes = true;
+    CodeMasks.CostCodeMinLength = 5;
+    const QString job = FormatJob(QStringLiteral("24-1002"));
+    const QString code = FormatCostCode(QStringLiteral("03-30-777"));
+    ASSERT_NE(KQJCDM->CostCodeExists(job, QString(), code), 1);
+    // What "Add New Cost Code" asks for a code the standard list lacks.
+    QStringList described;
+    KQJCDM->AskNewCostCode = [&described](const QString& asked) {
+        described << asked;
+        NewCostCodeDetails details;
+        details.description = QStringLiteral("Formwork ties");
+        details.costType = 1;
+        return std::optional<NewCostCodeDetails>(details);
+    };
+    dm->ReqDetail.Append();
+    line("job").SetAsString(QStringLiteral("24-1002"));
+    // The line keeps its codes in key form, and so does the question.
+    script.answer(DialogButton::Ok, QStringLiteral("Cost Code 0330777 is not valid for Job 241002."));
+    EXPECT_EQ(refusal("costcode", QStringLiteral("03-30-777")), QString());
+    EXPECT_EQ(described, QStringList{ code });
+    EXPECT_EQ(KQJCDM->CostCodeExists(job, QString(), code), 1);
+    EXPECT_EQ(line("costcode").AsString(), code);
+    EXPECT_FALSE(line("vcostcode").AsBoolean());
+    // The change rules ran on the stored code: the line takes its description.
+    EXPECT_EQ(line("description").AsString(), QStringLiteral("Formwork ties"));
     dm->ReqDetail.Cancel();
     EXPECT_EQ(script.pendingSteps(), 0);
 }
