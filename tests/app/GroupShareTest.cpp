@@ -125,14 +125,16 @@ class GroupShareTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Below a folder every user of the machine may pass through.
-        for (QString folder = QDir::tempPath(); folder != QLatin1String("/");
-             folder = QFileInfo(folder).path()) {
-            struct stat status { };
-            if (::stat(QFile::encodeName(folder).constData(), &status) != 0
-                || (status.st_mode & S_IXOTH) == 0)
-                GTEST_SKIP() << "other users cannot pass through " << folder.toStdString();
-        }
+        // The share below a folder every user of the machine may pass through,
+        // and the built host core library the colleagues load reachable too (a
+        // build below a private folder is not).
+        for (const QString& start : { QDir::tempPath(), QFileInfo(QStringLiteral(KQXCORE_PATH)).path() })
+            for (QString folder = start; folder != QLatin1String("/"); folder = QFileInfo(folder).path()) {
+                struct stat status { };
+                if (::stat(QFile::encodeName(folder).constData(), &status) != 0
+                    || (status.st_mode & S_IXOTH) == 0)
+                    GTEST_SKIP() << "other users cannot pass through " << folder.toStdString();
+            }
         ASSERT_TRUE(root.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
         firm = runsAsRoot() ? kFirm : ::getegid();
