@@ -1,4 +1,4 @@
-// Compiled into every benchmark (an interface source of the fixture), so
+// Linked into every benchmark (an interface object of the fixture), so
 // that its settings live in a folder of its own from before main: the
 // benchmarks point the data alias at their scratch folders, and benchmarks
 // run side by side (as ctest runs them) would otherwise point one another's
