@@ -750,20 +750,10 @@ QString XmlOrderImport::RemoveWrittenOrders()
     if (!any)
         return {};
     const QByteArray bytes = xml::serializeDocument(document_);
-    if (const QString failure = file_->RewriteIfUnchanged(bytes); !failure.isEmpty()) {
-        // The rejected orders the file was to keep go beside it; the record
-        // of the orders written stays, so none is written again.
-        const QString left = failure == OpenedImportFile::ChangedReason()
-            ? ImportFileLeftMessage(path_)
-            : QStringLiteral("The orders are in, but the file %1 could not be checked or rewritten without them: "
-                             "%2; importing it again writes none of them twice.")
-                  .arg(QDir::toNativeSeparators(path_), failure);
-        const QString beside = file_->FreeNameBeside(QStringLiteral("rejects"));
-        if (const QString saved = file_->SaveBeside(beside, bytes); !saved.isEmpty())
-            throw Exception(QStringLiteral("Error writing reject file ") + beside + QStringLiteral(": ") + saved
-                + u'\n' + left);
-        return left + QStringLiteral(" The orders not imported are in %1.").arg(beside);
-    }
+    if (const QString note = file_->RewriteOrSaveBeside(bytes, QStringLiteral("orders"),
+            QStringLiteral("orders not imported"));
+        !note.isEmpty())
+        return note;
     taken_->Forget();
     return {};
 }

@@ -656,20 +656,11 @@ void ReceiptImport::Work::FinishFile(int from)
     for (const QString& line : FileLines(from))
         content += line + file.lineEnd;
     const QByteArray bytes = EncodeTextFile(content, file.encoding) + file.unended;
-    if (const QString failure = opened->RewriteIfUnchanged(bytes); !failure.isEmpty()) {
-        // What the file was to keep (the rejects, the lines not processed)
-        // goes beside it; the record of the lines taken stays, so none of
-        // them is taken again from a file at this name.
-        const QString left = failure == OpenedImportFile::ChangedReason()
-            ? ImportFileLeftMessage(path)
-            : QStringLiteral("The receipts are in, but the file %1 could not be checked or rewritten: %2; importing "
-                             "it again takes none of them twice.")
-                  .arg(QDir::toNativeSeparators(path), failure);
-        const QString beside = opened->FreeNameBeside(QStringLiteral("rejects"));
-        if (const QString saved = opened->SaveBeside(beside, bytes); !saved.isEmpty())
-            throw Exception(left + QStringLiteral(" The rejected and unprocessed lines could not be saved in %1: %2")
-                                       .arg(beside, saved));
-        result.fileNote = left + QStringLiteral(" The rejected and unprocessed lines are in %1.").arg(beside);
+    // What the file was to keep: the rejects and the lines not processed.
+    if (const QString note = opened->RewriteOrSaveBeside(bytes, QStringLiteral("receipts"),
+            QStringLiteral("rejected and unprocessed lines"));
+        !note.isEmpty()) {
+        result.fileNote = note;
         return;
     }
     if (!file.unended.isEmpty())

@@ -261,6 +261,24 @@ QString OpenedImportFile::SaveBeside(const QString& name, const QByteArray& byte
     return file.Commit();
 }
 
+QString OpenedImportFile::RewriteOrSaveBeside(const QByteArray& bytes, const QString& taken, const QString& kept) const
+{
+    const QString failure = RewriteIfUnchanged(bytes);
+    if (failure.isEmpty())
+        return {};
+    // The record of what was taken stays, so none of it is taken again
+    // from a file at this name.
+    const QString left = failure == ChangedReason()
+        ? ImportFileLeftMessage(path_)
+        : QStringLiteral("The %1 are in, but the file %2 could not be checked or rewritten: %3; importing it again "
+                         "takes none of them twice.")
+              .arg(taken, QDir::toNativeSeparators(path_), failure);
+    const QString beside = FreeNameBeside(QStringLiteral("rejects"));
+    if (const QString saved = SaveBeside(beside, bytes); !saved.isEmpty())
+        throw Exception(left + QStringLiteral(" The %1 could not be saved in %2: %3").arg(kept, beside, saved));
+    return left + QStringLiteral(" The %1 are in %2.").arg(kept, beside);
+}
+
 QString OpenedImportFile::RenameIfUnchanged(const QString& newName) const
 {
     if (const QString change = ChangeSinceRead(); !change.isEmpty())

@@ -95,6 +95,15 @@ public:
     // SaveFileWhole saves). Empty when saved, else why not.
     [[nodiscard]] QString SaveBeside(const QString& name, const QByteArray& bytes) const;
 
+    // After the commit: the file rewritten to hold only bytes (what it is
+    // to keep: rejects, lines not taken), or, where it changed or cannot be
+    // rewritten, bytes saved under a free name beside it. Empty when
+    // rewritten; else the clerk's note that the taken (say "orders") went in
+    // and where the kept (say "orders not imported") now stand. Throws when
+    // bytes can be saved nowhere, so nothing the file was to keep is lost
+    // unseen.
+    [[nodiscard]] QString RewriteOrSaveBeside(const QByteArray& bytes, const QString& taken, const QString& kept) const;
+
     // Removes the file name beside the import file (one the import saved
     // there); a file already gone is no failure.
     void RemoveBeside(const QString& name) const;
