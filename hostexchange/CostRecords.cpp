@@ -249,33 +249,41 @@ void issueToAccount(Writer& w)
         w.storedIntercompany(interco, fixed2(-r.issueValue));
 }
 
+// The goods leave the shipping location and reach the receiving one: the
+// receiving side is debited and the shipping location's stock credited,
+// whether the line stored its accounts (its debit the receiving side, its
+// credit the shipping side) or the send works them out. At a marked-up rate
+// the shipping company sells the goods: the transfer at cost moves its stock
+// to its cost account, and the sale debits the receiving side at the
+// marked-up value against its revenue. The company that gives the goods is
+// the one owed.
 void transferOut(Writer& w)
 {
     const CostTransaction& r = w.r;
     const bool atCost = r.markupRate == 0;
-    QString first = r.creditAc.trimmed();
-    if (first.isEmpty())
-        first = atCost ? w.receiving + w.stock().trimmed() : w.p + w.cost().trimmed();
-    QString second = r.debitAc.trimmed();
-    if (second.isEmpty())
-        second = w.p + w.stock().trimmed();
-    const QString a = w.f.rules.prefixBalanceSheet(first);
-    const QString b = w.f.rules.prefixBalanceSheet(second);
-    w.ledger(withItemCode(QStringLiteral("Stk Tfr "), w), ImportForms::number(-r.cost), a, b);
-    // Worked out from the accounts written, never the pair stored at entry:
-    // that pair balances a record debiting the line's debit account, and
-    // this one credits it. Each record between two companies gets its own,
-    // the transfer at cost and its sale at the marked-up rate.
-    w.computedIntercompany(
-        a, b, withItemCode(QStringLiteral("StkTfr Intercompany "), w), ImportForms::number(-r.cost));
+    const bool debitStored = !r.debitAc.trimmed().isEmpty();
+    const bool creditStored = !r.creditAc.trimmed().isEmpty();
+    const QString receivingSide = debitStored ? w.f.rules.prefixBalanceSheet(r.debitAc.trimmed())
+                                              : w.prefixedWith(w.receiving, w.stock());
+    const QString debit = atCost ? receivingSide : w.prefixed(w.cost());
+    const QString credit = creditStored ? w.f.rules.prefixBalanceSheet(r.creditAc.trimmed()) : w.prefixed(w.stock());
+    const QString amount = ImportForms::number(-r.cost);
+    w.ledger(withItemCode(QStringLiteral("Stk Tfr "), w), amount, debit, credit);
+    // The pair the line's entry stored balances a record debiting its debit
+    // account and crediting its credit account: this record, when the line
+    // gave both and moves the goods at cost. It is written as this record's
+    // accounts are, without the blanks of the host key.
+    const QString interco = withItemCode(QStringLiteral("StkTfr Intercompany "), w);
+    if (atCost && debitStored && creditStored && !r.icDebitAc.trimmed().isEmpty())
+        w.ledger(interco, amount, r.icDebitAc.trimmed(), r.icCreditAc.trimmed());
+    else
+        w.computedIntercompany(debit, credit, interco, amount);
     if (atCost)
         return;
     const QString sale = ImportForms::number(-(r.quantity * r.markupRate));
-    const QString receivingStock = w.prefixedWith(w.receiving, w.stock());
     const QString revenue = w.prefixed(w.revenue());
-    w.ledger(withItemCode(QStringLiteral("Stk Tfr Sale "), w), sale, receivingStock, revenue);
-    w.computedIntercompany(
-        receivingStock, revenue, withItemCode(QStringLiteral("StkTfr Sale Interco "), w), sale);
+    w.ledger(withItemCode(QStringLiteral("Stk Tfr Sale "), w), sale, receivingSide, revenue);
+    w.computedIntercompany(receivingSide, revenue, withItemCode(QStringLiteral("StkTfr Sale Interco "), w), sale);
 }
 
 // The billing value: the cost for items at standard or last cost, else the

@@ -4,11 +4,13 @@
 // cost adjustments, an internal-transfer receipt, a transfer out at a markup
 // rate with its intercompany entries, an equipment issue's record C, and the
 // transaction types that write nothing; and every writer leaving each
-// company's ledger in balance.
+// company's ledger in balance, each stock account moving with its stock and
+// the company that gives the goods owed.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include <QDate>
 #include <QStringList>
@@ -127,23 +129,31 @@ TEST(CostRecordsTest, RecordsOfEachCaseByteForByte)
             },
             { QStringLiteral("GL,%1,%1,\"Stock Receipt Item ANCHOR-1/2\",100,01-1400,01-4700,").arg(kDay),
                 QStringLiteral("GL,%1,%1,\"Stock Receipt Item ANCHOR-1/2\",10,01-1400,01-4800,").arg(kDay) } },
-        { "transfer out at a markup rate to another prefix",
-            [](CostTransaction& r, CostItem&, CostFileSettings&) {
-                r = jobIssue(), r.type = 6, r.quantity = -2, r.cost = -20, r.markupRate = 15;
-                r.creditAc = QStringLiteral("02-1400");
-            },
-            { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,02-1400,01-1400,").arg(kDay),
-                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,01-19100,02-29100,").arg(kDay),
-                QStringLiteral("GL,%1,%1,\"Stk Tfr Sale ANCHOR-1/2\",30,02-1400,01-4000,").arg(kDay),
-                QStringLiteral("GL,%1,%1,\"StkTfr Sale Interco ANCHOR-1/2\",30,01-19100,02-29100,").arg(kDay) } },
-        { "transfer out with the accounts its entry stored: the pair worked out from the record, not stored",
+        { "transfer out at cost with blank accounts: the receiving stock debited, the shipper owed",
             [](CostTransaction& r, CostItem&, CostFileSettings&) {
                 r = jobIssue(), r.type = 6, r.quantity = -2, r.cost = -20;
-                r.debitAc = QStringLiteral("02-1400"), r.creditAc = QStringLiteral("01-1400");
+            },
+            { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,02-1400,01-1400,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,01-19100,02-29100,").arg(kDay) } },
+        { "transfer out with the accounts its entry stored in key form: the same sides, the pair it stored, "
+          "all without the key's blanks",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) {
+                r = jobIssue(), r.type = 6, r.quantity = -2, r.cost = -20;
+                r.debitAc = QStringLiteral("   02-1400"), r.creditAc = QStringLiteral("   01-1400");
+                r.icDebitAc = QStringLiteral("  01-11500"), r.icCreditAc = QStringLiteral("  02-21500");
+            },
+            { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,02-1400,01-1400,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,01-11500,02-21500,").arg(kDay) } },
+        { "transfer out at a markup rate to another prefix: the shipper's cost debited, the sale to the stored "
+          "receiving account",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) {
+                r = jobIssue(), r.type = 6, r.quantity = -2, r.cost = -20, r.markupRate = 15;
+                r.debitAc = QStringLiteral("02-1410"), r.creditAc = QStringLiteral("01-1400");
                 r.icDebitAc = QStringLiteral("01-11500"), r.icCreditAc = QStringLiteral("02-21500");
             },
-            { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,01-1400,02-1400,").arg(kDay),
-                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,02-19100,01-29100,").arg(kDay) } },
+            { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,01-5100,01-1400,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"Stk Tfr Sale ANCHOR-1/2\",30,02-1410,01-4000,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"StkTfr Sale Interco ANCHOR-1/2\",30,01-19100,02-29100,").arg(kDay) } },
         { "equipment issue: intercompany entry, then record C of 29 fields",
             [](CostTransaction& r, CostItem&, CostFileSettings&) {
                 r = jobIssue(), r.type = 11, r.job.clear(), r.costCode.clear(), r.category.clear();
@@ -191,15 +201,18 @@ void enterIntercompanyPair(CostTransaction& r, const CostFileSettings& f)
         r.icDebitAc = credit.prefix + debit.receivable, r.icCreditAc = debit.prefix + debit.payable;
 }
 
-// What the records book in each company (balancing prefix): debits less
-// credits. Record C debits the equipment's cost account.
-std::map<QString, double> bookedPerCompany(
-    const CostLines& lines, const CostFileSettings& f, const QString& equipmentAccount)
+// What the records book on each key of their accounts (a company, an
+// account): debits less credits, an account whose key is empty left out.
+// Record C debits the equipment's cost account.
+std::map<QString, double> booked(const CostLines& lines, const QString& equipmentAccount,
+    const std::function<QString(const QString& account)>& keyOf)
 {
-    std::map<QString, double> booked;
+    std::map<QString, double> sums;
     const auto book = [&](const QString& debit, const QString& credit, const QString& amount) {
-        booked[f.rules.balancingPrefix(debit.trimmed()).prefix] += amount.toDouble();
-        booked[f.rules.balancingPrefix(credit.trimmed()).prefix] -= amount.toDouble();
+        if (const QString key = keyOf(debit.trimmed()); !key.isEmpty())
+            sums[key] += amount.toDouble();
+        if (const QString key = keyOf(credit.trimmed()); !key.isEmpty())
+            sums[key] -= amount.toDouble();
     };
     for (const QString& line : lines.jobCost) {
         const QStringList fields = line.split(QLatin1Char(','));
@@ -210,15 +223,19 @@ std::map<QString, double> bookedPerCompany(
         const QStringList fields = line.split(QLatin1Char(','));
         book(equipmentAccount, fields[14], fields[5]);
     }
-    return booked;
+    return sums;
 }
 
 // Every writer, its credit account blank (the send works the accounts out)
 // and given (with the pair the entry stored), its other side (job, ledger,
 // equipment, receiving location, supplier's credit) in the location's
 // company and in another: what one transaction sends, summed per company,
-// debit against credit, is nothing in each. Items at average and at
-// standard cost (with cost adjustments), cost and value apart.
+// debit against credit, is nothing in each; the stock account of a
+// location whose stock rises ends debited, of one whose stock falls
+// credited (a transfer between two locations of one company too); and the
+// company that gives the goods (whose stock falls, or the supplier's side of
+// stock that rises) is owed, the one that takes them owes. Items at average
+// and at standard cost (with cost adjustments), cost and value apart.
 TEST(CostRecordsTest, EveryWriterLeavesEachCompanyInBalance)
 {
     struct Writer {
@@ -239,11 +256,20 @@ TEST(CostRecordsTest, EveryWriterLeavesEachCompanyInBalance)
                 r.creditAc = QStringLiteral("01-1400");
         };
     };
+    const auto count = [](double cost) {
+        return [=](CostTransaction& r, const QString& other, bool given) {
+            r.type = 3, r.cost = cost;
+            if (given)
+                r.debitAc = QStringLiteral("01-1400"), r.creditAc = other + "5900";
+        };
+    };
+    // The receiving location's prefix is other + "R": its stock account
+    // differs from the shipping one's also within one company.
     const auto transfer = [](double markupRate) {
         return [=](CostTransaction& r, const QString& other, bool given) {
             r.type = 6, r.quantity = -2, r.cost = -20, r.markupRate = markupRate;
             if (given)
-                r.debitAc = other + "1400", r.creditAc = QStringLiteral("01-1400");
+                r.debitAc = other + "R1400", r.creditAc = QStringLiteral("01-1400");
         };
     };
     const Writer writers[] = {
@@ -261,12 +287,8 @@ TEST(CostRecordsTest, EveryWriterLeavesEachCompanyInBalance)
             } },
         { "job issue at cost", issue(2, -45, -50, 0) },
         { "job issue at a marked-up rate", issue(2, -45, -60, 12) },
-        { "physical adjustment",
-            [](CostTransaction& r, const QString& other, bool given) {
-                r.type = 3, r.cost = 12.5;
-                if (given)
-                    r.debitAc = QStringLiteral("01-1400"), r.creditAc = other + "5900";
-            } },
+        { "physical count finding more stock", count(12.5) },
+        { "physical count finding less stock", count(-12.5) },
         { "ledger issue", issue(4, -45, -50, 0) },
         { "transfer out at cost", transfer(0) },
         { "transfer out at a marked-up rate", transfer(15) },
@@ -291,6 +313,12 @@ TEST(CostRecordsTest, EveryWriterLeavesEachCompanyInBalance)
             },
             false },
     };
+    const CostFileSettings fixture = settings();
+    const auto companyOf = [&fixture](const QString& account) { return fixture.rules.balancingPrefix(account).prefix; };
+    const auto isStock = [](const QString& account) { return account.endsWith(QLatin1String("1400")); };
+    const auto isIntercompany = [](const QString& account) {
+        return account.endsWith(QLatin1String("19100")) || account.endsWith(QLatin1String("29100"));
+    };
     for (const Writer& writer : writers)
         for (const int method : { 1, 2 })
             for (const bool given : { false, true })
@@ -304,6 +332,7 @@ TEST(CostRecordsTest, EveryWriterLeavesEachCompanyInBalance)
                                      .toStdString());
                     CostFileSettings file = settings();
                     const QString equipmentAccount = other + "6000";
+                    const QString receivingPrefix = other + "R";
                     file.rules.jobCostAccount = [other](const QString&, const QString&, const QString&,
                                                     const QString&) { return other + "5000"; };
                     file.rules.equipmentCostAccount
@@ -313,11 +342,34 @@ TEST(CostRecordsTest, EveryWriterLeavesEachCompanyInBalance)
                     if (given)
                         enterIntercompanyPair(row, file);
                     CostLines lines;
-                    CostRecords::write(row, anchor(method), QStringLiteral("01-"), other, file, lines);
+                    CostRecords::write(row, anchor(method), QStringLiteral("01-"), receivingPrefix, file, lines);
                     ASSERT_FALSE(lines.jobCost.isEmpty() && lines.equipment.isEmpty());
-                    for (const auto& [company, booked] : bookedPerCompany(lines, file, equipmentAccount))
-                        EXPECT_NEAR(booked, 0, 1e-9) << "company " << company.toStdString() << " of "
-                                                     << (lines.jobCost + lines.equipment).join('\n').toStdString();
+                    const std::string records = (lines.jobCost + lines.equipment).join('\n').toStdString();
+
+                    for (const auto& [company, sum] : booked(lines, equipmentAccount, companyOf))
+                        EXPECT_NEAR(sum, 0, 1e-9) << "company " << company.toStdString() << " of " << records;
+
+                    // cost carries the sign of the movement into the row's
+                    // location; a transfer's receiving location takes the
+                    // opposite.
+                    std::set<QString> giving, taking;
+                    const auto stockOf
+                        = [&isStock](const QString& account) { return isStock(account) ? account : QString(); };
+                    for (const auto& [account, sum] : booked(lines, equipmentAccount, stockOf)) {
+                        const double rise = account.startsWith(receivingPrefix) ? -row.cost : row.cost;
+                        EXPECT_GT(sum * rise, 0) << account.toStdString() << " ends booked " << sum << " of "
+                                                 << records;
+                        (rise > 0 ? taking : giving).insert(companyOf(account));
+                    }
+                    const auto owedBy = [&](const QString& account) {
+                        return isIntercompany(account) ? companyOf(account) : QString();
+                    };
+                    for (const auto& [company, owed] : booked(lines, equipmentAccount, owedBy)) {
+                        EXPECT_FALSE(owed > 0 && taking.contains(company))
+                            << "company " << company.toStdString() << " takes the goods and is owed: " << records;
+                        EXPECT_FALSE(owed < 0 && giving.contains(company))
+                            << "company " << company.toStdString() << " gives the goods and owes: " << records;
+                    }
                 }
 }
 

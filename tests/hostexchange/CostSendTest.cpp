@@ -580,10 +580,10 @@ TEST_F(CostSendTest, ASendKilledAfterAnImportWentThroughLeavesNothingToTakeTwice
 
 // Two ANCHOR-1/2 moved from MAIN to PROP, a location of company 02, entered
 // and posted as the transfer window does. The send books the transfer,
-// debiting company 01's stock account and crediting 02's, and the
-// intercompany entry that balances both companies: 02's receivable from 01
-// against 01's payable to 02. The pair the line's entry stored balances a
-// record the other way round and would take each company twice on one side.
+// debiting company 02's stock account, whose stock rose, and crediting 01's,
+// whose stock fell, and the intercompany entry the line's entry stored,
+// which balances both companies: 01's receivable from 02 against 02's
+// payable to 01, the company that gave the goods owed.
 TEST_F(CostSendTest, ATransferToAnotherCompanyLeavesBothCompaniesInBalance)
 {
     append("location", { { "location", "PROP" }, { "description", "Property yard" },
@@ -611,10 +611,10 @@ TEST_F(CostSendTest, ATransferToAnotherCompanyLeavesBothCompaniesInBalance)
     const QString day = ImportForms::date(today, sendfixture::dateFormatOfStyle(dateStyle));
     EXPECT_EQ(send().jobCost.lines,
         (QStringList {
-            QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",3.7,01001400000,02001400000,\"1/1\",\"ANCHOR-1/2\"")
+            QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",3.7,02001400000,01001400000,\"1/1\",\"ANCHOR-1/2\"")
                 .arg(day),
             QStringLiteral(
-                "GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",3.7,02001150000,01002150000,\"1/1\",\"ANCHOR-1/2\"")
+                "GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",3.7,01001150000,02002150000,\"1/1\",\"ANCHOR-1/2\"")
                 .arg(day) }));
 }
 
