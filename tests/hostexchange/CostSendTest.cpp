@@ -443,6 +443,61 @@ TEST_F(CostSendTest, ADeliveryWhoseRecordDidNotFitIsAskedAboutOnlyWhereTheJourna
     }
 }
 
+// Pending files written before sends recorded their deliveries are judged
+// as they were: one that records nothing of its delivery, left by a
+// company's first send, may have been delivered, and the empty journal
+// cannot tell; one that records which import file it became but not when,
+// after a send the host took, is that file, still holding records the
+// journal does not show taken. The host's import never ran: the next send
+// asks about them, and No sends every record once.
+TEST_F(CostSendTest, PendingFilesFromBeforeDeliveriesWereRecordedAreAskedAboutAsBefore)
+{
+    struct OldFile {
+        const char* name;
+        bool delivered;
+        std::function<QByteArray(const QByteArray& line)> deliveryLine; // the old file's, from today's
+        CostSendDoubt::Reason reason;
+    };
+    const OldFile oldFiles[] = {
+        { "never delivered, nothing recorded", false, [](const QByteArray&) { return QByteArray(); },
+            CostSendDoubt::Reason::JournalWasEmpty },
+        { "delivered, the file recorded without when", true,
+            [](const QByteArray& line) -> QByteArray { return line.left(line.lastIndexOf(' ')) + "\r\n"; },
+            CostSendDoubt::Reason::ImportMayRun },
+    };
+    for (const OldFile& old : oldFiles) {
+        SCOPED_TRACE(old.name);
+        startAsAFirstSend();
+        if (old.reason != CostSendDoubt::Reason::JournalWasEmpty) {
+            appendIssues();
+            send();
+            ASSERT_TRUE(importBoth());
+        }
+        appendIssues();
+        const CostSendResult first = send(std::nullopt, old.delivered);
+        for (const CostSendFile* file : { &first.jobCost, &first.equipment }) {
+            const QByteArray today = bytesOf(file->pending);
+            const qsizetype second = today.indexOf("\r\n") + 2;
+            const qsizetype third = today.indexOf("\r\n", second) + 2;
+            ASSERT_TRUE(today.mid(second).startsWith("#delivered as "));
+            overwrite(file->pending,
+                today.left(second) + old.deliveryLine(today.mid(second, third - second - 2))
+                    + today.mid(third));
+        }
+
+        const std::vector<CostSendDoubt> asked = adjustmentSentAnswering(false);
+        ASSERT_EQ(asked.size(), 2u);
+        for (const CostSendDoubt& doubt : asked) {
+            EXPECT_EQ(doubt.reason, old.reason);
+            EXPECT_FALSE(doubt.delivered.isValid());
+            EXPECT_TRUE(doubt.Question().contains(QStringLiteral("sequence %1 sent on ").arg(first.sequence)))
+                << doubt.Question().toStdString();
+        }
+        ASSERT_TRUE(importBoth());
+        expectHostHoldsEverySequenceOnce();
+    }
+}
+
 // The first send's import could not start, its records waiting in the host's
 // folder; the next send, told the host had not taken them, carried them with
 // its own and was killed before delivering. The clerk then ran the host's
