@@ -58,6 +58,19 @@ struct JournalMark {
     QString written; // ISO date and time
 };
 
+// Whether Deliver wrote the import file from a pending file.
+enum class Delivery {
+    // Not recorded: a file written before sends recorded their deliveries,
+    // or one whose send died between writing the import file, which still
+    // holds its lines, and recording it. It may have been delivered.
+    Unrecorded,
+    // Not delivered: its send recorded so before its commit, and died or
+    // failed before writing the import file.
+    NotYet,
+    // Delivered: which import file, and when, is recorded.
+    Done,
+};
+
 // A pending file, read: the sequences it accounts for, the host's journal
 // when it was written, the import file delivered from it and its lines.
 struct PendingFile {
@@ -65,7 +78,9 @@ struct PendingFile {
     int first = 0;
     int last = 0;
     JournalMark journal;
-    QByteArray delivered; // fileIdentity of the import file Deliver wrote; empty: none recorded
+    Delivery delivery = Delivery::Unrecorded;
+    QByteArray deliveredAs; // fileIdentity of the import file Deliver wrote (Done)
+    QString deliveredAt; // when, ISO date and time; empty: not recorded
     QStringList lines;
 };
 
@@ -173,8 +188,10 @@ QStringList readLines(const QString& path)
     return splitLines(bytes);
 }
 
-// A pending file's line after the journal's mark, once Deliver has written
-// the import file from it: which file that is (fileIdentity).
+// A pending file's line after the journal's mark: the import file Deliver
+// wrote from it (fileIdentity) and when; nothing after the mark until then,
+// which a program that recorded only which file was delivered reads as a
+// file of which nothing is recorded, and judges as it judged every file.
 const QString deliveredMark = QStringLiteral("#delivered as ");
 
 void readPending(PendingFile& file)
@@ -182,8 +199,16 @@ void readPending(PendingFile& file)
     file.lines = readLines(file.path);
     if (!file.lines.isEmpty() && file.lines.first().startsWith(journalMark))
         file.journal = parseMark(file.lines.takeFirst());
-    if (!file.lines.isEmpty() && file.lines.first().startsWith(deliveredMark))
-        file.delivered = file.lines.takeFirst().mid(deliveredMark.size()).toLatin1();
+    if (file.lines.isEmpty() || !file.lines.first().startsWith(deliveredMark))
+        return;
+    const QStringList delivered = file.lines.takeFirst().mid(deliveredMark.size()).split(QLatin1Char(' '));
+    if (delivered.first().isEmpty()) {
+        file.delivery = Delivery::NotYet;
+        return;
+    }
+    file.delivery = Delivery::Done;
+    file.deliveredAs = delivered.first().toLatin1();
+    file.deliveredAt = delivered.value(1);
 }
 
 // Which file the status is of: a digest of its inode, time of change and
@@ -321,24 +346,26 @@ struct Verdict {
 // one was given, else the journal's where it can show it.
 class TakenFiles final {
 public:
-    TakenFiles(
-        const HostJournal& journal, const HostImportFile& inHostFolder, const std::map<QString, bool>& answers)
+    TakenFiles(const HostJournal& journal, const HostImportFile& inHostFolder,
+        const std::vector<PendingFile>& files, const std::map<QString, bool>& answers)
         : journal_(journal)
         , inHostFolder_(inHostFolder)
+        , files_(files)
         , answers_(answers)
     {
     }
 
-    // outermost: no other pending file covers file, so the import file in
-    // the host's folder is the one Deliver wrote from it unless someone
-    // replaced it.
-    Verdict judge(const PendingFile& file, bool outermost) const
+    Verdict judge(const PendingFile& file) const
     {
         using Reason = CostSendDoubt::Reason;
         if (const auto answer = answers_.find(QFileInfo(file.path).fileName()); answer != answers_.end())
             return { answer->second };
         if (file.lines.isEmpty())
             return { true };
+        // What the host took of the earlier files it carries is theirs to
+        // tell (linesTaken).
+        if (file.delivery == Delivery::NotYet)
+            return { false };
         // A journal that held nothing then shows a run of the file wherever
         // it stands; one that changed since is not read from the mark on.
         const bool holds = stillHolds(journal_, file.journal);
@@ -351,15 +378,27 @@ public:
         // A copy put back (a backup of the export folder restored while the
         // host imports) frees the locks the import holds: it may be taking
         // the file the copy replaced.
-        if (outermost && !file.delivered.isEmpty() && inHostFolder_.identity != file.delivered)
+        if (file.delivery == Delivery::Done && deliveredLast(file)
+            && inHostFolder_.identity != file.deliveredAs)
             return { std::nullopt, Reason::ImportFileReplaced };
         return { false };
     }
     bool answered(const PendingFile& file) const { return answers_.count(QFileInfo(file.path).fileName()) != 0; }
 
 private:
+    // Whether no file delivered after file covers it: then the import file in
+    // the host's folder is the one Deliver wrote from it unless someone
+    // replaced it.
+    bool deliveredLast(const PendingFile& file) const
+    {
+        return std::none_of(files_.begin(), files_.end(), [&file](const PendingFile& other) {
+            return other.delivery != Delivery::NotYet && covers(other, file);
+        });
+    }
+
     const HostJournal& journal_;
     const HostImportFile& inHostFolder_;
+    const std::vector<PendingFile>& files_;
     const std::map<QString, bool>& answers_;
 };
 
@@ -378,7 +417,7 @@ struct Unsure {
 std::optional<qsizetype> linesTaken(
     const PendingFile& file, const std::vector<PendingFile>& files, const TakenFiles& taken, Unsure& unsure)
 {
-    const Verdict verdict = taken.judge(file, true);
+    const Verdict verdict = taken.judge(file);
     if (!verdict.took) {
         unsure = { &file, verdict.doubt };
         return std::nullopt;
@@ -390,7 +429,7 @@ std::optional<qsizetype> linesTaken(
         if (!covers(file, earlier) || earlier.lines.size() <= count
             || file.lines.mid(0, earlier.lines.size()) != earlier.lines)
             continue;
-        const Verdict earlierVerdict = taken.judge(earlier, false);
+        const Verdict earlierVerdict = taken.judge(earlier);
         if (!earlierVerdict.took) {
             unsure = { &earlier, earlierVerdict.doubt };
             return std::nullopt;
@@ -401,19 +440,54 @@ std::optional<qsizetype> linesTaken(
     return count;
 }
 
-CostSendDoubt doubtOf(
-    const PendingFile& file, const QString& fileName, const HostJournal& journal, CostSendDoubt::Reason reason)
+bool outermost(const PendingFile& file, const std::vector<PendingFile>& files)
 {
+    return std::none_of(
+        files.begin(), files.end(), [&file](const PendingFile& other) { return covers(other, file); });
+}
+
+// The doubt over a delivered file, with what the program knows: when it was
+// delivered, and the file of a later send that carries it and was never
+// delivered.
+CostSendDoubt doubtOf(const Unsure& unsure, const std::vector<PendingFile>& files, const QString& fileName,
+    const HostJournal& journal)
+{
+    const PendingFile& file = *unsure.file;
     CostSendDoubt doubt;
     doubt.pendingName = QFileInfo(file.path).fileName();
     doubt.fileName = fileName;
     doubt.first = file.first;
     doubt.last = file.last;
     doubt.written = QDateTime::fromString(file.journal.written, Qt::ISODate);
+    doubt.delivered = QDateTime::fromString(file.deliveredAt, Qt::ISODate);
     doubt.records = int(file.lines.size());
     doubt.journal = journal.path;
-    doubt.reason = reason;
+    doubt.reason = unsure.reason;
+    for (const PendingFile& later : files)
+        if (covers(later, file) && outermost(later, files) && later.delivery == Delivery::NotYet)
+            doubt.neverDelivered = CostSendDoubt::NeverDelivered { later.first, later.last,
+                QDateTime::fromString(later.journal.written, Qt::ISODate), int(later.lines.size()),
+                later.lines.mid(0, file.lines.size()) == file.lines };
     return doubt;
+}
+
+// A file recorded as not yet delivered was delivered all the same when its
+// send died between writing the import file and recording it: the import
+// file then holds its lines, and is not the one recorded delivered from
+// another file (a later send carrying no records of its own holds the same
+// lines as the file it carries). Which file was delivered, the record does
+// not tell.
+void settleDeliveries(std::vector<PendingFile>& files, const HostImportFile& inHostFolder)
+{
+    const bool recordedElsewhere
+        = std::any_of(files.begin(), files.end(), [&inHostFolder](const PendingFile& file) {
+              return file.delivery == Delivery::Done && file.deliveredAs == inHostFolder.identity;
+          });
+    if (inHostFolder.lines.isEmpty() || recordedElsewhere)
+        return;
+    for (PendingFile& file : files)
+        if (file.delivery == Delivery::NotYet && file.lines == inHostFolder.lines)
+            file.delivery = Delivery::Unrecorded;
 }
 
 // What earlier sends owe the host of one import file, found before the send
@@ -428,27 +502,25 @@ struct Owed {
     bool emptyImportFile = false; // the host took what the import file holds
 };
 
-// Finds what is owed of fileName. Where the program cannot tell alone
-// whether the host took a pending file, the user's answer in answers (by
-// the file's name) decides; without one the send is refused
-// (CostSendDoubtful). That is so when the journal cannot show it (it no
-// longer holds what it held when the file was written, or held nothing
-// then), when the import file in the host's folder is no longer the one
-// delivered from the file, and when that import file still holds lines
-// its journal does not show taken: an import run by hand in the host,
-// which holds no lock, may be taking them now. Changes nothing: an import
-// file the host has taken is to be emptied (emptyImportFile) only once no
-// file of the send is in doubt.
+// Finds what is owed of fileName. A file never delivered is owed in full,
+// less what the host took of the delivered files it carries. Where the
+// program cannot tell alone whether the host took a delivered file, the
+// user's answer in answers (by the file's name) decides; without one the
+// send is refused (CostSendDoubtful). That is so when the journal cannot
+// show it (it no longer holds what it held when the file was written, or
+// held nothing then), when the import file in the host's folder is no
+// longer the one delivered from the file, and when that import file still
+// holds lines its journal does not show taken: an import run by hand in the
+// host, which holds no lock, may be taking them now. Changes nothing: an
+// import file the host has taken is to be emptied (emptyImportFile) only
+// once no file of the send is in doubt.
 Owed findOwed(const QString& destination, const QString& fileName, int committed, const HostJournal& journal,
     const std::map<QString, bool>& answers)
 {
-    const std::vector<PendingFile> files = committedFiles(destination, fileName, committed);
+    std::vector<PendingFile> files = committedFiles(destination, fileName, committed);
     const HostImportFile inHostFolder = readImportFile(destination, fileName);
-    const TakenFiles taken(journal, inHostFolder, answers);
-    const auto outermost = [&files](const PendingFile& file) {
-        return std::none_of(
-            files.begin(), files.end(), [&file](const PendingFile& other) { return covers(other, file); });
-    };
+    settleDeliveries(files, inHostFolder);
+    const TakenFiles taken(journal, inHostFolder, files, answers);
     Unsure doubtful; // the first file in doubt
     const auto noteDoubt = [&doubtful](const Unsure& unsure) {
         if (doubtful.file == nullptr)
@@ -458,10 +530,11 @@ Owed findOwed(const QString& destination, const QString& fileName, int committed
     Owed owed;
     const PendingFile* delivered = nullptr;
     for (const PendingFile& pending : files)
-        if (!inHostFolder.lines.isEmpty() && pending.lines == inHostFolder.lines)
+        if (!inHostFolder.lines.isEmpty() && pending.lines == inHostFolder.lines
+            && pending.delivery != Delivery::NotYet)
             delivered = &pending;
     if (delivered != nullptr) {
-        const Verdict verdict = taken.judge(*delivered, outermost(*delivered));
+        const Verdict verdict = taken.judge(*delivered);
         if (!verdict.took)
             noteDoubt({ delivered, verdict.doubt });
         else if (*verdict.took)
@@ -472,7 +545,7 @@ Owed findOwed(const QString& destination, const QString& fileName, int committed
 
     for (const PendingFile& pending : files) {
         owed.covered << pending.path;
-        if (!outermost(pending))
+        if (!outermost(pending, files))
             continue;
         Unsure unsure;
         const std::optional<qsizetype> count = linesTaken(pending, files, taken, unsure);
@@ -486,7 +559,7 @@ Owed findOwed(const QString& destination, const QString& fileName, int committed
         owed.first = std::min(owed.first, pending.first);
     }
     if (doubtful.file != nullptr)
-        throw CostSendDoubtful(doubtOf(*doubtful.file, fileName, journal, doubtful.reason));
+        throw CostSendDoubtful(doubtOf(doubtful, files, fileName, journal));
     return owed;
 }
 
@@ -594,28 +667,34 @@ QString importRunningMessage(const QByteArray& record)
         .arg(parts[1], parts[2], parts[0]);
 }
 
+// The send's pending file, recording that it is not yet delivered: it counts
+// only once the send's transaction has committed its sequence, and then
+// tells the next send, should this one die or fail before Deliver has
+// written the import file, that the host cannot have taken it.
 void writePending(CostSendFile& file, const QString& destination, int first, int last, const HostJournal& journal)
 {
     file.pending = ImportFiles::Path(destination, CostSend::PendingName(file.fileName, first, last));
-    ImportFiles::Save(
-        destination, QFileInfo(file.pending).fileName(), QStringList { markLine(markOf(journal)) } + file.lines);
+    ImportFiles::Save(destination, QFileInfo(file.pending).fileName(),
+        QStringList { markLine(markOf(journal)), deliveredMark } + file.lines);
 }
 
-// Records in the send's pending file which import file Deliver wrote from
-// it, so that the next send tells that file from a copy put back under its
-// name. Written again when Deliver runs again.
+// Records in the send's pending file that Deliver wrote the import file from
+// it, which file that is and when, so that the next send tells that file
+// from a copy put back under its name. Written again when Deliver runs
+// again. An import file that cannot be read back at once was replaced
+// already: it is recorded as one no file in the folder matches.
 void recordDelivery(const CostSendFile& file, const QString& destination)
 {
-    const QByteArray delivered = readImportFile(destination, file.fileName).identity;
-    if (delivered.isEmpty())
-        return;
+    const QByteArray identity = readImportFile(destination, file.fileName).identity;
     QStringList lines = readLines(file.pending);
     QStringList marked;
     if (!lines.isEmpty() && lines.first().startsWith(journalMark))
         marked << lines.takeFirst();
     if (!lines.isEmpty() && lines.first().startsWith(deliveredMark))
         lines.removeFirst();
-    marked << deliveredMark + QString::fromLatin1(delivered);
+    marked << deliveredMark
+            + (identity.isEmpty() ? QStringLiteral("replaced") : QString::fromLatin1(identity))
+            + QLatin1Char(' ') + QDateTime::currentDateTime().toString(Qt::ISODate);
     ImportFiles::Save(destination, QFileInfo(file.pending).fileName(), marked + lines);
 }
 
@@ -623,73 +702,129 @@ void recordDelivery(const CostSendFile& file, const QString& destination)
 
 namespace costsend {
 
-QString sequencesText(const CostSendDoubt& doubt)
+QString sequencesText(int first, int last)
 {
-    return doubt.first == doubt.last ? QStringLiteral("sequence %1").arg(doubt.last)
-                                     : QStringLiteral("sequences %1 to %2").arg(doubt.first).arg(doubt.last);
+    return first == last ? QStringLiteral("sequence %1").arg(last)
+                         : QStringLiteral("sequences %1 to %2").arg(first).arg(last);
 }
 
-// "the 40 records of sequence 3 sent on 2026-12-16 14:02"
-QString sentText(const CostSendDoubt& doubt)
+// "the 40 records of sequence 3"
+QString recordsText(int records, int first, int last)
 {
-    QString text = doubt.records == 1 ? QStringLiteral("the record of %1").arg(sequencesText(doubt))
-                                      : QStringLiteral("the %1 records of %2").arg(doubt.records).arg(sequencesText(doubt));
-    if (doubt.written.isValid())
-        text += QStringLiteral(" sent on %1").arg(doubt.written.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    return records == 1 ? QStringLiteral("the record of %1").arg(sequencesText(first, last))
+                        : QStringLiteral("the %1 records of %2").arg(records).arg(sequencesText(first, last));
+}
+
+QString recordsText(const CostSendDoubt& doubt)
+{
+    return recordsText(doubt.records, doubt.first, doubt.last);
+}
+
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
     return text;
 }
+
+QString timeText(const QDateTime& time) { return time.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 QString hostModule(const CostSendDoubt& doubt)
 {
     return doubt.fileName == CostSend::EquipmentFile ? QStringLiteral("Equipment") : QStringLiteral("Job Cost");
 }
 
-// Why the program cannot tell whether the host took them.
-QString doubtReason(const CostSendDoubt& doubt)
+// Which file was delivered and when: "The 40 records of sequence 3 went to
+// icexport.Txt on 2026-12-16 14:02." Of a file whose delivery is not
+// recorded, when it was sent.
+QString deliveryText(const CostSendDoubt& doubt)
+{
+    const QString records = capitalised(recordsText(doubt));
+    if (doubt.delivered.isValid())
+        return QStringLiteral("%1 went to %2 on %3.").arg(records, doubt.fileName, timeText(doubt.delivered));
+    if (doubt.written.isValid())
+        return QStringLiteral("%1 sent on %2 went to %3.")
+            .arg(records, timeText(doubt.written), doubt.fileName);
+    return QStringLiteral("%1 went to %2.").arg(records, doubt.fileName);
+}
+
+// What the host's journal shows of them, and so why the program cannot tell
+// whether the host took them.
+QString journalText(const CostSendDoubt& doubt)
 {
     const QString journal = QDir::toNativeSeparators(doubt.journal);
     switch (doubt.reason) {
     case CostSendDoubt::Reason::JournalChanged:
-        return QStringLiteral("The host's journal of its %1 imports (%2) no longer holds what it held when %3 "
-                              "went to %4: it was moved, emptied, replaced or cut since.")
-            .arg(hostModule(doubt), journal, sentText(doubt), doubt.fileName);
+        return QStringLiteral(
+            "The host's journal of its %1 imports (%2) no longer holds what it held when they were "
+            "sent: it was moved, emptied, replaced or cut since, and cannot show whether the host "
+            "took them.")
+            .arg(hostModule(doubt), journal);
     case CostSendDoubt::Reason::JournalWasEmpty:
-        return QStringLiteral("The host's journal of its %1 imports (%2) held nothing when %3 went to %4, and it "
-                              "does not show them imported: the host may have taken them before the journal was "
-                              "moved, emptied or replaced, an import run in the host's %1 may be taking them now, "
-                              "or the host never took them.")
-            .arg(hostModule(doubt), journal, sentText(doubt), doubt.fileName);
+        return QStringLiteral(
+            "The host's journal of its %1 imports (%2) held nothing when they were sent, and it does "
+            "not show them imported: the host may have taken them before the journal was moved, "
+            "emptied or replaced, an import run in the host's %1 may be taking them now, or the "
+            "host never took them.")
+            .arg(hostModule(doubt), journal);
     case CostSendDoubt::Reason::ImportFileReplaced:
-        return QStringLiteral("%1 is no longer the file that %2 went to: it was replaced since, as by a copy of the "
-                              "export folder put back, and the host's journal of its %3 imports (%4) does not show "
-                              "them imported. The host's import started with them may still be taking the file "
-                              "it replaced.")
-            .arg(doubt.fileName, sentText(doubt), hostModule(doubt), journal);
+        return QStringLiteral(
+            "%1 is no longer that file: it was replaced since, as by a copy of the export folder put "
+            "back, and the host's journal of its %2 imports (%3) does not show them imported. The "
+            "host's import started with them may still be taking the file it replaced.")
+            .arg(doubt.fileName, hostModule(doubt), journal);
     case CostSendDoubt::Reason::ImportMayRun:
         break;
     }
-    return QStringLiteral("%1 still holds %2, and the host's journal of its %3 imports (%4) does not show them "
-                          "imported: an import run in the host's %3 may be taking them now.")
-        .arg(doubt.fileName, sentText(doubt), hostModule(doubt), journal);
+    return QStringLiteral(
+        "%1 still holds them, and the host's journal of its %2 imports (%3) does not show them "
+        "imported: an import run in the host's %2 may be taking them now.")
+        .arg(doubt.fileName, hostModule(doubt), journal);
 }
 
+// What was never delivered, and so goes whatever the answer; empty when
+// nothing.
+QString neverDeliveredText(const CostSendDoubt& doubt)
+{
+    if (!doubt.neverDelivered)
+        return {};
+    const CostSendDoubt::NeverDelivered& later = *doubt.neverDelivered;
+    QString text = capitalised(recordsText(later.records, later.first, later.last));
+    if (later.written.isValid())
+        text += QStringLiteral(" written on %1").arg(timeText(later.written));
+    text += QStringLiteral(" never went to %1: this send sends %2")
+                .arg(doubt.fileName, later.records == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    if (later.leadsWithThese)
+        text += QStringLiteral(", less %1 if the host has taken %2")
+                    .arg(recordsText(doubt),
+                        doubt.records == 1 ? QStringLiteral("that") : QStringLiteral("those"));
+    return QLatin1Char(' ') + text + QLatin1Char('.');
+}
+
+// All the program knows of the delivered file in doubt.
+QString knownText(const CostSendDoubt& doubt)
+{
+    return deliveryText(doubt) + QLatin1Char(' ') + journalText(doubt) + neverDeliveredText(doubt);
+}
 }
 
 QString CostSendDoubt::Question() const
 {
-    return costsend::doubtReason(*this)
-        + QStringLiteral("\n\nHas the host's %1 taken these records?\n\nYes: the host holds them; they are not "
-                         "sent again.\nNo: the host does not hold them and no import of them runs; they are sent "
-                         "again.\nCancel: nothing is sent.")
-              .arg(costsend::hostModule(*this));
+    return costsend::knownText(*this)
+        + QStringLiteral(
+            "\n\nHas the host's %1 taken %2?\n\nYes: the host holds them; they are not sent again.\nNo: "
+            "the host does not hold them and no import of them runs; they are sent again.\nCancel: "
+            "nothing is sent.")
+              .arg(costsend::hostModule(*this), costsend::recordsText(*this));
 }
 
 QString CostSendDoubt::Refusal() const
 {
-    return QStringLiteral("Nothing was sent. ") + costsend::doubtReason(*this)
-        + QStringLiteral(" Check in the host's %1 whether it holds these records and that no import of them "
-                         "runs, then send again and answer whether the host has taken them.")
-              .arg(costsend::hostModule(*this));
+    return QStringLiteral("Nothing was sent. ") + costsend::knownText(*this)
+        + QStringLiteral(
+            " Check in the host's %1 whether it holds %2 and that no import of them runs, then send "
+            "again and answer whether the host has taken them.")
+              .arg(costsend::hostModule(*this), costsend::recordsText(*this));
 }
 
 CostSendDoubtful::CostSendDoubtful(CostSendDoubt doubt)

@@ -12,22 +12,29 @@
 // runs it), and the host leaves its import file where it is. So the send
 // writes its files under names that carry the sequences they account for and
 // that the host does not read ("icexport.Txt.7-7.pending"), before its
-// commit; after the commit, Deliver writes the import files from them, and
-// each pending file stays as the record of what the host is owed until the
-// host's own record of its imports (its journal, CostImportJournals) shows a
-// run that took its lines after the file was written. The file keeps what
-// the journal held then (its size and digests of its first and last bytes):
-// a journal the host moved aside, emptied, replaced or cut since no longer
-// tells whether the host took the file, nor does one that held nothing then
-// and does not show the file taken now (a rotation since would look the
-// same), and the user is asked rather than the file sent again on a guess
-// (CostSendDoubt). Once Deliver has written the import file from it, the
-// pending file also records which file that is (its inode, time of change
-// and size, not its bytes): a copy of the export folder put back by rename
-// while the host imports frees the locks the import holds (below), and the
-// import may still be taking the file the copy replaced, so a send that
-// finds another import file there than the one delivered from a file the
-// journal does not show taken asks too. The next send:
+// commit, each recording that it is not yet delivered; after the commit,
+// Deliver writes the import files from them and records in each which
+// import file it wrote and when (its inode, time of change and size, not its
+// bytes). A pending file stays as the record of what the host is owed until
+// the host's own record of its imports (its journal, CostImportJournals)
+// shows a run that took its lines after the file was written. The file
+// keeps what the journal held then (its size and digests of its first and
+// last bytes).
+//
+// A file never delivered the host cannot have taken: it is owed in full, less
+// what the journal shows taken of the delivered files it carries. Only of a
+// delivered file can the program be unsure, and then it asks the user rather
+// than send the file again on a guess (CostSendDoubt): when the journal no
+// longer holds what it held then (the host moved it aside, emptied, replaced
+// or cut it since), when it held nothing then and does not show the file
+// taken now (a rotation since would look the same), and when the import file
+// in the host's folder is not the one delivered and the journal does not
+// show the file taken (a copy of the export folder put back by rename while
+// the host imports frees the locks the import holds, below, and the import
+// may still be taking the file the copy replaced). A file whose send died
+// between writing the import file and recording it, the import file still
+// holding its lines, counts as delivered, and so does one written before
+// sends recorded their deliveries. The next send:
 //   - removes a file of a sequence the database never committed (the program
 //     died before the commit): its rows are still unsent;
 //   - of every other file no later one covers, puts the lines the host has
@@ -96,8 +103,8 @@ struct CostSendOptions {
     std::map<QString, bool> hostTook;
 };
 
-// A pending file the program cannot tell alone whether the host took, and
-// why (reason).
+// A delivered pending file the program cannot tell alone whether the host
+// took, and why (reason).
 struct CostSendDoubt {
     enum class Reason {
         // The host's import file still holds its lines while the journal
@@ -114,14 +121,28 @@ struct CostSendDoubt {
         ImportFileReplaced,
     };
 
+    // The file of a later send that carries the delivered one and was never
+    // delivered: it goes with this send whatever the answer, less the
+    // delivered file's records where it leads with them and the host took
+    // them.
+    struct NeverDelivered {
+        int first = 0; // the sequences it accounts for
+        int last = 0;
+        QDateTime written; // when its send wrote it (invalid: not known)
+        int records = 0;
+        bool leadsWithThese = false;
+    };
+
     QString pendingName; // the answer's key in CostSendOptions::hostTook
     QString fileName; // icexport.Txt or Eqexport.Txt
     int first = 0; // the sequences it accounts for
     int last = 0;
     QDateTime written; // when the send wrote it (invalid: not known)
+    QDateTime delivered; // when Deliver wrote the import file from it (invalid: not recorded)
     int records = 0;
     QString journal; // the host's journal
     Reason reason = Reason::ImportMayRun;
+    std::optional<NeverDelivered> neverDelivered;
 
     // The question for the user: Yes, the host took them; No, it did not
     // and no import of them runs; Cancel, nothing is sent.
@@ -183,9 +204,11 @@ public:
 
     // After Run: the import files written where the host reads them (after a
     // send, an equipment file it does not write is emptied when there is
-    // one) and which files they are recorded in the send's pending files,
-    // then the pending files the new ones account for removed. Safe to run
-    // again.
+    // one) and which files they are, and when they were written, recorded in
+    // the send's pending files, then the pending files the new ones account
+    // for removed. Safe to run again. Throws Exception naming the file that
+    // cannot be written: a pending file whose import file was not written
+    // stays recorded as not delivered.
     static void Deliver(const CostSendResult& sent, const QString& destination);
 
     // The refusal while a host import a send started in destination may

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,7 @@
 #include "inventory/TransferPosting.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -216,12 +218,50 @@ protected:
         }
         return { sorted(jobCost), sorted(equipment) };
     }
-    // The host's journals hold every record sent so far, each once.
+    // The host holds every record sent so far, each once: in its journals
+    // or in what was moved out of them.
     void expectHostHoldsEverySequenceOnce()
     {
         const auto [jobCost, equipment] = everySequenceOnce();
-        EXPECT_EQ(sorted(hostDirectCosts()), jobCost);
-        EXPECT_EQ(sorted(hostEquipmentCosts()), equipment);
+        const CostImportJournals journals = CostSend::HostJournals(KQJCDM, KQEQDM);
+        EXPECT_EQ(sorted(movedOut[journals.jobCost] + hostDirectCosts()), jobCost) << "each record once";
+        EXPECT_EQ(sorted(movedOut[journals.equipment] + hostEquipmentCosts()), equipment);
+    }
+    // The host's journal moved aside, as a year-end or a log rotation does.
+    void moveAside(const QString& journal)
+    {
+        movedOut[journal] << recordsOf(bytesOf(journal));
+        QFile::remove(journal);
+    }
+    // A company sending for the first time: the host's journals empty,
+    // nothing pending, no import file.
+    void startAsAFirstSend()
+    {
+        const CostImportJournals journals = CostSend::HostJournals(KQJCDM, KQEQDM);
+        for (const QString& journal : { journals.jobCost, journals.equipment })
+            moveAside(journal);
+        for (const QString& name :
+            pendingFiles() + QStringList { CostSend::JobCostFile, CostSend::EquipmentFile })
+            QFile::remove(path(name));
+    }
+    // One more adjustment sent, its questions answered as the truth is
+    // (hostTook): the doubts it asked about.
+    std::vector<CostSendDoubt> adjustmentSentAnswering(bool hostTook)
+    {
+        appendAdjustment();
+        std::vector<CostSendDoubt> asked;
+        std::map<QString, bool> answers;
+        for (;;) {
+            try {
+                send(std::nullopt, true, answers);
+                return asked;
+            } catch (const CostSendDoubtful& doubtful) {
+                if (answers.count(doubtful.Doubt().pendingName) != 0)
+                    throw; // asked again what was answered
+                asked.push_back(doubtful.Doubt());
+                answers[doubtful.Doubt().pendingName] = hostTook;
+            }
+        }
     }
     static QStringList sorted(QStringList lines)
     {
@@ -241,6 +281,7 @@ protected:
     OrderEntryCompany company;
     int dateStyle = 0;
     QString destination;
+    std::map<QString, QStringList> movedOut; // by journal: the records moved out of it
 };
 
 TEST_F(CostSendTest, IssuesSentMarkedImportedThenNothingThenResentAlike)
@@ -308,30 +349,234 @@ TEST_F(CostSendTest, FailureInsideTheTransactionLeavesNothing)
     EXPECT_FALSE(QFile::exists(path(CostSend::JobCostFile)));
 }
 
-TEST_F(CostSendTest, SendKilledAfterCommitReachesTheHostOnceWithTheNext)
+// A send that never delivered: killed for real between its commit and its
+// delivery, at a company's first send (the host's journals empty, as they
+// then show nothing) or after one the host took; or stopped at its delivery
+// by a full export folder, the import file not written. Its pending files
+// record that they were never delivered, so the next send owes them in full
+// and asks nothing, and the host gets every record once.
+TEST_F(CostSendTest, ASendThatNeverDeliveredIsOwedInFullWithoutAQuestion)
 {
-    appendIssues();
-    const CostSendResult died = send(std::nullopt, false); // committed, the files never delivered
-    EXPECT_EQ(pendingFiles().size(), 2);
-    EXPECT_FALSE(QFile::exists(path(CostSend::JobCostFile)));
+    struct Stop {
+        const char* name;
+        bool afterATakenSend;
+        bool killed; // else the export folder is full at its delivery
+    };
+    for (const Stop stop : { Stop { "killed after its commit, the company's first send", false, true },
+             Stop { "killed after its commit, after a send the host took", true, true },
+             Stop { "the export folder full at its delivery, the company's first send", false, false },
+             Stop { "the export folder full at its delivery, after a send the host took", true, false } }) {
+        SCOPED_TRACE(stop.name);
+        startAsAFirstSend();
+        if (stop.afterATakenSend) {
+            appendIssues();
+            send();
+            ASSERT_TRUE(importBoth());
+        }
+        appendIssues();
+        if (stop.killed) {
+            ASSERT_TRUE(sendKilledAt(0));
+        } else {
+            const CostSendResult sent = send(std::nullopt, false);
+            FileSavedWhole::DiskFullAt = 0;
+            const std::string refusal = testsupport::refusalOf([&] { CostSend::Deliver(sent, destination); });
+            FileSavedWhole::DiskFullAt = -1;
+            EXPECT_NE(
+                refusal.find("icexport.Txt cannot be written: No space left on device"), std::string::npos)
+                << refusal;
+        }
 
-    appendAdjustment();
-    // The host's journal held nothing when they were written: it cannot show
-    // whether the host took them, and the user says it did not.
-    EXPECT_EQ(doubtOfSend().reason, CostSendDoubt::Reason::JournalWasEmpty);
-    const CostSendResult next = send(std::nullopt, true, noneTaken());
-    EXPECT_EQ(next.rows, 1);
-    EXPECT_EQ(next.jobCost.lines.mid(0, died.jobCost.lines.size()), died.jobCost.lines);
-    EXPECT_GT(next.jobCost.lines.size(), died.jobCost.lines.size());
-    EXPECT_EQ(next.equipment.lines, died.equipment.lines) << "the equipment file is owed too";
-    EXPECT_EQ(pendingFiles(), (QStringList { "Eqexport.Txt.1-2.pending", "icexport.Txt.1-2.pending" }));
-    ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
-    ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+        appendAdjustment();
+        const CostSendResult next = send(); // a question would throw
+        EXPECT_EQ(next.rows, 1);
+        ASSERT_TRUE(importBoth());
+        expectHostHoldsEverySequenceOnce();
+    }
+}
 
-    send();
-    ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
-    EXPECT_EQ(hostDirectCosts(), next.jobCost.lines) << "each cost once in the host";
-    EXPECT_EQ(hostEquipmentCosts(), died.equipment.lines);
+// A full export folder let the import files through but not the record of
+// their delivery: they hold the send's records, so they were delivered. The
+// next send asks only where the host's journals cannot show whether the
+// host took them (the host's import never ran, or it ran and the journals
+// were moved aside since), and the true answer sends every record once.
+TEST_F(CostSendTest, ADeliveryWhoseRecordDidNotFitIsAskedAboutOnlyWhereTheJournalCannotShowIt)
+{
+    struct Host {
+        const char* name;
+        bool took;
+        bool journalsMovedAside;
+    };
+    for (const Host host : { Host { "the host's import never ran", false, false },
+             Host { "an import by hand took them", true, false },
+             Host { "an import by hand took them, the journals then moved aside", true, true } }) {
+        SCOPED_TRACE(host.name);
+        startAsAFirstSend();
+        appendIssues();
+        const CostSendResult sent = send(std::nullopt, false);
+        qint64 importSize = 0;
+        for (const QString& line : sent.jobCost.lines)
+            importSize += line.toUtf8().size() + 2;
+        FileSavedWhole::DiskFullAt = importSize;
+        const std::string refusal = testsupport::refusalOf([&] { CostSend::Deliver(sent, destination); });
+        FileSavedWhole::DiskFullAt = -1;
+        const QString pending = CostSend::PendingName(CostSend::JobCostFile, sent.sequence, sent.sequence);
+        EXPECT_NE(refusal.find(QString(pending + QStringLiteral(" cannot be written")).toStdString()),
+            std::string::npos)
+            << refusal;
+        EXPECT_EQ(
+            DirectCostImportFile::read(path(CostSend::JobCostFile), dateStyle).lines, sent.jobCost.lines);
+        if (host.took) {
+            ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+        }
+        if (host.journalsMovedAside)
+            moveAside(CostSend::HostJournals(KQJCDM, KQEQDM).jobCost);
+
+        const std::vector<CostSendDoubt> asked = adjustmentSentAnswering(host.took);
+        ASSERT_EQ(asked.size(), host.took && !host.journalsMovedAside ? 0u : 1u)
+            << "the equipment file, never delivered, is not asked about";
+        for (const CostSendDoubt& doubt : asked) {
+            EXPECT_EQ(doubt.pendingName, pending);
+            EXPECT_FALSE(doubt.delivered.isValid()) << "when, it was not recorded";
+        }
+        ASSERT_TRUE(importBoth());
+        expectHostHoldsEverySequenceOnce();
+    }
+}
+
+// Pending files written before sends recorded their deliveries are judged
+// as they were: one that records nothing of its delivery, left by a
+// company's first send, may have been delivered, and the empty journal
+// cannot tell; one that records which import file it became but not when,
+// after a send the host took, is that file, still holding records the
+// journal does not show taken. The host's import never ran: the next send
+// asks about them, and No sends every record once.
+TEST_F(CostSendTest, PendingFilesFromBeforeDeliveriesWereRecordedAreAskedAboutAsBefore)
+{
+    struct OldFile {
+        const char* name;
+        bool delivered;
+        std::function<QByteArray(const QByteArray& line)> deliveryLine; // the old file's, from today's
+        CostSendDoubt::Reason reason;
+    };
+    const OldFile oldFiles[] = {
+        { "never delivered, nothing recorded", false, [](const QByteArray&) { return QByteArray(); },
+            CostSendDoubt::Reason::JournalWasEmpty },
+        { "delivered, the file recorded without when", true,
+            [](const QByteArray& line) -> QByteArray { return line.left(line.lastIndexOf(' ')) + "\r\n"; },
+            CostSendDoubt::Reason::ImportMayRun },
+    };
+    for (const OldFile& old : oldFiles) {
+        SCOPED_TRACE(old.name);
+        startAsAFirstSend();
+        if (old.reason != CostSendDoubt::Reason::JournalWasEmpty) {
+            appendIssues();
+            send();
+            ASSERT_TRUE(importBoth());
+        }
+        appendIssues();
+        const CostSendResult first = send(std::nullopt, old.delivered);
+        for (const CostSendFile* file : { &first.jobCost, &first.equipment }) {
+            const QByteArray today = bytesOf(file->pending);
+            const qsizetype second = today.indexOf("\r\n") + 2;
+            const qsizetype third = today.indexOf("\r\n", second) + 2;
+            ASSERT_TRUE(today.mid(second).startsWith("#delivered as "));
+            overwrite(file->pending,
+                today.left(second) + old.deliveryLine(today.mid(second, third - second - 2))
+                    + today.mid(third));
+        }
+
+        const std::vector<CostSendDoubt> asked = adjustmentSentAnswering(false);
+        ASSERT_EQ(asked.size(), 2u);
+        for (const CostSendDoubt& doubt : asked) {
+            EXPECT_EQ(doubt.reason, old.reason);
+            EXPECT_FALSE(doubt.delivered.isValid());
+            EXPECT_TRUE(doubt.Question().contains(QStringLiteral("sequence %1 sent on ").arg(first.sequence)))
+                << doubt.Question().toStdString();
+        }
+        ASSERT_TRUE(importBoth());
+        expectHostHoldsEverySequenceOnce();
+    }
+}
+
+// The first send's import could not start, its records waiting in the host's
+// folder; the next send, told the host had not taken them, carried them with
+// its own and was killed before delivering. The clerk then ran the host's
+// import by hand, which took the first send's files, or nobody did, or the
+// import by hand took them and the journals were then moved aside. The send
+// after it owes the carrying files, never delivered, less what the host took
+// of the delivered ones: it asks only where the journals cannot show that,
+// only about a delivered file, saying when it went, what the journal shows
+// and what was never delivered; the true answer sends every record once.
+// A carrying send without records of its own holds the same lines as the
+// delivered file, and is still never asked about.
+TEST_F(CostSendTest, ACarryingSendKilledBeforeItsDeliveryOwesWhatTheHostLacksOfTheDeliveredFile)
+{
+    struct Host {
+        const char* name;
+        bool took;
+        bool journalsMovedAside;
+        bool carriedRecordsOfItsOwn = true;
+    };
+    const CostImportJournals journals = CostSend::HostJournals(KQJCDM, KQEQDM);
+    for (const Host host : { Host { "an import by hand took the first send", true, false },
+             Host { "nobody ran the import", false, false },
+             Host { "an import by hand took it, the journals then moved aside", true, true },
+             Host { "nobody ran the import, the carrying send without records of its own", false, false,
+                 false } }) {
+        SCOPED_TRACE(host.name);
+        startAsAFirstSend();
+        appendIssues();
+        const CostSendResult first = send(); // delivered; its import could not start
+        if (host.carriedRecordsOfItsOwn)
+            appendIssues();
+        else // a transfer's receipt: no record
+            appendRow(7,
+                { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", 1.0 },
+                    { "cost", 1.85 } });
+        ASSERT_TRUE(sendKilledAt(0, noneTaken()));
+        const CostSendResult second = send(first.sequence + 1, false);
+        if (host.took) {
+            ASSERT_TRUE(importBoth());
+        }
+        if (host.journalsMovedAside)
+            for (const QString& journal : { journals.jobCost, journals.equipment })
+                moveAside(journal);
+
+        const std::vector<CostSendDoubt> asked = adjustmentSentAnswering(host.took);
+        ASSERT_EQ(asked.size(), host.took && !host.journalsMovedAside ? 0u : 2u);
+        for (const CostSendDoubt& doubt : asked) {
+            SCOPED_TRACE(doubt.fileName.toStdString());
+            const bool jobCost = doubt.fileName == CostSend::JobCostFile;
+            EXPECT_EQ(
+                doubt.pendingName, CostSend::PendingName(doubt.fileName, first.sequence, first.sequence));
+            EXPECT_EQ(doubt.reason, CostSendDoubt::Reason::JournalWasEmpty);
+            EXPECT_EQ(doubt.records, (jobCost ? first.jobCost.lines : first.equipment.lines).size());
+            EXPECT_TRUE(doubt.delivered.isValid());
+            ASSERT_TRUE(doubt.neverDelivered.has_value());
+            EXPECT_EQ(doubt.neverDelivered->first, first.sequence);
+            EXPECT_EQ(doubt.neverDelivered->last, second.sequence);
+            EXPECT_EQ(doubt.neverDelivered->records,
+                doubt.records + (jobCost ? second.jobCost.lines : second.equipment.lines).size());
+            EXPECT_TRUE(doubt.neverDelivered->leadsWithThese);
+            const QString question = doubt.Question();
+            EXPECT_TRUE(question.contains(QStringLiteral(" went to %1 on ").arg(doubt.fileName)))
+                << question.toStdString();
+            EXPECT_TRUE(question.contains(
+                QStringLiteral("sequences %1 to %2 written on ").arg(first.sequence).arg(second.sequence)))
+                << question.toStdString();
+            EXPECT_TRUE(
+                question.contains(QStringLiteral(" never went to %1: this send sends ").arg(doubt.fileName)))
+                << question.toStdString();
+            EXPECT_TRUE(question.contains(
+                QStringLiteral(", less th%1 of sequence %2 if the host has taken th")
+                    .arg(doubt.records == 1 ? QStringLiteral("e record")
+                                            : QStringLiteral("e %1 records").arg(doubt.records))
+                    .arg(first.sequence)))
+                << question.toStdString();
+        }
+        ASSERT_TRUE(importBoth());
+        expectHostHoldsEverySequenceOnce();
+    }
 }
 
 // The host's import never ran (its program could not be started, or nobody
@@ -451,9 +696,10 @@ TEST_F(CostSendTest, AJournalMovedEmptiedReplacedOrCutNeverSendsATakenFileAgain)
         EXPECT_EQ(doubt.reason, CostSendDoubt::Reason::JournalChanged);
         EXPECT_EQ(doubt.pendingName, CostSend::PendingName(CostSend::JobCostFile, last.sequence, last.sequence));
         EXPECT_EQ(doubt.records, last.jobCost.lines.size());
-        EXPECT_TRUE(doubt.written.isValid());
+        EXPECT_TRUE(doubt.delivered.isValid());
         const QString refusal = CostSendDoubtful(doubt).message();
-        EXPECT_TRUE(refusal.contains(QStringLiteral("sequence %1 sent on ").arg(last.sequence)))
+        EXPECT_TRUE(
+            refusal.contains(QStringLiteral("sequence %1 went to icexport.Txt on ").arg(last.sequence)))
             << refusal.toStdString();
         EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), last.sequence)
             << "nothing was sent";
@@ -482,7 +728,6 @@ TEST_F(CostSendTest, AJournalMovedEmptiedReplacedOrCutNeverSendsATakenFileAgain)
 TEST_F(CostSendTest, AFirstSendWithAnEmptyJournalIsAskedAboutAfterEveryRotation)
 {
     const CostImportJournals journals = CostSend::HostJournals(KQJCDM, KQEQDM);
-    std::map<QString, QStringList> keptElsewhere; // by journal: the records the host moved out of it
     struct Rotation {
         const char* name;
         QString fileName; // the import file whose journal turns
@@ -509,13 +754,7 @@ TEST_F(CostSendTest, AFirstSendWithAnEmptyJournalIsAskedAboutAfterEveryRotation)
     };
     for (const Rotation& rotation : rotations) {
         SCOPED_TRACE(rotation.name);
-        // A company sending for the first time: empty journals, nothing pending.
-        for (const QString& journal : { journals.jobCost, journals.equipment }) {
-            keptElsewhere[journal] << recordsOf(bytesOf(journal));
-            QFile::remove(journal);
-        }
-        for (const QString& name : pendingFiles())
-            ASSERT_TRUE(QFile::remove(path(name)));
+        startAsAFirstSend();
         appendIssues();
         const CostSendResult first = send();
         if (rotation.hostTook) {
@@ -523,7 +762,7 @@ TEST_F(CostSendTest, AFirstSendWithAnEmptyJournalIsAskedAboutAfterEveryRotation)
         }
         const QString journal
             = rotation.fileName == CostSend::JobCostFile ? journals.jobCost : journals.equipment;
-        keptElsewhere[journal] << recordsOf(bytesOf(journal));
+        movedOut[journal] << recordsOf(bytesOf(journal));
         rotation.apply(journal);
         if (rotation.importFilesEmptied)
             for (const QString& name : { CostSend::JobCostFile, CostSend::EquipmentFile })
@@ -534,7 +773,8 @@ TEST_F(CostSendTest, AFirstSendWithAnEmptyJournalIsAskedAboutAfterEveryRotation)
         const CostSendDoubt doubt = doubtOfSend();
         EXPECT_EQ(doubt.reason, CostSendDoubt::Reason::JournalWasEmpty);
         EXPECT_EQ(doubt.pendingName, CostSend::PendingName(rotation.fileName, first.sequence, first.sequence));
-        EXPECT_TRUE(doubt.Question().contains(QStringLiteral("held nothing when"))) << doubt.Question().toStdString();
+        EXPECT_TRUE(doubt.Question().contains(QStringLiteral("held nothing when they were sent")))
+            << doubt.Question().toStdString();
         EXPECT_EQ(folderFiles(), before) << "nothing emptied or written before the answer";
         EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), first.sequence);
 
@@ -543,9 +783,7 @@ TEST_F(CostSendTest, AFirstSendWithAnEmptyJournalIsAskedAboutAfterEveryRotation)
             answers[name] = rotation.hostTook;
         send(std::nullopt, true, answers);
         ASSERT_TRUE(importBoth());
-        const auto [jobCost, equipment] = everySequenceOnce();
-        EXPECT_EQ(sorted(keptElsewhere[journals.jobCost] + hostDirectCosts()), jobCost) << "each record once";
-        EXPECT_EQ(sorted(keptElsewhere[journals.equipment] + hostEquipmentCosts()), equipment);
+        expectHostHoldsEverySequenceOnce();
     }
 }
 

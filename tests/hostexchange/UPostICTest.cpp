@@ -6,8 +6,11 @@
 // started still import, the next send waits for them, and asks when a backup
 // of the export folder was put back meanwhile; a missing company stock account
 // disables posting; Re-send lists the sequences the transactions carry.
+#include <csignal>
 #include <cstdio>
 #include <map>
+
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -254,7 +257,7 @@ TEST_F(UPostICTest, AnImportThatCouldNotStartReachesTheHostWithTheNextSend)
 
     // The files wait in the host's folder: an import run there by hand might
     // be taking them, so the window asks, and the user says none runs.
-    script.answerEvery(QStringLiteral("taken these records?"), DialogButton::No);
+    script.answerEvery(QStringLiteral("Has the host's "), DialogButton::No);
     open();
     costsendwalk::PrintAndPost(window, script);
     EXPECT_TRUE(script.messages().filter(QStringLiteral("may be taking them now")).size() >= 1);
@@ -267,6 +270,33 @@ TEST_F(UPostICTest, AnImportThatCouldNotStartReachesTheHostWithTheNextSend)
     EXPECT_EQ(script.messages().last(), QStringLiteral("There were no inventory transactions to send to Job Cost."));
     EXPECT_EQ(hostRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), jobCost);
     EXPECT_EQ(hostRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")), equipment);
+}
+
+// A company's first send killed for real between its commit and its
+// delivery: its files record that they never reached the host's folder, so
+// the window's next send, the host's programs started for real, asks
+// nothing and every record reaches the host once.
+TEST_F(UPostICTest, ASendKilledBeforeItsDeliveryGoesWithTheNextWithoutAQuestion)
+{
+    const HostProgramsForReal programs;
+    appendIssues();
+    const int status = testsupport::statusOfKilledChild([] {
+        CostSendOptions options;
+        options.destination = ExportFileFolder;
+        options.dateFormat = FormatSettings::ShortDateFormat();
+        options.journals = CostSend::HostJournals(KQJCDM, KQEQDM);
+        CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
+        std::raise(SIGKILL);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 1) << "committed";
+
+    appendIssue(3, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "cost", 1.85 } });
+    open();
+    costsendwalk::PrintAndPost(window, script);
+    QTRY_VERIFY_WITH_TIMEOUT(!PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts), 30000);
+    EXPECT_TRUE(script.messages().filter(QStringLiteral("Has the host's ")).isEmpty());
+    expectHostHoldsEverySequenceOnce();
 }
 
 // Auto import on, the host's programs started for real and held half way
@@ -404,7 +434,7 @@ TEST_F(UPostICTest, AnImportRunByHandHalfWayHoldsTheSendUntilItHasEnded)
     const qsizetype asked = script.messages().size();
     open();
     costsendwalk::PrintAndPost(window, script);
-    EXPECT_TRUE(script.messages().mid(asked).filter(QStringLiteral("taken these records?")).isEmpty());
+    EXPECT_TRUE(script.messages().mid(asked).filter(QStringLiteral("Has the host's ")).isEmpty());
     ASSERT_NO_FATAL_FAILURE(runBothImportsByHand());
     expectHostHoldsEverySequenceOnce();
 }
@@ -470,7 +500,8 @@ TEST_F(UPostICTest, AnExportFolderPutBackWhileTheHostImportsIsAskedAbout)
         const std::map<QString, QString> putBack = folderFiles();
         sendCancelledAtTheQuestion();
         ASSERT_FALSE(window.isNull());
-        EXPECT_FALSE(script.messages().filter(QStringLiteral("icexport.Txt is no longer the file that")).isEmpty());
+        EXPECT_FALSE(
+            script.messages().filter(QStringLiteral("icexport.Txt is no longer that file")).isEmpty());
         EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("Nothing was sent.")))
             << script.messages().last().toStdString();
         EXPECT_EQ(sendfixture::value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), sequence);
