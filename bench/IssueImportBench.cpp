@@ -24,6 +24,7 @@
 #include "platform/db/Alias.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
+#include "platform/os/OpenedImportFile.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
     DataFolder = folder;
     SessionUserName = QStringLiteral("BENCH");
     FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+    // A fresh copy of the file, made moments before: taken at once, as a
+    // file that has stood still is, the wait left unmeasured.
+    OpenedImportFile::QuietPeriod = {};
     QZDM = std::make_unique<TQZDM>();
     {
         inventory::IssueImport import(*QZDM);

@@ -48,6 +48,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
+#include "platform/os/OpenedImportFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -442,6 +443,9 @@ void xmlRaw(benchmark::State& state, const QString& folder)
 }
 
 const bool registered = [] {
+    // Each run imports a fresh copy of its file, made moments before: taken
+    // at once, as a file that has stood still is, the wait left unmeasured.
+    OpenedImportFile::QuietPeriod = {};
     bench::registerPair({ "Import", bench::bySize([](int lines) { return csvFolders.fresh(lines); }),
         csvLayer, csvRaw, [](const QString& folder) { return endState(folder, kCsvFile); },
         bench::sizes({ 1000, 10000 }) });
@@ -450,7 +454,6 @@ const bool registered = [] {
             [](const QString& folder) { return endState(folder, kXmlFile); }, bench::sizes({ 100, 1000 }) });
     return true;
 }();
-
 }
 
 int main(int argc, char** argv)

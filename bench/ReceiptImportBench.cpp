@@ -32,6 +32,7 @@
 #include "data/host/KQGlobals.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
+#include "platform/os/OpenedImportFile.h"
 #include "receiving/ReceiptImport.h"
 #include "tests/support/TestSupport.h"
 
@@ -379,5 +380,9 @@ int main(int argc, char** argv)
         bench::sampleCompany();
         FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
         TaxInUse = false;
+        // Each run imports a fresh copy of its file, made moments before:
+        // taken at once, as a file that has stood still is, the wait left
+        // unmeasured.
+        OpenedImportFile::QuietPeriod = {};
     });
 }

@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
+#include "platform/core/TextLines.h"
 #include "platform/os/OpenedImportFile.h"
 #include "tables/DataFolderFiles.h"
 
@@ -69,19 +70,12 @@ ImportedLines::ImportedLines(TtbDatabase& database, const QString& key, Keyed)
 }
 
 ImportedLines::ImportedLines(TtbDatabase& database, const OpenedImportFile& importFile)
-    : ImportedLines(database,
-          [&importFile] {
-              const ImportFileIdentity& identity = importFile.Identity();
-              // A key no absolute path can be: it starts with no slash.
-              return QStringLiteral("part %1:%2:%3")
-                  .arg(identity.device)
-                  .arg(identity.inode)
-                  .arg(QFileInfo(importFile.Path()).absoluteFilePath());
-          }(),
-          Keyed::AsGiven)
+    // A key no absolute path can be: it starts with no slash.
+    : ImportedLines(
+        database, QStringLiteral("part ") + QFileInfo(importFile.Path()).absoluteFilePath(), Keyed::AsGiven)
 {
     file_ = &importFile;
-    takeUpTo_ = importFile.CompleteLength();
+    takeUpTo_ = importFile.Bytes().size();
     // A part is a pair of hash-wide fields, its length and its digest.
     for (rows_.First(); !rows_.Eof(); rows_.Next()) {
         const QString parts = fieldOf(rows_, "lines").AsString();
@@ -94,21 +88,6 @@ ImportedLines::ImportedLines(TtbDatabase& database, const OpenedImportFile& impo
     }
 }
 
-bool ImportedLines::NothingNew() const { return takenLength_ > 0 && takenLength_ >= takeUpTo_; }
-
-QByteArray ImportedLines::NewRecords() const
-{
-    const QByteArray& bytes = file_->Bytes();
-    const qsizetype from = std::min(takenLength_, takeUpTo_);
-    QByteArray records = bytes.mid(from, takeUpTo_ - from);
-    // The rest of a marked file is read as the file is.
-    if (from > 0)
-        for (const char* mark : { "\xef\xbb\xbf", "\xff\xfe", "\xfe\xff" })
-            if (bytes.startsWith(mark))
-                return mark + records;
-    return records;
-}
-
 bool ImportedLines::WholeFileTaken() const
 {
     return takenLength_ > 0 && takenLength_ == file_->Bytes().size();
@@ -116,29 +95,48 @@ bool ImportedLines::WholeFileTaken() const
 
 void ImportedLines::RecordWholeFile(const QString& document) { recordPart(document, file_->Bytes().size()); }
 
-void ImportedLines::HoldBackLastGroup(const QByteArray& header)
+ImportedLines::GroupedLines ImportedLines::NewGroupedLines(QStringView header)
 {
-    const QByteArray& bytes = file_->Bytes();
-    if (file_->CompleteLength() == bytes.size())
-        return;
-    const qsizetype from = std::min(takenLength_, takeUpTo_);
-    qsizetype at = takeUpTo_;
-    while (at > from) {
-        --at;
-        const bool lineStart = at == 0 || bytes.at(at - 1) == '\n' || bytes.at(at - 1) == '\r'
-            || (at == 3 && bytes.startsWith("\xef\xbb\xbf"));
-        if (lineStart && QByteArrayView(bytes).sliced(at).startsWith(header))
-            break;
+    const QList<TextLineSpan> spans = SplitTextLineSpans(file_->Bytes());
+    // A last header with no line after it yet is not recorded taken.
+    auto last = std::find_if(
+        spans.crbegin(), spans.crend(), [](const TextLineSpan& line) { return !line.text.isEmpty(); });
+    if (last != spans.crend() && last->start >= takenLength_ && last->text.startsWith(header))
+        takeUpTo_ = last->start;
+    GroupedLines found;
+    if (!spans.isEmpty())
+        found.firstLine = spans.first().text;
+    bool grouped = false;
+    for (const TextLineSpan& line : spans) {
+        // Taken whole; or taken but for its line end (an LF after the CR
+        // the part ended with).
+        if (line.textEnd <= takenLength_)
+            continue;
+        // Taken before its writer had finished it: more of it came since.
+        if (line.start < takenLength_) {
+            found.continuing << line.text;
+            continue;
+        }
+        grouped = grouped || line.text.startsWith(header);
+        if (grouped)
+            found.lines << line.text;
+        else if (!line.text.isEmpty())
+            found.continuing << line.text;
     }
-    takeUpTo_ = at;
-    if (takeUpTo_ <= from)
-        throw Exception(file_->StillBeingWritten());
+    nothingNew_ = takenLength_ > 0 && found.continuing.isEmpty()
+        && std::none_of(spans.cbegin(), spans.cend(), [this](const TextLineSpan& line) {
+               return line.start >= takenLength_ && line.start < takeUpTo_ && !line.text.isEmpty();
+           });
+    return found;
 }
 
 void ImportedLines::RecordTaken(const QString& document) { recordPart(document, takeUpTo_); }
 
 void ImportedLines::recordPart(const QString& document, qsizetype length)
 {
+    // No more than an earlier run took: nothing to record.
+    if (length <= takenLength_)
+        return;
     Record(document,
         { QStringLiteral("%1").arg(length, kHashCharacters, 10, QChar(u'0')) + partDigest(*file_, length) },
         Hashed::No);
@@ -152,8 +150,6 @@ QString ImportedLines::FinishFile(const QString& records)
                          "imported now.\n")
               .arg(path)
         : QString();
-    if (takeUpTo_ < file_->Bytes().size())
-        return earlier + ImportFileUnendedMessage(file_->Path());
     const QString failure = file_->RemoveIfUnchanged();
     if (failure.isEmpty()) {
         Forget();
@@ -191,6 +187,13 @@ void ImportedLines::Record(const QString& document, const QStringList& lines, Ha
             rows_.Cancel();
         throw;
     }
+}
+
+void ImportedLines::RecordKeptBeside(const QStringList& lines)
+{
+    TransactionGuard transaction(database_);
+    Record(QStringLiteral("kept beside"), lines);
+    transaction.Commit();
 }
 
 void ImportedLines::Forget()

@@ -14,13 +14,21 @@
 //
 // An import that takes its file whole (and removes it after its commit)
 // records instead, in its transaction, the part of that file it took: its
-// length and digest, keyed by the file's path, device and inode
-// (platform/os/OpenedImportFile). A rerun finds the longest recorded part the
-// file begins with and takes only what follows it: after a kill between the
-// commit and the removal it takes nothing and finishes the removal; a file
-// that grew after it was read (a writer still at it), or whose last line had
-// no line end, gives only what was added. A new file at the name (another
-// inode), even one of the same content, is a file of its own.
+// length and digest, keyed by the file's path (platform/os/OpenedImportFile).
+// A rerun finds the longest recorded part the file at that path begins
+// with, whatever file it now is (an exporter saves a file whole under
+// another name and renames it over the old one), and takes only what
+// follows it: after a kill between the commit and the removal it takes
+// nothing and finishes the removal; a file that grew after the commit gives
+// only what was added. Once the file is removed the record is forgotten,
+// and a new file at the name is a file of its own.
+//
+// In a file of records in groups (a batch and its lines, an order and its
+// lines), lines added after the part taken but before any new group's
+// header continue a group an earlier run took: the import rejects them,
+// each with its reason, and goes on with the groups after them. The part
+// recorded ends before a last header no line follows yet, so that the lines
+// its writer adds later come with it.
 
 #include <QSet>
 #include <QString>
@@ -42,29 +50,37 @@ public:
     // The record of the parts of a file taken whole; importFile outlives it.
     ImportedLines(TtbDatabase& database, const OpenedImportFile& importFile);
 
-    // The file's bytes earlier runs took (the second constructor): the
-    // longest recorded part the file begins with; 0 for none.
-    qsizetype TakenLength() const { return takenLength_; }
     // For a file not of lines (a workbook): whether an earlier run took it
     // whole, and the record that this run does (as RecordTaken).
     bool WholeFileTaken() const;
     void RecordWholeFile(const QString& document);
-    // Whether earlier runs took every complete line the file holds.
-    bool NothingNew() const;
-    // The complete lines no run took yet, with the file's byte-order mark.
-    QByteArray NewRecords() const;
-    // For records in groups, each opened by a line beginning with header
-    // (an order and its lines): while the file's last line has no line end,
-    // the last group may still grow, so it is held back with that line.
-    // Throws the file's StillBeingWritten refusal when nothing is left.
-    void HoldBackLastGroup(const QByteArray& header);
+
+    // The lines of a file of records in groups, each group opened by a line
+    // beginning with header, that follow the part earlier runs took.
+    struct GroupedLines {
+        // The file's first line, for its format.
+        QString firstLine;
+        // Lines that continue a group an earlier run took (before the first
+        // header): each a reject. A line the earlier run took before its
+        // writer had finished it is here as it now stands.
+        QStringList continuing;
+        // This run's lines, from that header on.
+        QStringList lines;
+    };
+    // The file's lines no run took yet; also sets where what RecordTaken
+    // records ends (before a last header without lines).
+    GroupedLines NewGroupedLines(QStringView header);
+    // Whether, by NewGroupedLines, earlier runs took every line of the file
+    // but a last header without lines: the run only finishes the removal.
+    bool NothingNew() const { return nothingNew_; }
     // Records that document (the import's own name for its run) took the
-    // file's complete lines; inside the run's transaction. Throws as Record.
+    // lines NewGroupedLines gave; inside the run's transaction. Throws as
+    // Record.
     void RecordTaken(const QString& document);
-    // After the commit: removes the file when every byte of it went in and
-    // it is unchanged, and forgets its record; else keeps it, and the record
-    // with it, so that a rerun takes only what did not go in. Empty when
-    // removed, else the clerk's note; records names what went in ("orders").
+    // After the commit: removes the file while it is unchanged, and forgets
+    // its record; else keeps it, and the record with it, so that a rerun
+    // takes only what did not go in. Empty when removed, else the clerk's
+    // note; records names what went in ("orders").
     QString FinishFile(const QString& records);
 
     // Whether an earlier run took line (any letter case).
@@ -73,6 +89,12 @@ public:
     // Records that document took lines; inside the document's transaction.
     // Throws EDatabaseError when the rows cannot be written.
     void Record(const QString& document, const QStringList& lines);
+    // After the commit, when what the file was to keep (rejects, lines or
+    // documents not taken) was saved beside it because the file had
+    // changed: records those, in a transaction of their own, so that a rerun
+    // of the file at the name passes them over rather than keeping them a
+    // second time. Throws as Record.
+    void RecordKeptBeside(const QStringList& lines);
 
     // Removes every row of the file, in a transaction of its own. Throws
     // EDatabaseError when they cannot be removed (the rows then stay, and a
@@ -97,4 +119,5 @@ private:
     qsizetype takenLength_ = 0;
     // Where what this run takes ends.
     qsizetype takeUpTo_ = 0;
+    bool nothingNew_ = false;
 };

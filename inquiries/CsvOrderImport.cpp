@@ -159,26 +159,40 @@ CsvOrderImport::~CsvOrderImport() = default;
 void CsvOrderImport::Check(const QString& path)
 {
     taken_.reset();
-    file_ = std::make_unique<OpenedImportFile>(path, kMissingFile);
+    took_ = false;
+    continuing_ = 0;
+    file_ = std::make_unique<OpenedImportFile>(path, kMissingFile, Waiting);
     taken_.emplace(module_.KQDATA, *file_);
+    const ImportedLines::GroupedLines records = taken_->NewGroupedLines(u"C,");
     // The file's orders are in already: the run only finishes its removal.
     if (taken_->NothingNew())
         return;
-    // An order whose last line is still being written may gain more lines.
-    taken_->HoldBackLastGroup("C,");
-    const QStringList lines = linesOf(taken_->NewRecords());
-    if (const QString refusal = HostSendRefusal(lines, path); !refusal.isEmpty())
+    const QStringList& lines = records.lines;
+    if (const QString refusal = HostSendRefusal(records.continuing + lines, path); !refusal.isEmpty())
         throw Exception(refusal);
-    if (lines.isEmpty() || !isHeader(lines.first()))
+    if (!isHeader(records.firstLine))
         throw Exception(kNotHeader);
-    for (const QString& line : lines)
-        if (!isHeader(line) && !line.startsWith(QLatin1String("CI,")))
-            throw Exception(QStringLiteral("The selected file does not appear to be the correct format."));
+    for (const QStringList* part : { &records.continuing, &lines })
+        for (const QString& line : *part)
+            if (!isHeader(line) && !line.startsWith(QLatin1String("CI,")))
+                throw Exception(
+                    QStringLiteral("The selected file does not appear to be the correct format."));
     accepted_.clear();
     rejects_.clear();
     fileNumbers_.clear();
     today_ = QDate::currentDate();
     acceptedOrders_ = rejectedOrders_ = 0;
+    // Lines added to an order after an earlier run took it: the order may
+    // be committed already, so they are rejected, as one reject, rather
+    // than added to it.
+    continuing_ = int(records.continuing.size());
+    if (continuing_ > 0) {
+        for (const QString& line : records.continuing)
+            rejects_ << line
+                    + QStringLiteral(", - Added after its order was imported: import it under an order "
+                                     "header of its own");
+        ++rejectedOrders_;
+    }
     QStringList group;
     for (const QString& line : lines) {
         if (CsvField(line, 1).trimmed() == QLatin1String("C")) {
@@ -427,7 +441,9 @@ QStringList CsvOrderImport::Write()
     try {
         TransactionGuard transaction(module_.KQDATA);
         // The record that the file was taken goes in with its orders.
-        if (std::find(skipped.cbegin(), skipped.cend(), false) != skipped.cend())
+        const bool takesAny
+            = continuing_ > 0 || std::find(skipped.cbegin(), skipped.cend(), false) != skipped.cend();
+        if (takesAny)
             taken_->RecordTaken(QStringLiteral("CSV orders"));
         QString orderNumber, vendor;
         bool skipping = false;
@@ -577,6 +593,7 @@ QStringList CsvOrderImport::Write()
         }
         finishHeader();
         transaction.Commit();
+        took_ = takesAny;
         settled_ = QSet<QString>(written.cbegin(), written.cend());
     } catch (...) {
         for (TtbTable* table : { &orders, &lines })
@@ -592,6 +609,8 @@ bool CsvOrderImport::TakenBefore() const { return taken_ && taken_->NothingNew()
 
 void CsvOrderImport::CheckFileCanGo() const
 {
+    if (acceptedOrders_ == 0 && continuing_ == 0)
+        return;
     file_->RefuseIfChanged();
     if (const QString refusal = file_->ChangeRefusal(); !refusal.isEmpty())
         throw Exception(QStringLiteral("The import file %1 could not be removed after the import (%2), so "
@@ -607,7 +626,12 @@ void CsvOrderImport::KeepRejects() const
             rejects_, "\r\n");
 }
 
-QString CsvOrderImport::RemoveFile() { return taken_->FinishFile(QStringLiteral("orders")); }
+QString CsvOrderImport::RemoveFile()
+{
+    if (!took_ && !TakenBefore())
+        return {};
+    return taken_->FinishFile(QStringLiteral("orders"));
+}
 
 void CsvOrderImport::MarkCompletedOrders(const QStringList& numbers)
 {

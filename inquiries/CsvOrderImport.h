@@ -28,9 +28,9 @@
 
 #include "data/ImportedLines.h"
 #include "inquiries/ImportHostLookups.h"
+#include "platform/os/OpenedImportFile.h"
 
 class CsvFields;
-class OpenedImportFile;
 class TQZDM;
 
 // The file chosen with "...": its first 30 lines are read. Empty when the
@@ -49,29 +49,34 @@ public:
     // "Use purchase order numbers from import file".
     bool FileNumbers = false;
 
-    // Opens the file once (platform/os/OpenedImportFile) and checks what it
-    // read. Throws Exception for a missing file, a link, a pipe or anything
-    // but a regular file of its own, a host send or a file that is not the
-    // right format; nothing is written. Only the complete lines no earlier
-    // run took are read (data/ImportedLines): a last line without its line
-    // end is no record. A file whose every complete line an earlier run took
-    // (killed before it could remove it) is not checked: TakenBefore().
+    // Opens the file once it has stood unchanged for a moment
+    // (platform/os/OpenedImportFile) and checks what it read. Throws
+    // Exception for a missing file, a link, a pipe or anything but a regular
+    // file of its own, a file still being written, a host send or a file
+    // that is not the right format; nothing is written. Only the lines no
+    // earlier run took are checked (data/ImportedLines): lines added to an
+    // order an earlier run took are one reject, each line with its reason.
+    // A file whose every line an earlier run took (killed before it could
+    // remove it) is not checked: TakenBefore().
     void Check(const QString& path);
     // Whether earlier runs wrote every order of this file: the run then
     // writes nothing and only removes the file (RemoveFile).
     bool TakenBefore() const;
     // Throws Exception naming the file when it changed since it was read
     // (still being written) or its folder would not let it be removed after
-    // the import; before anything is written.
+    // the import; before anything is written. Nothing to check when the run
+    // takes nothing (no order accepted, no line added to a taken order).
     void CheckFileCanGo() const;
     // Appends the rejected orders' lines to Rejects.txt beside the file
     // (Rejects1.txt when the file is itself Rejects.txt), under a heading
     // naming the file, date and user. Throws Exception when it cannot be
     // written.
     void KeepRejects() const;
-    // After the orders are in: removes the file read when it went in whole
-    // and its name still holds it unchanged, and forgets that it was taken
-    // (data/ImportedLines FinishFile). Empty when removed, else the clerk's
+    // After the write: removes the file read when the run took any of it
+    // (an order written, lines added to a taken order rejected) or earlier
+    // runs took all of it, while its name still holds it unchanged, and
+    // forgets that it was taken (data/ImportedLines FinishFile). Empty when
+    // removed or kept because the run took nothing, else the clerk's
     // message saying what was kept and why.
     QString RemoveFile();
     int AcceptedOrders() const { return acceptedOrders_; }
@@ -97,6 +102,8 @@ public:
 
     // Called before each line is written (the tests fail a write with it).
     std::function<void(int line)> BeforeLineWritten;
+    // While the check waits for a file still being written to stand still.
+    ImportFileWaiting Waiting;
 
 private:
     void checkGroup(QStringList group);
@@ -129,4 +136,8 @@ private:
     QSet<QString> fileNumbers_;
     int acceptedOrders_ = 0;
     int rejectedOrders_ = 0;
+    // Lines added to an order an earlier run took, among the rejects.
+    int continuing_ = 0;
+    // Whether the last Write recorded that it took part of the file.
+    bool took_ = false;
 };

@@ -750,10 +750,18 @@ QString XmlOrderImport::RemoveWrittenOrders()
     if (!any)
         return {};
     const QByteArray bytes = xml::serializeDocument(document_);
-    if (const QString note = file_->RewriteOrSaveBeside(bytes, QStringLiteral("orders"),
-            QStringLiteral("orders not imported"));
-        !note.isEmpty())
+    if (const QString note
+        = file_->RewriteOrSaveBeside(bytes, QStringLiteral("orders"), QStringLiteral("orders not imported"));
+        !note.isEmpty()) {
+        // They are beside the file now: a rerun of the file at the name
+        // passes them over rather than keeping them twice.
+        QStringList kept;
+        for (const Order& order : std::as_const(orders_))
+            if (!order.written)
+                kept << order.text;
+        taken_->RecordKeptBeside(kept);
         return note;
+    }
     taken_->Forget();
     return {};
 }

@@ -99,7 +99,8 @@ public:
     // taken. A file that changed, or could not be checked or rewritten, is
     // left as it stands, the shortened document saved beside it: the
     // returned message says so and that the orders are in (empty when the
-    // file was rewritten). Throws Exception ("Error writing reject file "
+    // file was rewritten), and a rerun of the file at the name passes over
+    // the orders saved beside it. Throws Exception ("Error writing reject file "
     // with the name, the reason and that message) when that cannot be saved
     // either; the file then stays as it was.
     QString RemoveWrittenOrders();

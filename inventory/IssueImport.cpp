@@ -386,28 +386,35 @@ IssueImport::~IssueImport() = default;
 IssueImportCheck IssueImport::Check(const QString& path)
 {
     taken_.reset();
-    file_ = std::make_unique<OpenedImportFile>(path, QStringLiteral("Cannot read the selected file"));
+    file_
+        = std::make_unique<OpenedImportFile>(path, QStringLiteral("Cannot read the selected file"), Waiting);
     taken_.emplace(module_.KQDATA, *file_);
+    const ImportedLines::GroupedLines records = taken_->NewGroupedLines(u"I,");
+    if (!records.firstLine.startsWith(QStringLiteral("I,")))
+        throw Exception(QStringLiteral("File is not the correct format"));
     IssueImportCheck checked;
     // Its batches are in already: the run only finishes the file's removal.
     checked.takenBefore = taken_->NothingNew();
     if (checked.takenBefore)
         return checked;
-    // A batch whose last line is still being written may gain more lines.
-    taken_->HoldBackLastGroup("I,");
-    const QStringList lines = SplitTextLines(DecodeTextFile(taken_->NewRecords()).text);
-    if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("I,")))
-        throw Exception(QStringLiteral("File is not the correct format"));
     checked.folder = QFileInfo(path).absolutePath();
     checked.rejectFile = QDir(checked.folder).filePath(IssueRejectFileName(path));
     QStringList skipped, kept;
-    for (const QString& line : lines) {
-        const QString type = issueRecordType(line);
-        if (type == QLatin1String("I") || type == QLatin1String("IL"))
-            kept << line;
-        else
-            skipped << line + QStringLiteral(" Record is not of Issue type");
-    }
+    for (const QStringList* lines : { &records.continuing, &records.lines })
+        for (const QString& line : *lines) {
+            const QString type = issueRecordType(line);
+            if (type == QLatin1String("I") || type == QLatin1String("IL"))
+                (lines == &records.continuing ? checked.rejects : kept) << line;
+            else
+                skipped << line + QStringLiteral(" Record is not of Issue type");
+        }
+    // Lines added to a batch after an earlier run took it: the batch may
+    // be posted already, so they are rejected rather than added to it.
+    checked.continuing = int(checked.rejects.size());
+    checked.rejected = checked.continuing;
+    for (QString& line : checked.rejects)
+        line += QStringLiteral(
+            ", - Added after its batch was imported: import it under a batch header of its own ");
     checked.skipped = int(skipped.size());
     writeIssueFile(QDir(checked.folder).filePath(IssueSkippedFileName(path)), skipped, IssueFileSafety::OnDisk);
 
@@ -458,8 +465,12 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     // not: its removal is known to be possible before anything is written,
     // and a file changed since it was read is a writer still at it.
     file_->RefuseIfChanged();
-    if (std::any_of(keepers.cbegin(), keepers.cend(),
-            [](const QString& line) { return issueRecordType(line) != QLatin1String("I"); }))
+    // The file goes once its batches are in, or once lines continuing a
+    // batch taken before were rejected: nothing of it is then left to take.
+    const bool takesAny = checked.continuing > 0
+        || std::any_of(keepers.cbegin(), keepers.cend(),
+            [](const QString& line) { return issueRecordType(line) != QLatin1String("I"); });
+    if (takesAny)
         if (const QString refusal = file_->ChangeRefusal(); !refusal.isEmpty())
             throw Exception(QStringLiteral("The import file %1 could not be removed after the import (%2), so "
                                            "nothing was imported.")
@@ -598,7 +609,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             }
         }
         // The record that the file was taken goes in with its batches.
-        if (!created.isEmpty())
+        if (!created.isEmpty() || checked.continuing > 0)
             taken_->RecordTaken(QStringLiteral("Issues"));
         transaction.Commit();
         // The bar shows each line as it starts; the run is whole only now.
@@ -617,7 +628,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     QStringList notes;
     if (const QString failure = RemoveFile(keepersPath); !failure.isEmpty())
         notes << IssueKeepersFileName(path) + QStringLiteral(" could not be removed: ") + failure;
-    if (!created.isEmpty())
+    if (!created.isEmpty() || checked.continuing > 0)
         notes << taken_->FinishFile(QStringLiteral("batches"));
     notes.removeAll(QString());
     ClosingNote = notes.join(u'\n');

@@ -5,9 +5,10 @@
 // others go to a reject file with their reasons. Beside the import file it
 // writes SKIPISSU.TXT (lines of other types), IREJECTS.TXT and IKEEPERS.TXT
 // (the accepted lines); each under another name (SKIPISS1.TXT, IREJECT1.TXT,
-// IKEEPER1.TXT) when the file itself bears its name. Only the complete lines
-// no earlier run took are read (data/ImportedLines): a last line without its
-// line end is no record.
+// IKEEPER1.TXT) when the file itself bears its name. The file is read once
+// it has stood unchanged for a moment (platform/os/OpenedImportFile), and
+// only the lines no earlier run took are checked (data/ImportedLines): lines
+// added to a batch an earlier run took are rejects of their own.
 //
 // The write is one transaction: every batch of the run gets its count and
 // value in it, and IKEEPERS.TXT and the import file are removed only once
@@ -32,8 +33,8 @@
 
 #include "data/ImportFileFields.h"
 #include "data/ImportedLines.h"
+#include "platform/os/OpenedImportFile.h"
 
-class OpenedImportFile;
 class TQZDM;
 
 namespace inventory {
@@ -59,6 +60,8 @@ struct IssueImportCheck {
     QString rejectFile;
     int accepted = 0; // accepted lines, headers included
     int rejected = 0;
+    // Of the rejected, the lines added to a batch an earlier run took.
+    int continuing = 0;
     int skipped = 0;
     QStringList keepers;
     QList<IssueLineValues> keptValues; // of each kept line (a header's blank)
@@ -131,26 +134,28 @@ public:
     // After the write's commit, before the files are removed (for tests
     // that end the run there).
     std::function<void()> Committed = [] {};
+    // While the check waits for a file still being written to stand still.
+    ImportFileWaiting Waiting;
 
     // Opens the file once (platform/os/OpenedImportFile), checks what it
     // read, writes SKIPISSU.TXT and IKEEPERS.TXT and appends the rejects to
     // the reject file under a heading naming the file, date and user
     // (data/ImportRejects). Throws Exception "Cannot read the selected file"
     // (missing), the refusal of a link, a pipe or anything but a regular
-    // file of its own, or "File is not the correct format" before writing
+    // file of its own, of a file still being written, or "File is not the
+    // correct format" (a first line not beginning "I,") before writing
     // anything. A file an earlier run took whole is only marked so.
     IssueImportCheck Check(const QString& path);
 
     // Writes the batches and lines the check accepted (those of
     // IKEEPERS.TXT) in one transaction, with the record that the file was
     // taken (data/ImportedLines), and then removes IKEEPERS.TXT and, when a
-    // batch was written, the import file, only while it went in whole and
-    // its name still holds it unchanged (else ClosingNote says what was kept
-    // and why). Refused (Exception naming the file) before anything is
-    // written when the file changed since it was read or could not be removed.
-    // Returns the numbers of the batches it created (also added to
-    // CreatedBatches). Throws what failed; nothing is then written and both
-    // files stay.
+    // batch was written or lines continuing a batch taken before were
+    // rejected, the import file, only while its name still holds it
+    // unchanged (else ClosingNote says what was kept and why). Refused (Exception naming the file) before
+    // anything is written when the file changed since it was read or could not be removed. Returns the
+    // numbers of the batches it created (also added to CreatedBatches). Throws what failed; nothing is then
+    // written and both files stay.
     QList<int> Write(const QString& path, const IssueImportCheck& checked);
 
     // The whole run: Check, then Write when proceed (given the check's

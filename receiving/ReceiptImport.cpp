@@ -80,8 +80,6 @@ struct ImportFile {
     QStringList lines;
     TextEncoding encoding = TextEncoding::Utf8;
     QString lineEnd = QStringLiteral("\r\n");
-    // The bytes after the last line end.
-    QByteArray unended;
 };
 
 }
@@ -94,10 +92,7 @@ using receiptimport::ImportLine;
 ImportFile readImportFile(const OpenedImportFile& opened)
 {
     ImportFile read;
-    // A last line without its line end is one its writer has not finished:
-    // no record, and kept in the file as it is.
-    read.unended = opened.Bytes().mid(opened.CompleteLength());
-    const DecodedText decoded = DecodeTextFile(opened.Bytes().left(opened.CompleteLength()));
+    const DecodedText decoded = DecodeTextFile(opened.Bytes());
     const QString& content = decoded.text;
     read.encoding = decoded.encoding;
     read.lineEnd = DominantLineEnd(content);
@@ -105,6 +100,15 @@ ImportFile readImportFile(const OpenedImportFile& opened)
         if (!line.isEmpty())
             read.lines << line;
     return read;
+}
+
+// What the record of a receipt's lines holds besides them, so that a line
+// added to the receipt after it went in is known: its reference and vendor
+// as its lines give them, apart as no line of a file is.
+QString receiptKey(const QString& reference, const QString& vendor)
+{
+    constexpr QChar apart(0x1f);
+    return apart + reference + apart + vendor;
 }
 
 // Lines in ascending order of their whole text by the system's collation,
@@ -374,6 +378,10 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
         if (!ImportValueFits(read.amount, QStringLiteral("PODETAIL"), QStringLiteral("valuereceived")))
             why += QStringLiteral("Invalid Amount :");
     }
+    // The receipt is posted: a line added to it afterwards would make a
+    // second receipt of the delivery, or meet its invoice.
+    if (why.isEmpty() && taken->Taken(receiptKey(read.reference, read.vendor)))
+        why = QStringLiteral("Added after its receipt was imported :");
     return why;
 }
 
@@ -651,20 +659,21 @@ void ReceiptImport::Work::FinishFile(int from)
 {
     if (result.receipts.isEmpty() && rejects.isEmpty() && !takenBefore)
         return;
-    const QString& path = options.fileName;
+    const QStringList kept = FileLines(from);
     QString content;
-    for (const QString& line : FileLines(from))
+    for (const QString& line : kept)
         content += line + file.lineEnd;
-    const QByteArray bytes = EncodeTextFile(content, file.encoding) + file.unended;
+    const QByteArray bytes = EncodeTextFile(content, file.encoding);
     // What the file was to keep: the rejects and the lines not processed.
     if (const QString note = opened->RewriteOrSaveBeside(bytes, QStringLiteral("receipts"),
             QStringLiteral("rejected and unprocessed lines"));
         !note.isEmpty()) {
         result.fileNote = note;
+        // They are beside the file now: a rerun of the file at the name
+        // passes them over rather than keeping them twice.
+        taken->RecordKeptBeside(kept);
         return;
     }
-    if (!file.unended.isEmpty())
-        result.fileNote = ImportFileUnendedMessage(path);
     fileWritten();
     // The file no longer holds the lines taken: a later run of it reads
     // whatever it then holds afresh.
@@ -676,7 +685,7 @@ bool ReceiptImport::Work::CommitReceipt()
     const QString receiptNumber = receipt.receiptNumber;
     try {
         PostReceipt();
-        taken->Record(receiptNumber, receiptLines);
+        taken->Record(receiptNumber, receiptLines + QStringList { receiptKey(openReference, openVendor) });
         transaction->Commit();
     } catch (const Exception& failure) {
         FailReceipt(failure.message());
@@ -702,7 +711,7 @@ ReceiptImportResult ReceiptImport::Run(const ReceiptImportOptions& options)
 {
     if (options.fileName.trimmed().isEmpty())
         throw Exception(QStringLiteral("You must select an import file first."));
-    const OpenedImportFile opened(options.fileName, QStringLiteral("Import file does not exist."));
+    const OpenedImportFile opened(options.fileName, QStringLiteral("Import file does not exist."), Waiting);
     // Read as one-byte text it would be all NUL characters, every line a
     // reject, and its rewrite would spoil it.
     if (LooksLikeUtf16WithoutMark(opened.Bytes()))

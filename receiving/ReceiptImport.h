@@ -9,9 +9,10 @@
 // records which lines the receipt took (data/ImportedLines), and the file
 // is rewritten once, at the end, with the rejects and any line not
 // processed; so a run that is killed or fails half way leaves the file as
-// it was, and its rerun skips the lines already posted and loses none. The
-// run holds the receipt import's posting flag: a second workstation
-// importing meanwhile is refused.
+// it was, and its rerun skips the lines already posted and loses none; a
+// line added to a receipt after it was posted is rejected. The run holds the
+// receipt import's posting flag: a second workstation importing meanwhile
+// is refused.
 
 #include <functional>
 #include <memory>
@@ -19,9 +20,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/os/OpenedImportFile.h"
 #include "receiving/ReceiptKinds.h"
 
-class OpenedImportFile;
 class TQZDM;
 
 // Receipt types the import posts as.
@@ -71,14 +72,19 @@ public:
     // at those points).
     std::function<void(const QString& receipt)> ReceiptCommitted = [](const QString&) {};
     std::function<void()> FileWritten = [] {};
+    // While the run waits for a file still being written to stand still.
+    ImportFileWaiting Waiting;
 
-    // The whole run. The file is opened once (platform/os/OpenedImportFile)
-    // and rewritten at the end only while its name still holds it unchanged;
-    // a file that changed meanwhile is left as it stands, the rejects and
-    // unprocessed lines saved beside it (fileNote). Throws Exception before
+    // The whole run. The file is opened once, when it has stood unchanged
+    // for a moment (platform/os/OpenedImportFile), and rewritten at the end
+    // only while its name still holds it unchanged; a file that changed
+    // meanwhile is left as it stands, the rejects and unprocessed lines
+    // saved beside it (fileNote), and a rerun of the file at the name passes
+    // them over. Throws Exception before
     // anything is written for a missing file name ("You must select an
     // import file first."), a missing file ("Import file does not exist."),
-    // a link, a pipe or anything but a regular file of its own, a file in
+    // a link, a pipe or anything but a regular file of its own, a file still
+    // being written, a file in
     // UTF-16 without its byte-order mark, a folder that would not let the
     // file be rewritten, and the posting flags (another
     // workstation importing receipts, or posting to accounting); a failed
@@ -88,8 +94,10 @@ public:
     // its explanations written back below it, for a missing field ("Invalid
     // number of fields :"), a NUL character, a reference, vendor or order
     // number longer than its field ("PONumber CUTORDER0012XYZ is longer than
-    // its 12 characters :"; a line holding either is looked up nowhere), and
-    // a number that is not one or does not fit where it is stored. The file
+    // its 12 characters :"; a line holding either is looked up nowhere), a
+    // number that is not one or does not fit where it is stored, and a line
+    // of a receipt an earlier run of the file posted ("Added after its
+    // receipt was imported :"). The file
     // is read in UTF-8, UTF-16 with its byte-order mark or Latin-1, and
     // written back the same way.
     ReceiptImportResult Run(const ReceiptImportOptions& options);

@@ -20,6 +20,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ProgressNow.h"
 
 namespace {
 
@@ -101,14 +102,17 @@ void TImportPo::ImportClick()
     const QString path = FileEdit->text().trimmed();
     CsvOrderImport import(module_);
     import.FileNumbers = FileNumbers->isChecked();
+    import.Waiting = [this](int waited, int longest) { ShowProgressNow(*Progress, waited, longest); };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         import.Check(path);
     } catch (...) {
         QApplication::restoreOverrideCursor();
+        Progress->setVisible(false);
         throw;
     }
     QApplication::restoreOverrideCursor();
+    Progress->setVisible(false);
     if (import.TakenBefore()) {
         // Killed after its commit, the last run left its file behind.
         const QString left = import.RemoveFile();
@@ -126,8 +130,7 @@ void TImportPo::ImportClick()
     lastFolder_ = folder;
     // A file whose orders went in must not stay looking like one whose
     // did not; the rejects are kept before anything else happens to it.
-    if (import.AcceptedOrders() > 0)
-        import.CheckFileCanGo();
+    import.CheckFileCanGo();
     import.KeepRejects();
     Progress->setVisible(true);
     QStringList run;
@@ -151,9 +154,9 @@ void TImportPo::ImportClick()
     }
     if (AutoCommit->isChecked())
         CommitImportedOrders(module_, run, kCaption);
-    // The orders are in: the file has served. A run that wrote none keeps
+    // The orders are in: the file has served. A run that took nothing keeps
     // it (its rejects are in Rejects.txt as well).
-    const QString left = run.isEmpty() ? QString() : import.RemoveFile();
+    const QString left = import.RemoveFile();
     dialogs().showMessage(
         QStringLiteral("Finished importing records") + (left.isEmpty() ? QString() : QLatin1Char('\n') + left));
     Progress->setVisible(false);

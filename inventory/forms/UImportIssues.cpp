@@ -1,5 +1,6 @@
 #include "inventory/forms/UImportIssues.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/ProgressNow.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
@@ -78,6 +80,7 @@ TImportIssues::TImportIssues(TQZDM& module, QWidget* parent)
         Progress->setMaximum(total);
         Progress->setValue(done);
     };
+    import_.Waiting = [this](int waited, int longest) { ShowProgressNow(*Progress, waited, longest); };
 }
 
 bool TImportIssues::eventFilter(QObject* watched, QEvent* event)
@@ -122,11 +125,13 @@ void TImportIssues::ImportClick()
     try {
         import_.Import(path, [&](const inventory::IssueImportCheck& checked) {
             busy.reset();
-            proceeded
-                = dialogs().confirmYesNo(QStringLiteral("There are ") + QString::number(checked.accepted - 1)
-                    + QStringLiteral(" valid Issue records, ") + QString::number(checked.rejected)
-                    + QStringLiteral(" rejects and ") + QString::number(checked.skipped)
-                    + QStringLiteral(" skipped lines.  Do you wish to continue ?"));
+            // The count leaves out a header; a run of lines added to a batch
+            // taken before has none.
+            proceeded = dialogs().confirmYesNo(QStringLiteral("There are ")
+                + QString::number(std::max(0, checked.accepted - 1))
+                + QStringLiteral(" valid Issue records, ") + QString::number(checked.rejected)
+                + QStringLiteral(" rejects and ") + QString::number(checked.skipped)
+                + QStringLiteral(" skipped lines.  Do you wish to continue ?"));
             if (proceeded)
                 busy.emplace();
             return proceeded;

@@ -71,6 +71,68 @@ QStringList SplitTextLines(const QString& text)
     return lines;
 }
 
+QList<TextLineSpan> SplitTextLineSpans(const QByteArray& bytes)
+{
+    const DecodedText decoded = DecodeTextFile(bytes);
+    const QString& text = decoded.text;
+    qsizetype at = 0;
+    qsizetype unit = 1;
+    switch (decoded.encoding) {
+    case TextEncoding::Utf8WithMark:
+        at = utf8Mark.size();
+        break;
+    case TextEncoding::Utf16LittleEndian:
+    case TextEncoding::Utf16BigEndian:
+        at = utf16LittleMark.size();
+        unit = 2;
+        break;
+    case TextEncoding::Utf8:
+    case TextEncoding::Latin1:
+        break;
+    }
+    const bool utf8
+        = decoded.encoding == TextEncoding::Utf8 || decoded.encoding == TextEncoding::Utf8WithMark;
+    // The bytes a character took: a pair of surrogates, four in UTF-8, is
+    // counted at its first.
+    const auto bytesOf = [utf8, unit](QChar c) -> qsizetype {
+        if (!utf8)
+            return unit;
+        const char16_t code = c.unicode();
+        if (code < 0x80)
+            return 1;
+        if (code < 0x800)
+            return 2;
+        if (c.isHighSurrogate())
+            return 4;
+        return c.isLowSurrogate() ? 0 : 3;
+    };
+    QList<TextLineSpan> lines;
+    qsizetype start = 0;
+    qsizetype startByte = at;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n') {
+            at += bytesOf(c);
+            continue;
+        }
+        const QString line = text.mid(start, i - start);
+        const qsizetype textEnd = std::min(at, bytes.size());
+        at += unit;
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n') {
+            ++i;
+            at += unit;
+        }
+        // A UTF-16 file of an odd length ends in half a character.
+        lines.append({ line, startByte, textEnd, std::min(at, bytes.size()) });
+        start = i + 1;
+        startByte = at;
+    }
+    if (start < size)
+        lines.append({ text.mid(start), startByte, bytes.size(), bytes.size() });
+    return lines;
+}
+
 QString DominantLineEnd(const QString& text)
 {
     qsizetype crlf = 0, lf = 0, cr = 0;

@@ -31,6 +31,21 @@ QByteArray EncodeTextFile(const QString& text, TextEncoding encoding);
 // of the lines.
 QStringList SplitTextLines(const QString& text);
 
+// A line of a file's bytes and where its bytes lie: its text from start up
+// to textEnd, its line end from there up to end (a byte-order mark belongs
+// to no line).
+struct TextLineSpan {
+    QString text;
+    qsizetype start = 0;
+    qsizetype textEnd = 0;
+    qsizetype end = 0;
+};
+
+// The lines of a file's bytes as DecodeTextFile and SplitTextLines give
+// them, each with its span, for a reader that must tell which lines lie in
+// a part of the file it knows by its bytes alone.
+QList<TextLineSpan> SplitTextLineSpans(const QByteArray& bytes);
+
 // The line end text uses most: "\r\n", "\n" or "\r" ("\r\n" when it has none),
 // for a writer that gives a file back as it came.
 QString DominantLineEnd(const QString& text);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,29 +27,19 @@ QString importFileReason(int error) { return QString::fromLocal8Bit(std::strerro
 
 ImportFileIdentity identityOf(const struct stat& status)
 {
-    return { quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
-        qint64(status.st_mtim.tv_nsec) };
+    return { quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+        qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec), qint64(status.st_ctim.tv_sec),
+        qint64(status.st_ctim.tv_nsec) };
 }
 
-// The length up to and with the last line end.
-qsizetype completeLengthOf(const QByteArray& bytes)
+constexpr qint64 kNanosecondsPerSecond = 1000000000;
+
+// When the file last changed, in nanoseconds: the later of its two times (a
+// file system that keeps no status change time of its own gives the other).
+qint64 lastChangeOf(const ImportFileIdentity& identity)
 {
-    const auto unit = [&bytes](qsizetype at, bool bigEndian) {
-        const auto first = uchar(bytes.at(at));
-        const auto second = uchar(bytes.at(at + 1));
-        return bigEndian ? (first << 8 | second) : (second << 8 | first);
-    };
-    const bool little = bytes.startsWith("\xff\xfe");
-    if (little || bytes.startsWith("\xfe\xff")) {
-        for (qsizetype at = (bytes.size() & ~qsizetype(1)) - 2; at >= 2; at -= 2)
-            if (const int character = unit(at, !little); character == '\n' || character == '\r')
-                return at + 2;
-        return 0;
-    }
-    for (qsizetype at = bytes.size() - 1; at >= 0; --at)
-        if (bytes.at(at) == '\n' || bytes.at(at) == '\r')
-            return at + 1;
-    return 0;
+    return std::max(identity.changedSeconds * kNanosecondsPerSecond + identity.changedNanoseconds,
+        identity.statusSeconds * kNanosecondsPerSecond + identity.statusNanoseconds);
 }
 
 // Makes room bytes in the open file: what a rewrite of that size needs.
@@ -76,15 +68,24 @@ int claimRoom(int descriptor, qint64 room)
 
 std::function<QString(const QString& path)> OpenedImportFile::ChangeRefusalFault;
 std::function<ssize_t(int descriptor, void* buffer, size_t size)> OpenedImportFile::ReadCall;
+std::chrono::milliseconds OpenedImportFile::QuietPeriod = kImportFileQuietPeriod;
 
 OpenedImportFile::OpenedImportFile(const QString& path, const QString& missingMessage)
+    : OpenedImportFile(path, missingMessage, Waits::No, {})
+{
+}
+
+OpenedImportFile::OpenedImportFile(
+    const QString& path, const QString& missingMessage, const ImportFileWaiting& waiting)
+    : OpenedImportFile(path, missingMessage, Waits::UntilQuiet, waiting)
+{
+}
+
+OpenedImportFile::OpenedImportFile(
+    const QString& path, const QString& missingMessage, Waits waits, const ImportFileWaiting& waiting)
     : path_(path)
     , name_(QFile::encodeName(QFileInfo(path).fileName()))
 {
-    const auto refuse = [this](const QString& reason) {
-        throw Exception(QStringLiteral("The import file %1 cannot be used: %2.")
-                            .arg(QDir::toNativeSeparators(path_), reason));
-    };
     folder_ = OpenFolderDescriptor(QFileInfo(path).absolutePath());
     if (folder_ < 0) {
         if (errno == ENOENT)
@@ -100,39 +101,119 @@ OpenedImportFile::OpenedImportFile(const QString& path, const QString& missingMe
         descriptor_ = OpenPlainFileAt(folder_, name_, O_RDONLY, failure);
         if (descriptor_ < 0)
             refuse(failure);
-        if (::fstat(descriptor_, &status) != 0)
-            refuse(importFileReason(errno));
-        identity_ = identityOf(status);
-        // Read to the end: every failed read refuses the file, never a part
-        // taken for the whole.
-        bytes_.reserve(qsizetype(status.st_size));
-        QByteArray chunk(1 << 16, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t got = ReadCall ? ReadCall(descriptor_, chunk.data(), size_t(chunk.size()))
-                                         : ::read(descriptor_, chunk.data(), size_t(chunk.size()));
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                refuse(importFileReason(errno));
-            }
-            bytes_.append(chunk.constData(), qsizetype(got));
-        }
-        if (::fstat(descriptor_, &status) != 0)
-            refuse(importFileReason(errno));
-        if (identityOf(status) != identity_)
+        const bool whole = readWhole();
+        if (waits == Waits::UntilQuiet)
+            waitUntilQuiet(whole, waiting);
+        else if (!whole)
             throw Exception(StillBeingWritten());
-        if (bytes_.size() != identity_.size)
-            refuse(QStringLiteral("%1 of its %2 bytes could be read").arg(bytes_.size()).arg(identity_.size));
         digest_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Sha256).toHex();
-        completeLength_ = completeLengthOf(bytes_);
     } catch (...) {
         if (descriptor_ >= 0)
             ::close(descriptor_);
         ::close(folder_);
         throw;
     }
+}
+
+void OpenedImportFile::refuse(const QString& reason) const
+{
+    throw Exception(QStringLiteral("The import file %1 cannot be used: %2.")
+                        .arg(QDir::toNativeSeparators(path_), reason));
+}
+
+bool OpenedImportFile::readWhole()
+{
+    struct stat status { };
+    if (::lseek(descriptor_, 0, SEEK_SET) != 0 || ::fstat(descriptor_, &status) != 0)
+        refuse(importFileReason(errno));
+    identity_ = identityOf(status);
+    // Read to the end: every failed read refuses the file, never a part
+    // taken for the whole.
+    bytes_.clear();
+    bytes_.reserve(qsizetype(status.st_size));
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ReadCall ? ReadCall(descriptor_, chunk.data(), size_t(chunk.size()))
+                                     : ::read(descriptor_, chunk.data(), size_t(chunk.size()));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            refuse(importFileReason(errno));
+        }
+        bytes_.append(chunk.constData(), qsizetype(got));
+    }
+    if (::fstat(descriptor_, &status) != 0)
+        refuse(importFileReason(errno));
+    if (identityOf(status) != identity_)
+        return false;
+    if (bytes_.size() != identity_.size)
+        refuse(QStringLiteral("%1 of its %2 bytes could be read").arg(bytes_.size()).arg(identity_.size));
+    return true;
+}
+
+void OpenedImportFile::waitUntilQuiet(bool whole, const ImportFileWaiting& waiting)
+{
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    const qint64 quiet = duration_cast<nanoseconds>(QuietPeriod).count();
+    const milliseconds longest = 3 * QuietPeriod;
+    // Often enough to take the file soon after it stands still; a folder on
+    // a server is not asked more than four times a second.
+    const milliseconds poll = std::clamp(QuietPeriod / 8, milliseconds(5), milliseconds(250));
+    const auto started = std::chrono::steady_clock::now();
+    // The file as last seen whole, and since when by the server's clock it
+    // has stood so: from its last change, or (a time set ahead of the
+    // server's) from when it was first seen so.
+    std::optional<ImportFileIdentity> seen;
+    qint64 since = 0;
+    for (;;) {
+        const qint64 now = folderClock();
+        if (whole) {
+            if (seen != identity_) {
+                seen = identity_;
+                since = std::min(lastChangeOf(identity_), now);
+            }
+            if (now - since >= quiet)
+                return;
+        }
+        const auto waited = duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+        if (waited >= longest)
+            throw Exception(StillBeingWritten());
+        if (waiting)
+            waiting(int(waited.count()), int(longest.count()));
+        std::this_thread::sleep_for(std::min(poll, longest - waited));
+        struct stat status { };
+        if (::fstat(descriptor_, &status) != 0)
+            refuse(importFileReason(errno));
+        if (!whole || identityOf(status) != identity_)
+            whole = readWhole();
+    }
+}
+
+int OpenedImportFile::makeProbe(QByteArray& probe) const
+{
+    probe = '.' + name_ + ".probe." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    return ::openat(folder_, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+qint64 OpenedImportFile::folderClock() const
+{
+    QByteArray probe;
+    const int made = makeProbe(probe);
+    if (made < 0)
+        refuse(
+            QStringLiteral("no file can be made in its folder to tell how long it has stood unchanged (%1)")
+                .arg(importFileReason(errno)));
+    struct stat status { };
+    const int stated = ::fstat(made, &status) == 0 ? 0 : errno;
+    ::close(made);
+    ::unlinkat(folder_, probe.constData(), 0);
+    if (stated != 0)
+        refuse(importFileReason(stated));
+    return qint64(status.st_mtim.tv_sec) * kNanosecondsPerSecond + qint64(status.st_mtim.tv_nsec);
 }
 
 OpenedImportFile::~OpenedImportFile()
@@ -166,9 +247,8 @@ QString OpenedImportFile::ChangeRefusal(qint64 room) const
             return fault;
     // Making and removing a file is what removing, rewriting and renaming
     // the import file ask of its folder.
-    const QByteArray probe
-        = '.' + name_ + ".probe." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-    const int made = ::openat(folder_, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QByteArray probe;
+    const int made = makeProbe(probe);
     if (made < 0)
         return importFileReason(errno);
     const int claimed = claimRoom(made, room);
@@ -307,13 +387,5 @@ QString ImportFileLeftMessage(const QString& path)
     return QStringLiteral("The file %1 was changed or replaced while it was being imported, so it was left as it "
                           "now stands: what it held when it was read was imported, and importing it again takes "
                           "only what was not.")
-        .arg(QDir::toNativeSeparators(path));
-}
-
-QString ImportFileUnendedMessage(const QString& path)
-{
-    return QStringLiteral("The last line of %1 has no line end, so it was not imported (nor the rest of the order "
-                          "or batch it belongs to) and the file keeps it: import the file again once it is "
-                          "complete; only what was not imported is taken.")
         .arg(QDir::toNativeSeparators(path));
 }

@@ -6,7 +6,7 @@
 // platform/os/LinkSafeFiles opens the program's own files (through the open
 // folder, never through a link, without waiting, a regular file of its own),
 // reads it from that descriptor, and keeps what the file was: its device,
-// inode, size and time of change, and a digest of what was read. After its
+// inode, size and times, and a digest of what was read. After its
 // commit it removes, rewrites or renames the name only while the name still
 // holds that very file unchanged; a file that changed meanwhile is left where
 // it is, and the caller tells the clerk so. Before it writes anything the
@@ -14,18 +14,31 @@
 // a file whose records went in is never left looking like one that did not.
 //
 // A file is taken whole or not at all: a read that fails part way (a share
-// that drops) refuses the file, and so does a file whose size or time of
-// change moved while it was read (a writer still at it). A file whose last
-// line has no line end is one whose writer has not finished that line:
-// CompleteLength() leaves it out, and importers of line records take only
-// what comes before it.
+// that drops) refuses the file, and so does a file whose size or times
+// moved while it was read (a writer still at it): its time of last status
+// change too, which no writer can set back as it can the time of
+// modification. An import of line records waits, besides, for its file to
+// have stood unchanged for a quiet period (kImportFileQuietPeriod): such a
+// file is complete, its last line a record whatever it ends with. Its age
+// is told by the file server's clock, never the workstation's: its times
+// are compared with those of a file the import makes in the same folder.
+// While it is younger the import waits for it, a few seconds at most, and
+// then refuses it as still being written.
 
+#include <chrono>
 #include <functional>
 
 #include <sys/types.h>
 
 #include <QByteArray>
 #include <QString>
+
+// How long a file of line records must have stood unchanged to be taken as
+// complete. Exporters write a file in well under that, a file server gives
+// times to the second at worst, and a clerk waits a couple of seconds
+// without a thought; the import waits at most three times as long for a
+// file still changing.
+inline constexpr std::chrono::milliseconds kImportFileQuietPeriod { 2000 };
 
 // What a file is and how it stood when it was read.
 struct ImportFileIdentity {
@@ -34,8 +47,15 @@ struct ImportFileIdentity {
     qint64 size = 0;
     qint64 changedSeconds = 0;
     qint64 changedNanoseconds = 0;
+    // The time of its last status change, which its writer cannot set.
+    qint64 statusSeconds = 0;
+    qint64 statusNanoseconds = 0;
     bool operator==(const ImportFileIdentity&) const = default;
 };
+
+// Called while an import waits for its file to stand unchanged: the
+// milliseconds waited so far and the most it waits.
+using ImportFileWaiting = std::function<void(int waited, int longest)>;
 
 class OpenedImportFile final {
 public:
@@ -46,6 +66,13 @@ public:
     // read fails or gives fewer bytes than the file holds, and
     // StillBeingWritten() when the file changed while it was read.
     OpenedImportFile(const QString& path, const QString& missingMessage);
+    // The same for a file of line records, read once it has stood unchanged
+    // for QuietPeriod by its server's clock. While it is younger, waiting is
+    // called as the wait goes on and the file is read again after each
+    // change; StillBeingWritten() when it has not stood still within three
+    // quiet periods. Throws "The import file <path> cannot be used:
+    // <reason>." when no file can be made in its folder to tell the time by.
+    OpenedImportFile(const QString& path, const QString& missingMessage, const ImportFileWaiting& waiting);
     ~OpenedImportFile();
     OpenedImportFile(const OpenedImportFile&) = delete;
     OpenedImportFile& operator=(const OpenedImportFile&) = delete;
@@ -59,10 +86,6 @@ public:
     const QByteArray& Digest() const { return digest_; }
     // SHA-256 of the first length bytes read, in hex.
     QByteArray DigestOf(qsizetype length) const;
-    // The bytes up to and with the last line end (LF or CR; in UTF-16 with
-    // its byte-order mark, the character): what follows is a line its
-    // writer has not ended, never a record.
-    qsizetype CompleteLength() const { return completeLength_; }
     // The file's folder, open (for files the import writes beside it).
     int Folder() const { return folder_; }
 
@@ -125,15 +148,34 @@ public:
     // For tests: when set, reads the file in ::read's place (a read that
     // fails part way, a file that grows as it is read).
     static std::function<ssize_t(int descriptor, void* buffer, size_t size)> ReadCall;
+    // The quiet period a file of line records must have stood unchanged
+    // (kImportFileQuietPeriod; tests that write their files moments before
+    // they import them shorten it).
+    static std::chrono::milliseconds QuietPeriod;
 
 private:
+    enum class Waits { No, UntilQuiet };
+    OpenedImportFile(
+        const QString& path, const QString& missingMessage, Waits waits, const ImportFileWaiting& waiting);
+    [[noreturn]] void refuse(const QString& reason) const;
+    // Reads the file whole from its start into bytes_ and identity_; false
+    // when it changed while it was read.
+    bool readWhole();
+    // Reads the file again until it has stood unchanged for QuietPeriod.
+    void waitUntilQuiet(bool readWhole, const ImportFileWaiting& waiting);
+    // The time now by the clock of the folder's file server, in nanoseconds:
+    // the time it gives a file made there.
+    qint64 folderClock() const;
+    // A new file of its own beside the import file, open for writing; -1
+    // with errno set when none can be made. probe takes its name.
+    int makeProbe(QByteArray& probe) const;
+
     QString path_;
     QByteArray name_;
     int folder_ = -1;
     int descriptor_ = -1;
     QByteArray bytes_;
     QByteArray digest_;
-    qsizetype completeLength_ = 0;
     ImportFileIdentity identity_;
 };
 
@@ -141,7 +183,3 @@ private:
 // import and so was left as it stands: what it held when it was read went in,
 // and a rerun takes only what did not.
 QString ImportFileLeftMessage(const QString& path);
-
-// The clerk's message for a file whose last line has no line end (a writer
-// still at it): that line was not taken and the file keeps it.
-QString ImportFileUnendedMessage(const QString& path);

@@ -15,6 +15,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/HourglassCursor.h"
+#include "platform/ui/ProgressNow.h"
 #include "receiving/ReceiptImport.h"
 
 TImportReceipts::TImportReceipts(TQZDM& module, QWidget* parent)
@@ -102,6 +103,7 @@ void TImportReceipts::ImportClick()
     options.rejectClosedOrders = RejectClosedOrders->isChecked();
     ReceiptImport run(module_);
     run.Progress = [this](int processed, int total) { ShowProgress(processed, total); };
+    run.Waiting = [this](int waited, int longest) { ShowProgressNow(*Progress, waited, longest); };
     Progress->setValue(0);
     Counter->setText(QStringLiteral("0"));
     ReceiptImportResult result;

@@ -4,17 +4,25 @@
 // name meanwhile, two imports into one folder, a folder that would not let the
 // file go, a kill between the commit and the removal, a link or a pipe at the
 // name, UTF-16 without its mark, a read that fails part way, a file still
-// being written (grown before the write, after the commit, its last line cut),
-// a file named as the import's own output. Each case shows nothing lost,
-// nothing written twice and the clerk told.
+// being written (grown before the write, after the commit, written to with
+// pauses, rewritten in place as it is read), a complete file without a final
+// line end, a batch or order continued after the commit, a file renamed over
+// its name after the commit, a file that is no import file, a file named as
+// the import's own output. Each case shows nothing lost, nothing written
+// twice and the clerk told.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +62,8 @@ struct RunHooks {
     // Between the read and the first write (for receipts, which ask nothing,
     // as the run checks that the file can be rewritten).
     std::function<void()> beforeWrite;
+    // While the import waits for its file to stand still.
+    ImportFileWaiting waiting;
 };
 
 // One importer as its window drives it.
@@ -69,11 +79,12 @@ struct Importer {
     const char* documents;
     // Where the rejects stay: a file beside, or (empty) the import file itself.
     const char* rejectsFile;
-    // For an importer of line records: one more good document, whole, and
-    // how many of its last bytes a writer still at it has not written (its
-    // last line's end and part of its last field).
+    // For an importer of line records: one more good document, whole; a
+    // line of that document its writer adds after the import took it; and
+    // whether a document opens with a header line of its own.
     QByteArray (*more)(int n);
-    int unwritten;
+    QByteArray (*continued)(int n);
+    bool headed;
 };
 
 QByteArray Bad(int n) { return "NOBODY" + QByteArray::number(n); }
@@ -88,18 +99,18 @@ QByteArray csvContent(int n)
 QString csvRun(const QString& path, const RunHooks& hooks)
 {
     CsvOrderImport import(*QZDM);
+    import.Waiting = hooks.waiting;
     import.Check(path);
     if (import.TakenBefore())
         return QStringLiteral("imported before. ") + import.RemoveFile();
     hooks.atQuestion();
     if (hooks.beforeWrite)
         hooks.beforeWrite();
-    if (import.AcceptedOrders() > 0)
-        import.CheckFileCanGo();
+    import.CheckFileCanGo();
     import.KeepRejects();
-    const QStringList written = import.Write();
+    import.Write();
     hooks.committed();
-    return written.isEmpty() ? QString() : import.RemoveFile();
+    return import.RemoveFile();
 }
 
 QByteArray xmlContent(int n)
@@ -133,6 +144,7 @@ QString issueRun(const QString& path, const RunHooks& hooks)
 {
     inventory::IssueImport import(*QZDM);
     import.Committed = hooks.committed;
+    import.Waiting = hooks.waiting;
     import.Import(path, [&hooks](const inventory::IssueImportCheck&) {
         hooks.atQuestion();
         if (hooks.beforeWrite)
@@ -151,6 +163,7 @@ QByteArray receiptContent(int n)
 QString receiptRun(const QString& path, const RunHooks& hooks)
 {
     ReceiptImport import(*QZDM);
+    import.Waiting = hooks.waiting;
     import.ReceiptCommitted = [&hooks](const QString&) {
         hooks.atQuestion();
         hooks.committed();
@@ -176,15 +189,35 @@ QByteArray issueMore(int n)
     return "I,Batch 9" + QByteArray::number(n) + ",,\nIL,MAIN,CEMENT-94,10,BAG,Cement,1,,,,,,,,\n";
 }
 
-// Cut six bytes short, its amount reads 1 where the whole line says 10.
 QByteArray receiptMore(int n) { return "C9" + QByteArray::number(n) + ",ACME,03/02/2026,P-200,1,1,10,,,\r\n"; }
 
+QByteArray csvContinued(int n)
+{
+    return "CI,IMP9" + QByteArray::number(n) + ",,Added,,,text,,,,,,,1,5,EA,0\r\n";
+}
+
+QByteArray issueContinued(int) { return "IL,MAIN,CEMENT-94,3,BAG,Added,1,,,,,,,,\n"; }
+
+QByteArray receiptContinued(int n)
+{
+    return "C9" + QByteArray::number(n) + ",ACME,03/02/2026,P-200,1,2,20,,,\r\n";
+}
+
 const Importer importers[] = {
-    { "CSV orders", "txt", csvContent, csvRun, "poheader", "Rejects.txt", csvMore, 4 },
-    { "XML orders", "xml", xmlContent, xmlRun, "poheader", "", nullptr, 0 },
-    { "issues", "txt", issueContent, issueRun, "icissuesbtch", "IREJECTS.TXT", issueMore, 4 },
-    { "receipts", "csv", receiptContent, receiptRun, "recheader", "", receiptMore, 6 },
+    { "CSV orders", "txt", csvContent, csvRun, "poheader", "Rejects.txt", csvMore, csvContinued, true },
+    { "XML orders", "xml", xmlContent, xmlRun, "poheader", "", nullptr, nullptr, false },
+    { "issues", "txt", issueContent, issueRun, "icissuesbtch", "IREJECTS.TXT", issueMore, issueContinued,
+        true },
+    { "receipts", "csv", receiptContent, receiptRun, "recheader", "", receiptMore, receiptContinued, false },
 };
+
+// The same text, its last line without its line end.
+QByteArray withoutFinalLineEnd(QByteArray bytes)
+{
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    return bytes;
+}
 
 QByteArray contentOf(const QString& path)
 {
@@ -246,6 +279,7 @@ protected:
     {
         OpenedImportFile::ChangeRefusalFault = {};
         OpenedImportFile::ReadCall = {};
+        OpenedImportFile::QuietPeriod = {};
         FormatSettings::SetShortDateFormat(savedFormat);
         TaxInUse = savedTax;
     }
@@ -523,52 +557,336 @@ TEST_F(ImportFilesTakenTest, AFileGrownBeforeTheWriteIsRefusedUntilItIsComplete)
     }
 }
 
-// A file whose last line has no line end yet: that line (and the document
-// it belongs to) is not taken, the clerk is told, and the run once the
-// writer has finished takes only the rest; or a file that grows after the
-// commit: the clerk is told the truth, and the rerun takes only what was
-// added. Nothing goes in twice, and the cut amount never goes in.
-TEST_F(ImportFilesTakenTest, AFileStillBeingWrittenIsTakenInPartsEachOnce)
+// A file that grows after the commit: the clerk is told the truth, and the
+// rerun takes only the document added. Nothing goes in twice.
+TEST_F(ImportFilesTakenTest, AFileGrownAfterTheCommitIsTakenInPartsEachOnce)
 {
-    for (const bool grownAfterCommit : { false, true }) {
+    for (const Importer& importer : importers) {
+        if (importer.more == nullptr)
+            continue;
+        startCase(importer);
+        const QString path = file(importer);
+        const QByteArray more = importer.more(1);
+        writeFile(path, importer.content(1));
+        RunHooks hooks;
+        bool grown = false;
+        hooks.committed = [&] {
+            if (!std::exchange(grown, true))
+                appendToFile(path, more);
+        };
+        const QString note = importer.run(path, hooks);
+        EXPECT_EQ(written(importer), 1) << importer.name;
+        EXPECT_TRUE(note.contains(QStringLiteral("was changed or replaced")))
+            << importer.name << note.toStdString();
+        EXPECT_TRUE(contentOf(path).endsWith(more)) << importer.name;
+
+        importer.run(path, {});
+        EXPECT_EQ(written(importer), 2) << importer.name;
+        if (*importer.rejectsFile != '\0') {
+            EXPECT_FALSE(QFile::exists(path)) << importer.name;
+        }
+        // The rejects the file was to keep went beside it, and only there.
+        const QByteArray all = folderContent(folder);
+        EXPECT_EQ(all.count(Bad(1)), 1) << importer.name << all.toStdString();
+    }
+}
+
+// A complete file whose last line has no line end (a hand edit, many an
+// exporter), with and without a byte-order mark: once it has stood
+// unchanged for the quiet period its last line is a record like any other.
+// Older than that, it is taken at once; younger, the import waits for it,
+// showing how long, and then takes it whole; written to all through the
+// wait, it is refused as still being written, and taken whole once its
+// writer is done. Every document goes in once, the rejected one is kept
+// once, and the clerk is told nothing but the truth.
+TEST_F(ImportFilesTakenTest, ACompleteFileWithoutAFinalLineEndIsTakenWhole)
+{
+    using std::chrono::milliseconds;
+    enum class Age { Older, Younger, WrittenThroughTheWait };
+    const struct {
+        const char* name;
+        Age age;
+        bool marked;
+    } cases[] = {
+        { "an hour old", Age::Older, false },
+        { "an hour old, with a byte-order mark", Age::Older, true },
+        { "a second old", Age::Younger, false },
+        { "written to all through the wait", Age::WrittenThroughTheWait, false },
+    };
+    for (const auto& with : cases) {
+        SCOPED_TRACE(with.name);
+        // Times scaled down: the file stands older or younger than the quiet
+        // period as one an hour or a second old stands to 2 s.
+        OpenedImportFile::QuietPeriod = milliseconds(with.age == Age::Younger ? 500 : 200);
+        struct Case {
+            const Importer& importer;
+            QString folder, path;
+            QByteArray bytes;
+        };
+        std::vector<Case> files;
         for (const Importer& importer : importers) {
             if (importer.more == nullptr)
                 continue;
-            SCOPED_TRACE(grownAfterCommit ? "grown after the commit" : "last line cut");
+            startCase(importer);
+            const QString path = file(importer);
+            const QByteArray bytes = QByteArray(with.marked ? "\xEF\xBB\xBF" : "") + importer.content(1)
+                + withoutFinalLineEnd(importer.more(1));
+            writeFile(path, bytes);
+            files.push_back({ importer, folder, path, bytes });
+        }
+        if (with.age == Age::Older)
+            std::this_thread::sleep_for(milliseconds(350));
+        for (const Case& taken : files) {
+            const Importer& importer = taken.importer;
+            const QString& path = taken.path;
+            folder = taken.folder;
+            // A young file is written just before its run.
+            if (with.age != Age::Older)
+                writeFile(path, taken.bytes);
+            int waits = 0;
+            RunHooks hooks;
+            hooks.waiting = [&](int waited, int longest) {
+                ++waits;
+                EXPECT_LE(waited, longest) << importer.name;
+                // A writer at it again: the same bytes, written anew.
+                if (with.age == Age::WrittenThroughTheWait)
+                    writeFile(path, taken.bytes);
+            };
+            QString note;
+            if (with.age == Age::WrittenThroughTheWait) {
+                const std::string refusal = testsupport::refusalOf([&] { importer.run(path, hooks); });
+                EXPECT_NE(refusal.find("is still being written: import it again when it is complete"),
+                    std::string::npos)
+                    << importer.name << refusal;
+                EXPECT_EQ(written(importer), 0) << importer.name;
+                EXPECT_EQ(contentOf(path), taken.bytes) << importer.name;
+                freeFlagsOfKilledRun();
+                note = importer.run(path, {});
+            } else {
+                note = importer.run(path, hooks);
+            }
+            EXPECT_EQ(waits > 0, with.age != Age::Older) << importer.name << " waits " << waits;
+            EXPECT_EQ(written(importer), 2) << importer.name;
+            EXPECT_EQ(note, QString()) << importer.name;
+            if (*importer.rejectsFile != '\0') {
+                EXPECT_FALSE(QFile::exists(path)) << importer.name;
+            } else {
+                EXPECT_FALSE(contentOf(path).contains("ACME,03/02/2026,P-200")) << importer.name;
+            }
+            EXPECT_EQ(folderContent(folder).count(Bad(1)), 1) << importer.name;
+        }
+    }
+}
+
+// A writer that pauses between whole lines, for less than the quiet period,
+// and keeps the file open meanwhile: the import waits until it has stood
+// still and takes every line; none goes into a file already removed.
+TEST_F(ImportFilesTakenTest, AWriterPausingBetweenLinesLosesNone)
+{
+    OpenedImportFile::QuietPeriod = std::chrono::milliseconds(300);
+    for (const Importer& importer : importers) {
+        if (importer.more == nullptr)
+            continue;
+        startCase(importer);
+        const QString path = file(importer);
+        QFile writer(path);
+        ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+        writer.write(importer.content(1));
+        writer.flush();
+        int pauses = 0;
+        RunHooks hooks;
+        hooks.waiting = [&](int, int) {
+            if (++pauses <= 3) {
+                writer.write(importer.more(pauses));
+                writer.flush();
+            }
+        };
+        EXPECT_EQ(importer.run(path, hooks), QString()) << importer.name;
+        writer.close();
+        EXPECT_EQ(written(importer), 4) << importer.name;
+        EXPECT_EQ(folderContent(folder).count(Bad(1)), 1) << importer.name;
+    }
+}
+
+// Lines the exporter adds to a batch, order or receipt the import has just
+// taken (after its commit, before the file could go): the rerun rejects
+// each, with its reason, into the import's rejects, and takes the documents
+// after them; so too a last line taken without its line end that its writer
+// went on with. When the part taken ended on a header whose lines came later
+// the header is taken with them; on a CR whose LF came later, the LF ends
+// the line taken.
+TEST_F(ImportFilesTakenTest, ADocumentContinuedAfterTheCommitStopsNothing)
+{
+    enum class Continued { ByLines, WithinItsLastLine, AfterALastHeader, AfterACr };
+    for (const Continued how : { Continued::ByLines, Continued::WithinItsLastLine,
+             Continued::AfterALastHeader, Continued::AfterACr }) {
+        for (const Importer& importer : importers) {
+            if (importer.more == nullptr || (how == Continued::AfterALastHeader && !importer.headed))
+                continue;
+            SCOPED_TRACE(int(how));
             startCase(importer);
             const QString path = file(importer);
             const QByteArray more = importer.more(1);
-            const QByteArray cut = more.left(more.size() - importer.unwritten);
-            RunHooks hooks;
-            if (grownAfterCommit) {
-                writeFile(path, importer.content(1));
-                hooks.committed = [&] { appendToFile(path, more); };
-            } else {
-                writeFile(path, importer.content(1) + cut);
+            const qsizetype headerEnd = more.indexOf('\n') + 1;
+            QByteArray first = importer.content(1), added;
+            // The line rejected as continuing a document taken.
+            QByteArray rejected = withoutFinalLineEnd(importer.continued(1));
+            switch (how) {
+            case Continued::ByLines:
+                first += more;
+                added = importer.continued(1) + importer.more(2);
+                break;
+            case Continued::WithinItsLastLine:
+                first += withoutFinalLineEnd(more);
+                added = "5\n" + importer.more(2);
+                rejected = first.mid(first.lastIndexOf('\n') + 1) + '5';
+                break;
+            case Continued::AfterALastHeader:
+                first += more.left(headerEnd);
+                added = more.mid(headerEnd) + importer.more(2);
+                break;
+            case Continued::AfterACr:
+                first += withoutFinalLineEnd(more) + '\r';
+                added = '\n' + importer.more(2);
+                break;
             }
+            writeFile(path, first);
+            RunHooks hooks;
+            bool continued = false;
+            hooks.committed = [&] {
+                if (!std::exchange(continued, true))
+                    appendToFile(path, added);
+            };
             const QString note = importer.run(path, hooks);
-            EXPECT_EQ(written(importer), 1) << importer.name;
-            EXPECT_TRUE(note.contains(grownAfterCommit ? QStringLiteral("was changed or replaced")
-                                                       : QStringLiteral("has no line end")))
+            EXPECT_EQ(written(importer), how == Continued::AfterALastHeader ? 1 : 2) << importer.name;
+            EXPECT_TRUE(note.contains(QStringLiteral("was changed or replaced")))
                 << importer.name << note.toStdString();
-            EXPECT_FALSE(note.contains(QStringLiteral("was not imported.")))
-                << importer.name << note.toStdString();
-            EXPECT_TRUE(contentOf(path).endsWith(grownAfterCommit ? more : cut)) << importer.name;
-            if (!grownAfterCommit)
-                appendToFile(path, more.mid(cut.size()));
 
-            importer.run(path, {});
-            EXPECT_EQ(written(importer), 2) << importer.name;
+            const std::string refusal = testsupport::refusalOf([&] { importer.run(path, {}); });
+            EXPECT_EQ(refusal, std::string()) << importer.name;
+            EXPECT_EQ(written(importer), 3) << importer.name;
+            const QByteArray all = folderContent(folder);
+            EXPECT_EQ(all.count(Bad(1)), 1) << importer.name << all.toStdString();
+            const bool continuing = how == Continued::ByLines || how == Continued::WithinItsLastLine;
+            EXPECT_EQ(all.count(rejected), continuing ? 1 : 0) << importer.name << all.toStdString();
+            if (continuing) {
+                const QByteArray reason
+                    = importer.headed ? ", - Added after its " : "Added after its receipt";
+                EXPECT_EQ(all.count(reason), 1) << importer.name << all.toStdString();
+            }
             if (*importer.rejectsFile != '\0') {
                 EXPECT_FALSE(QFile::exists(path)) << importer.name;
             }
-            const QByteArray all = folderContent(folder);
-            EXPECT_EQ(all.count(Bad(1)), grownAfterCommit && *importer.rejectsFile == '\0' ? 2 : 1)
-                << importer.name << all.toStdString();
         }
     }
-    // The receipt the cut line would have made holds the whole line's amount.
-    EXPECT_EQ(importtest::RowCount("recheader") - before.value(QStringLiteral("recheader")), 2);
+}
+
+// The file the exporter renames over the name after the commit (written
+// whole under another name first, as a careful program does), holding the
+// documents taken and a new one: the rerun takes the new one alone, and
+// the rejected document is kept once.
+TEST_F(ImportFilesTakenTest, AFileRenamedOverItsNameAfterTheCommitGoesInOnce)
+{
+    for (const Importer& importer : importers) {
+        startCase(importer);
+        const QString path = file(importer);
+        writeFile(path, importer.content(1));
+        const QByteArray renamed = importer.more != nullptr
+            ? importer.content(1) + importer.more(2)
+            : QByteArray(importer.content(1))
+                  .replace("</QzExport>",
+                      "<order><Hsupplier>ACME</Hsupplier><orderdetail><Drevqtyordered>92</Drevqtyordered>"
+                      "</orderdetail></order></QzExport>");
+        RunHooks hooks;
+        hooks.committed = [&] { replaceFile(path, renamed); };
+        const QString note = importer.run(path, hooks);
+        EXPECT_EQ(written(importer), 1) << importer.name;
+        EXPECT_TRUE(note.contains(QStringLiteral("was changed or replaced")))
+            << importer.name << note.toStdString();
+
+        importer.run(path, {});
+        EXPECT_EQ(written(importer), 2) << importer.name;
+        const QByteArray all = folderContent(folder);
+        EXPECT_EQ(all.count(Bad(1)), 1) << importer.name << all.toStdString();
+        if (*importer.rejectsFile != '\0') {
+            EXPECT_FALSE(QFile::exists(path)) << importer.name;
+        }
+    }
+}
+
+// A file rewritten in place with the same length while it is read, its
+// writer setting its time of modification back: the time of its status
+// change, which no writer sets, tells. An import of line records waits and
+// takes the new file whole; the XML import refuses it; none takes a mix of
+// the two files.
+TEST_F(ImportFilesTakenTest, ASameLengthRewriteWithTheTimeKeptIsNeverMixed)
+{
+    OpenedImportFile::QuietPeriod = std::chrono::milliseconds(100);
+    for (const Importer& importer : importers) {
+        startCase(importer);
+        const QString path = file(importer);
+        writeFile(path, importer.content(1));
+        ASSERT_EQ(importer.content(2).size(), importer.content(1).size());
+        int reads = 0;
+        OpenedImportFile::ReadCall = [&](int descriptor, void* buffer, size_t size) -> ssize_t {
+            if (++reads == 2) {
+                struct stat before { };
+                ::fstat(descriptor, &before);
+                const int rewriter = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+                const QByteArray other = importer.content(2);
+                EXPECT_EQ(::pwrite(rewriter, other.constData(), size_t(other.size()), 0), other.size());
+                const struct timespec kept[2] = { before.st_atim, before.st_mtim };
+                ::futimens(rewriter, kept);
+                ::close(rewriter);
+            }
+            return ::read(descriptor, buffer, std::min<size_t>(size, 16));
+        };
+        const std::string refusal = testsupport::refusalOf([&] { importer.run(path, {}); });
+        OpenedImportFile::ReadCall = {};
+        const QByteArray all = folderContent(folder);
+        EXPECT_EQ(all.count(Bad(1)), 0) << importer.name << all.toStdString();
+        if (importer.more == nullptr) {
+            EXPECT_NE(refusal.find("is still being written"), std::string::npos) << importer.name << refusal;
+            EXPECT_EQ(written(importer), 0) << importer.name;
+            EXPECT_EQ(contentOf(path), importer.content(2)) << importer.name;
+            continue;
+        }
+        EXPECT_EQ(refusal, std::string()) << importer.name;
+        EXPECT_EQ(written(importer), 1) << importer.name;
+        EXPECT_EQ(all.count(Bad(2)), 1) << importer.name << all.toStdString();
+    }
+}
+
+// A file that is no import file (a workbook, random bytes without a line
+// end) is called what it is, as before: not of the right format.
+TEST_F(ImportFilesTakenTest, AFileThatIsNoImportFileIsCalledSo)
+{
+    QByteArray noise = "PK\x03\x04\x14\x00\x06\x00";
+    for (int i = 0; i < 300; ++i)
+        if (const char byte = char((i * 37 + 11) % 256); byte != '\n' && byte != '\r')
+            noise += byte;
+    const struct {
+        const Importer& importer;
+        const char* refusal;
+    } cases[] = {
+        { importers[0], "First line is not a header" },
+        { importers[1], "cannot be read" },
+        { importers[2], "File is not the correct format" },
+    };
+    for (const auto& with : cases) {
+        startCase(with.importer);
+        const QString path = file(with.importer);
+        writeFile(path, noise);
+        const std::string refusal = testsupport::refusalOf([&] { with.importer.run(path, {}); });
+        EXPECT_NE(refusal.find(with.refusal), std::string::npos) << with.importer.name << refusal;
+        EXPECT_EQ(refusal.find("still being written"), std::string::npos) << with.importer.name << refusal;
+        EXPECT_EQ(written(with.importer), 0) << with.importer.name;
+        EXPECT_EQ(contentOf(path), noise) << with.importer.name;
+        freeFlagsOfKilledRun();
+        if (QLatin1String(with.importer.name) == QLatin1String("CSV orders")) {
+            EXPECT_EQ(CsvOrderFileRefusal(path), QStringLiteral("File is not the correct format"));
+        }
+    }
 }
 
 // A file named as one of the import's own outputs (mended rejects imported

@@ -727,8 +727,6 @@ struct HostileCase {
     // empty with keptAsItWas.
     QStringList after;
     bool keptAsItWas = false;
-    // A last line without its line end: no record, kept at the file's end.
-    bool lastLineKept = false;
 };
 
 const QByteArray good1 = "A1,ACME,03/02/2026,P-200,1,1,10,,,";
@@ -738,8 +736,8 @@ const QByteArray nul(1, '\0');
 const HostileCase hostileCases[] = {
     { "LinesEndedByCrAlone", good1 + "\r" + good2 + "\r", 2, {} },
     { "LinesEndedByLf", good1 + "\n" + good2 + "\n", 2, {} },
-    { "ALastLineCutShort", good1 + "\r\nA101,ACME,03/02/2026,P-200,1,1,2.", 1,
-        { "A101,ACME,03/02/2026,P-200,1,1,2." }, false, true },
+    // A complete file's last line is a record however it ends.
+    { "ALastLineWithoutItsLineEnd", good1 + "\r\nA101,ACME,03/02/2026,P-200,1,1,2,,,", 2, {} },
     { "InfiniteQuantity", "A1,ACME,03/02/2026,P-200,1,inf,10,,,\r\n" + good2 + "\r\n", 1,
         { "A1,ACME,03/02/2026,P-200,1,inf,10,,,", "Invalid Qty :" } },
     { "RateNotANumber", "A1,ACME,03/02/2026,P-200,1,1,nan,,,\r\n", 0,
@@ -755,21 +753,26 @@ const HostileCase hostileCases[] = {
             "A field holds a NUL character :" } },
     // A NUL in a key field is looked up nowhere: the line alone is refused.
     { "ANulInTheVendor", "A1,AC" + nul + "ME,03/02/2026,P-200,1,1,10,,,\r\n" + good2 + "\r\n", 1,
-        { "A1,AC" + QString(QChar(0)) + "ME,03/02/2026,P-200,1,1,10,,,", "A field holds a NUL character :" } },
+        { "A1,AC" + QString(QChar(0)) + "ME,03/02/2026,P-200,1,1,10,,,",
+            "A field holds a NUL character :" } },
     { "ANulInTheOrder", "A1,ACME,03/02/2026,P-2" + nul + "00,1,1,10,,,\r\n" + good2 + "\r\n", 1,
-        { "A1,ACME,03/02/2026,P-2" + QString(QChar(0)) + "00,1,1,10,,,", "A field holds a NUL character :" } },
+        { "A1,ACME,03/02/2026,P-2" + QString(QChar(0)) + "00,1,1,10,,,",
+            "A field holds a NUL character :" } },
     // Codes longer than their fields are refused before any look-up: cut,
     // they would land on the order, vendor or invoice of that start.
     { "AnOrderLongerThanItsField", "A1,ACME,03/02/2026,P-200XYZXYZXYZ,1,1,10,,,\r\n" + good2 + "\r\n", 1,
-        { "A1,ACME,03/02/2026,P-200XYZXYZXYZ,1,1,10,,,", "PONumber P-200XYZXYZXYZ is longer than its 12 characters :" } },
+        { "A1,ACME,03/02/2026,P-200XYZXYZXYZ,1,1,10,,,",
+            "PONumber P-200XYZXYZXYZ is longer than its 12 characters :" } },
     { "AVendorLongerThanItsField", "A1,ACMEACMEACME,03/02/2026,P-200,1,1,10,,,\r\n", 0,
-        { "A1,ACMEACMEACME,03/02/2026,P-200,1,1,10,,,", "Vendor ACMEACMEACME is longer than its 10 characters :" } },
+        { "A1,ACMEACMEACME,03/02/2026,P-200,1,1,10,,,",
+            "Vendor ACMEACMEACME is longer than its 10 characters :" } },
     { "AReferenceLongerThanItsField", "A1234567890123456,ACME,03/02/2026,P-200,1,1,10,,,\r\n", 0,
         { "A1234567890123456,ACME,03/02/2026,P-200,1,1,10,,,",
             "Reference A1234567890123456 is longer than its 15 characters :" } },
     // UTF-16 with its mark is read, and written back so.
     { "AUtf16FileWithItsMark",
-        EncodeTextFile(QStringLiteral("A1,ACME,03/02/2026,P-200,1,inf,10,,,\r\n") + QString::fromUtf8(good2) + "\r\n",
+        EncodeTextFile(
+            QStringLiteral("A1,ACME,03/02/2026,P-200,1,inf,10,,,\r\n") + QString::fromUtf8(good2) + "\r\n",
             TextEncoding::Utf16LittleEndian),
         1, { "A1,ACME,03/02/2026,P-200,1,inf,10,,,", "Invalid Qty :" } },
     { "AnEmptyFile", "", 0, {}, true },
@@ -791,7 +794,7 @@ TEST_F(ReceiptImportTest, HostileFiles)
         const ReceiptImportResult result = run();
         EXPECT_EQ(result.receipts.size(), c.receipts);
         EXPECT_EQ(importRows("recheader").size(), size_t(c.receipts));
-        EXPECT_EQ(result.rejected > 0, !c.after.isEmpty() && !c.lastLineKept);
+        EXPECT_EQ(result.rejected > 0, !c.after.isEmpty());
         if (c.receipts == 0) {
             EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), received);
         }

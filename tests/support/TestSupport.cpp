@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/core/Errors.h"
+#include "platform/os/OpenedImportFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,7 @@ void isolateSettings()
 void pinEnvironment()
 {
     isolateSettings();
+    OpenedImportFile::QuietPeriod = std::chrono::milliseconds(0);
     setenv("TZ", "UTC", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     QLocale::setDefault(QLocale::c());

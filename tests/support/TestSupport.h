@@ -15,7 +15,10 @@ namespace testsupport {
 inline constexpr int kQuickCredentialIterations = 16;
 
 // Sets locale, time zone and the settings locations to private values for the
-// whole test process. Called by both test mains before any test runs.
+// whole test process, and has the imports take a file at once rather than
+// wait for it to stand still (the tests write their files moments before
+// they import them; the tests of that wait set it themselves). Called by
+// both test mains before any test runs.
 void pinEnvironment();
 // Only the settings locations, for a benchmark: it runs with the locale and
 // time zone the program meets, so that what they cost counts.

@@ -58,4 +58,37 @@ TEST(TextLines, EncodingsAreReadByTheirMarksAndWrittenBackTheSame)
     EXPECT_TRUE(EncodeTextFile(text, TextEncoding::Utf16LittleEndian).startsWith("\xFF\xFEI\0"));
 }
 
+// Where each line's bytes lie, in every encoding: its text and its line end
+// read back from its span alone, the spans one after the other from the mark
+// to the file's end, a last line without its end too.
+TEST(TextLines, EachLineKnowsItsBytes)
+{
+    const QString text = QStringLiteral("I,\u00e9t\u00e9\r\nIL,\u20ac 5\nIL,\U0001D11E\r\rIL,last");
+    const QStringList ends = { "\r\n", "\n", "\r", "\r", "" };
+    for (const TextEncoding encoding : { TextEncoding::Utf8, TextEncoding::Utf8WithMark,
+             TextEncoding::Utf16LittleEndian, TextEncoding::Utf16BigEndian, TextEncoding::Latin1 }) {
+        // Latin-1 holds no euro sign nor clef: a text of its own.
+        const QString written = encoding == TextEncoding::Latin1
+            ? QString(text).replace(QStringLiteral("\u20ac"), "E").replace(QStringLiteral("\U0001D11E"), "G")
+            : text;
+        const QByteArray bytes = EncodeTextFile(written, encoding);
+        const QByteArray mark = EncodeTextFile(QString(), encoding);
+        const QList<TextLineSpan> spans = SplitTextLineSpans(bytes);
+        QStringList lines;
+        qsizetype at = mark.size();
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            const TextLineSpan& span = spans.at(i);
+            lines << span.text;
+            EXPECT_EQ(span.start, at) << int(encoding) << " line " << i;
+            EXPECT_EQ(DecodeTextFile(mark + bytes.mid(span.start, span.textEnd - span.start)).text, span.text)
+                << int(encoding) << " line " << i;
+            EXPECT_EQ(
+                DecodeTextFile(mark + bytes.mid(span.textEnd, span.end - span.textEnd)).text, ends.value(i))
+                << int(encoding) << " line " << i;
+            at = span.end;
+        }
+        EXPECT_EQ(lines, SplitTextLines(written)) << int(encoding);
+        EXPECT_EQ(at, bytes.size()) << int(encoding);
+    }
+}
 }
