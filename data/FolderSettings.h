@@ -44,7 +44,10 @@ class SharedFolder;
 // opened when something stands under its name (a file there is left to the
 // caller's checks), or is made with createDataFolder. Throws Exception
 // naming a folder that is a symbolic link or is spelled in more than one
-// way in its parent; what was open before stays open then.
+// way in its parent, or that the company's users cannot share (the company
+// folder, the data folder or the folder that holds it with the sticky bit
+// while others may write it: StickyFolderRefusal); what was open before
+// stays open then.
 void OpenCompanyFolders(bool createDataFolder = false);
 
 // Closes what OpenCompanyFolders opened (the program's session ends).
@@ -52,3 +55,10 @@ void CloseCompanyFolders();
 
 // The data folder as opened by OpenCompanyFolders; null when it was not.
 const SharedFolder* OpenedDataFolder();
+
+// The refusal of work on the data folder OpenCompanyFolders opened once it
+// no longer stands at its name: a restore or a data upgrade put other data
+// there since and kept the old aside, and what this program wrote would go
+// to those (the message names the restore). Empty while it stands there,
+// and when no data folder was opened.
+QString DataFolderReplacedRefusal();

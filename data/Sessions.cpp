@@ -1,9 +1,11 @@
 #include "data/Sessions.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QDate>
 
+#include "data/FolderSettings.h"
 #include "data/LockHandler.h"
 #include "data/PostingFlags.h"
 #include "data/TableScope.h"
@@ -111,6 +113,19 @@ QString RegisterSession(TGFDM& module, const QString& userId)
     }
     throw EDatabaseError(
         QStringLiteral("No free session name could be registered in USERCURR."), BtrieveStatus::DuplicateKey);
+}
+
+void BeginSession(const QString& dataFolder, const QString& userId)
+{
+    auto module = std::make_unique<TGFDM>(dataFolder);
+    ResetLocksIfFirstSession(*module);
+    RegisterSession(*module, userId);
+    if (const QString refusal = DataFolderReplacedRefusal(); !refusal.isEmpty()) {
+        // Registered in the old data, where it keeps no one out.
+        UnregisterSession(*module);
+        throw Exception(refusal);
+    }
+    GFDM = module.release();
 }
 
 void UnregisterSession(TGFDM& module)

@@ -34,6 +34,18 @@ bool ResetLocksIfFirstSession(TGFDM& module);
 // EDatabaseError when USERCURR cannot be written.
 QString RegisterSession(TGFDM& module, const QString& userId);
 
+// Begins this program's session on the company's data folder dataFolder:
+// makes GFDM over it, resets the locks when this is the first workstation
+// in (ResetLocksIfFirstSession) and registers the session under userId
+// (RegisterSession). The start calls it before it creates the central data
+// module, whose creation may wait for the user (special processing): a
+// restore waits for every session to end, so from the registration on none
+// takes the data folder from under the program. A data folder replaced
+// since OpenCompanyFolders opened it (DataFolderReplacedRefusal) ends the
+// session again. Throws Exception or EDatabaseError when a step fails or
+// the data folder was replaced; GFDM is then as it was.
+void BeginSession(const QString& dataFolder, const QString& userId);
+
 // Deletes this session's row (any case), which frees its lock. Throws
 // EDatabaseError on failure.
 void UnregisterSession(TGFDM& module);

@@ -108,6 +108,15 @@ TQZDM::TQZDM()
 {
     KQDATA.DatabaseName = QStringLiteral("KQData");
     KQDATA.SetAliasName(QStringLiteral("QZData"));
+    // Every posting, and every write outside one, goes to the data folder
+    // the program opened: once a restore or an upgrade has put it aside it
+    // is no longer the company's, and nothing is written to it.
+    KQDATA.SetWriteCheck([] {
+        if (const QString refusal = DataFolderReplacedRefusal(); !refusal.isEmpty()) {
+            dialogs().error(refusal);
+            throw EAbort();
+        }
+    });
     InstallMoneyDisplayRule();
     WaitForBusyStores(KQDATA);
     SetUpTables();

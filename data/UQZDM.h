@@ -34,7 +34,9 @@
 class TQZDM final {
 public:
     // Assumes the alias "QZData" names the data folder (DataFolder) and the
-    // table definitions are installed. Connects KQDATA, runs the start-up
+    // table definitions are installed. Connects KQDATA, whose writes refuse
+    // (the message shown, then EAbort) once the data folder opened is no
+    // longer the company's (DataFolderReplacedRefusal), runs the start-up
     // repair and LoadControlSettings (failures end them silently, leaving the
     // settings as they were) and then the special-processing hand-off.
     // Throws EDatabaseError when KQDATA cannot connect.

@@ -306,6 +306,15 @@ void TMainForm::OpenCompanyData()
         try {
             switch (CompareDataVersion(DataFolder, ProgramVersion())) {
             case DataVersion::Equal:
+                // The session first: from its registration on no restore
+                // takes the data folder from under the program while the
+                // central data module's creation waits for the user
+                // (special processing). A reopened company keeps this
+                // workstation's one session.
+                if (GFDM == nullptr) {
+                    BeginSession(Paths::FindCaseInsensitive(DataFolder), UserID);
+                    sessionModule_ = GFDM;
+                }
                 QZDM = std::make_unique<TQZDM>();
                 dataOpened_ = true;
                 break;
@@ -354,6 +363,8 @@ void TMainForm::OpenCompanyData()
     if (dataOpened_) {
         setMenuVisible(Code1, false);
         ApplyDateStyle();
+        // Showing a view builds its report menus (the session is in).
+        bool viewShown = true;
         switch (arguments_.startupMode()) {
         case StartupMode::Inventory:
             Inventory1->trigger();
@@ -364,6 +375,7 @@ void TMainForm::OpenCompanyData()
             setMenuVisible(View1, false);
             break;
         default:
+            viewShown = false;
             break;
         }
         sy1->setVisible(true);
@@ -375,20 +387,22 @@ void TMainForm::OpenCompanyData()
             dialogs().error(message);
             DisableAllCommands();
         }
-        // Users, locks and sessions live beside the company data; a reopened
-        // company keeps this workstation's one session.
-        if (GFDM == nullptr) {
-            GFDM = new TGFDM(Paths::FindCaseInsensitive(DataFolder));
-            sessionModule_ = GFDM;
-            ResetLocksIfFirstSession(*GFDM);
-            RegisterSession(*GFDM, UserID);
-        }
         ApplyUserRights();
         statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
         UpdateReportSettings();
-        BuildReportMenus();
-    } else if (!ShutdownRequested) {
-        RunRequiredUpgrade();
+        if (!viewShown)
+            BuildReportMenus();
+    } else {
+        // The session this window began is held only while the data are open.
+        if (sessionModule_ != nullptr && GFDM == sessionModule_) {
+            try {
+                EndSession();
+            } catch (const Exception& error) {
+                dialogs().error(error.message());
+            }
+        }
+        if (!ShutdownRequested)
+            RunRequiredUpgrade();
     }
 }
 

@@ -226,8 +226,15 @@ ReadGuard::~ReadGuard()
     }
 }
 
+void TtbDatabase::SetWriteCheck(std::function<void()> check)
+{
+    transaction_.beforeWriting = std::move(check);
+}
+
 void TtbDatabase::StartTransaction()
 {
+    if (transaction_.beforeWriting && !transaction_.active && !transaction_.reading)
+        transaction_.beforeWriting();
     beginScope(*this, transaction_, &db::TransactionState::active);
     ++transactionSerial_;
     beforeCommit_.clear();

@@ -66,8 +66,14 @@ public:
     void Close();
     bool Connected() const { return connected_; }
 
-    // Throws EDatabaseError status 37 when a transaction is already active.
+    // Throws EDatabaseError status 37 when a transaction is already active,
+    // and what the write check throws.
     void StartTransaction();
+    // Sets what runs before this component writes: as each transaction
+    // starts, and before each write outside one. What it throws stops the
+    // work before anything is written (a check that the folder is still the
+    // one the work is for).
+    void SetWriteCheck(std::function<void()> check);
     // Throws status 37 without a transaction; when a store's commit fails
     // (status 84 while other workstations read it beyond the busy bound), or
     // a write of the transaction failed for a full disk (status 18), the

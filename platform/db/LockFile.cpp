@@ -16,7 +16,6 @@
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/os/LinkSafeFiles.h"
-#include "platform/os/SharedFileModes.h"
 #include "platform/db/StoreFolder.h"
 
 namespace db {
@@ -138,20 +137,17 @@ int LockFile::shard(int index) const
         return descriptor;
     if (shardFolder_ < 0) {
         shardFolder_ = ::openat(folder_, DatabaseFolder::kRecordLockFolder, kShardFolderFlags);
-        bool made = false;
         if (shardFolder_ < 0 && errno == ENOENT) {
-            made = ::mkdirat(folder_, DatabaseFolder::kRecordLockFolder, 0700) == 0;
-            if (!made && errno != EEXIST)
-                failLockFile(errno, path_, DatabaseFolder::kRecordLockFolder);
+            // Every workstation makes its lock files in it: open to whom the
+            // data folder gives a new file.
+            QString failure;
+            MakeSharedFolderAt(folder_, DatabaseFolder::kRecordLockFolder, failure);
+            if (!failure.isEmpty())
+                failLockFile(failure, path_, DatabaseFolder::kRecordLockFolder);
             shardFolder_ = ::openat(folder_, DatabaseFolder::kRecordLockFolder, kShardFolderFlags);
         }
         if (shardFolder_ < 0)
             failLockFile(errno, path_, DatabaseFolder::kRecordLockFolder);
-        // Every workstation makes its lock files in it: open to whom the data
-        // folder gives a new file.
-        if (made)
-            if (const QString failure = GiveNewFolderMode(shardFolder_, folder_); !failure.isEmpty())
-                failLockFile(failure, path_, DatabaseFolder::kRecordLockFolder);
     }
     const QByteArray name = QByteArray::number(index).rightJustified(2, '0');
     QString failure;

@@ -166,6 +166,16 @@ namespace {
         return (file.st_mode & S_IWOTH) != 0;
     }
 
+    QString groupName(gid_t gid)
+    {
+        std::vector<char> buffer(16384);
+        struct group entry { };
+        struct group* found = nullptr;
+        if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+            return ShownName(QByteArray(found->gr_name));
+        return QStringLiteral("id %1").arg(gid);
+    }
+
     QString userName(uid_t uid)
     {
         std::vector<char> buffer(16384);
@@ -176,27 +186,54 @@ namespace {
         return QStringLiteral("user id %1").arg(uid);
     }
 
-    // Why the journal found at a store (its status) is not one a program
-    // changing the store left: its owner cannot write the store, so only
-    // someone who wants the store changed his way can have put it there,
-    // and rolling it back would write his pages into the store. Empty when
-    // its owner may write the store (this user included, however the
-    // system lets him).
+    // The name of the store whose journal is named journal.
+    QByteArray storeOfJournal(const QByteArray& journal) { return journal.chopped(int(qstrlen("-journal"))); }
+
+    // Whether every user of the group gid may write a file of that status.
+    bool groupMayWrite(gid_t gid, const struct stat& file)
+    {
+        return (file.st_mode & S_IWOTH) != 0 || (file.st_gid == gid && (file.st_mode & S_IWGRP) != 0);
+    }
+
+    // Why the journal found at a store (its status) cannot be taken for one
+    // a program changing the store left: someone who cannot write the store
+    // could have written it, and rolling it back would write his pages into
+    // the store. Who could have written it: its owner (who may always give
+    // himself the right), the users of its group where its mode lets them
+    // write, and every user where its mode lets all write and its folder
+    // lets all in. Whatever its name, its owner and mode tell: whoever may
+    // write the folder can rename any file there to it, a file the program
+    // made open to all as well. Empty when each of them may write the store
+    // (this user included, however the system lets him).
     QString forgedJournalRefusal(const Place& journal, const struct stat& status)
     {
-        if (status.st_uid == ::geteuid())
-            return {};
-        const QByteArray storeName = journal.name.chopped(int(qstrlen("-journal")));
+        const QByteArray storeName = storeOfJournal(journal.name);
         struct stat store { };
-        if (::fstatat(journal.folder, storeName.constData(), &store, AT_SYMLINK_NOFOLLOW) != 0)
+        struct stat folder { };
+        if (::fstatat(journal.folder, storeName.constData(), &store, AT_SYMLINK_NOFOLLOW) != 0
+            || ::fstat(journal.folder, &folder) != 0)
             return QStringLiteral("its journal %1 cannot be checked: %2")
                 .arg(ShownName(journal.shown), reasonOf(errno));
-        if (mayWrite(status.st_uid, store))
-            return {};
-        return QStringLiteral(
-            "its journal %1 belongs to %2, who cannot write the data file, so it is no record of "
-            "a change to it and is not applied; nothing was changed")
-            .arg(ShownName(journal.shown), userName(status.st_uid));
+        const auto refusal = [&journal](const QString& writers) {
+            return QStringLiteral(
+                "its journal %1 %2, so it is no record of a change to it and is not applied; "
+                "nothing was changed")
+                .arg(ShownName(journal.shown), writers);
+        };
+        if (status.st_uid != ::geteuid() && !mayWrite(status.st_uid, store))
+            return refusal(
+                QStringLiteral("belongs to %1, who cannot write the data file").arg(userName(status.st_uid)));
+        const QString mode = QStringLiteral("mode %1").arg(status.st_mode & 0777, 4, 8, QLatin1Char('0'));
+        if ((status.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_IXOTH) != 0
+            && (store.st_mode & S_IWOTH) == 0)
+            return refusal(QStringLiteral(
+                "may be written by every user (%1), and not every user may write the data file")
+                               .arg(mode));
+        if ((status.st_mode & S_IWGRP) != 0 && !groupMayWrite(status.st_gid, store))
+            return refusal(
+                QStringLiteral("may be written by the users of group %1 (%2), who cannot write the data file")
+                    .arg(groupName(status.st_gid), mode));
+        return {};
     }
 
     // A store's journal, opened by this layer and handed to SQLite as it
@@ -320,10 +357,13 @@ namespace {
             return SQLITE_CANTOPEN;
         const bool make = (flags & SQLITE_OPEN_CREATE) != 0;
         QString failure;
+        // A new journal gets the store's mode and group, so that it may be
+        // written by whom the store may, and by no one else (see
+        // forgedJournalRefusal).
         const int descriptor = OpenPlainFileAt(place.folder, place.name,
             ((flags & SQLITE_OPEN_READWRITE) != 0 ? O_RDWR : O_RDONLY) | (make ? O_CREAT : 0)
                 | ((flags & SQLITE_OPEN_EXCLUSIVE) != 0 ? O_EXCL : 0),
-            failure);
+            failure, ExistingFileMode(place.folder, storeOfJournal(place.name)));
         if (descriptor < 0)
             return refused(
                 QStringLiteral("its journal %1 cannot be opened: %2").arg(ShownName(place.shown), failure));

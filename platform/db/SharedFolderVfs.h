@@ -14,10 +14,13 @@
 // what its folder gives every file the program makes there
 // (platform/os/SharedFileModes), not SQLite's 0644. A store's journal is
 // opened here, without waiting, and that very descriptor is SQLite's
-// journal: refused when it is not a regular file of its own, and when its
-// owner could not write the store (no program changing the store left it:
-// rolled back, it would write its maker's pages into the store). A new
-// journal is made as a new store is. Every other file is opened as SQLite
+// journal: refused when it is not a regular file of its own, and when
+// someone who cannot write the store could have written it: its owner, the
+// users of its group where its mode lets them write, or every user where
+// its mode and its folder let all in (no program changing the store left
+// it: rolled back, it would write its maker's pages into the store). A new
+// journal gets the store's mode and group, so that whom the store lets
+// write is whom the journal does. Every other file is opened as SQLite
 // opens it.
 
 #include <QString>

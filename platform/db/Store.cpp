@@ -108,6 +108,8 @@ void Store::beginWrite()
         throw EDatabaseError(sql_->context() + QStringLiteral(": no writes while reading as of one moment"),
             BtrieveStatus::TransactionError);
     checkInjectedFault();
+    if (transaction_ && !transaction_->active && transaction_->beforeWriting)
+        transaction_->beforeWriting();
     use();
     // A failed statement may have made SQLite roll the transaction back:
     // a write now would commit on its own, outside what the caller began.

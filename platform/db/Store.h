@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -24,6 +25,9 @@ namespace db {
 struct TransactionState {
     bool active = false;
     bool reading = false;
+    // Runs as a transaction starts and before each write outside one; what
+    // it throws stops the work before anything is written.
+    std::function<void()> beforeWriting;
 };
 
 // One write of this process to a table: the record and what became of it.
@@ -77,7 +81,8 @@ public:
     void use();
     // Joins the owner's read scope the same way (a deferred BEGIN: the
     // first read takes the file's shared lock and keeps it to the end).
-    // Before a write: the injected fault when due, then use(); throws
+    // Before a write: the injected fault when due, outside a transaction
+    // the owner's write check (beforeWriting), then use(); throws
     // EDatabaseError status 37 inside a read scope and when SQLite rolled
     // the transaction back after a failed statement, status 18 when a write
     // of the transaction failed for a full disk.

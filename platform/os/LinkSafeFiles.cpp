@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -71,12 +74,94 @@ private:
     int error_ = 0;
 };
 
+QByteArray temporaryName()
+{
+    // Short and owing nothing to the file's own name: a name near the
+    // system's longest must still leave room for it.
+    return ".qz" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Runs make (which makes something under the name it is given, -1 with
+// errno set, EEXIST where the name is taken) under fresh temporary names
+// until one is free; what it returned, the name in temporary.
+int makeUnderTemporaryName(const std::function<int(const QByteArray&)>& make, QByteArray& temporary)
+{
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        temporary = temporaryName();
+        const int made = make(temporary);
+        if (made >= 0 || errno != EEXIST)
+            return made;
+    }
+    return -1;
+}
+
+// Gives the entry at temporary in the open folder the name, only where
+// nothing stands at it (no rename replaces what stands there: it may be a
+// colleague's file, opened and locked). A file system that renames only
+// over what stands (a network share) gets a second name for a file, its
+// temporary one then removed. -1 with errno set, EEXIST where something
+// stands at the name.
+int placeUnderName(int folder, const QByteArray& temporary, const QByteArray& name, bool file)
+{
+    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL || !file)
+        return -1;
+    const int linked = ::linkat(folder, temporary.constData(), folder, name.constData(), 0);
+    const int error = errno;
+    ::unlinkat(folder, temporary.constData(), 0);
+    errno = error;
+    return linked;
+}
+
+// Whether the name in the open folder holds the file open at descriptor.
+bool holds(int folder, const QByteArray& name, int descriptor)
+{
+    struct stat opened { };
+    struct stat named { };
+    return ::fstat(descriptor, &opened) == 0
+        && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Makes the file name in the open folder with access flags and mode, never
+// under its name before it has its mode: a colleague opening it meanwhile
+// would be shut out. It is made under a temporary name, given the mode
+// there and then the name, where nothing stands at it. Returns the
+// descriptor; -1 with failure empty where something stands at the name (or
+// took it from the temporary name: whoever writes the folder may put his
+// file there, as he may at the name itself), else with failure set.
+int makeUnderName(int folder, const QByteArray& name, int flags, const SharedFileMode& mode, QString& failure)
+{
+    QByteArray temporary;
+    const int made = makeUnderTemporaryName(
+        [&](const QByteArray& candidate) {
+            return ::openat(folder, candidate.constData(),
+                (flags & (O_ACCMODE | O_APPEND)) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                0600);
+        },
+        temporary);
+    if (made < 0) {
+        failure = reasonOf(errno);
+        return -1;
+    }
+    failure = GiveFileMode(made, mode);
+    if (failure.isEmpty() && placeUnderName(folder, temporary, name, true) != 0 && errno != EEXIST)
+        failure = reasonOf(errno);
+    if (failure.isEmpty() && holds(folder, name, made))
+        return made;
+    ::unlinkat(folder, temporary.constData(), 0);
+    ::close(made);
+    return -1;
+}
+
 // Opens name in the open folder with flags, without waiting (a pipe
 // opened for reading would wait for a writer) and never through a link. A
-// file this call makes (O_CREAT where nothing stood) gets the folder's
-// permissions (platform/os/SharedFileModes), never the user's umask; it is
-// made unreadable to others until then. -1 with failure set.
-int openOrMake(int folder, const QByteArray& name, int flags, QString& failure)
+// file this call makes (O_CREAT where nothing stood) gets made, or else the
+// folder's permissions (platform/os/SharedFileModes), never the user's
+// umask, before it takes its name. -1 with failure set.
+int openOrMake(int folder, const QByteArray& name, int flags, const std::optional<SharedFileMode>& made,
+    QString& failure)
 {
     constexpr int kAlways = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     if ((flags & O_CREAT) == 0) {
@@ -96,19 +181,15 @@ int openOrMake(int folder, const QByteArray& name, int flags, QString& failure)
                 return -1;
             }
         }
-        const int made = ::openat(folder, name.constData(), flags | O_EXCL | kAlways, 0600);
-        if (made < 0) {
-            // Made by another program between the two openings.
-            if (mayExist && errno == EEXIST)
-                continue;
-            failure = reasonOf(errno);
+        const int descriptor
+            = makeUnderName(folder, name, flags, made.value_or(NewFileModeIn(folder)), failure);
+        if (descriptor >= 0 || !failure.isEmpty())
+            return descriptor;
+        // Made by another program meanwhile.
+        if (!mayExist) {
+            failure = reasonOf(EEXIST);
             return -1;
         }
-        failure = GiveNewFileMode(made, folder);
-        if (failure.isEmpty())
-            return made;
-        ::close(made);
-        return -1;
     }
     failure = QStringLiteral("another program kept making and removing it while it was being opened");
     return -1;
@@ -156,12 +237,13 @@ QString PlainFileRefusal(const QString& path)
     return refusalOf(status);
 }
 
-int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& failure)
+int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& failure,
+    const std::optional<SharedFileMode>& made)
 {
     int descriptor = -1;
     struct stat status { };
     for (int attempt = 1;; ++attempt) {
-        descriptor = openOrMake(folder, name, flags, failure);
+        descriptor = openOrMake(folder, name, flags, made, failure);
         if (descriptor < 0)
             return -1;
         if (::fstat(descriptor, &status) != 0) {
@@ -172,11 +254,20 @@ int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& fail
         // A regular file left without a name since it was opened was
         // replaced (another program saved it whole) or removed: no hard
         // link. The new one under the name is opened, or, while saves keep
-        // coming, a reader reads the one it opened as it was.
+        // coming, a reader reads the one it opened as it was. One with a
+        // second name may be one another program is giving its name where
+        // a rename cannot keep what stands (placeUnderName): it keeps that
+        // second name only for a moment.
         const bool replaced = S_ISREG(status.st_mode) && status.st_nlink == 0;
-        if (!replaced) {
+        const bool beingNamed = S_ISREG(status.st_mode) && status.st_nlink == 2;
+        if (!replaced && !(beingNamed && attempt < kReplacedFileAttempts)) {
             failure = refusalOf(status);
             break;
+        }
+        if (beingNamed) {
+            ::close(descriptor);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
         }
         if (attempt == kReplacedFileAttempts) {
             failure = (flags & O_ACCMODE) == O_RDONLY
@@ -192,6 +283,43 @@ int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& fail
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
+}
+
+bool MakeSharedFolderAt(int folder, const QByteArray& name, QString& failure)
+{
+    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    failure.clear();
+    QByteArray temporary;
+    if (makeUnderTemporaryName(
+            [folder](const QByteArray& candidate) { return ::mkdirat(folder, candidate.constData(), 0700); },
+            temporary)
+        != 0) {
+        failure = reasonOf(errno);
+        return false;
+    }
+    int made = ::openat(folder, temporary.constData(), kFolderFlags);
+    failure = made < 0 ? reasonOf(errno) : GiveNewFolderMode(made, folder);
+    bool placed = failure.isEmpty() && placeUnderName(folder, temporary, name, false) == 0;
+    const int error = errno;
+    if (!placed)
+        ::unlinkat(folder, temporary.constData(), AT_REMOVEDIR);
+    if (made >= 0)
+        ::close(made);
+    if (failure.isEmpty() && !placed && error == EINVAL) {
+        // A file system that renames only over what stands (a network
+        // share): made under its name and opened up at once.
+        placed = ::mkdirat(folder, name.constData(), 0700) == 0;
+        made = placed ? ::openat(folder, name.constData(), kFolderFlags) : -1;
+        if (placed)
+            failure = made < 0 ? reasonOf(errno) : GiveNewFolderMode(made, folder);
+        else if (errno != EEXIST)
+            failure = reasonOf(errno);
+        if (made >= 0)
+            ::close(made);
+    } else if (failure.isEmpty() && !placed && error != EEXIST) {
+        failure = reasonOf(error);
+    }
+    return placed && failure.isEmpty();
 }
 
 int OpenPlainFile(const QString& path, int flags, QString& failure)
@@ -311,16 +439,13 @@ QString FileSavedWhole::Open()
         && S_ISLNK(existing.st_mode))
         return LinkRefusal();
     // A new file under a random hidden name, created here and now (O_EXCL),
-    // so nothing planted under that name is opened. The name is short and
-    // owes nothing to the file's own: a name near the system's longest must
-    // still leave room for it.
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && descriptor_ < 0; ++attempt) {
-        temporary_ = ".qz" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        descriptor_ = ::openat(
-            folder_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (descriptor_ < 0 && errno != EEXIST)
-            break;
-    }
+    // so nothing planted under that name is opened.
+    descriptor_ = makeUnderTemporaryName(
+        [this](const QByteArray& candidate) {
+            return ::openat(
+                folder_, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        },
+        temporary_);
     if (descriptor_ < 0) {
         const int error = errno;
         temporary_.clear();

@@ -22,10 +22,13 @@
 // failed, which the caller puts into its own message naming the file.
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include "platform/os/SharedFileModes.h"
 
 // The reason given when the name is a symbolic link.
 QString LinkRefusal();
@@ -69,11 +72,21 @@ QString PlainFileRefusal(const QString& path);
 // Opens the file at path, or name in the open folder, with flags (O_RDONLY,
 // O_RDWR, O_CREAT, ...; O_NOFOLLOW and O_CLOEXEC are added) and checks it as
 // above, for a caller that keeps the descriptor (a lock file). A file it
-// makes has what the folder gives every file the program makes there
-// (platform/os/SharedFileModes). Returns the descriptor, or -1 with failure
-// set.
+// makes has made, when given, else what the folder gives every file the
+// program makes there (platform/os/SharedFileModes); it gets them under a
+// temporary name and only then its own, where nothing stands at it: others
+// opening it at once (two workstations making a lock file) never meet it
+// shut to them. Returns the descriptor, or -1 with failure set.
 int OpenPlainFile(const QString& path, int flags, QString& failure);
-int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& failure);
+int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& failure,
+    const std::optional<SharedFileMode>& made = std::nullopt);
+
+// Makes the folder name in the open folder with what the folder gives a
+// folder the program makes there (GiveNewFolderMode), made so under a
+// temporary name and then given its own where nothing stands at it.
+// Returns whether it made it; false with failure empty when something
+// stands at the name already, else with failure set.
+bool MakeSharedFolderAt(int folder, const QByteArray& name, QString& failure);
 
 // A file saved as SaveFileWhole saves one, for content written piece by
 // piece: Open() makes the new file beside path, Device() writes it, and

@@ -40,11 +40,15 @@ QString GiveFileMode(int descriptor, const SharedFileMode& mode)
     struct stat status { };
     if (::fstat(descriptor, &status) != 0)
         return sharedfilemodes::reason(errno);
+    mode_t given = mode.mode;
     // EPERM: the user is not of the group (see the header).
     if (mode.group != gid_t(-1) && status.st_gid != mode.group
-        && ::fchown(descriptor, uid_t(-1), mode.group) != 0 && errno != EPERM)
-        return sharedfilemodes::reason(errno);
-    if (::fchmod(descriptor, mode.mode) != 0)
+        && ::fchown(descriptor, uid_t(-1), mode.group) != 0) {
+        if (errno != EPERM)
+            return sharedfilemodes::reason(errno);
+        given &= ~mode_t(S_IRWXG);
+    }
+    if (::fchmod(descriptor, given) != 0)
         return sharedfilemodes::reason(errno);
     return {};
 }
@@ -63,4 +67,18 @@ QString GiveNewFolderMode(int descriptor, int parent)
         return sharedfilemodes::reason(errno);
     given.mode |= status.st_mode & S_ISGID;
     return GiveFileMode(descriptor, given);
+}
+
+QString StickyFolderRefusal(int folder)
+{
+    struct stat status { };
+    if (::fstat(folder, &status) != 0 || (status.st_mode & S_ISVTX) == 0
+        || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return {};
+    const auto octal = [](mode_t mode) { return QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0')); };
+    return QStringLiteral(
+        "it has the sticky bit (mode %1), with which each user may replace and remove only the files he "
+        "made there, so the company's users would shut one another out of the files they share; clear "
+        "it (chmod -t, mode %2)")
+        .arg(octal(status.st_mode & 07777), octal(status.st_mode & 07777 & ~S_ISVTX));
 }

@@ -37,9 +37,10 @@ SharedFileMode NewFileModeIn(int folder);
 std::optional<SharedFileMode> ExistingFileMode(int folder, const QByteArray& name);
 
 // Gives the file open at descriptor the mode and group. A user outside the
-// group cannot give a file to it: the file then keeps the maker's group
-// (the folder let him write as its owner or as anyone, and the mode still
-// lets in whom the folder does). Returns the reason it failed, else empty.
+// group cannot give a file to it: the file then keeps the maker's group,
+// which gets nothing of the mode (the folder let him write as its owner or
+// as anyone, and the mode still lets in all where it gives all). Returns
+// the reason it failed, else empty.
 [[nodiscard]] QString GiveFileMode(int descriptor, const SharedFileMode& mode);
 
 // Gives a file just made in the open folder what the rule gives it.
@@ -49,3 +50,11 @@ std::optional<SharedFileMode> ExistingFileMode(int folder, const QByteArray& nam
 // new file there, with the right to enter where it gives the right to read
 // (a set-group-id bit it took from its parent stays).
 [[nodiscard]] QString GiveNewFolderMode(int descriptor, int parent);
+
+// Why the open folder cannot be shared by the users of a company: it has
+// the sticky bit while others may write it, so each of them may rename
+// and remove only what he made there; every file they share there (a
+// settings file or a store saved whole, a journal, what a restore
+// replaces) would be one user's, the others shut out. Names the mode to
+// set instead. Empty for any other folder.
+QString StickyFolderRefusal(int folder);

@@ -20,7 +20,6 @@
 #include "platform/core/ShownNames.h"
 #include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
-#include "platform/os/SharedFileModes.h"
 
 namespace {
 
@@ -161,13 +160,17 @@ SharedFolder::SharedFolder(const QString& path, IfMissing ifMissing)
                     "choose between them in a shared folder")
                     .arg(QDir::toNativeSeparators(ShownName(parentPath)),
                         ShownName(spellings.join(QStringLiteral(", ")))));
-        bool made = false;
         if (spellings.isEmpty()) {
             if (ifMissing == IfMissing::Refuse)
                 refuse(absolute, systemReason(ENOENT));
-            made = ::mkdirat(parent_, QFile::encodeName(given).constData(), 0700) == 0;
-            if (!made && errno != EEXIST)
-                refuse(absolute, systemReason(errno));
+            // Made open to whom its parent gives a new folder before it
+            // takes its name: the user's umask would shut the other users
+            // of a group share out, and one opened up afterwards shuts out
+            // those who come meanwhile.
+            QString failure;
+            MakeSharedFolderAt(parent_, QFile::encodeName(given), failure);
+            if (!failure.isEmpty())
+                refuse(absolute, failure);
             spellings = spellingsIn(parent_, given);
             if (spellings.size() != 1)
                 refuse(absolute, systemReason(ENOENT));
@@ -187,11 +190,6 @@ SharedFolder::SharedFolder(const QString& path, IfMissing ifMissing)
         if (::fstat(descriptor_, &status) != 0)
             refuse(path_, systemReason(errno));
         identity_ = { quint64(status.st_dev), quint64(status.st_ino) };
-        // Made closed and opened up as the rule of its parent gives (the
-        // user's umask would shut the other users of a group share out).
-        if (made && status.st_uid == ::geteuid())
-            if (const QString failure = GiveNewFolderMode(descriptor_, parent_); !failure.isEmpty())
-                refuse(path_, failure);
     } catch (...) {
         if (descriptor_ >= 0)
             ::close(descriptor_);

@@ -7,9 +7,14 @@
 // user is an account of his own in the firm's group, and then a colleague
 // (another account of the group, umask 022) starts and posts after him;
 // otherwise the work runs as this process's user and the modes and groups
-// are checked alone.
+// are checked alone. The cases a colleague meets at the same moment (a
+// restore during a start, two first starts at once, a folder with the
+// sticky bit, a journal a user outside the firm could have written) run
+// the same way, with a third account outside the firm's group.
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -28,6 +33,7 @@
 
 #include "data/FolderSettings.h"
 #include "data/ProgramVersion.h"
+#include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
@@ -37,6 +43,13 @@
 #include "maintenance/DataUpgrade.h"
 #include "maintenance/FolderBackup.h"
 #include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/LockFile.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
+#include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFolder.h"
+#include "platform/settings/IniStore.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tables/TableDefinitions.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -44,18 +57,22 @@
 
 namespace {
 
-// The firm's group and two of its users, when this process may be them.
+// The firm's group, two of its users and a user outside it, when this
+// process may be them.
 constexpr gid_t kFirm = 61000;
 constexpr uid_t kAnn = 61001;
 constexpr uid_t kBob = 61002;
+constexpr uid_t kCarol = 61003;
 
 bool runsAsRoot() { return ::geteuid() == 0; }
 
 // An account working on the share: its ids (this process's own when it may
-// not take another's) and a home of its own (settings, temporary files).
+// not take another's), the groups it is in besides its own, and a home of
+// its own (settings, temporary files).
 struct Account {
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
+    std::vector<gid_t> groups { kFirm };
     QString home;
 };
 
@@ -69,22 +86,27 @@ QString readAll(int descriptor)
     return QString::fromUtf8(said);
 }
 
-// Runs work in a child process as account (in the firm's group) with umask
-// mask; returns what it threw, or why the child could not run it; empty
-// when all went well.
-QString failureAs(const Account& account, mode_t mask, const std::function<void()>& work)
+// A child process at work as an account, not yet waited for.
+struct Child {
+    pid_t pid = -1;
+    // Where it says what it threw.
+    int said = -1;
+};
+
+// Starts work in a child process as account with umask mask.
+Child startAs(const Account& account, mode_t mask, const std::function<void()>& work)
 {
     int channel[2];
     if (::pipe(channel) != 0)
-        return QStringLiteral("no pipe");
+        return {};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
         QString failure;
         try {
-            const gid_t groups[] = { kFirm };
             if (account.uid != ::geteuid()
-                && (::setgroups(1, groups) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0))
+                && (::setgroups(account.groups.size(), account.groups.data()) != 0
+                    || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0))
                 throw Exception(QStringLiteral("Cannot become user %1").arg(account.uid));
             ::umask(mask);
             const QByteArray home = QFile::encodeName(account.home);
@@ -103,15 +125,76 @@ QString failureAs(const Account& account, mode_t mask, const std::function<void(
         ::_exit(0);
     }
     ::close(channel[1]);
-    const QString failure = child < 0 ? QStringLiteral("no child") : readAll(channel[0]);
-    ::close(channel[0]);
+    if (child < 0) {
+        ::close(channel[0]);
+        return {};
+    }
+    return { child, channel[0] };
+}
+
+// Waits for the child; returns what it threw, or why it could not run the
+// work; empty when all went well.
+QString finish(const Child& child)
+{
+    if (child.pid < 0)
+        return QStringLiteral("no child");
+    const QString failure = readAll(child.said);
+    ::close(child.said);
     int status = 0;
-    if (child > 0)
-        ::waitpid(child, &status, 0);
+    ::waitpid(child.pid, &status, 0);
     if (failure.isEmpty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
         return QStringLiteral("the child ended with status %1").arg(status);
     return failure;
 }
+
+// Runs work in a child process as account (in the firm's group) with umask
+// mask; returns what it threw, or why the child could not run it; empty
+// when all went well.
+QString failureAs(const Account& account, mode_t mask, const std::function<void()>& work)
+{
+    return finish(startAs(account, mask, work));
+}
+
+// Where a child stops until this process lets it go on: made before the
+// child starts.
+class Pause final {
+public:
+    Pause() { ok_ = ::pipe2(reached_, O_CLOEXEC) == 0 && ::pipe2(resumed_, O_CLOEXEC) == 0; }
+    ~Pause()
+    {
+        for (const int descriptor : { reached_[0], reached_[1], resumed_[0], resumed_[1] })
+            if (descriptor >= 0)
+                ::close(descriptor);
+    }
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+
+    // In the child: says it is there and waits to go on.
+    void Reach() const
+    {
+        char byte = 1;
+        if (::write(reached_[1], &byte, 1) != 1 || ::read(resumed_[0], &byte, 1) != 1)
+            throw Exception(QStringLiteral("the pause broke"));
+    }
+    // Here, once the child started: waits until it is there; false when it
+    // ended first.
+    bool Reached()
+    {
+        ::close(std::exchange(reached_[1], -1));
+        char byte = 0;
+        return ok_ && ::read(reached_[0], &byte, 1) == 1;
+    }
+    void Resume() const
+    {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(resumed_[1], &byte, 1);
+    }
+
+private:
+    bool ok_ = false;
+    int reached_[2] { -1, -1 };
+    int resumed_[2] { -1, -1 };
+};
 
 // Every message shown that names a path through a descriptor.
 void refuseProcPaths(const QStringList& messages)
@@ -151,6 +234,9 @@ protected:
         shareWithTheFirm(root.path() + QStringLiteral("/machine"));
         ann = account(runsAsRoot() ? kAnn : ::geteuid(), QStringLiteral("ann"));
         bob = account(runsAsRoot() ? kBob : ::geteuid(), QStringLiteral("bob"));
+        carol = account(runsAsRoot() ? kCarol : ::geteuid(), QStringLiteral("carol"));
+        if (runsAsRoot())
+            carol.groups.clear();
     }
 
     void TearDown() override { qputenv("QZ_MACHINE_REGISTRY", machineRegistry); }
@@ -257,6 +343,8 @@ protected:
     SampleInstallation installed;
     Account ann;
     Account bob;
+    // Outside the firm.
+    Account carol;
 };
 
 TEST_F(GroupShareTest, EveryFileOneUserMakesStaysTheFirmsGroups)
@@ -265,6 +353,311 @@ TEST_F(GroupShareTest, EveryFileOneUserMakesStaysTheFirmsGroups)
         SCOPED_TRACE("umask " + std::to_string(mask));
         oneUsersWork(ann, mask);
         EXPECT_EQ(notTheFirms(root.path() + QStringLiteral("/share")), QStringList());
+    }
+}
+
+// The orders stored in the data folder at folder.
+int ordersIn(const QString& folder)
+{
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TtbTable orders(&database);
+    orders.SetTableName(QStringLiteral("poheader"));
+    orders.Open();
+    return orders.RecordCount();
+}
+
+// A colleague's restore never takes the data folder from under a program
+// at work on it. Its session is registered before anything waits for its
+// user (special processing's box at the first start): a restore meanwhile
+// is refused, and the order committed after it is in the data folder. Where
+// the data folder was replaced all the same under a program that had
+// opened it (here by hand, as a restore or an upgrade that did not wait
+// would), its posting is refused naming the restore, and nothing is written
+// to the old data or to the new.
+TEST_F(GroupShareTest, AColleaguesRestoreNeverTakesTheDataFolderFromUnderAProgramAtWork)
+{
+    const QString archive = installed.companyFolder + QStringLiteral("/Backups/firm.zip");
+    const QString data = DataFolderOf(installed.companyFolder);
+    const QString kept = installed.companyFolder + QStringLiteral("/PVData/00001QZD");
+    BackUpFolder(data, archive);
+    const int before = ordersIn(data);
+    {
+        SCOPED_TRACE("a restore while her first start shows special processing");
+        Pause box;
+        const Child start = startAs(ann, 022, [&] {
+            ScriptedDialogService script;
+            const DialogServiceInstallation installation(script);
+            SetSpecialProcessingLauncher([&box](TQZDM&, int) { box.Reach(); });
+            const OrderEntryCompany company(installed);
+            CommitSampleOrder(script);
+        });
+        if (!box.Reached()) {
+            ADD_FAILURE() << "special processing was not shown: " << finish(start).toStdString();
+            return;
+        }
+        const QString restore = failureAs(
+            bob, 022, [&] { RestoreBackup(archive, installed.companyFolder + QStringLiteral("/KQ.Ctl")); });
+        box.Resume();
+        EXPECT_TRUE(restore.startsWith(QStringLiteral("Another workstation has the data in ")))
+            << restore.toStdString();
+        EXPECT_EQ(finish(start), QString());
+        EXPECT_EQ(ordersIn(data), before + 1);
+        EXPECT_FALSE(QFileInfo::exists(kept));
+    }
+    {
+        SCOPED_TRACE("the data folder replaced while her program has it open");
+        Pause opened;
+        const Child work = startAs(ann, 022, [&] {
+            ScriptedDialogService script;
+            const DialogServiceInstallation installation(script);
+            const OrderEntryCompany company(installed);
+            OpenCompanyFolders();
+            opened.Reach();
+            QString failure;
+            try {
+                CommitSampleOrder(script);
+            } catch (const EAbort&) {
+            } catch (const Exception& error) {
+                failure = error.message();
+            }
+            CloseCompanyFolders();
+            const QString said = script.messages().join(QLatin1Char('|'));
+            if (!said.contains(QStringLiteral("The data folder ") + QDir::cleanPath(data)
+                    + QStringLiteral(
+                        " was replaced by a restore or a data upgrade after this program opened it")))
+                throw Exception(QStringLiteral("The posting was not refused: ") + said + failure);
+        });
+        if (!opened.Reached()) {
+            ADD_FAILURE() << "the data were not opened: " << finish(work).toStdString();
+            return;
+        }
+        const QString replaced = failureAs(bob, 022, [&] {
+            if (!QDir().rename(data, kept) || !QDir().mkdir(data))
+                throw Exception(QStringLiteral("Cannot put the data folder aside"));
+            for (const QString& name : QDir(kept).entryList(QDir::Files | QDir::Hidden))
+                if (!QFile::copy(QDir(kept).filePath(name), QDir(data).filePath(name)))
+                    throw Exception(QStringLiteral("Cannot copy ") + name);
+        });
+        opened.Resume();
+        EXPECT_EQ(replaced, QString());
+        EXPECT_EQ(finish(work), QString());
+        EXPECT_EQ(ordersIn(data), before + 1);
+        EXPECT_EQ(ordersIn(kept), before + 1);
+    }
+}
+
+// Two colleagues start at the same moment where no lock file stands yet (a
+// new company, the first start after a restore or an upgrade), each with
+// umask 077: every lock file, the folder of record locks and the settings'
+// lock shows under its name only once the firm may open it, so neither is
+// shut out, round after round.
+TEST_F(GroupShareTest, TwoFirstStartsAtOnceShutNoOneOut)
+{
+    constexpr int kRounds = 100;
+    const QString rounds = installed.companyFolder + QStringLiteral("/rounds");
+    for (int round = 0; round < kRounds; ++round)
+        ASSERT_TRUE(QDir().mkpath(rounds + QLatin1Char('/') + QString::number(round)));
+    shareWithTheFirm(rounds);
+    const auto start = [&](const Pause& ready) {
+        return [&] {
+            ready.Reach();
+            for (int round = 0; round < kRounds; ++round) {
+                const QString folder = rounds + QLatin1Char('/') + QString::number(round);
+                db::LockFile::forFolder(folder)->claimName(1, QStringLiteral("first"));
+                IniStore(folder + QStringLiteral("/PO.ini")).update([](IniDocument& settings) {
+                    settings.setValue(
+                        QStringLiteral("Started"), QString::number(::getpid()), QStringLiteral("1"));
+                    return true;
+                });
+            }
+        };
+    };
+    Pause annReady;
+    Pause bobReady;
+    const Child annStarts = startAs(ann, 077, start(annReady));
+    const Child bobStarts = startAs(bob, 077, start(bobReady));
+    const bool ready = annReady.Reached() && bobReady.Reached();
+    annReady.Resume();
+    bobReady.Resume();
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(finish(annStarts), QString());
+    EXPECT_EQ(finish(bobStarts), QString());
+}
+
+// A company folder, its PVData or its data folder with the sticky bit lets
+// each user replace and remove only his own files there: the start refuses
+// it for every colleague, naming the sticky bit and the mode to set.
+TEST_F(GroupShareTest, AStickyFolderIsRefusedAtTheStartSayingWhatToSet)
+{
+    const QString company = installed.companyFolder;
+    const QString data = QDir::cleanPath(DataFolderOf(company));
+    const struct {
+        QString folder;
+        mode_t mode;
+    } cases[] = { { company, 03775 }, { QFileInfo(data).path(), 03775 }, { data, 03777 }, { data, 02775 } };
+    for (const auto& c : cases) {
+        const QByteArray folder = QFile::encodeName(c.folder);
+        ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
+        for (const Account& user : { ann, bob }) {
+            SCOPED_TRACE(c.folder.toStdString() + " of mode " + std::to_string(c.mode) + " for user "
+                + std::to_string(user.uid));
+            const QString said = failureAs(user, 022, [&] {
+                DataRoot = company;
+                CompanyFolder = company + QLatin1Char('/');
+                DataFolder = data + QLatin1Char('/');
+                OpenCompanyFolders();
+                CloseCompanyFolders();
+            });
+            if ((c.mode & S_ISVTX) == 0) {
+                EXPECT_EQ(said, QString());
+                continue;
+            }
+            const QString mode = QString::number(c.mode, 8);
+            EXPECT_EQ(said,
+                FolderRefusalMessage(c.folder,
+                    QStringLiteral(
+                        "it has the sticky bit (mode %1), with which each user may replace and remove "
+                        "only the files he made there, so the company's users would shut one another "
+                        "out of the files they share; clear it (chmod -t, mode %2)")
+                        .arg(mode, QString::number(c.mode & ~S_ISVTX, 8))));
+        }
+        ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+    }
+}
+
+// The user version of the store at path (a number in its first page).
+int userVersionOf(const QString& store)
+{
+    const db::SqlConnection opened(store, db::SqlConnection::Mode::OpenExisting, 1000);
+    db::SqlStatement version(opened.handle(), QStringLiteral("PRAGMA user_version"), QStringLiteral("test"));
+    return version.step() ? version.columnInt(0) : -1;
+}
+
+// A journal crafted from a copy of store (taken aside in folder) whose user
+// version is 4242: rolled back into store, it makes the version 4242.
+QByteArray journalSettingTheVersion(const QString& store, const QString& folder)
+{
+    const QString copy = folder + QStringLiteral("/copy.qzdb");
+    EXPECT_TRUE(QFile::copy(store, copy));
+    db::SqlConnection forging(copy, db::SqlConnection::Mode::OpenExisting, 1000);
+    // Enough new pages that the change spills into the copy before its
+    // commit, its journal on disk whole.
+    forging.exec(QStringLiteral(
+        "PRAGMA user_version = 4242; PRAGMA cache_size = 2; BEGIN; PRAGMA user_version = 1;"
+        "CREATE TABLE filler(data BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+        "SELECT i + 1 FROM n WHERE i < 200) INSERT INTO filler SELECT randomblob(1000) FROM n;"));
+    QFile journal(copy + QStringLiteral("-journal"));
+    const QByteArray crafted = journal.open(QIODevice::ReadOnly) ? journal.readAll() : QByteArray();
+    forging.exec(QStringLiteral("ROLLBACK"));
+    return crafted;
+}
+
+// In a data folder every user may write (0777) the program makes its error
+// log open to all. A journal a posting killed half way left has the store's
+// permissions and is taken at the next start. A journal crafted to change
+// the store, written by a user outside the firm into the error log and
+// renamed to the store's journal, is owned by the store's user all the
+// same, but anyone could have written it: it is refused, naming who could
+// have, and the store stays as it was; the same journal with the store's
+// permissions, as only the firm could have written it, is rolled back.
+TEST_F(GroupShareTest, AJournalAUserOutsideTheFirmCouldHaveWrittenIsNotApplied)
+{
+    const QString data = DataFolderOf(installed.companyFolder);
+    const QString store = data + QStringLiteral("/documents.qzdb");
+    const QString journal = store + QStringLiteral("-journal");
+    const QString log = data + QStringLiteral("/ErrLog.txt");
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0777), 0);
+    const int version = userVersionOf(store);
+    const QString killed = failureAs(ann, 022, [&] {
+        ScriptedDialogService script;
+        const DialogServiceInstallation installation(script);
+        const OrderEntryCompany company(installed);
+        if (const QString failure = AppendToFile(log, "line\r"); !failure.isEmpty())
+            throw Exception(failure);
+        const TableScope control(QZDM->Control);
+        QZDM->KQDATA.StartTransaction();
+        QZDM->Control.First();
+        QZDM->Control.Edit();
+        QZDM->Control.FieldByName(QStringLiteral("defaulttaxgrp")).SetAsString(QStringLiteral("KILLED"));
+        QZDM->Control.Post();
+        ::_exit(0);
+    });
+    ASSERT_EQ(killed, QString());
+    struct stat storeStatus { };
+    struct stat journalStatus { };
+    ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &storeStatus), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(journal).constData(), &journalStatus), 0);
+    EXPECT_EQ(journalStatus.st_mode & 07777, storeStatus.st_mode & 0666);
+    EXPECT_EQ(journalStatus.st_gid, storeStatus.st_gid);
+    const QByteArray crafted = journalSettingTheVersion(store, root.path());
+    ASSERT_GT(crafted.size(), 1024);
+    const auto putAsTheFirm = [&] {
+        QFile put(journal);
+        if (!put.open(QIODevice::WriteOnly) || put.write(crafted) != crafted.size())
+            return put.errorString();
+        put.close();
+        const QByteArray name = QFile::encodeName(journal);
+        return ::chown(name.constData(), ann.uid, storeStatus.st_gid) == 0
+                && ::chmod(name.constData(), storeStatus.st_mode & 0666) == 0
+            ? QString()
+            : QStringLiteral("Cannot give the journal the store's permissions");
+    };
+    const struct {
+        const char* what;
+        // Puts the journal at its name (the one left, when not set).
+        std::function<QString()> put;
+        // What the refusal says of who could have written it; empty: taken.
+        QString refusal;
+        int version;
+    } cases[] = {
+        { "the journal her killed posting left", {}, {}, version },
+        { "a crafted journal, written by a user outside the firm into the error log and renamed",
+            [&] {
+                return failureAs(carol, 022, [&] {
+                    QFile written(log);
+                    if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                        || written.write(crafted) != crafted.size())
+                        throw Exception(
+                            QStringLiteral("Cannot write the error log: ") + written.errorString());
+                    written.close();
+                    if (::rename(QFile::encodeName(log).constData(), QFile::encodeName(journal).constData())
+                        != 0)
+                        throw Exception(QStringLiteral("Cannot rename the error log"));
+                });
+            },
+            QStringLiteral("its journal %1 may be written by every user (mode 0666), and not every user may "
+                           "write the data file, so it is no record of a change to it and is not applied")
+                .arg(journal),
+            version },
+        { "the same journal with the store's permissions", putAsTheFirm, {}, 4242 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.put) {
+            ASSERT_EQ(c.put(), QString());
+        }
+        QFile original(store);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray stored = original.readAll();
+        original.close();
+        // Her next start reads it (the test's accounts are unknown to the
+        // system's user database, which tells whether a colleague who left
+        // a journal may write the store).
+        const QString opened = failureAs(ann, 022, [&] {
+            ordersIn(data);
+            if (const int version = userVersionOf(store); version != c.version)
+                throw Exception(QStringLiteral("The store's version is %1").arg(version));
+        });
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(opened, QString());
+            continue;
+        }
+        EXPECT_TRUE(opened.contains(c.refusal)) << opened.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(journal));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), stored);
+        ASSERT_TRUE(QFile::remove(journal));
     }
 }
 

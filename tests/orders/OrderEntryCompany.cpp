@@ -131,10 +131,9 @@ OrderEntryCompany::OrderEntryCompany(SampleInstallation installed)
     setup.requestEnd = [] { throw Exception(QStringLiteral("The host bridge asked to end.")); };
     bridge_ = std::make_unique<TKQ>(setup, std::make_unique<StandInVendorSession>());
 
+    // As the program starts: the session before the central data module.
+    BeginSession(DataFolder, UserID);
     QZDM = std::make_unique<TQZDM>();
-    GFDM = new TGFDM(DataFolder);
-    ResetLocksIfFirstSession(*GFDM);
-    RegisterSession(*GFDM, UserID);
     // The sample's own user record: an administrator with every order type.
     setUser({ { QStringLiteral("approvalID"), QStringLiteral("DEMOAPP") } });
 }

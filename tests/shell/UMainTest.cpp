@@ -24,6 +24,7 @@
 #include "data/UGFDM.h"
 #include "data/ControlSettings.h"
 #include "data/PostingFlags.h"
+#include "data/Sessions.h"
 #include "data/UQZDM.h"
 #include "data/host/KDDM.h"
 #include "data/host/KQGlobals.h"
@@ -169,6 +170,22 @@ TEST_F(MainFormTest, FullStartOpensTheCompanyData)
     }
     EXPECT_EQ(script.messages(), QStringList());
     EXPECT_EQ(FormatSettings::ShortDateFormat(), QStringLiteral("MM/dd/yyyy"));
+}
+
+// The first start on a data folder shows special processing, which waits
+// for the user: the session is registered by then, so that no colleague's
+// restore takes the data folder meanwhile.
+TEST_F(MainFormTest, TheSessionIsRegisteredBeforeSpecialProcessingWaits)
+{
+    install(true);
+    std::vector<bool> registered;
+    SetSpecialProcessingLauncher([&registered](TQZDM&, int) {
+        registered.push_back(GFDM != nullptr && SessionIsAlive(*GFDM, SessionUserName));
+    });
+    TMainForm form(argumentsFor("po"));
+    SetSpecialProcessingLauncher({});
+    EXPECT_TRUE(form.DataOpened());
+    EXPECT_EQ(registered, std::vector<bool> { true });
 }
 
 TEST_F(MainFormTest, UsersWithoutRightsAndWithoutId)

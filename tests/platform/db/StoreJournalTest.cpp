@@ -2,10 +2,12 @@
 // put a file at a journal's name; a journal that a program changing the
 // store left behind is rolled back into the store by the next program that
 // opens it, so a planted one would write its maker's pages into a store he
-// may not write himself. A journal whose owner could not write the store is
-// refused, naming it and its owner, and the store stays as it was; one its
-// owner could have written is rolled back as ever. New stores, journals and
-// lock files have what their folder gives every file the program makes there.
+// may not write himself. A journal that someone who cannot write the store
+// could have written (its owner, its group or every user, by its mode and
+// its folder's) is refused, naming it and who could have, and the store
+// stays as it was; one only the store's users could have written is rolled
+// back as ever. New stores, journals and lock files have what their folder
+// gives every file the program makes there.
 
 #include <atomic>
 #include <thread>
@@ -72,7 +74,7 @@ QByteArray journalSettingTheCost(const QString& store)
     return journal;
 }
 
-TEST(StoreJournal, AJournalWhoseOwnerCannotWriteTheStoreIsRefused)
+TEST(StoreJournal, AJournalSomeoneWhoCannotWriteTheStoreCouldHaveWrittenIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root may give a journal to another user";
@@ -80,19 +82,29 @@ TEST(StoreJournal, AJournalWhoseOwnerCannotWriteTheStoreIsRefused)
         const char* what;
         mode_t storeMode;
         uid_t journalOwner;
-        bool refused;
+        mode_t journalMode;
+        mode_t folderMode;
+        // What the refusal says of who could have written it; empty: rolled back.
+        const char* refusal;
     };
     const Case cases[] = {
-        { "planted by a user who cannot write the store", 0644, kNobody, true },
-        { "left by the store's owner", 0644, 0, false },
-        { "left by a user the store lets write", 0666, kNobody, false },
+        { "planted by a user who cannot write the store", 0644, kNobody, 0644, 0755,
+            "belongs to nobody, who cannot write the data file" },
+        { "left by the store's owner", 0644, 0, 0644, 0755, "" },
+        { "left by a user the store lets write", 0666, kNobody, 0644, 0755, "" },
+        { "the store owner's, but every user may write it", 0644, 0, 0666, 0777,
+            "may be written by every user (mode 0666), and not every user may write the data file" },
+        { "every user may write it, but only the store's users may enter its folder", 0664, 0, 0666, 0770,
+            "" },
+        { "its group may write it, and the store too", 0664, 0, 0664, 0777, "" },
+        { "its group may write it, but not the store", 0644, 0, 0664, 0777,
+            "may be written by the users of group " },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = testsupport::freshDir(QStringLiteral("journal"));
         const QString store = folder + QStringLiteral("/documents.qzdb");
         makeStore(store);
-        ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), c.storeMode), 0);
         const QString journal = store + QStringLiteral("-journal");
         {
             QFile planted(journal);
@@ -101,12 +113,18 @@ TEST(StoreJournal, AJournalWhoseOwnerCannotWriteTheStoreIsRefused)
             ASSERT_GT(forged.size(), 512);
             planted.write(forged);
         }
-        ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), c.journalOwner, c.journalOwner), 0);
+        for (const auto& [path, mode] : { std::pair { store, c.storeMode },
+                 std::pair { journal, c.journalMode }, std::pair { folder, c.folderMode } }) {
+            ASSERT_EQ(
+                ::chown(QFile::encodeName(path).constData(), path == journal ? c.journalOwner : 0, kNobody),
+                0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        }
         const QByteArray before = contentOf(store);
         const std::string refusal = testsupport::refusalOf([&] { costIn(store); });
-        if (c.refused) {
+        if (*c.refusal != '\0') {
             EXPECT_NE(refusal.find("documents.qzdb: the data file cannot be opened (its journal "
-                          + journal.toStdString() + " belongs to nobody, who cannot write the data file"),
+                          + journal.toStdString() + " " + c.refusal),
                 std::string::npos)
                 << refusal;
             EXPECT_EQ(contentOf(store), before);

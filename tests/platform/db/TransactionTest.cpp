@@ -7,6 +7,7 @@
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
+#include "tests/support/TestSupport.h"
 
 #include <functional>
 #include <optional>
@@ -100,6 +101,33 @@ TEST_F(TransactionTest, AGuardLeftWithoutCommitRollsBack)
     }
     EXPECT_FALSE(database.InTransaction());
     EXPECT_EQ(state(), before);
+}
+
+// A write check (the data folder still the company's) runs as each
+// transaction starts and before each write outside one: refusing, it stops
+// the work before anything is written; reads go on.
+TEST_F(TransactionTest, ARefusingWriteCheckStopsEveryWriteBeforeItIsWritten)
+{
+    const QString before = state();
+    int checks = 0;
+    bool refuse = true;
+    database.SetWriteCheck([&] {
+        ++checks;
+        if (refuse)
+            throw Exception(QStringLiteral("refused"));
+    });
+    EXPECT_EQ(testsupport::refusalOf([&] { post(QStringLiteral("P1")); }), "refused");
+    EXPECT_FALSE(database.InTransaction());
+    EXPECT_EQ(testsupport::refusalOf([&] { addOrder(QStringLiteral("NEW"), 0); }), "refused");
+    orders.Cancel();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(checks, 2);
+    refuse = false;
+    post(QStringLiteral("P1"));
+    EXPECT_EQ(checks, 3);
+    addOrder(QStringLiteral("NEW"), 1);
+    EXPECT_EQ(checks, 5);
+    EXPECT_EQ(state(), QStringLiteral("3 orders, 5 lines, KEEP 999"));
 }
 
 TEST_F(TransactionTest, AFailureAtAnyWriteLeavesEveryFileAsItWas)
