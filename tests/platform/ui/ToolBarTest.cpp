@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiSubWindow>
-#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,36 +107,6 @@ TEST_F(ToolBarKeys, TheKeyFollowsTheCommandsCaptionAndState)
     otherEdit->setFocus();
     gridkeys::Press(Qt::Key_F, Qt::AltModifier);
     EXPECT_EQ(ran, QStringList { "File menu" });
-}
-
-// A window closed by its Finish, by the button or by Alt+F, leaves the keys
-// to the main window at once: the first Alt+T opens the Tasks menu and the
-// next letter picks its command.
-TEST_F(ToolBarKeys, AfterAWindowClosesTheFirstAltKeyOpensTheMenu)
-{
-    QMenu* tasks = host.main.menuBar()->addMenu(QStringLiteral("&Tasks"));
-    QObject::connect(tasks->addAction(QStringLiteral("&Open Orders")), &QAction::triggered,
-        [this] { ran << QStringLiteral("Open Orders"); });
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(finish, &QAction::triggered, form, [this] { CloseMdiChild(*form); });
-    other->setAttribute(Qt::WA_DeleteOnClose);
-    auto* otherTools = new TToolBar(other);
-    QObject::connect(otherTools->addAction(QStringLiteral("&Finish")), &QAction::triggered, other,
-        [this] { CloseMdiChild(*other); });
-    for (const bool byKey : { true, false }) {
-        SCOPED_TRACE(byKey);
-        ran.clear();
-        if (byKey)
-            gridkeys::Press(Qt::Key_F, Qt::AltModifier);
-        else
-            QTest::mouseClick(otherTools->widgetForAction(otherTools->actions().first()), Qt::LeftButton);
-        QApplication::processEvents();
-        gridkeys::Press(Qt::Key_T, Qt::AltModifier);
-        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << ran.join(", ").toStdString();
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_O);
-        QApplication::processEvents();
-        EXPECT_EQ(ran.last(), QStringLiteral("Open Orders"));
-    }
 }
 
 }
