@@ -264,6 +264,8 @@ QWidget* TPORec::CreateLinePanels()
             },
             true));
     ExpressGrid->OnDblClick = [this] { guarded([this] { PercentCompleteClick(); }); };
+    // The panel is read across from the order lines beside it.
+    KeepRowsInStep(*PODetailGrid, *ExpressGrid);
     PODetailGrid->OnDblClick = [this] { guarded([this] { ReceiveLineClick(); }); };
     OrderPanel->setStretchFactor(0, 1);
     LinePanels->addWidget(OrderPanel);
@@ -294,6 +296,7 @@ QWidget* TPORec::CreateLinePanels()
         return choices;
     }));
     returnForm->addWidget(RAExpressGrid, 1);
+    KeepRowsInStep(*RADetailGrid, *RAExpressGrid);
     connect(ReturnTypeBox, &QComboBox::activated, this,
         [this](int index) { guarded([this, index] { ReturnTypeChosen(index); }); });
     ReturnPanel->setStretchFactor(0, 1);
