@@ -283,7 +283,6 @@ QWidget* TPORec::CreateLinePanels()
     auto* typeRow = new QFormLayout;
     ReturnTypeBox = new QComboBox(returnExpress);
     typeRow->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
-    returnForm->addLayout(typeRow);
     RAExpressGrid = new TDBGrid(returnExpress);
     RAExpressGrid->SetDataSource(&data_->dsRADetail);
     RAExpressGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("RAExpressGrid"));
@@ -295,7 +294,10 @@ QWidget* TPORec::CreateLinePanels()
         }
         return choices;
     }));
+    // The return type goes below the panel, so that its rows stand level
+    // with the return lines beside them.
     returnForm->addWidget(RAExpressGrid, 1);
+    returnForm->addLayout(typeRow);
     KeepRowsInStep(*RADetailGrid, *RAExpressGrid);
     connect(ReturnTypeBox, &QComboBox::activated, this,
         [this](int index) { guarded([this, index] { ReturnTypeChosen(index); }); });

@@ -47,6 +47,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptNumbering.h"
@@ -536,11 +537,20 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
                     row = view.rowAt(view.viewport()->height() / 2);
                     ASSERT_GT(row, 2);
                 }
-                // A panel shows the lines beside it: its row is the line
-                // the clerk reads across.
+                // A panel shows the lines beside it, level with them: its
+                // row is the line the clerk reads across.
                 if (beside != nullptr) {
-                    ASSERT_EQ(view.rowAt(1), beside->View().rowAt(1)) << "the panel shows other lines";
+                    const int top = view.rowAt(1);
+                    ASSERT_EQ(top, beside->View().rowAt(1)) << "the panel shows other lines";
+                    const auto height = [top](QTableView& shown) {
+                        return shown.viewport()->mapToGlobal(QPoint(0, shown.rowViewportPosition(top))).y();
+                    };
+                    ASSERT_EQ(height(view), height(beside->View())) << "the panel's rows are not level";
                 }
+                CaptureForReview(area,
+                    QStringLiteral("line-grid-%1-%2")
+                        .arg(QString::fromLatin1(lineGrid.name).replace(QLatin1Char(' '), QLatin1Char('-')),
+                            QString::fromStdString(visit)));
                 gridkeys::Click(grid, row, field);
                 ASSERT_TRUE(view.hasFocus());
                 EXPECT_EQ(grid.Model().CurrentRow(), row);
