@@ -4,7 +4,8 @@
 // separators. One rule decides from the field alone (its name, type and
 // decimals) for every field a window gives no display format of its own;
 // where a window gives one, that decides (the scratch pad shows its rate with
-// two decimals), so amounts carry no format of four decimals:
+// two decimals; a stock issue's value and extended cost and a stock
+// receipt's Value Rec'd show four, the places the stock's value keeps):
 //
 // - a unit cost or rate (unitrate, unitcost, price, averagecost, the rates
 //   of receipt and invoice lines, ...) shows four decimals, whatever its type;

@@ -125,8 +125,10 @@ void IssueBatchControl::DeleteBatch()
         TtbDatabase& database = module_.KQDATA;
         TransactionGuard transaction(database);
         try {
-            // Reserved quantities go back with the lines that held them.
-            if (Status() == BatchReserved) {
+            // Reserved quantities go back with the lines that held them; the
+            // stored status tells, as another workstation may have reserved
+            // or released them since the list was read.
+            if (StoredIssueBatchStatus(module_, batch) == BatchReserved) {
                 ReserveIssueLines(module_, batch, -1);
                 Batches.Refresh();
                 locateBatch(batch);
@@ -158,7 +160,21 @@ bool IssueBatchControl::PostIssueBatch()
         dialogs().showMessage(QStringLiteral("Batch must be printed before posting."));
         return false;
     }
-    const bool reserved = Status() == BatchReserved;
+    const auto takenElsewhere = [this](const BatchTakenElsewhere& taken) {
+        JournalPrinted.Clear();
+        Refresh();
+        dialogs().information(taken.message());
+        return true;
+    };
+    // The stored status decides, not the list's: a batch another
+    // workstation posted or deleted is refused before any question, and one
+    // it reserved or unreserved is taken as it now is.
+    bool reserved = false;
+    try {
+        reserved = StoredIssueBatchStatus(module_, BatchNumber) == BatchReserved;
+    } catch (const BatchTakenElsewhere& taken) {
+        return takenElsewhere(taken);
+    }
     if (reserved
         && !dialogs().confirmOkCancel(QStringLiteral("This batch has been posted as Reserved and will be "
                                                      "unreserved before posting as Issued. Continue?")))
@@ -169,14 +185,13 @@ bool IssueBatchControl::PostIssueBatch()
     posting.LineWritten = LineWritten;
     IssuePosting::Outcome outcome;
     try {
-        if (reserved)
-            UnreserveIssueBatch();
+        if (reserved) {
+            ReserveIssueLines(module_, BatchNumber, -1);
+            dialogs().information(QStringLiteral("Stock issues were unreserved successfully."));
+        }
         outcome = posting.Post();
     } catch (const BatchTakenElsewhere& taken) {
-        JournalPrinted.Clear();
-        Refresh();
-        dialogs().information(taken.message());
-        return true;
+        return takenElsewhere(taken);
     } catch (...) {
         JournalPrinted.Clear();
         Refresh();
@@ -194,18 +209,26 @@ bool IssueBatchControl::PostIssueBatch()
 
 void IssueBatchControl::ReserveIssueBatch()
 {
-    refuseWhileSending();
-    ReserveIssueLines(module_, BatchNumber, 1);
-    Refresh();
-    dialogs().information(QStringLiteral("Stock reserves were posted successfully."));
+    changeReservation(1, QStringLiteral("Stock reserves were posted successfully."));
 }
 
 void IssueBatchControl::UnreserveIssueBatch()
 {
+    changeReservation(-1, QStringLiteral("Stock issues were unreserved successfully."));
+}
+
+void IssueBatchControl::changeReservation(int sign, const QString& done)
+{
     refuseWhileSending();
-    ReserveIssueLines(module_, BatchNumber, -1);
+    try {
+        ReserveIssueLines(module_, BatchNumber, sign);
+    } catch (const BatchTakenElsewhere& taken) {
+        Refresh();
+        dialogs().information(taken.message());
+        return;
+    }
     Refresh();
-    dialogs().information(QStringLiteral("Stock issues were unreserved successfully."));
+    dialogs().information(done);
 }
 
 }

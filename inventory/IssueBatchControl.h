@@ -61,7 +61,10 @@ public:
     // The journal's operations on the current batch. PostIssueBatch returns
     // false when it refused before doing anything (the journal not printed, a
     // reserved batch left as it was), so that the journal stays open for the
-    // print it waits for.
+    // print it waits for. Each reads the batch's stored status first: a
+    // batch another workstation posted, deleted, reserved or unreserved
+    // meanwhile is named in a message and nothing is changed (a posting
+    // asks nothing about it).
     bool PostIssueBatch();
     void ReserveIssueBatch();
     void UnreserveIssueBatch();
@@ -76,6 +79,9 @@ public:
 
 private:
     void refuseWhileSending() const;
+    // Reserves (sign 1) or unreserves (sign -1) the batch worked on and says
+    // done; a batch another workstation changed first is named and left.
+    void changeReservation(int sign, const QString& done);
     void locateBatch(int batch);
 
     TQZDM& module_;

@@ -32,6 +32,20 @@ namespace {
 
     QString issueBatchName(int batch) { return QStringLiteral("Stock issue batch %1").arg(batch); }
 
+    // Reserving takes an Open batch, unreserving a Reserved one; any other
+    // stored status means another workstation got there first.
+    void refuseReservationTakenElsewhere(int storedStatus, int batch, int sign)
+    {
+        RefuseBatchTakenElsewhere(storedStatus, issueBatchName(batch));
+        if (storedStatus == (sign > 0 ? BatchOpen : BatchReserved))
+            return;
+        const QString done = storedStatus == BatchPartiallyPosted ? QStringLiteral("partially posted")
+            : storedStatus == BatchReserved                         ? QStringLiteral("already reserved")
+                                                                    : QStringLiteral("already unreserved");
+        throw BatchTakenElsewhere(issueBatchName(batch) + QStringLiteral(" was ") + done
+            + QStringLiteral(" at another workstation."));
+    }
+
     constexpr int issueStandardCost = 2;
     constexpr int issueLastCost = 5;
 
@@ -329,7 +343,7 @@ void ReserveIssueLines(TQZDM& module, int batch, int sign)
     OpenGuardedTable(locations, "itemlocs", "itemcode;location", "item location");
     if (!batches.FindKey({ batch }))
         throw Exception(QStringLiteral("Batch ") + QString::number(batch) + QStringLiteral(" not found."));
-    RefuseBatchTakenElsewhere(fieldOf(batches, "status").AsInteger(), issueBatchName(batch));
+    refuseReservationTakenElsewhere(fieldOf(batches, "status").AsInteger(), batch, sign);
     lines.SetRange({ batch }, { batch });
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const QString item = text(lines, "itemcode").trimmed();
@@ -357,6 +371,17 @@ void ReserveIssueLines(TQZDM& module, int batch, int sign)
     fieldOf(batches, "status").SetAsInteger(sign > 0 ? BatchReserved : BatchOpen);
     batches.Post();
     transaction.Commit();
+}
+
+int StoredIssueBatchStatus(TQZDM& module, int batch)
+{
+    TtbTable batches(&module.KQDATA);
+    OpenGuardedTable(batches, "icissuesbtch", "batchno", "issue batch");
+    if (!batches.FindKey({ batch }))
+        throw Exception(QStringLiteral("Batch ") + QString::number(batch) + QStringLiteral(" not found."));
+    const int status = fieldOf(batches, "status").AsInteger();
+    RefuseBatchTakenElsewhere(status, issueBatchName(batch));
+    return status;
 }
 
 }

@@ -89,7 +89,16 @@ private:
 // quantities of its items and item locations (a missing item location is
 // made), non-stock items left out, and sets the batch's status to Reserved
 // (sign 1) or Open (sign -1): one transaction. Throws Exception naming the
-// first line whose item is missing; nothing is then changed.
+// first line whose item is missing; nothing is then changed. The batch's
+// status is read inside the transaction: a batch another workstation has
+// reserved already (sign 1), unreserved already (sign -1), partially
+// posted, posted or deleted is refused with BatchTakenElsewhere before
+// anything is written, so that no quantity is reserved or released twice.
 void ReserveIssueLines(TQZDM& module, int batch, int sign);
+
+// The batch's status as stored now (the list a window shows may be older).
+// Throws BatchTakenElsewhere for a batch posted or deleted at another
+// workstation, Exception for a batch that is not there.
+int StoredIssueBatchStatus(TQZDM& module, int batch);
 
 }

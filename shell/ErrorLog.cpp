@@ -19,7 +19,7 @@ QString ErrorLogLine(
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return when.date().toString(FormatSettings::ShortDateFormat()) + QStringLiteral("  ")
         + when.time().toString(FormatSettings::LongTimeFormat()) + QStringLiteral("   ") + sessionName
-        + QStringLiteral("   ") + text + QLatin1Char('\r');
+        + QStringLiteral("   ") + text + QStringLiteral("\r\n");
 }
 
 QString AppendErrorLine(const QString& dataFolder, const QString& line)

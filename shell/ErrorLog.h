@@ -15,8 +15,10 @@ inline constexpr auto kErrorLogFileName = "ErrLog.txt";
 
 // One line: the date in the program's short date format, two blanks, the
 // time in the long time format, three blanks, the session name, three
-// blanks, the message, and a carriage return (no line feed). Line breaks
-// inside the message become blanks, so each exception stays one line.
+// blanks, the message, and a carriage return and line feed: a carriage
+// return alone ends no line where the log is read, and the entries would run
+// on as one. Line breaks inside the message become blanks, so each
+// exception stays one line.
 // Every occurrence of credential (when not empty) is replaced by "*****",
 // so that the host credential never reaches the file.
 QString ErrorLogLine(

@@ -19,20 +19,15 @@
 #include "shell/UAbout.h"
 #include "shell/UserRights.h"
 
-namespace {
-
-void setMenuShown(QMenu* menu, bool shown) { menu->menuAction()->setVisible(shown); }
-
-}
-
 void TMainForm::CreateMenus()
 {
     for (const MenuDefinition& definition : MainMenuCatalogue()) {
         QMenu* menu = menuBar()->addMenu(definition.caption);
         menu->setObjectName(definition.name);
         menus_.insert(definition.name, menu);
+        menuOrder_ << menu;
         AddMenuCommands(menu, definition.commands);
-        setMenuShown(menu, !definition.hidden);
+        SetMenuShown(menu, !definition.hidden);
     }
     File1 = Menu(QStringLiteral("File1"));
     Edit1 = Menu(QStringLiteral("Edit1"));
@@ -107,11 +102,30 @@ QAction* TMainForm::Command(const QString& name) const { return commands_.value(
 
 QMenu* TMainForm::Menu(const QString& name) const { return menus_.value(name); }
 
+void TMainForm::SetMenuShown(QMenu* menu, bool shown)
+{
+    QAction* item = menu->menuAction();
+    item->setVisible(shown);
+    QMenuBar& bar = *menuBar();
+    if (!shown) {
+        bar.removeAction(item);
+        return;
+    }
+    if (bar.actions().contains(item))
+        return;
+    // Back in its place: before the first menu after it that is on the bar.
+    QAction* before = nullptr;
+    for (qsizetype next = menuOrder_.indexOf(menu) + 1; next < menuOrder_.size() && before == nullptr; ++next)
+        if (bar.actions().contains(menuOrder_[next]->menuAction()))
+            before = menuOrder_[next]->menuAction();
+    bar.insertAction(before, item);
+}
+
 void TMainForm::HideViewMenus()
 {
     for (const char* name : { "TasksPO", "TasksIC", "POSetup", "IVSetup", "InquiryPO", "InquiryIC",
              "ReportsPO", "ReportsIC", "MoveDataPO", "Movedataic" })
-        setMenuShown(Menu(QLatin1String(name)), false);
+        SetMenuShown(Menu(QLatin1String(name)), false);
 }
 
 void TMainForm::ShowView(bool orders)
@@ -119,20 +133,20 @@ void TMainForm::ShowView(bool orders)
     const MenuView shown = orders ? MenuView::Orders : MenuView::Inventory;
     for (const MenuDefinition& definition : MainMenuCatalogue()) {
         if (definition.view != MenuView::Both)
-            setMenuShown(Menu(definition.name), definition.view == shown);
+            SetMenuShown(Menu(definition.name), definition.view == shown);
     }
     for (const char* name : { "po17", "po21", "po22" })
         Command(QLatin1String(name))->setVisible(orders);
     for (const char* name : { "ic18", "ic20" })
         Command(QLatin1String(name))->setVisible(!orders);
-    setMenuShown(Menu(QStringLiteral("MoveDataPO")), orders);
-    setMenuShown(Menu(QStringLiteral("Movedataic")), !orders);
-    setMenuShown(SysTools, true);
+    SetMenuShown(Menu(QStringLiteral("MoveDataPO")), orders);
+    SetMenuShown(Menu(QStringLiteral("Movedataic")), !orders);
+    SetMenuShown(SysTools, true);
 
     ShowCompanionCommands();
     setWindowTitle(CompanyName + (orders ? QStringLiteral(" - Purchasing") : QStringLiteral(" - Inventory")));
     ModeKey = orders ? QStringLiteral("orders") : QStringLiteral("Inventory");
-    setMenuShown(View1, false);
+    SetMenuShown(View1, false);
     BuildReportMenus();
     BuildToolBar();
 }

@@ -71,8 +71,6 @@ const QString upgradeNeeded
     = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
 const QString setupTableFailed = QStringLiteral("The Company setup table could not be opened.\r");
 
-void setMenuVisible(QMenu* menu, bool visible) { menu->menuAction()->setVisible(visible); }
-
 }
 
 TMainForm::TMainForm(const StartupArguments& arguments, QWidget* parent)
@@ -282,10 +280,10 @@ void TMainForm::RecreateHostBridge()
 
 void TMainForm::HideRestrictedMenus(bool tools)
 {
-    setMenuVisible(View1, false);
-    setMenuVisible(Code1, false);
+    SetMenuShown(View1, false);
+    SetMenuShown(Code1, false);
     if (tools)
-        setMenuVisible(SysTools, false);
+        SetMenuShown(SysTools, false);
     sy1->setVisible(false);
     sy2->setVisible(false);
 }
@@ -361,18 +359,18 @@ void TMainForm::OpenCompanyData()
         }
     }
     if (dataOpened_) {
-        setMenuVisible(Code1, false);
+        SetMenuShown(Code1, false);
         ApplyDateStyle();
         // Showing a view builds its report menus (the session is in).
         bool viewShown = true;
         switch (arguments_.startupMode()) {
         case StartupMode::Inventory:
             Inventory1->trigger();
-            setMenuVisible(View1, false);
+            SetMenuShown(View1, false);
             break;
         case StartupMode::Purchasing:
             Orders1->trigger();
-            setMenuVisible(View1, false);
+            SetMenuShown(View1, false);
             break;
         default:
             viewShown = false;
@@ -456,8 +454,8 @@ void TMainForm::OpenWithoutData()
     sy2->setVisible(false);
     statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
     HideViewMenus();
-    setMenuVisible(View1, false);
-    setMenuVisible(SysTools, true);
+    SetMenuShown(View1, false);
+    SetMenuShown(SysTools, true);
     for (QAction* action : SysTools->actions())
         action->setVisible(action == sy9 || action == sy1);
     ToolBarStrip->setVisible(false);
@@ -567,15 +565,15 @@ void TMainForm::FormActivate()
 
 void TMainForm::ImportOnlyActivate()
 {
-    setMenuVisible(SysTools, false);
+    SetMenuShown(SysTools, false);
     sy1->setVisible(false);
     sy2->setVisible(false);
     Sy8->setVisible(false);
     HideViewMenus();
     for (QMenu* menu : { Edit1, View1 })
-        setMenuVisible(menu, false);
+        SetMenuShown(menu, false);
     ToolBarStrip->setVisible(false);
-    setMenuVisible(Import1, true);
+    SetMenuShown(Import1, true);
     // Without opened data there is nothing to import into.
     if (!dataOpened_ || !QZDM || importDone_)
         return;

@@ -187,6 +187,10 @@ private:
     void CreateMenus();
     void AddMenuCommands(QMenu* menu, const std::vector<MenuCommand>& commands);
     void HideViewMenus();
+    // Shows or hides a menu of the bar. A hidden menu leaves the bar, not
+    // only the view: the bar's Alt keys answer its hidden menus too, so the
+    // other view's "&Tasks" would take every other Alt+T and open nothing.
+    void SetMenuShown(QMenu* menu, bool shown);
     void ShowView(bool orders);
     void ShowCompanionCommands();
     void ListChildWindows();
@@ -269,6 +273,8 @@ private:
     bool importDone_ = false;
     QHash<QString, QAction*> commands_;
     QHash<QString, QMenu*> menus_;
+    // Every menu of the bar in the bar's order, shown or not.
+    QList<QMenu*> menuOrder_;
     // Single-instance windows by flag, and the windows guarded by a posting
     // flag by window class.
     QHash<QString, SingleWindowSlot> openWindows_;

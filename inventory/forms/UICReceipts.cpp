@@ -63,7 +63,8 @@ TICReceipts::TICReceipts(int batch, std::function<void()> closed, QWidget* paren
     };
     Rules = std::make_unique<inventory::ReceiptLineRules>(
         *QZDM, Lines, fieldOf(Batch, "batchdate").AsDate(), carry_);
-    for (const char* name : { "recqty", "stockqty", "unitprice", "unitcost" })
+    // Value Rec'd keeps four decimals: it goes to the stock's value as it is.
+    for (const char* name : { "recqty", "stockqty", "unitprice", "amount", "unitcost" })
         fieldOf(Lines, name).SetDisplayFormat(QStringLiteral("0.0000"));
     fieldOf(Lines, "markup").SetDisplayFormat(QStringLiteral("0.00"));
     for (const char* name : { "debitac", "creditac" })

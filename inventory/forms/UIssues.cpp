@@ -195,7 +195,9 @@ void TIssues::PrepareFields()
         field.SetTag(column.group);
         field.SetVisible(column.shownAtFirst);
     }
-    for (const char* field : { "quantity", "unitcost" })
+    // The values too keep four decimals: a line's value is its stock's cost,
+    // carried to four places by the posting.
+    for (const char* field : { "quantity", "unitcost", "issuevalue", "extendedcost" })
         lines.FieldByName(QLatin1String(field)).SetDisplayFormat(QStringLiteral("0.0000"));
     lines.FieldByName(QStringLiteral("batch")).SetReadOnly(true);
     CaptionHostCodeFields(lines);

@@ -1,6 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QTableView>
@@ -62,17 +64,28 @@ protected:
     }
     // A click gives the grid the focus before its press reaches the grid,
     // and what the window does as the grid is entered (a line started at
-    // the end) would scroll the rows under the pointer away first: the
-    // press would then land on whatever row scrolled there. The rows stay
-    // where the clerk saw them until the press is handled; a press that
-    // went to the headers or a scroll bar ends the hold once it is done.
+    // the end), or as the control the clerk leaves is left (a box whose
+    // exit shows its rows again), would scroll the rows under the pointer
+    // away first: the press would then land on whatever row scrolled there.
+    // The rows go back to where the clerk last saw them drawn and stay
+    // there until the press is handled; a press that went to the headers or
+    // a scroll bar ends the hold once it is done.
     void focusInEvent(QFocusEvent* event) override
     {
         if (event->reason() == Qt::MouseFocusReason && !scrollHeld_) {
+            if (seenAt_) {
+                horizontalScrollBar()->setValue(seenAt_->x());
+                verticalScrollBar()->setValue(seenAt_->y());
+            }
             scrollHeld_ = true;
             QTimer::singleShot(0, this, [this] { releaseScroll(); });
         }
         QTableView::focusInEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTableView::paintEvent(event);
+        seenAt_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
     }
     void commitData(QWidget* editor) override
     {
@@ -173,8 +186,57 @@ private:
     TDBGrid& grid_;
     GridDelegate::Refusal refusal_;
     bool scrollHeld_ = false;
+    // The scroll position the rows were last drawn at.
+    std::optional<QPoint> seenAt_;
     bool committing_ = false;
 };
+
+namespace {
+
+// The vertical scroll of two grids' views kept equal while both show; a
+// view shown or resized takes the other's.
+class RowsInStep final : public QObject {
+public:
+    RowsInStep(QTableView& lines, QTableView& panel)
+        : QObject(&panel)
+        , lines_(&lines)
+        , panel_(&panel)
+    {
+        for (QTableView* view : { &lines, &panel }) {
+            QScrollBar* bar = view->verticalScrollBar();
+            connect(bar, &QScrollBar::valueChanged, this, [this, view](int value) {
+                if (bothShown())
+                    otherOf(view)->verticalScrollBar()->setValue(value);
+            });
+            connect(bar, &QScrollBar::rangeChanged, this, [this, view] { takeRows(view); });
+            view->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            takeRows(static_cast<QTableView*>(watched));
+        return false;
+    }
+
+private:
+    bool bothShown() const { return lines_ && panel_ && lines_->isVisible() && panel_->isVisible(); }
+    QTableView* otherOf(const QTableView* view) const { return view == panel_ ? lines_.data() : panel_.data(); }
+    void takeRows(QTableView* view)
+    {
+        if (bothShown())
+            view->verticalScrollBar()->setValue(otherOf(view)->verticalScrollBar()->value());
+    }
+
+    QPointer<QTableView> lines_;
+    QPointer<QTableView> panel_;
+};
+
+}
+
+void KeepRowsInStep(TDBGrid& lines, TDBGrid& panel) { new RowsInStep(lines.View(), panel.View()); }
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QWidget(parent)

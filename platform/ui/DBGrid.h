@@ -216,3 +216,12 @@ private:
     bool followPending_ = false;
     bool applying_ = false;
 };
+
+// Keeps two grids over one data set, side by side, showing the same rows: a
+// panel beside a line grid shows the lines the clerk reads across, however
+// either is scrolled, and takes the line grid's rows when it is shown (a
+// panel hidden while the lines moved would otherwise open on other lines,
+// and a value typed on its tenth row would go to another line than the one
+// beside it). The rows are the same when both grids keep the same row
+// height.
+void KeepRowsInStep(TDBGrid& lines, TDBGrid& panel);

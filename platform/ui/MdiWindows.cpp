@@ -113,6 +113,10 @@ QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)
     // size (its placement restored, say) keeps it.
     const std::optional<QSize> given
         = form->testAttribute(Qt::WA_Resized) ? std::optional<QSize>(form->size()) : std::nullopt;
+    // A window that closes hands the front to the one used before it (the
+    // control window that opened an entry window), not to the one opened
+    // first, whose commands would then answer the keys meant for the other.
+    area.setActivationOrder(QMdiArea::ActivationHistoryOrder);
     QMdiSubWindow* frame = area.addSubWindow(form);
     if (given && form->sizeHint().isValid())
         frame->resize(frame->sizeHint() - form->sizeHint() + *given);
@@ -155,9 +159,16 @@ QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
         frame->show();
         if (!form->property(keptSizeProperty).toBool()) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            const int room = area.viewport()->width() - frame->x() - frame->width();
+            const int room = area.viewport()->width() - frame->width();
             if (const int missing = std::min(missingColumnWidth(*form), room); missing > 0)
                 frame->resize(frame->width() + missing, frame->height());
+        }
+        // Whole inside the area: a window placed beside another, or where it
+        // stood in a larger main window, moves in as far as its size needs.
+        if (area.isVisible()) {
+            const QSize spare = area.viewport()->size() - frame->size();
+            frame->move(std::clamp(frame->x(), 0, std::max(0, spare.width())),
+                std::clamp(frame->y(), 0, std::max(0, spare.height())));
         }
     }
     area.setActiveSubWindow(frame);

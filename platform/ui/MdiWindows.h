@@ -19,13 +19,15 @@ class QWidget;
 // Makes form a child window of area without showing it. The child window
 // takes form's title, holds form at the size it was given (if any) and is
 // deleted with form when it closes; a form deleted on its own takes its frame
-// along. Returns its frame; a form that is a child already keeps its frame.
+// along; when it closes, the window used before it comes to the front.
+// Returns its frame; a form that is a child already keeps its frame.
 QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form);
 
 // AddMdiChild, then shows the child (maximised when its frame's state says
 // so) and activates it. The child opens at least as large as its controls
 // need and, unless its size is the user's (KeepPlacedSize), wide enough to
-// show every column of its grids, as far as the area allows. Returns form.
+// show every column of its grids, as far as the area allows; it is moved
+// into the area where its place would leave part of it outside. Returns form.
 QWidget* ShowMdiChild(QMdiArea& area, QWidget* form);
 
 // Whether typing into widget goes somewhere: an editable box, a list, a spin

@@ -264,6 +264,8 @@ QWidget* TPORec::CreateLinePanels()
             },
             true));
     ExpressGrid->OnDblClick = [this] { guarded([this] { PercentCompleteClick(); }); };
+    // The panel is read across from the order lines beside it.
+    KeepRowsInStep(*PODetailGrid, *ExpressGrid);
     PODetailGrid->OnDblClick = [this] { guarded([this] { ReceiveLineClick(); }); };
     OrderPanel->setStretchFactor(0, 1);
     LinePanels->addWidget(OrderPanel);
@@ -281,7 +283,6 @@ QWidget* TPORec::CreateLinePanels()
     auto* typeRow = new QFormLayout;
     ReturnTypeBox = new QComboBox(returnExpress);
     typeRow->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
-    returnForm->addLayout(typeRow);
     RAExpressGrid = new TDBGrid(returnExpress);
     RAExpressGrid->SetDataSource(&data_->dsRADetail);
     RAExpressGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("RAExpressGrid"));
@@ -293,7 +294,11 @@ QWidget* TPORec::CreateLinePanels()
         }
         return choices;
     }));
+    // The return type goes below the panel, so that its rows stand level
+    // with the return lines beside them.
     returnForm->addWidget(RAExpressGrid, 1);
+    returnForm->addLayout(typeRow);
+    KeepRowsInStep(*RADetailGrid, *RAExpressGrid);
     connect(ReturnTypeBox, &QComboBox::activated, this,
         [this](int index) { guarded([this, index] { ReturnTypeChosen(index); }); });
     ReturnPanel->setStretchFactor(0, 1);

@@ -1,9 +1,12 @@
-// The first edit in a window's line grid goes into the line the clerk
-// clicked, and no other line changes: right after the document is loaded,
-// after its rows were scrolled by the wheel, and after the window was closed
-// and opened again. Each document's lines are a range of their file after
-// another document's lines, more than the grid shows; the clicks and keys
-// into the grid are real events on the shown windows of the sample company.
+// The first edit in a window's line grid or panel goes into the line the
+// clerk clicked, and no other line changes: right after the document is
+// loaded, after its rows were scrolled by the wheel, and after the window was
+// closed and opened again. Each document's lines are a range of their file
+// after another document's lines, more than the grid shows; the clicks and
+// keys into the grid are real events on the shown windows of the sample
+// company. Before the click the lines' data set stands on a line further
+// down (chosen in the window's other grid over the same lines, where a panel
+// shares them) and the focus is outside the grid.
 
 #include <functional>
 #include <vector>
@@ -13,6 +16,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -27,6 +32,8 @@
 #include "inventory/PhysicalCounts.h"
 #include "inventory/StockBatches.h"
 #include "inventory/forms/UIssues.h"
+#include "inventory/forms/UICReceipts.h"
+#include "inventory/forms/UIcReceiptsBtch.h"
 #include "inventory/forms/UIssuesCtrl.h"
 #include "inventory/forms/UStkCount.h"
 #include "inventory/forms/UTfrsBtch.h"
@@ -40,10 +47,13 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/forms/UPORec.h"
 #include "requisitions/forms/URequ.h"
+#include "returns/RAReturnTypes.h"
 #include "returns/forms/URAEntry.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/orders/StoredRows.h"
@@ -103,7 +113,8 @@ template <typename Window> Window* shownWindow()
     return nullptr;
 }
 
-using Edit = std::function<void(TDBGrid& grid)>;
+// Runs on grid; beside, for a panel, is the line grid it is read across from.
+using Edit = std::function<void(TDBGrid& grid, TDBGrid* beside)>;
 
 struct LineGrid {
     const char* name;
@@ -145,7 +156,7 @@ QStringList orderLines(const char* field)
     return storedValues("podetail", QStringLiteral("ponumber;polineno"), { QStringLiteral("000002") }, field);
 }
 
-// A stock batch of lines of ANCHOR-1/2 from MAIN, each taking values.
+// A stock batch of lines of ANCHOR-1/2 at MAIN, each taking values.
 void storeStockBatch(const char* batchFile, const char* lineFile, int lines, const QVariantMap& values)
 {
     TtbTable batches(&QZDM->KQDATA);
@@ -157,18 +168,73 @@ void storeStockBatch(const char* batchFile, const char* lineFile, int lines, con
     for (int line = 0; line < lines; ++line) {
         QVariantMap row = values;
         row.insert({ { "batch", batch }, { "itemcode", QStringLiteral("ANCHOR-1/2") },
-            { "location", QStringLiteral("MAIN") }, { "quantity", 1 } });
+            { "location", QStringLiteral("MAIN") } });
         appendStored(lineFile, row);
     }
 }
 
-QStringList lastBatchLines(const char* batchFile, const char* lineFile, const QString& index)
+QStringList lastBatchLines(
+    const char* batchFile, const char* lineFile, const QString& index, const char* field = "quantity")
 {
     TtbTable batches(&QZDM->KQDATA);
     batches.SetTableName(QLatin1String(batchFile));
     const TableScope scope(batches);
     batches.Last();
-    return storedValues(lineFile, index, { batches.FieldByName("batchno").AsInteger() }, "quantity");
+    return storedValues(lineFile, index, { batches.FieldByName("batchno").AsInteger() }, field);
+}
+
+// The line the data set stands on before the click: not the first, and
+// shown in a grid of a few rows.
+constexpr int standingRow = 4;
+
+// Clicks the standing line in grid and then puts the focus on outside, a
+// control beside the grid, as a clerk who chose the line and went on to the
+// header leaves them.
+void standOnLine(TDBGrid& grid, QWidget& outside)
+{
+    QApplication::processEvents();
+    grid.View().scrollToTop();
+    QApplication::processEvents();
+    gridkeys::Click(grid, standingRow, grid.Model().Columns().front().fieldName);
+    ASSERT_EQ(grid.Model().CurrentRow(), standingRow);
+    outside.setFocus();
+    QApplication::processEvents();
+}
+
+// A return authority of ACME, committed, with lines of 10 at 2.00 of a
+// return type that gives a credit.
+void storeReturn(const QString& number, int lines, int& lineNo)
+{
+    appendStored("raheader",
+        { { "ranumber", number }, { "vendor", FormatVendor(QStringLiteral("ACME")) }, { "status", 2 } });
+    const int damaged = ReturnTypeByName(ReadReturnTypes(QZDM->KQDATA), QStringLiteral("DAMAGED"));
+    for (int line = 1; line <= lines; ++line)
+        appendStored("radetail",
+            { { "ralineno", ++lineNo }, { "ranumber", number }, { "description", QStringLiteral("Line %1").arg(line) },
+                { "quantity", 10 }, { "rate", 2 }, { "amount", 20 }, { "racode", damaged },
+                { "account", QStringLiteral("51000") } });
+}
+
+QStringList returnLines(const char* field)
+{
+    return storedValues("radetail", QStringLiteral("ranumber"), { QStringLiteral("RA0000000002") }, field);
+}
+
+// Opens Receipting on the receipt of the long document: a new receipt of
+// ACME with it the first time, the last receipt after.
+TPORec* openReceipt(QMdiArea& area, const std::function<void(TPORec& window)>& addDocument)
+{
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    window->Vendor->setFocus();
+    if (window->Data().RH2.IsEmpty()) {
+        gridkeys::Press(Qt::Key_F11);
+        typeInto(window->Vendor, QStringLiteral("ACME"), Qt::Key_Return);
+        addDocument(*window);
+    } else {
+        clickToolButton(*window->Tools, "Last");
+    }
+    return window;
 }
 
 std::vector<LineGrid> lineGrids()
@@ -178,7 +244,8 @@ std::vector<LineGrid> lineGrids()
             [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
                 auto* window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
                 typeInto(window->PONumber, QStringLiteral("000002"), Qt::Key_Return);
-                edit(*window->PODetailGrid);
+                standOnLine(*window->PODetailGrid, *window->PONumber);
+                edit(*window->PODetailGrid, nullptr);
                 window->FinishClick();
             },
             [] { return orderLines("origqtyordered"); } },
@@ -190,28 +257,40 @@ std::vector<LineGrid> lineGrids()
                 window->Data().WindowActive = true;
                 typeInto(window->POLst, QStringLiteral("000002"), Qt::Key_Tab);
                 window->ShowLineColumn(QStringLiteral("qtythistran"));
-                edit(*window->PODetGrid);
+                standOnLine(*window->PODetGrid, *window->POLst);
+                edit(*window->PODetGrid, nullptr);
                 window->FinishClick();
             },
             [] { return orderLines("qtythistran"); } },
         { "Receipting", "qtythistran", [] { storeOrders(true); },
             [](QMdiArea& area, ScriptedDialogService& script, const Edit& edit) {
                 script.answerEvery(QStringLiteral("Backorder?"), DialogButton::Yes);
-                auto* window = new TPORec(&area);
-                ShowMdiChild(area, window);
-                window->Vendor->setFocus();
-                if (window->Data().RH2.IsEmpty()) {
-                    gridkeys::Press(Qt::Key_F11);
-                    typeInto(window->Vendor, QStringLiteral("ACME"), Qt::Key_Return);
-                    typeInto(window->OrderBox, QStringLiteral("000002"), Qt::Key_Return);
-                } else {
-                    clickToolButton(*window->Tools, "Last");
-                }
+                TPORec* window = openReceipt(area, [](TPORec& receipt) {
+                    typeInto(receipt.OrderBox, QStringLiteral("000002"), Qt::Key_Return);
+                });
+                standOnLine(*window->PODetailGrid, *window->Vendor);
                 clickToolButton(*window->Tools, "Open/Close Express Receipt Window");
-                edit(*window->ExpressGrid);
+                edit(*window->ExpressGrid, window->PODetailGrid);
                 window->FinishClick();
             },
             [] { return orderLines("qtythistran"); } },
+        { "Receipting's credit panel", "credqty",
+            [] {
+                int lineNo = 0;
+                storeBoth("RA0000000001", "RA0000000002",
+                    [&lineNo](const QString& number, int lines) { storeReturn(number, lines, lineNo); });
+            },
+            [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
+                TPORec* window = openReceipt(area, [](TPORec& receipt) {
+                    ASSERT_TRUE(receipt.Data().Documents().AddReturn(QStringLiteral("RA0000000002")));
+                });
+                ASSERT_EQ(window->LinePanels->currentWidget(), static_cast<QWidget*>(window->ReturnPanel));
+                standOnLine(*window->RADetailGrid, *window->Vendor);
+                clickToolButton(*window->Tools, "Open/Close Express Receipt Window");
+                edit(*window->RAExpressGrid, window->RADetailGrid);
+                window->FinishClick();
+            },
+            [] { return returnLines("credqty"); } },
         { "AP Invoices", "qtyreceived",
             [] {
                 storeBoth("A-1", "A-2", [](const QString& number, int lines) {
@@ -231,8 +310,8 @@ std::vector<LineGrid> lineGrids()
                 ShowMdiChild(area, window);
                 clickToolButton(*window->Tools, "Last");
                 clickToolButton(*window->Tools, "Invoice");
-                window->Description->setFocus();
-                edit(*window->InvoiceGrid);
+                standOnLine(*window->InvoiceGrid, *window->Description);
+                edit(*window->InvoiceGrid, nullptr);
                 window->FinishClick();
             },
             [] {
@@ -254,7 +333,8 @@ std::vector<LineGrid> lineGrids()
                 auto* window = qobject_cast<TRequisition*>(OpenRequisition(area));
                 window->RunDialog = [](QDialog&) { return int(QDialog::Rejected); };
                 typeInto(window->ReqLst, QStringLiteral("R2"), Qt::Key_Return);
-                edit(*window->ReqGrid);
+                standOnLine(*window->ReqGrid, *window->ReqLst);
+                edit(*window->ReqGrid, nullptr);
                 window->FinishClick();
             },
             [] {
@@ -279,8 +359,8 @@ std::vector<LineGrid> lineGrids()
                 auto* window = new TRAEntry(&area);
                 ShowMdiChild(area, window);
                 clickToolButton(*window->Tools, "Last");
-                window->Job->setFocus();
-                edit(*window->LineGrid);
+                standOnLine(*window->LineGrid, *window->Job);
+                edit(*window->LineGrid, nullptr);
                 window->FinishClick();
             },
             [] {
@@ -292,7 +372,7 @@ std::vector<LineGrid> lineGrids()
                 const QVariantMap line { { "issuedate", QDate(2026, 12, 16) },
                     { "job", FormatJob(QStringLiteral("24-1002")) },
                     { "costcode", FormatCostCode(QStringLiteral("03-30-100")) },
-                    { "category", FormatCategory(QStringLiteral("MAT")) } };
+                    { "category", FormatCategory(QStringLiteral("MAT")) }, { "quantity", 1 } };
                 storeStockBatch("icissuesbtch", "icissue", otherLines, line);
                 storeStockBatch("icissuesbtch", "icissue", longLines, line);
             },
@@ -304,7 +384,8 @@ std::vector<LineGrid> lineGrids()
                     entry.resize(1200, 500);
                     entry.show();
                     QApplication::processEvents();
-                    edit(*entry.IssuesGrid);
+                    standOnLine(*entry.IssuesGrid, *entry.FinishBtn);
+                    edit(*entry.IssuesGrid, nullptr);
                     entry.FinishClick();
                     return int(QDialog::Accepted);
                 };
@@ -315,7 +396,8 @@ std::vector<LineGrid> lineGrids()
         { "Stock Transfers", "quantity",
             [] {
                 const QVariantMap line { { "reclocation", QStringLiteral("SHOP") },
-                    { "TfrDate", QDate(2026, 12, 16) }, { "unitcost", 1.85 }, { "conversionfactor", 1 } };
+                    { "TfrDate", QDate(2026, 12, 16) }, { "unitcost", 1.85 }, { "conversionfactor", 1 },
+                    { "quantity", 1 } };
                 storeStockBatch("ictfrsbtch", "ictfrs", otherLines, line);
                 storeStockBatch("ictfrsbtch", "ictfrs", longLines, line);
             },
@@ -327,11 +409,32 @@ std::vector<LineGrid> lineGrids()
                 ASSERT_NE(entry, nullptr);
                 // It opens beside the control window, lower than the area.
                 MdiFrameOf(entry)->resize(1200, 400);
-                edit(*entry->Grid);
+                standOnLine(*entry->Grid, *entry->DescriptionBox);
+                edit(*entry->Grid, nullptr);
                 entry->FinishAction->trigger();
                 control->FinishAction->trigger();
             },
             [] { return lastBatchLines("ictfrsbtch", "ictfrs", QStringLiteral("batch")); } },
+        { "Stock Receipts", "recqty",
+            [] {
+                const QVariantMap line { { "date", QDate(2026, 12, 16) }, { "recqty", 1 }, { "convfact", 1 },
+                    { "stockqty", 1 }, { "unitprice", 1.85 }, { "amount", 1.85 } };
+                storeStockBatch("icreceiptsbtch", "icrecpt", otherLines, line);
+                storeStockBatch("icreceiptsbtch", "icrecpt", longLines, line);
+            },
+            [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
+                auto* control = new TICRecptCtrl(&area);
+                ShowMdiChild(area, control);
+                control->OpenAction->trigger();
+                auto* entry = shownWindow<TICReceipts>();
+                ASSERT_NE(entry, nullptr);
+                MdiFrameOf(entry)->resize(1200, 400);
+                standOnLine(*entry->Grid, *entry->DescriptionBox);
+                edit(*entry->Grid, nullptr);
+                entry->FinishAction->trigger();
+                control->FinishAction->trigger();
+            },
+            [] { return lastBatchLines("icreceiptsbtch", "icrecpt", QStringLiteral("batch"), "recqty"); } },
         { "Enter Physical Counts", "stocktakecount",
             [] {
                 // SHOP's items after MAIN's, SHOP prepared for its count.
@@ -345,9 +448,17 @@ std::vector<LineGrid> lineGrids()
             [](QMdiArea& area, ScriptedDialogService&, const Edit& edit) {
                 auto* window = new TStockCount(*QZDM, &area);
                 ShowMdiChild(area, window);
+                // SHOP chosen from the location list by its keys; then,
+                // on a line further down, the clerk types it again into the
+                // box and goes to the grid with the mouse.
+                window->LocLst->setFocus();
+                for (int step = 0; step < 10 && window->LocLst->currentText() != QLatin1String("SHOP"); ++step)
+                    gridkeys::Press(Qt::Key_Down);
+                ASSERT_EQ(window->LocLst->currentText(), QStringLiteral("SHOP"));
+                standOnLine(*window->STGrid, *window->LocLst);
                 window->LocLst->lineEdit()->selectAll();
-                typeInto(window->LocLst, QStringLiteral("SHOP"), Qt::Key_Return);
-                edit(*window->STGrid);
+                gridkeys::Type(QStringLiteral("SHOP"));
+                edit(*window->STGrid, nullptr);
                 window->FinishAction->trigger();
             },
             [] {
@@ -365,6 +476,8 @@ void wheel(QTableView& view, QPoint angle)
     QWheelEvent turn(
         at, view.viewport()->mapToGlobal(at), {}, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view.viewport(), &turn);
+    // The rows are drawn where the wheel turned them, as the clerk sees them.
+    QApplication::processEvents();
 }
 
 // The wheel turned sideways until the whole of column shows, as a clerk
@@ -393,16 +506,17 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
         area.show();
         QApplication::setActiveWindow(&area);
         lineGrid.store();
-        // Right after loading, the first line as the clerk met it; after the
-        // wheel, a line in the middle of those shown; after reopening, the
-        // third.
+        // Right after loading, after the wheel turned the rows and after
+        // reopening.
         for (const std::string visit : { "loaded", "scrolled", "reopened" }) {
             SCOPED_TRACE(visit);
             QStringList expected;
             bool edited = false;
-            lineGrid.visit(area, script, [&](TDBGrid& grid) {
+            lineGrid.visit(area, script, [&](TDBGrid& grid, TDBGrid* beside) {
                 // The window is drawn before the clerk reaches for it.
                 QApplication::processEvents();
+                ASSERT_EQ(grid.Model().CurrentRow(), standingRow);
+                ASSERT_FALSE(grid.View().hasFocus());
                 QTableView& view = grid.View();
                 expected = lineGrid.stored();
                 ASSERT_EQ(grid.Model().rowCount(), expected.size());
@@ -412,13 +526,31 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
                 ASSERT_LT(lastShown, expected.size() - 1) << "every line shows";
                 const QString field = QLatin1String(lineGrid.field);
                 wheelToColumn(view, grid.Model().ColumnOf(field));
-                int row = visit == "reopened" ? 2 : 0;
+                // A line shown whole other than the standing one: the last
+                // one shown, after reopening the first.
+                int row = visit == "reopened" ? view.rowAt(1) : lastShown - 1;
+                if (row == standingRow)
+                    ++row;
                 if (visit == "scrolled") {
                     for (int notch = 0; notch < 3; ++notch)
                         wheel(view, { 0, -120 });
                     row = view.rowAt(view.viewport()->height() / 2);
                     ASSERT_GT(row, 2);
                 }
+                // A panel shows the lines beside it, level with them: its
+                // row is the line the clerk reads across.
+                if (beside != nullptr) {
+                    const int top = view.rowAt(1);
+                    ASSERT_EQ(top, beside->View().rowAt(1)) << "the panel shows other lines";
+                    const auto height = [top](QTableView& shown) {
+                        return shown.viewport()->mapToGlobal(QPoint(0, shown.rowViewportPosition(top))).y();
+                    };
+                    ASSERT_EQ(height(view), height(beside->View())) << "the panel's rows are not level";
+                }
+                CaptureForReview(area,
+                    QStringLiteral("line-grid-%1-%2")
+                        .arg(QString::fromLatin1(lineGrid.name).replace(QLatin1Char(' '), QLatin1Char('-')),
+                            QString::fromStdString(visit)));
                 gridkeys::Click(grid, row, field);
                 ASSERT_TRUE(view.hasFocus());
                 EXPECT_EQ(grid.Model().CurrentRow(), row);

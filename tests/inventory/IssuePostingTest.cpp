@@ -434,8 +434,9 @@ TEST_F(IssuePostingTest, ABatchWithNoLinesLeftIsPosted)
 }
 
 // Two workstations print the journal of one batch and post it: the batch
-// is booked once and the second is told the other posted it; a batch both
-// show as Reserved is released once.
+// is booked once and the second is told the other posted it, without the
+// question about a reservation; a batch both show as Reserved is released
+// once.
 TEST_F(IssuePostingTest, ABatchPostedAtTwoWorkstationsIsBookedOnce)
 {
     stock(QStringLiteral("ITEM"), 1, 10, 20);
@@ -447,7 +448,6 @@ TEST_F(IssuePostingTest, ABatchPostedAtTwoWorkstationsIsBookedOnce)
         other.BatchNumber = batch;
         if (reserved) {
             other.ReserveIssueBatch();
-            script.answer(DialogButton::Ok, QStringLiteral("This batch has been posted as Reserved"));
             script.answer(DialogButton::Ok, QStringLiteral("This batch has been posted as Reserved"));
         }
         control->Refresh();
@@ -465,6 +465,58 @@ TEST_F(IssuePostingTest, ABatchPostedAtTwoWorkstationsIsBookedOnce)
     EXPECT_EQ(figure("itmmastr", QStringLiteral("ITEM"), "quantityonhand"), 6);
     EXPECT_EQ(figure("itmmastr", QStringLiteral("ITEM"), "reservedqty"), 0);
     EXPECT_EQ(figure("itemlocs", QStringLiteral("ITEM"), "reservedqty"), 0);
+}
+
+// Two workstations show one batch and each presses Reserve, later each
+// UnReserve: the quantities are reserved once and released once, the second
+// told what the first did; posting a batch the other deleted asks nothing
+// and is refused.
+TEST_F(IssuePostingTest, ABatchReservedAtTwoWorkstationsIsReservedOnce)
+{
+    stock(QStringLiteral("ITEM"), 1, 10, 20);
+    line(QStringLiteral("ITEM"), 2, 4, 4);
+    // Another batch's reservation, which no release of this one may take.
+    const int kept = control->CreateBatch(QStringLiteral("Kept"), QDate(2026, 12, 1), QDate(2026, 12, 2));
+    appendRow("icissue", { { "batch", kept }, { "itemcode", QStringLiteral("ITEM") }, { "location", issueYard },
+                             { "quantity", 5.0 }, { "conversionfactor", 1.0 } });
+    control->BatchNumber = kept;
+    control->ReserveIssueBatch();
+    inventory::IssueBatchControl other(*QZDM);
+    for (inventory::IssueBatchControl* workstation : { control.get(), &other }) {
+        workstation->BatchNumber = batch;
+        ASSERT_TRUE(workstation->Batches.Locate(QStringLiteral("batchno"), batch));
+    }
+    const struct {
+        void (inventory::IssueBatchControl::*step)();
+        int status;
+        double reserved;
+        const char* second;
+    } steps[] = {
+        { &inventory::IssueBatchControl::ReserveIssueBatch, inventory::BatchReserved, 7,
+            "Stock issue batch %1 was already reserved at another workstation." },
+        { &inventory::IssueBatchControl::UnreserveIssueBatch, inventory::BatchOpen, 5,
+            "Stock issue batch %1 was already unreserved at another workstation." },
+    };
+    for (const auto& step : steps) {
+        (other.*step.step)();
+        (control.get()->*step.step)();
+        EXPECT_EQ(script.messages().last(), QString::fromLatin1(step.second).arg(batch));
+        EXPECT_EQ(status(), step.status);
+        EXPECT_DOUBLE_EQ(figure("itmmastr", QStringLiteral("ITEM"), "reservedqty"), step.reserved);
+        EXPECT_DOUBLE_EQ(figure("itemlocs", QStringLiteral("ITEM"), "reservedqty"), step.reserved);
+    }
+
+    // Reserved here, deleted there: the posting here asks nothing.
+    control->ReserveIssueBatch();
+    ASSERT_TRUE(other.Batches.Locate(QStringLiteral("batchno"), batch));
+    script.answer(DialogButton::Yes, QStringLiteral("Are you sure you want to delete Batch"));
+    other.DeleteBatch();
+    ASSERT_EQ(status(), inventory::BatchDeleted);
+    EXPECT_NO_THROW(post());
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("Stock issue batch %1 was deleted at another workstation.").arg(batch));
+    EXPECT_DOUBLE_EQ(figure("itmmastr", QStringLiteral("ITEM"), "reservedqty"), 5);
+    EXPECT_EQ(script.failures(), QStringList());
 }
 
 // The inventory costs' send killed while its window was open, another

@@ -107,6 +107,9 @@ TEST_F(IssueTypingTest, TheGuidesLinesTypedWithTheKeysAreStoredAsTyped)
             EXPECT_NEAR(lines().FieldByName(QStringLiteral("extendedcost")).AsFloat(), layers, 1e-4);
             EXPECT_NEAR(lines().FieldByName(QStringLiteral("unitcost")).AsFloat(), layers / 70, 1e-4);
             EXPECT_NEAR(lines().FieldByName(QStringLiteral("issuevalue")).AsFloat(), layers, 1e-4);
+            // Both values show the four places the stock's cost keeps.
+            for (const char* value : { "extendedcost", "issuevalue" })
+                EXPECT_EQ(lines().FieldByName(QLatin1String(value)).DisplayText(), QStringLiteral("129.9667"));
         }
         gridkeys::Press(Qt::Key_Down);
         EXPECT_EQ(lines().RecordCount(), int(row) + 1);

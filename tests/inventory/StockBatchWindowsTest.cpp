@@ -111,6 +111,7 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
     set(lines, "vendor", QStringLiteral("200"));
     EXPECT_EQ(lines.FieldByName(QStringLiteral("stockqty")).AsFloat(), 84);
     EXPECT_EQ(lines.FieldByName(QStringLiteral("amount")).AsFloat(), 1134.00);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("amount")).DisplayText(), QStringLiteral("1134.0000"));
     lines.Post();
     // A click on the title "Date" as the clerk makes it.
     QHeaderView& titles = *entry->Grid->View().horizontalHeader();

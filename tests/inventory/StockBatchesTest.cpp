@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(EveryBatchKind, StockBatchesTest, ::testing::ValuesIn(b
 
 // Another workstation posted (or deleted) the batch after this one listed
 // it: every batch posting reads the batch again inside its transaction and
-// refuses, naming it, before it writes anything. A location's count is its
+// refuses, naming it, before it writes anything. So do an issue batch's
+// reservation and its release, of a batch another workstation reserved or
+// released first. A location's count is its
 // batch, posted once the location is no longer prepared.
 TEST(BatchPostedElsewhere, EveryBatchPostingRefusesABatchTakenMeanwhile)
 {
@@ -153,7 +155,19 @@ TEST(BatchPostedElsewhere, EveryBatchPostingRefusesABatchTakenMeanwhile)
         { "issues", inventory::BatchDeleted, stockBatch("icissuesbtch", "icissue", issueLine),
             [](int batch) { inventory::IssuePosting(*QZDM, batch).Post(); },
             "Stock issue batch %1 was deleted at another workstation." },
-        { "issue reservation", inventory::BatchPosted, stockBatch("icissuesbtch", "icissue", issueLine),
+        { "issue reservation", inventory::BatchReserved, stockBatch("icissuesbtch", "icissue", issueLine),
+            [](int batch) { inventory::ReserveIssueLines(*QZDM, batch, 1); },
+            "Stock issue batch %1 was already reserved at another workstation." },
+        { "issue reservation", inventory::BatchPartiallyPosted, stockBatch("icissuesbtch", "icissue", issueLine),
+            [](int batch) { inventory::ReserveIssueLines(*QZDM, batch, 1); },
+            "Stock issue batch %1 was partially posted at another workstation." },
+        { "issue reservation", inventory::BatchDeleted, stockBatch("icissuesbtch", "icissue", issueLine),
+            [](int batch) { inventory::ReserveIssueLines(*QZDM, batch, 1); },
+            "Stock issue batch %1 was deleted at another workstation." },
+        { "issue unreservation", inventory::BatchOpen, stockBatch("icissuesbtch", "icissue", issueLine),
+            [](int batch) { inventory::ReserveIssueLines(*QZDM, batch, -1); },
+            "Stock issue batch %1 was already unreserved at another workstation." },
+        { "issue unreservation", inventory::BatchPosted, stockBatch("icissuesbtch", "icissue", issueLine),
             [](int batch) { inventory::ReserveIssueLines(*QZDM, batch, -1); },
             "Stock issue batch %1 was already posted at another workstation." },
         { "transfers", inventory::BatchPosted, stockBatch("ictfrsbtch", "ictfrs", transferLine),

@@ -35,10 +35,10 @@ TEST_F(ErrorLogTest, LineFormat)
         const char* line;
     };
     const Case cases[] = {
-        { "ann1", "Job does not exist!", "", "12/14/2026  02:05:09 PM   ann1   Job does not exist!\r" },
-        { "", "Early failure", "", "12/14/2026  02:05:09 PM      Early failure\r" },
+        { "ann1", "Job does not exist!", "", "12/14/2026  02:05:09 PM   ann1   Job does not exist!\r\n" },
+        { "", "Early failure", "", "12/14/2026  02:05:09 PM      Early failure\r\n" },
         { "ann", "Login pw42 refused\r\nby host", "pw42",
-            "12/14/2026  02:05:09 PM   ann   Login ***** refused by host\r" },
+            "12/14/2026  02:05:09 PM   ann   Login ***** refused by host\r\n" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorLogLine(
@@ -49,7 +49,7 @@ TEST_F(ErrorLogTest, LineFormat)
 TEST_F(ErrorLogTest, WorkstationsAppendingAtOnceLoseNoLine)
 {
     const QString folder = testsupport::freshDir(QStringLiteral("errlog"));
-    ASSERT_EQ(AppendErrorLine(folder, QStringLiteral("first\r")), QString());
+    ASSERT_EQ(AppendErrorLine(folder, QStringLiteral("first\r\n")), QString());
     constexpr int workstations = 4;
     constexpr int linesEach = 250;
     std::vector<pid_t> children;
@@ -59,7 +59,7 @@ TEST_F(ErrorLogTest, WorkstationsAppendingAtOnceLoseNoLine)
         if (child == 0) {
             for (int line = 0; line < linesEach; ++line) {
                 const QString text = QStringLiteral("station %1 line %2 ").arg(station).arg(line)
-                    + QString(200, QLatin1Char('x')) + QLatin1Char('\r');
+                    + QString(200, QLatin1Char('x')) + QStringLiteral("\r\n");
                 if (!AppendErrorLine(folder, text).isEmpty())
                     _exit(1);
             }
@@ -75,14 +75,13 @@ TEST_F(ErrorLogTest, WorkstationsAppendingAtOnceLoseNoLine)
     QFile file(folder + QStringLiteral("/ErrLog.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    EXPECT_FALSE(content.contains('\n'));
-    QList<QByteArray> lines = content.split('\r');
+    QList<QByteArray> lines = content.split('\n');
     ASSERT_EQ(lines.takeLast(), QByteArray());
     ASSERT_EQ(lines.size(), workstations * linesEach + 1);
-    EXPECT_EQ(lines.takeFirst(), QByteArray("first"));
+    EXPECT_EQ(lines.takeFirst(), QByteArray("first\r"));
     QSet<QByteArray> distinct;
     for (const QByteArray& line : lines) {
-        EXPECT_TRUE(line.startsWith("station ") && line.endsWith(QByteArray(200, 'x'))) << line.constData();
+        EXPECT_TRUE(line.startsWith("station ") && line.endsWith(QByteArray(200, 'x').append('\r'))) << line.constData();
         distinct.insert(line);
     }
     EXPECT_EQ(distinct.size(), workstations * linesEach);

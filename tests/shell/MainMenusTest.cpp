@@ -16,6 +16,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include <QTest>
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 #include "data/PostingFlags.h"
@@ -28,8 +31,10 @@
 #include "host/sample/SampleInstallation.h"
 #include "platform/core/Errors.h"
 #include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/ui/MdiWindows.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "platform/ui/ToolBar.h"
 #include "returns/forms/URACodes.h"
 #include "returns/forms/URAEntry.h"
 #include "returns/forms/URAInquiry.h"
@@ -612,6 +617,51 @@ TEST_F(MainMenusTest, EditCommandsActOnTheFocusedControl)
     EXPECT_EQ(edit->text(), QStringLiteral("yz"));
     EXPECT_TRUE(form.Command(QStringLiteral("Cut1"))->isEnabled());
     closeChildren(form);
+}
+
+// After a child window closed by Alt+F or by its Finish button, the first
+// Alt+T opens the view's Tasks: the other view's Tasks menu, hidden, does not
+// take every other Alt+T.
+TEST_F(MainMenusTest, AfterAChildWindowClosesTheFirstAltKeyOpensTheMenu)
+{
+    TMainForm form(menuArgumentsFor("po"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    for (const bool byKey : { true, false }) {
+        SCOPED_TRACE(byKey);
+        auto* child = new QWidget;
+        auto* tools = new TToolBar(child);
+        QAction* finish = tools->addAction(QStringLiteral("&Finish"));
+        QObject::connect(finish, &QAction::triggered, child, [child] { CloseMdiChild(*child); });
+        auto* edit = new QLineEdit(child);
+        auto* layout = new QVBoxLayout(child);
+        layout->addWidget(tools);
+        layout->addWidget(edit);
+        ShowMdiChild(*form.mdiArea(), child);
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        if (byKey)
+            QTest::keyClick(edit, Qt::Key_F, Qt::AltModifier);
+        else
+            QTest::mouseClick(tools->widgetForAction(finish), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(children(form).isEmpty());
+        // Where the window manager delivers a key: the focused control, else
+        // the active window itself.
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form;
+        QTest::keyClick(target, Qt::Key_T, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup, form.Menu(QStringLiteral("TasksPO")));
+        // Escape closes the menu and leaves the menu bar, as the clerk does.
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(MainMenusTest, SingleWorkstationToolsRefuseWhileOthersAreIn)

@@ -618,7 +618,7 @@ TEST_F(MainFormTest, AppExceptionLogsTheMessageWithoutTheCredential)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString line = QString::fromUtf8(log.readAll());
     const QRegularExpression format(QStringLiteral(
-        "^\\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d [AP]M   ann1   Host refused ann/\\*\\*\\*\\*\\*\\r$"));
+        "^\\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d [AP]M   ann1   Host refused ann/\\*\\*\\*\\*\\*\\r\\n$"));
     EXPECT_TRUE(format.match(line).hasMatch()) << line.toStdString();
     SessionUserName.clear();
 }

@@ -408,11 +408,14 @@ TEST(DBGrid, AnEmptyEntryGridStartsItsFirstRowOnAClickOrTyping)
 // click gives the grid the focus before its press reaches the grid: the
 // press still lands on the row under the pointer, whether the rows were
 // shown from the top or scrolled by the wheel first, and the first edit goes
-// into that record alone. The rows are a range after other records.
+// into that record alone. So it does when the box the clerk leaves shows
+// the rows again as it is left, which brings the grid back to its current
+// record. The rows are a range after other records.
 TEST(DBGrid, AClickThatEntersTheGridLandsOnTheRowUnderThePointer)
 {
-    for (const int wheelSteps : { 0, 4 }) {
+    for (const auto& [wheelSteps, showAgainOnExit] : { std::pair { 0, false }, { 4, false }, { 4, true } }) {
         SCOPED_TRACE(wheelSteps);
+        SCOPED_TRACE(showAgainOnExit);
         OrdersFixture data(90);
         data.orders.SetIndexFieldNames(QStringLiteral("supplier;ponumber"));
         data.orders.SetRange({ QStringLiteral("S2") }, { QStringLiteral("S2") });
@@ -428,11 +431,14 @@ TEST(DBGrid, AClickThatEntersTheGridLandsOnTheRowUnderThePointer)
             if (from == header && to != nullptr && grid->isAncestorOf(to))
                 data.orders.Append();
         });
+        if (showAgainOnExit)
+            QObject::connect(header, &QLineEdit::editingFinished, &form, [&] { grid->SetSelected(orderColumns); });
         form.resize(600, 300);
         form.show();
         QApplication::setActiveWindow(&form);
         header->setFocus();
         QApplication::processEvents();
+        gridkeys::Type(QStringLiteral("x"));
         QTableView& view = grid->View();
         for (int step = 0; step < wheelSteps; ++step) {
             const QPointF at(view.viewport()->rect().center());
@@ -440,6 +446,8 @@ TEST(DBGrid, AClickThatEntersTheGridLandsOnTheRowUnderThePointer)
                 Qt::NoScrollPhase, false);
             QApplication::sendEvent(view.viewport(), &wheel);
         }
+        // The rows are drawn where the wheel turned them, as the clerk sees them.
+        QApplication::processEvents();
         ASSERT_EQ(header->hasFocus(), true);
         const int row = view.rowAt(view.viewport()->height() / 2);
         ASSERT_GE(row, wheelSteps > 0 ? 10 : 0);

@@ -156,6 +156,26 @@ TEST(MdiWindows, AFormTakesItsFrameAlongHoweverItCloses)
     }
 }
 
+// A window that closes hands the front to the window used before it (the
+// control window that opened it), not to the one opened first.
+TEST(MdiWindows, AClosedWindowHandsTheFrontToTheWindowUsedBeforeIt)
+{
+    MdiHost host;
+    QMdiArea* area = host.area;
+    auto* transfers = new QWidget;
+    ShowMdiChild(*area, transfers);
+    auto* receipts = new QWidget;
+    ShowMdiChild(*area, receipts);
+    auto* other = new QWidget;
+    ShowMdiChild(*area, other);
+    area->setActiveSubWindow(MdiFrameOf(receipts));
+    auto* entry = new QWidget;
+    ShowMdiChild(*area, entry);
+    CloseMdiChild(*entry);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), MdiFrameOf(receipts));
+}
+
 // A child window holds its form at the size the form was given, and opens
 // wide enough for every column of its grid unless its size is the user's.
 TEST(MdiWindows, AChildWindowOpensAtItsSizeAndWideEnoughForItsGrid)
@@ -188,6 +208,19 @@ TEST(MdiWindows, AChildWindowOpensAtItsSizeAndWideEnoughForItsGrid)
     ShowMdiChild(*area, kept);
     EXPECT_LT(keptGrid->View().viewport()->width(), keptGrid->View().horizontalHeader()->length());
     EXPECT_EQ(kept->width(), 400);
+
+    // Placed where a larger main window had room, or beside another window,
+    // it is moved in whole; one larger than the area fills it from the corner.
+    for (const QSize size : { QSize(500, 300), QSize(1500, 900) }) {
+        auto* placed = new QWidget;
+        placed->resize(size);
+        QMdiSubWindow* placedFrame = AddMdiChild(*area, placed);
+        placedFrame->move(900, 500);
+        ShowMdiChild(*area, placed);
+        EXPECT_TRUE(area->viewport()->rect().contains(placedFrame->geometry()))
+            << placedFrame->geometry().x() << "," << placedFrame->geometry().y() << " "
+            << placedFrame->width() << "x" << placedFrame->height();
+    }
 }
 
 // Counts the times a widget loses the focus to a click elsewhere.
