@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include <QHash>
 #include <QRegularExpression>
 
 #include "platform/core/Errors.h"
@@ -245,21 +244,12 @@ std::optional<double> ReadImportNumber(const QString& text)
 
 namespace {
 
-// A check that looks a field up on each call (the free functions) finds it
-// here: the definitions are compiled into the program and never change, so
-// each is searched for once.
 const FieldDef& importedField(const QString& definition, const QString& field)
 {
-    thread_local QHash<QString, const FieldDef*> found;
-    const QString key = definition + u'.' + field;
-    if (const auto known = found.constFind(key); known != found.constEnd())
-        return **known;
     const TableDef* table = tables::findDefinition(definition);
     const FieldDef* stored = table != nullptr ? table->findField(field) : nullptr;
     if (stored == nullptr)
-        throw Exception(
-            QStringLiteral("The import checks a field %1 that %2 does not have.").arg(field, definition));
-    found.insert(key, stored);
+        throw Exception(QStringLiteral("The import checks a field %1 that %2 does not have.").arg(field, definition));
     return *stored;
 }
 
@@ -297,26 +287,4 @@ std::optional<double> ImportField::ReadNumber(const QString& text) const
 {
     const std::optional<double> value = ReadImportNumber(text);
     return value && Fits(*value) ? value : std::nullopt;
-}
-
-bool ImportValueFits(double value, const QString& definition, const QString& field)
-{
-    return ImportField(definition, field).Fits(value);
-}
-
-std::optional<double> ReadImportNumberFor(
-    const QString& text, const QString& definition, const QString& field)
-{
-    return ImportField(definition, field).ReadNumber(text);
-}
-
-int ImportFieldCharacters(const QString& definition, const QString& field)
-{
-    return ImportField(definition, field).Characters();
-}
-
-QString ImportCodeTooLong(
-    const QString& caption, const QString& code, const QString& definition, const QString& field)
-{
-    return ImportField(definition, field).CodeTooLong(caption, code);
 }

@@ -84,15 +84,17 @@ bool HoldsNulCharacter(const QString& line);
 std::optional<double> ReadImportNumber(const QString& text);
 
 // A field of a table definition an import stores what it reads in, found
-// once: an import keeps one per field it checks for its whole file, so
-// that every line's check of a width or a number is found without a look-up.
-// The free functions below look the field up on each call.
+// once: an import keeps one per field it checks for its whole file (never
+// one per line or cell), so that every line's check of a width or a number
+// is answered without a look-up.
 class ImportField final {
 public:
     // Throws Exception for a field the definition does not have (a fault of
     // the caller, not of the file).
     ImportField(const QString& definition, const QString& field);
 
+    // The field's name as given, for messages.
+    const QString& Name() const { return name_; }
     // How many characters the text field holds (0 for a field of no fixed
     // length).
     int Characters() const { return characters_; }
@@ -115,20 +117,6 @@ private:
     QString name_;
     int characters_;
 };
-
-// ImportField(definition, field).Fits(value).
-bool ImportValueFits(double value, const QString& definition, const QString& field);
-
-// ImportField(definition, field).ReadNumber(text).
-std::optional<double> ReadImportNumberFor(
-    const QString& text, const QString& definition, const QString& field);
-
-// ImportField(definition, field).CodeTooLong(caption, code).
-QString ImportCodeTooLong(
-    const QString& caption, const QString& code, const QString& definition, const QString& field);
-
-// ImportField(definition, field).Characters().
-int ImportFieldCharacters(const QString& definition, const QString& field);
 
 // The date format with its separator switched between "/" and "-" (any
 // other separator becomes "/").

@@ -35,13 +35,14 @@ void requireModules()
         throw Exception(QStringLiteral("Order numbers cannot be drawn before the company data are open."));
 }
 
-// The tables an OrderNumberingRun keeps open, by database and name; the
-// numbers the runs of kind UntilRunEnds hold, in the lock file they hold them in.
+// The tables an OrderNumberingRun keeps open, by database and name, and the
+// company folder's lock file, reached once a run; the numbers the runs of
+// kind UntilRunEnds hold there.
 struct RunTables {
     int depth = 0;
     std::map<std::pair<TtbDatabase*, QString>, std::unique_ptr<TtbTable>> tables;
+    std::shared_ptr<db::LockFile> locks;
     int holdingDepth = 0;
-    std::shared_ptr<db::LockFile> holdIn;
     QStringList held;
     // Numbers the runs drew that this session had claimed in USERLOCKS.
     QStringList claimedBefore;
@@ -52,11 +53,16 @@ RunTables runTables;
 // keys compared without regard to case.
 QString numberClaimName(const QString& number) { return number.toCaseFolded(); }
 
+// The lock file beside the company's stores, through the folder as the
+// data module opened it.
 std::shared_ptr<db::LockFile> companyLocks()
 {
-    if (runTables.holdIn)
-        return runTables.holdIn;
-    return db::LockFile::forFolder(QZDM->KQDATA.Directory());
+    if (runTables.locks)
+        return runTables.locks;
+    std::shared_ptr<db::LockFile> locks = QZDM->KQDATA.Locks();
+    if (runTables.depth > 0)
+        runTables.locks = locks;
+    return locks;
 }
 
 // The number's name claim for the time a draw decides about it: released
@@ -347,8 +353,6 @@ OrderNumberingRun::OrderNumberingRun(OrderNumberClaims claims)
 {
     if (untilRunEnds_) {
         requireModules();
-        if (runTables.holdingDepth == 0)
-            runTables.holdIn = db::LockFile::forFolder(QZDM->KQDATA.Directory());
         ++runTables.holdingDepth;
     }
     ++runTables.depth;
@@ -359,7 +363,7 @@ namespace {
 void releaseHeldNumbers()
 {
     for (const QString& name : std::as_const(runTables.held))
-        runTables.holdIn->releaseName(DocumentType::PurchaseOrder, name);
+        runTables.locks->releaseName(DocumentType::PurchaseOrder, name);
     runTables.held.clear();
 }
 
@@ -378,12 +382,13 @@ void OrderNumberingRun::End()
 
 OrderNumberingRun::~OrderNumberingRun()
 {
-    if (--runTables.depth == 0)
-        runTables.tables.clear();
     if (untilRunEnds_ && --runTables.holdingDepth == 0) {
         releaseHeldNumbers();
         runTables.claimedBefore.clear();
-        runTables.holdIn.reset();
+    }
+    if (--runTables.depth == 0) {
+        runTables.tables.clear();
+        runTables.locks.reset();
     }
 }
 

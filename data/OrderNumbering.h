@@ -40,10 +40,10 @@ enum class OrderNumberClaims {
 };
 
 // While one lives, the generators keep the tables they read open from one
-// draw to the next instead of opening them for every number: for callers that
-// draw many numbers in a row (the order imports, the requisition run). What
-// they read and write is the same. Runs may nest; the tables close when the
-// outermost one ends.
+// draw to the next instead of opening them for every number, and the company
+// folder's lock file at hand: for callers that draw many numbers in a row (the
+// order imports, the requisition run). What they read and write is the same.
+// Runs may nest; the tables close when the outermost one ends.
 class OrderNumberingRun final {
 public:
     explicit OrderNumberingRun(OrderNumberClaims claims = OrderNumberClaims::Stored);

@@ -73,12 +73,6 @@ const char* const sheetColumnNames[sheetColumnCount] = { "OrderNum", "CO", "Comm
 
 QLatin1String sheetColumnName(SheetColumn column) { return QLatin1String(sheetColumnNames[int(column)]); }
 
-// Where a number of a column is stored; it must fit there.
-struct NumberField {
-    const char* definition;
-    const char* field;
-};
-
 QString messageOf(const std::exception& failure)
 {
     if (const auto* known = dynamic_cast<const Exception*>(&failure))
@@ -158,6 +152,25 @@ struct TImportCOsDM::Run {
         double amount = 0, tax = 0;
     };
 
+    // The fields a row's codes and numbers are stored in (each must fit
+    // there), found once for the sheet.
+    struct CheckedFields {
+        const ImportField orderNumber { QStringLiteral("POHEADER"), QStringLiteral("ponumber") };
+        const ImportField job { QStringLiteral("PODETAIL"), QStringLiteral("job") };
+        const ImportField costCode { QStringLiteral("PODETAIL"), QStringLiteral("costcode") };
+        const ImportField taxGroup { QStringLiteral("PODETAIL"), QStringLiteral("taxgroup") };
+        const ImportField extra { QStringLiteral("PODETAIL"), QStringLiteral("extra") };
+        const ImportField orderLine { QStringLiteral("PODETAIL"), QStringLiteral("poline") };
+        const ImportField changeLine { QStringLiteral("POVARDET"), QStringLiteral("poline") };
+        const ImportField changeQuantity { QStringLiteral("POVARDET"), QStringLiteral("qtyordered") };
+        const ImportField lineQuantity { QStringLiteral("PODETAIL"), QStringLiteral("revqtyordered") };
+        const ImportField changeRate { QStringLiteral("POVARDET"), QStringLiteral("unitrate") };
+        const ImportField changeValue { QStringLiteral("POVARDET"), QStringLiteral("extendedvalue") };
+        const ImportField lineValue { QStringLiteral("PODETAIL"), QStringLiteral("revextendedvalue") };
+        const ImportField changeTax { QStringLiteral("POVARDET"), QStringLiteral("taxamount") };
+        const ImportField changeOrderAmount { QStringLiteral("POVAR"), QStringLiteral("povaramount") };
+    };
+    const CheckedFields fields;
     TtbDatabase& database;
     // The order line ids, drawn in memory and stored once at the commit.
     TransactionCounter lineNumbers;
@@ -216,6 +229,7 @@ TImportCOsDM::Row TImportCOsDM::readRow(int sheetRow) const
 {
     const sheet::Worksheet& sheet = workbook_->sheet(sheetIndex_);
     const int* columns = run_->columns;
+    const Run::CheckedFields& fields = run_->fields;
     Row row;
     row.record = sheetRow - 1;
     if (const auto cells = sheet.rows().find(sheetRow); cells != sheet.rows().end())
@@ -239,13 +253,14 @@ TImportCOsDM::Row TImportCOsDM::readRow(int sheetRow) const
     };
     // A code is refused when longer than its field: cut, it would be
     // another record's.
-    const auto codeOf = [&](SheetColumn column, const QString& code, const char* definition, const char* field) {
-        refuse(ImportCodeTooLong(sheetColumnName(column), code, QLatin1String(definition), QLatin1String(field)));
+    const auto codeOf = [&](SheetColumn column, const QString& code, const ImportField& field) {
+        refuse(field.CodeTooLong(sheetColumnName(column), code));
     };
     // A number column: a number cell's value or a text cell read as a
     // number; nothing when blank. Refused when it is none, is not finite or
     // does not fit where it is stored.
-    const auto numberOf = [&](SheetColumn column, std::initializer_list<NumberField> storedIn) -> std::optional<double> {
+    const auto numberOf
+        = [&](SheetColumn column, std::initializer_list<const ImportField*> storedIn) -> std::optional<double> {
         const int c = columns[int(column)];
         const sheet::CellType type = c > 0 ? sheet.type(sheetRow, c) : sheet::CellType::Blank;
         if (type == sheet::CellType::Blank)
@@ -270,8 +285,8 @@ TImportCOsDM::Row TImportCOsDM::readRow(int sheetRow) const
             refuse(name + QStringLiteral(" ") + given + QStringLiteral(" is not a number"));
             return std::nullopt;
         }
-        for (const NumberField& stored : storedIn)
-            if (!ImportValueFits(*value, QLatin1String(stored.definition), QLatin1String(stored.field))) {
+        for (const ImportField* stored : storedIn)
+            if (!stored->Fits(*value)) {
                 refuse(name + QStringLiteral(" ") + given + QStringLiteral(" does not fit its field"));
                 return std::nullopt;
             }
@@ -297,14 +312,14 @@ TImportCOsDM::Row TImportCOsDM::readRow(int sheetRow) const
         return date;
     };
     row.order = textOf(SheetColumn::OrderNum).trimmed();
-    codeOf(SheetColumn::OrderNum, row.order, "POHEADER", "ponumber");
+    codeOf(SheetColumn::OrderNum, row.order, fields.orderNumber);
     row.changeOrder = textOf(SheetColumn::CO);
     bool whole = false;
     row.changeOrder.trimmed().toInt(&whole);
     if (!whole)
         refuse(QStringLiteral("CO ") + row.changeOrder.trimmed() + QStringLiteral(" is not a whole number"));
     if (const std::optional<double> line
-        = numberOf(SheetColumn::CommitItemNumber, { { "PODETAIL", "poline" }, { "POVARDET", "poline" } })) {
+        = numberOf(SheetColumn::CommitItemNumber, { &fields.orderLine, &fields.changeLine })) {
         if (*line != std::floor(*line))
             refuse(QStringLiteral("CommitItem Number ") + QString::number(*line) + QStringLiteral(" is not a whole number"));
         row.line = int(*line);
@@ -312,19 +327,19 @@ TImportCOsDM::Row TImportCOsDM::readRow(int sheetRow) const
     row.changeDate = dateOf(SheetColumn::CODate);
     row.description = textOf(SheetColumn::ItemDesc);
     row.job = textOf(SheetColumn::Job);
-    codeOf(SheetColumn::Job, LettersAndDigits(row.job), "PODETAIL", "job");
+    codeOf(SheetColumn::Job, LettersAndDigits(row.job), fields.job);
     row.costCode = textOf(SheetColumn::Tradecode);
-    codeOf(SheetColumn::Tradecode, LettersAndDigits(row.costCode), "PODETAIL", "costcode");
-    row.quantity = numberOf(SheetColumn::OrderQty, { { "POVARDET", "qtyordered" }, { "PODETAIL", "revqtyordered" } });
-    row.price = numberOf(SheetColumn::OrderPrice, { { "POVARDET", "unitrate" } });
-    row.amount = numberOf(SheetColumn::OrderAmt, { { "POVARDET", "extendedvalue" }, { "PODETAIL", "revextendedvalue" } });
+    codeOf(SheetColumn::Tradecode, LettersAndDigits(row.costCode), fields.costCode);
+    row.quantity = numberOf(SheetColumn::OrderQty, { &fields.changeQuantity, &fields.lineQuantity });
+    row.price = numberOf(SheetColumn::OrderPrice, { &fields.changeRate });
+    row.amount = numberOf(SheetColumn::OrderAmt, { &fields.changeValue, &fields.lineValue });
     row.taxGroup = textOf(SheetColumn::TaxGroup);
-    codeOf(SheetColumn::TaxGroup, row.taxGroup, "PODETAIL", "taxgroup");
-    row.tax = numberOf(SheetColumn::Tax, { { "POVARDET", "taxamount" } });
+    codeOf(SheetColumn::TaxGroup, row.taxGroup, fields.taxGroup);
+    row.tax = numberOf(SheetColumn::Tax, { &fields.changeTax });
     if (const std::optional<double> retention = numberOf(SheetColumn::RtnPercent, {}))
         row.retention = QString::number(*retention);
     row.extra = textOf(SheetColumn::Extra);
-    codeOf(SheetColumn::Extra, row.extra, "PODETAIL", "extra");
+    codeOf(SheetColumn::Extra, row.extra, fields.extra);
     row.delivery = dateOf(SheetColumn::DelvDate);
     return row;
 }
@@ -422,7 +437,7 @@ void TImportCOsDM::checkSheetRow(const Row& row, QStringList& log)
     }
     // Rows that each fit may still add up past the change order's total.
     if (joinsOpen && row.amount
-        && !ImportValueFits(run.open->amount + *row.amount, QStringLiteral("POVAR"), QStringLiteral("povaramount"))) {
+        && !run.fields.changeOrderAmount.Fits(run.open->amount + *row.amount)) {
         log << line + QStringLiteral(" rejected.  OrderAmt ") + QString::number(*row.amount)
                 + QStringLiteral(" takes the change order's total past its field.");
         return;

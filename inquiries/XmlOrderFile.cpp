@@ -1,6 +1,8 @@
 #include "inquiries/XmlOrderFile.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QDate>
 #include <QDir>
@@ -113,43 +115,56 @@ void collectXmlOrders(const QDomElement& parent, QList<QDomElement>& found)
     }
 }
 
+}
+
+// The codes and numbers the import checks, with the fields they are stored
+// in (the import keeps them, so they are outside the unnamed namespace).
 struct XmlCode {
     const char* caption;
     const char* name; // of the element and of the field it is stored in
     bool lettersAndDigits = false; // stored reduced to letters and digits
 };
 
-// Why values are refused: the first of codes longer than its field of
-// definition; empty when none is. Such a code is looked up nowhere: cut,
-// it would find another record.
-QString xmlCodeTooLong(const XmlOrderImport::Values& values, const char* definition, std::initializer_list<XmlCode> codes)
+// Codes with the fields of definition they are stored in.
+using XmlCheckedCodes = std::vector<std::pair<XmlCode, ImportField>>;
+
+// Numbers, by the name of their element, with the fields of definition
+// they are stored in.
+using XmlCheckedNumbers = std::vector<std::pair<const char*, ImportField>>;
+
+namespace {
+
+XmlCheckedCodes xmlCheckedCodes(const char* definition, std::initializer_list<XmlCode> codes)
 {
-    for (const XmlCode& code : codes) {
+    XmlCheckedCodes checked;
+    for (const XmlCode& code : codes)
+        checked.emplace_back(code, ImportField(QLatin1String(definition), QLatin1String(code.name)));
+    return checked;
+}
+
+// Each pair an element and a field.
+XmlCheckedNumbers xmlCheckedNumbers(
+    const char* definition, std::initializer_list<std::pair<const char*, const char*>> numbers)
+{
+    XmlCheckedNumbers checked;
+    for (const auto& [name, field] : numbers)
+        checked.emplace_back(name, ImportField(QLatin1String(definition), QLatin1String(field)));
+    return checked;
+}
+
+// Why values are refused: the first of codes longer than its field; empty
+// when none is. Such a code is looked up nowhere: cut, it would find
+// another record.
+QString xmlCodeTooLong(const XmlOrderImport::Values& values, const XmlCheckedCodes& codes)
+{
+    for (const auto& [code, field] : codes) {
         const QString given = values.value(QLatin1String(code.name));
-        const QString reason = ImportCodeTooLong(QLatin1String(code.caption),
-            code.lettersAndDigits ? LettersAndDigits(given) : given, QLatin1String(definition), QLatin1String(code.name));
+        const QString reason
+            = field.CodeTooLong(QLatin1String(code.caption), code.lettersAndDigits ? LettersAndDigits(given) : given);
         if (!reason.isEmpty())
             return reason;
     }
     return {};
-}
-
-QString xmlHeaderCodeTooLong(const XmlOrderImport::Values& header, bool fileNumbers)
-{
-    const QString number = fileNumbers ? xmlCodeTooLong(header, "POHEADER", { { "PO Number", "ponumber" } }) : QString();
-    return !number.isEmpty() ? number
-                             : xmlCodeTooLong(header, "POHEADER",
-                                   { { "Vendor", "supplier" }, { "Stock location", "stocklocation" },
-                                       { "Job", "job", true } });
-}
-
-QString xmlLineCodeTooLong(const XmlOrderImport::Values& line)
-{
-    return xmlCodeTooLong(line, "PODETAIL",
-        { { "Item code", "itemcode" }, { "Location", "location" }, { "Job", "job", true }, { "Extra", "extra" },
-            { "Cost code", "costcode", true }, { "Category", "category" }, { "Equipment", "equipment", true },
-            { "Equipment cost code", "equipcostcode", true }, { "Unit", "unitofmeasure" },
-            { "Requisition number", "requisitionno" } });
 }
 
 // The quantity a line orders: its original quantity, else (a file that
@@ -262,9 +277,36 @@ void RecalcImportedOrderTotals(TtbDatabase& database, const QStringList& numbers
     transaction.Commit();
 }
 
+// The fields an order's codes and numbers are checked against, found once
+// for the import.
+struct XmlOrderImport::CheckedFields {
+    const XmlCheckedCodes orderNumber = xmlCheckedCodes("POHEADER", { { "PO Number", "ponumber" } });
+    const XmlCheckedCodes headerCodes = xmlCheckedCodes("POHEADER",
+        { { "Vendor", "supplier" }, { "Stock location", "stocklocation" }, { "Job", "job", true } });
+    const XmlCheckedCodes lineCodes = xmlCheckedCodes("PODETAIL",
+        { { "Item code", "itemcode" }, { "Location", "location" }, { "Job", "job", true }, { "Extra", "extra" },
+            { "Cost code", "costcode", true }, { "Category", "category" }, { "Equipment", "equipment", true },
+            { "Equipment cost code", "equipcostcode", true }, { "Unit", "unitofmeasure" },
+            { "Requisition number", "requisitionno" } });
+    const XmlCheckedNumbers headerNumbers = xmlCheckedNumbers("POHEADER",
+        { { "retainage", "postdretention" }, { "pooriginalamount", "poorigamount" },
+            { "porevisedamount", "porevisedamt" }, { "poreceivedamount", "poreceivedamount" },
+            { "pouser3", "pouser3" }, { "pouser4", "pouser4" } });
+    const XmlCheckedNumbers lineNumbers = xmlCheckedNumbers("PODETAIL",
+        { { "origextendedvalue", "origextendedvalue" }, { "revextvalue", "revextendedvalue" },
+            { "origqtyordered", "origqtyordered" }, { "revqtyordered", "revqtyordered" },
+            { "unitrate", "unitrate" }, { "boughtout", "qtyrecd" }, { "valuereceived", "valuereceived" },
+            { "conversionfactor", "conversionfactor" }, { "m1", "m1" }, { "m2", "m2" } });
+    const ImportField orderValue { QStringLiteral("POHEADER"), QStringLiteral("poorigamount") };
+    const ImportField lineValue { QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue") };
+    const int shortDescription
+        = ImportField(QStringLiteral("PODETAIL"), QStringLiteral("shortdescription")).Characters();
+};
+
 XmlOrderImport::XmlOrderImport(TQZDM& module)
     : module_(module)
     , lookups_(module)
+    , fields_(std::make_unique<CheckedFields>())
     , dateFormat_(FormatSettings::ShortDateFormat())
 {
 }
@@ -322,7 +364,7 @@ void XmlOrderImport::Check(const QString& path)
                 for (QDomElement value = child.firstChildElement(); !value.isNull();
                      value = value.nextSiblingElement())
                     collectXmlValue(line, value);
-                const QString tooLong = xmlLineCodeTooLong(line);
+                const QString tooLong = xmlCodeTooLong(line, fields_->lineCodes);
                 if (refusal.isEmpty())
                     refusal = tooLong;
                 line = formatXmlLine(line);
@@ -332,7 +374,7 @@ void XmlOrderImport::Check(const QString& path)
             }
         }
         // Lines that each fit may still add up past what the order's totals hold.
-        if (linesPass && !ImportValueFits(orderValue, QStringLiteral("POHEADER"), QStringLiteral("poorigamount"))) {
+        if (linesPass && !fields_->orderValue.Fits(orderValue)) {
             linesPass = false;
             refusal = QStringLiteral("Order total too large");
         }
@@ -344,7 +386,11 @@ void XmlOrderImport::Check(const QString& path)
         const bool repeated = FileNumbers && !fileNumber.isEmpty() && fileNumbers_.contains(fileNumber);
         if (FileNumbers)
             fileNumbers_.insert(fileNumber);
-        const QString headerTooLong = repeated ? QString() : xmlHeaderCodeTooLong(order.header, FileNumbers);
+        const QString numberTooLong
+            = !repeated && FileNumbers ? xmlCodeTooLong(order.header, fields_->orderNumber) : QString();
+        const QString headerTooLong = repeated || !numberTooLong.isEmpty()
+            ? numberTooLong
+            : xmlCodeTooLong(order.header, fields_->headerCodes);
         const bool headerPassed = !repeated && headerTooLong.isEmpty() && headerPasses(order.header);
         if (!headerTooLong.isEmpty())
             refusal = headerTooLong;
@@ -377,13 +423,8 @@ bool XmlOrderImport::headerPasses(const Values& header)
     if (!dateReads(value("deliverydate")))
         return false;
     // Every number given must fit the header field it is stored in.
-    for (const auto& [source, field] :
-        { std::pair { "retainage", "postdretention" }, std::pair { "pooriginalamount", "poorigamount" },
-            std::pair { "porevisedamount", "porevisedamt" },
-            std::pair { "poreceivedamount", "poreceivedamount" }, std::pair { "pouser3", "pouser3" },
-            std::pair { "pouser4", "pouser4" } })
-        if (xmlGiven(value(source))
-            && !ReadImportNumberFor(value(source), QStringLiteral("POHEADER"), QLatin1String(field)))
+    for (const auto& [source, field] : fields_->headerNumbers)
+        if (xmlGiven(value(source)) && !field.ReadNumber(value(source)))
             return false;
     return true;
 }
@@ -393,25 +434,14 @@ bool XmlOrderImport::linePasses(const Values& line)
     const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
     // Every number given must fit the line field it is stored in, and so
     // must the values worked out of them.
-    const auto numeric = [&value](const char* name, const char* field) {
-        return !xmlGiven(value(name))
-            || ReadImportNumberFor(value(name), QStringLiteral("PODETAIL"), QLatin1String(field));
-    };
     if (!dateReads(value("deliverydate")))
         return false;
-    for (const auto& [name, field] :
-        { std::pair { "origextendedvalue", "origextendedvalue" },
-            std::pair { "revextvalue", "revextendedvalue" }, std::pair { "origqtyordered", "origqtyordered" },
-            std::pair { "revqtyordered", "revqtyordered" }, std::pair { "unitrate", "unitrate" },
-            std::pair { "boughtout", "qtyrecd" }, std::pair { "valuereceived", "valuereceived" },
-            std::pair { "conversionfactor", "conversionfactor" }, std::pair { "m1", "m1" },
-            std::pair { "m2", "m2" } })
-        if (!numeric(name, field))
+    for (const auto& [name, field] : fields_->lineNumbers)
+        if (xmlGiven(value(name)) && !field.ReadNumber(value(name)))
             return false;
     const double rate = ReadImportNumber(value("unitrate")).value_or(0);
     for (const char* quantity : { "origqtyordered", "revqtyordered" })
-        if (!ImportValueFits(ReadImportNumber(value(quantity)).value_or(0) * rate, QStringLiteral("PODETAIL"),
-                QStringLiteral("origextendedvalue")))
+        if (!fields_->lineValue.Fits(ReadImportNumber(value(quantity)).value_or(0) * rate))
             return false;
     const QString job = value("job"), extra = value("extra"), costCode = value("costcode");
     const bool hasJob = xmlGiven(job);
@@ -657,7 +687,7 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         // field holds.
         set("shortdescription",
             (xmlGiven(value("shortdescription")) ? value("shortdescription") : description)
-                .left(ImportFieldCharacters(QStringLiteral("PODETAIL"), QStringLiteral("shortdescription"))));
+                .left(fields_->shortDescription));
         if (trimmed("deliverydate") > QLatin1String("0"))
             if (const QDate delivery = dateOf(value("deliverydate")); delivery.isValid())
                 set("deliverydate", delivery);

@@ -133,6 +133,8 @@ private:
 
     TQZDM& module_;
     ImportHostLookups lookups_;
+    struct CheckedFields;
+    std::unique_ptr<const CheckedFields> fields_;
     std::unique_ptr<OpenedImportFile> file_;
     // The orders runs of this file took, open for each order's transaction.
     std::optional<ImportedLines> taken_;

@@ -272,32 +272,34 @@ namespace {
         const sheet::Worksheet& in, const ItemListImportOptions& options, int dataRows)
     {
         const QStringList& headers = ItemListSheetHeaders();
-        std::vector<std::tuple<int, const char*, const char*>> codes { { 1, "Item code", "itemcode" },
-            { 2, "Barcode", "barcode" }, { 6, "Stocking unit", "stockinguom" },
-            { 7, "Purchasing unit", "defaultpouom" }, { 9, "Class", "class" } };
-        std::vector<std::tuple<int, const char*, const char*>> placeCodes;
+        const std::vector<ImportField> fields = sheetcells::ColumnFields(QStringLiteral("ITMMASTR"), headers);
+        // The code columns: the item's, by their column (which names their
+        // field), and the location's.
+        const std::pair<int, const char*> codes[] { { 1, "Item code" }, { 2, "Barcode" }, { 6, "Stocking unit" },
+            { 7, "Purchasing unit" }, { 9, "Class" } };
+        std::vector<std::tuple<int, const char*, ImportField>> placeCodes;
         if (options.locationUse == LocationUse::WhenBlankOrInvalid)
-            placeCodes.emplace_back(LocationColumn, "Location", "location");
+            placeCodes.emplace_back(
+                LocationColumn, "Location", ImportField(QStringLiteral("ITEMLOCS"), QStringLiteral("location")));
         if (options.locationUse != LocationUse::None && options.importBins)
-            placeCodes.emplace_back(BinColumn, "Bin location", "binlocation");
+            placeCodes.emplace_back(
+                BinColumn, "Bin location", ImportField(QStringLiteral("ITEMLOCS"), QStringLiteral("binlocation")));
         std::vector<QVariantList> rows;
         rows.reserve(std::size_t(dataRows));
         for (int row = 2; row < dataRows + 2; ++row) {
             const auto refuse = [row](const QString& reason) {
                 throw Exception(rowRefusal(row) + QStringLiteral(": ") + reason);
             };
-            for (const auto& [column, caption, field] : codes)
-                if (const QString reason = ImportCodeTooLong(
-                        QLatin1String(caption), in.text(row, column), QStringLiteral("ITMMASTR"), QLatin1String(field));
+            for (const auto& [column, caption] : codes)
+                if (const QString reason
+                    = fields[std::size_t(column - 1)].CodeTooLong(QLatin1String(caption), in.text(row, column));
                     !reason.isEmpty())
                     refuse(reason);
             for (const auto& [column, caption, field] : placeCodes) {
                 const QString given = in.text(row, column);
                 if (HoldsNulCharacter(given))
                     refuse(QLatin1String(caption) + QStringLiteral(" holds a NUL character"));
-                if (const QString reason = ImportCodeTooLong(
-                        QLatin1String(caption), given, QStringLiteral("ITEMLOCS"), QLatin1String(field));
-                    !reason.isEmpty())
+                if (const QString reason = field.CodeTooLong(QLatin1String(caption), given); !reason.isEmpty())
                     refuse(reason);
             }
             QVariantList values;
@@ -305,7 +307,7 @@ namespace {
                 const QString& field = headers[column - 1];
                 try {
                     values << sheetcells::CellValue(
-                        itemFieldKind(field), in, row, column, QStringLiteral("ITMMASTR"), field);
+                        itemFieldKind(field), in, row, column, fields[std::size_t(column - 1)]);
                 } catch (const Exception& refusal) {
                     refuse(refusal.message());
                 }

@@ -34,19 +34,20 @@ namespace {
         rows.SetRange({ location }, { location });
     }
 
-    // The characters of an item code the handheld's file keeps.
-    int HandheldCodeSize() { return ImportFieldCharacters(QStringLiteral("PITEMLOC"), QStringLiteral("Itemcode")); }
+    // The item code field of the handheld's file, found once a run.
+    ImportField HandheldCode() { return { QStringLiteral("PITEMLOC"), QStringLiteral("Itemcode") }; }
 
     // The codes of the items stocked at location that are longer than the
-    // handheld keeps: a handheld row of such an item holds its cut beginning.
-    std::vector<QString> longerCodesAt(TtbDatabase& database, const QString& location)
+    // handheld keeps (codeSize characters): a handheld row of such an item
+    // holds its cut beginning.
+    std::vector<QString> longerCodesAt(TtbDatabase& database, const QString& location, int codeSize)
     {
         TtbTable rows(&database);
         rows.SetReadOnly(true);
         openRowsOf(rows, location);
         std::vector<QString> codes;
         for (; !rows.Eof(); rows.Next())
-            if (const QString item = text(rows, "itemcode").trimmed(); item.size() > HandheldCodeSize())
+            if (const QString item = text(rows, "itemcode").trimmed(); item.size() > codeSize)
                 codes.push_back(item);
         return codes;
     }
@@ -148,13 +149,14 @@ MobileImport ImportMobileCounts(
     const int total = int(visits.size());
     TtbTable rows(&module.KQDATA);
     OpenTableOn(rows, "itemlocs", "itemcode;location");
-    const std::vector<QString> longCodes = longerCodesAt(module.KQDATA, code);
+    const int codeSize = HandheldCode().Characters();
+    const std::vector<QString> longCodes = longerCodesAt(module.KQDATA, code, codeSize);
     MobileImport result;
     for (const TBookmark& visit : visits) {
         counts.GotoBookmark(visit);
         const QString item = text(counts, "Itemcode").trimmed();
         const QString count = CountText(number(counts, "Count"));
-        const QString cutFrom = item.size() < HandheldCodeSize() ? QString() : longerCodeOf(longCodes, item);
+        const QString cutFrom = item.size() < codeSize ? QString() : longerCodeOf(longCodes, item);
         if (count.size() > CountTextSize) {
             result.refused << QStringLiteral("Handheld count of item %1 not taken: %2")
                                   .arg(item, CountTooLongText(count));
@@ -163,7 +165,7 @@ MobileImport ImportMobileCounts(
             result.refused << QStringLiteral("Handheld count of item %1 not taken: the handheld keeps %2 characters "
                                              "of an item code, so it may be the count of %3; enter that count by hand.")
                                   .arg(item)
-                                  .arg(HandheldCodeSize())
+                                  .arg(codeSize)
                                   .arg(cutFrom);
             ++result.kept;
         } else if (rows.FindKey({ item, code })) {
@@ -188,9 +190,7 @@ MobileImport ImportMobileCounts(
 
 void WriteMobileCount(TtbDatabase& database, const QString& item, const QString& location, double count)
 {
-    if (const QString reason
-        = ImportCodeTooLong(QStringLiteral("Item code"), item, QStringLiteral("PITEMLOC"), QStringLiteral("Itemcode"));
-        !reason.isEmpty())
+    if (const QString reason = HandheldCode().CodeTooLong(QStringLiteral("Item code"), item); !reason.isEmpty())
         throw Exception(reason);
     TtbTable counts(&database);
     OpenTableOn(counts, "pitemloc");

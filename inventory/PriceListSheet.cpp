@@ -39,19 +39,20 @@ QString priceRowRefusal(int sheetRow)
 std::vector<QVariantList> ReadPriceRows(const sheet::Worksheet& in, int dataRows)
 {
     const QStringList& headers = PriceListSheetHeaders();
+    const std::vector<ImportField> fields = sheetcells::ColumnFields(QStringLiteral("ICPRICELIST"), headers);
     std::vector<QVariantList> rows;
     rows.reserve(std::size_t(dataRows));
     for (int row = 2; row < dataRows + 2; ++row) {
         for (const auto& [column, caption] : { std::pair { 1, "Price list" }, std::pair { 2, "Item code" } })
-            if (const QString reason = ImportCodeTooLong(QLatin1String(caption), in.text(row, column),
-                    QStringLiteral("ICPRICELIST"), headers.at(column - 1));
+            if (const QString reason
+                = fields[std::size_t(column - 1)].CodeTooLong(QLatin1String(caption), in.text(row, column));
                 !reason.isEmpty())
                 throw Exception(priceRowRefusal(row) + QStringLiteral(": ") + reason);
         QVariantList values;
         for (int column = 1; column <= headers.size(); ++column) {
             const QString& field = headers[column - 1];
             try {
-                values << CellValue(KindOf(field), in, row, column, QStringLiteral("ICPRICELIST"), field);
+                values << CellValue(KindOf(field), in, row, column, fields[std::size_t(column - 1)]);
             } catch (const Exception& refusal) {
                 throw Exception(priceRowRefusal(row) + QStringLiteral(": ") + refusal.message());
             }

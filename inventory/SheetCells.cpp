@@ -12,9 +12,9 @@
 
 namespace inventory::sheetcells {
 
-QVariant CellValue(FieldKind kind, const sheet::Worksheet& sheet, int row, int column, const QString& definition,
-    const QString& field)
+QVariant CellValue(FieldKind kind, const sheet::Worksheet& sheet, int row, int column, const ImportField& stored)
 {
+    const QString& field = stored.Name();
     if (kind == FieldKind::Text) {
         const QString text = sheet.text(row, column);
         if (HoldsNulCharacter(text))
@@ -30,9 +30,18 @@ QVariant CellValue(FieldKind kind, const sheet::Worksheet& sheet, int row, int c
     if (!read.value)
         throw Exception(kind == FieldKind::Decimal ? NotANumberText(field, read.shown)
                                                    : NotAWholeNumberText(field, read.shown));
-    if (!ImportValueFits(*read.value, definition, field))
+    if (!stored.Fits(*read.value))
         throw Exception(NumberDoesNotFitText(field, read.shown));
     return kind == FieldKind::Decimal ? QVariant(*read.value) : QVariant(int(*read.value));
+}
+
+std::vector<ImportField> ColumnFields(const QString& definition, const QStringList& headers)
+{
+    std::vector<ImportField> fields;
+    fields.reserve(std::size_t(headers.size()));
+    for (const QString& header : headers)
+        fields.emplace_back(definition, header);
+    return fields;
 }
 
 QString CellText(const TField& field, FieldKind kind)

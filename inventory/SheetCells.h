@@ -5,11 +5,13 @@
 // numbers written with up to 15 significant digits.
 
 #include <functional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+class ImportField;
 class TDataSet;
 class TField;
 
@@ -24,12 +26,14 @@ namespace inventory::sheetcells {
 // number then reads as 0, none of the list.
 enum class FieldKind { Text, Whole, Decimal, Choice };
 
-// The value of the cell for field of the table definition. Throws Exception
-// with the reason, naming the field, for a text holding a NUL character and
-// for a number that is none ("price 12,5 is not a number"), is not finite,
-// or does not fit the field.
-QVariant CellValue(FieldKind kind, const sheet::Worksheet& sheet, int row, int column, const QString& definition,
-    const QString& field);
+// The value of the cell for field (found once for the file). Throws
+// Exception with the reason, naming the field, for a text holding a NUL
+// character and for a number that is none ("price 12,5 is not a number"),
+// is not finite, or does not fit the field.
+QVariant CellValue(FieldKind kind, const sheet::Worksheet& sheet, int row, int column, const ImportField& field);
+// The fields of a table definition a sheet's columns fill, named by headers
+// (one for each column, in order), found once for the file.
+std::vector<ImportField> ColumnFields(const QString& definition, const QStringList& headers);
 QString CellText(const TField& field, FieldKind kind);
 
 // Writes the records of records (from the first, within its range) to a new

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -208,6 +207,20 @@ struct ReceiptImport::Work {
     void FinishFile(int from);
 
     TQZDM& module;
+    // The fields a line's codes and numbers are checked against, found once
+    // for the file.
+    struct CheckedFields {
+        const ImportField reference { QStringLiteral("APINHEAD"), QStringLiteral("invoiceno") };
+        const ImportField vendor { QStringLiteral("RECHEADER"), QStringLiteral("supplier") };
+        const ImportField order { QStringLiteral("POHEADER"), QStringLiteral("ponumber") };
+        const ImportField quantity { QStringLiteral("RECTRANS"), QStringLiteral("qtyreceived") };
+        const ImportField rate { QStringLiteral("RECTRANS"), QStringLiteral("recrate") };
+        // Where the order line adds the amount up.
+        const ImportField amount { QStringLiteral("PODETAIL"), QStringLiteral("valuereceived") };
+        const ImportField tax { QStringLiteral("RECTRANS"), QStringLiteral("taxamount") };
+        const ImportField retainage { QStringLiteral("RECTRANS"), QStringLiteral("retentionamt") };
+    };
+    const CheckedFields fields;
     ReceiptImportOptions options;
     ImportFile file;
     // The file as it was opened and read, the only one rewritten.
@@ -302,13 +315,14 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     // A code longer than its field is looked up nowhere: cut, it would find
     // another record (the reference is the invoice's key).
     QString tooLong;
-    for (const auto& [caption, code, definition, field] :
-        { std::tuple { "Reference", read.reference, "APINHEAD", "invoiceno" },
-            std::tuple { "Vendor", vendorKey, "RECHEADER", "supplier" },
-            std::tuple { "PONumber", read.order, "POHEADER", "ponumber" } })
-        if (const QString reason = ImportCodeTooLong(
-                QLatin1String(caption), code, QLatin1String(definition), QLatin1String(field));
-            !reason.isEmpty())
+    const struct {
+        const char* caption;
+        const QString& code;
+        const ImportField& field;
+    } codes[] = { { "Reference", read.reference, fields.reference }, { "Vendor", vendorKey, fields.vendor },
+        { "PONumber", read.order, fields.order } };
+    for (const auto& c : codes)
+        if (const QString reason = c.field.CodeTooLong(QLatin1String(c.caption), c.code); !reason.isEmpty())
             tooLong += reason + QStringLiteral(" :");
     if (!tooLong.isEmpty())
         return why + tooLong;
@@ -340,26 +354,23 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     if (!lineFound)
         why += QStringLiteral("Invalid PO Line Number :");
 
-    // Each number must fit where it is stored; the amount where the order
-    // line adds it up.
+    // Each number must fit where it is stored.
     const struct {
         int field;
         double ImportLine::*value;
         const char* explanation;
-        const char* file;
-        const char* storedIn;
-    } numbers[] = { { 6, &ImportLine::quantity, "Invalid Qty :", "RECTRANS", "qtyreceived" },
-        { 7, &ImportLine::rate, "Invalid Rate :", "RECTRANS", "recrate" },
-        { 8, &ImportLine::amount, "Invalid Amount :", "PODETAIL", "valuereceived" },
-        { 9, &ImportLine::tax, "Invalid Tax :", "RECTRANS", "taxamount" },
-        { 10, &ImportLine::retainage, "Invalid Retainage :", "RECTRANS", "retentionamt" } };
+        const ImportField& storedIn;
+    } numbers[] = { { 6, &ImportLine::quantity, "Invalid Qty :", fields.quantity },
+        { 7, &ImportLine::rate, "Invalid Rate :", fields.rate },
+        { 8, &ImportLine::amount, "Invalid Amount :", fields.amount },
+        { 9, &ImportLine::tax, "Invalid Tax :", fields.tax },
+        { 10, &ImportLine::retainage, "Invalid Retainage :", fields.retainage } };
     bool amountGiven = false;
     for (const auto& n : numbers) {
         const QString value = SplitCsvField(line, n.field).trimmed();
         if (value.isEmpty())
             continue;
-        const std::optional<double> number
-            = ReadImportNumberFor(value, QLatin1String(n.file), QLatin1String(n.storedIn));
+        const std::optional<double> number = n.storedIn.ReadNumber(value);
         if (!number) {
             why += QLatin1String(n.explanation);
             continue;
@@ -375,7 +386,7 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
         why += QStringLiteral("Amount exceeds outstanding order value :");
     if (read.amount == 0 && read.rate != 0 && read.quantity != 0) {
         read.amount = read.rate * read.quantity;
-        if (!ImportValueFits(read.amount, QStringLiteral("PODETAIL"), QStringLiteral("valuereceived")))
+        if (!fields.amount.Fits(read.amount))
             why += QStringLiteral("Invalid Amount :");
     }
     // The receipt is posted: a line added to it afterwards would make a

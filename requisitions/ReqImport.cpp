@@ -273,10 +273,20 @@ RequisitionWorkbook ReadRequisitionWorkbook(const QString& path)
     book.workbook = std::make_unique<sheet::Workbook>(sheet::Workbook::read(book.file->Bytes(), path));
     const sheet::Worksheet& sheet = book.workbook->activeSheet();
 
-    std::vector<std::pair<int, const ImportColumn*>> columns;
+    // Each column the sheet names, with the field a code column is checked
+    // against, found once for the workbook.
+    struct SheetColumn {
+        int column;
+        const ImportColumn* known;
+        std::optional<ImportField> code;
+    };
+    std::vector<SheetColumn> columns;
     for (int column = 1; column <= reqImportLastColumn; ++column)
         if (const ImportColumn* known = reqImportColumnOf(sheet.text(1, column)))
-            columns.emplace_back(column, known);
+            columns.push_back({ column, known,
+                known->kind == ImportFieldKind::Code
+                    ? std::make_optional<ImportField>(QStringLiteral("REQDETAIL"), QLatin1String(known->field))
+                    : std::nullopt });
     if (columns.empty())
         throw Exception(QStringLiteral("Row 1 of ") + QDir::toNativeSeparators(path)
             + QStringLiteral(" names none of the columns the import reads: ")
@@ -291,7 +301,7 @@ RequisitionWorkbook ReadRequisitionWorkbook(const QString& path)
         ImportRow imported;
         imported.sheetRow = row;
         std::optional<FailedImportRow> failure;
-        for (const auto& [column, known] : columns) {
+        for (const auto& [column, known, code] : columns) {
             const QString text = sheet.text(row, column);
             // A text the store cannot hold fails its row alone.
             if (HoldsNulCharacter(text)) {
@@ -302,9 +312,7 @@ RequisitionWorkbook ReadRequisitionWorkbook(const QString& path)
             }
             switch (known->kind) {
             case ImportFieldKind::Code:
-                if (const QString reason = ImportCodeTooLong(QStringLiteral("The code"), text,
-                        QStringLiteral("REQDETAIL"), QLatin1String(known->field));
-                    !reason.isEmpty()) {
+                if (const QString reason = code->CodeTooLong(QStringLiteral("The code"), text); !reason.isEmpty()) {
                     if (!failure)
                         failure = FailedImportRow { row, sheet.text(1, column).trimmed(), reason };
                     break;

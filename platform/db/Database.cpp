@@ -141,6 +141,8 @@ db::FolderStores& TtbDatabase::folder(const QString& path)
     return *found->second;
 }
 
+std::shared_ptr<db::LockFile> TtbDatabase::Locks() { return folder(Directory()).locks; }
+
 db::Store& TtbDatabase::storeOf(db::FolderStores& folder, const db::StoredFile& file)
 {
     if (file.store == db::StoreKind::Documents)

@@ -141,6 +141,11 @@ public:
     // Close. Throws EDatabaseError status 12 when the folder is missing or
     // holds no data files, Exception when it is refused.
     db::FolderStores& folder(const QString& path);
+    // The lock file of the component's folder (Directory()), reached through
+    // the folder as the component first opened it: claims made there (the
+    // order numbers a run hands out) sit beside the stores it writes, and
+    // reaching them opens nothing once the folder is open. Throws as folder.
+    std::shared_ptr<db::LockFile> Locks();
     db::Store& storeOf(db::FolderStores& folder, const db::StoredFile& file);
     // Who holds the record locks of the current transaction.
     const void* transactionOwner() const { return &transaction_; }

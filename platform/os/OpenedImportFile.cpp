@@ -106,7 +106,6 @@ OpenedImportFile::OpenedImportFile(
             waitUntilQuiet(whole, waiting);
         else if (!whole)
             throw Exception(StillBeingWritten());
-        digest_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Sha256).toHex();
     } catch (...) {
         if (descriptor_ >= 0)
             ::close(descriptor_);
@@ -224,8 +223,17 @@ OpenedImportFile::~OpenedImportFile()
 
 QString OpenedImportFile::FileName() const { return QFile::decodeName(name_); }
 
+const QByteArray& OpenedImportFile::Digest() const
+{
+    if (digest_.isEmpty())
+        digest_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Sha256).toHex();
+    return digest_;
+}
+
 QByteArray OpenedImportFile::DigestOf(qsizetype length) const
 {
+    if (length == bytes_.size())
+        return Digest();
     return QCryptographicHash::hash(QByteArrayView(bytes_).first(length), QCryptographicHash::Sha256).toHex();
 }
 

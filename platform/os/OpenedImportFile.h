@@ -6,7 +6,7 @@
 // platform/os/LinkSafeFiles opens the program's own files (through the open
 // folder, never through a link, without waiting, a regular file of its own),
 // reads it from that descriptor, and keeps what the file was: its device,
-// inode, size and times, and a digest of what was read. After its
+// inode, size and times, and what was read (hashed only when asked). After its
 // commit it removes, rewrites or renames the name only while the name still
 // holds that very file unchanged; a file that changed meanwhile is left where
 // it is, and the caller tells the clerk so. Before it writes anything the
@@ -82,9 +82,10 @@ public:
     QString FileName() const;
     const QByteArray& Bytes() const { return bytes_; }
     const ImportFileIdentity& Identity() const { return identity_; }
-    // SHA-256 of the bytes read, in hex.
-    const QByteArray& Digest() const { return digest_; }
-    // SHA-256 of the first length bytes read, in hex.
+    // SHA-256 of the bytes read, in hex: worked out at the first call and
+    // kept, so a file is hashed whole once at most (most imports never ask).
+    const QByteArray& Digest() const;
+    // SHA-256 of the first length bytes read, in hex (Digest() for them all).
     QByteArray DigestOf(qsizetype length) const;
     // The file's folder, open (for files the import writes beside it).
     int Folder() const { return folder_; }
@@ -175,7 +176,8 @@ private:
     int folder_ = -1;
     int descriptor_ = -1;
     QByteArray bytes_;
-    QByteArray digest_;
+    // Digest(), once asked.
+    mutable QByteArray digest_;
     ImportFileIdentity identity_;
 };
 

@@ -97,25 +97,20 @@ TEST(ImportNumbers, ANumberFitsItsFieldOrIsRefused)
 {
     // A money field keeps 13 digits before the point, a 4-byte decimal 5,
     // an 8-byte float every number the reading gives.
-    EXPECT_TRUE(
-        ImportValueFits(9999999999999.0, QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue")));
-    EXPECT_FALSE(ImportValueFits(1e13, QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue")));
-    EXPECT_TRUE(ImportValueFits(99999.99, QStringLiteral("POHEADER"), QStringLiteral("postdretention")));
-    EXPECT_FALSE(ImportValueFits(100000.0, QStringLiteral("POHEADER"), QStringLiteral("postdretention")));
+    const ImportField amount(QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue"));
+    EXPECT_TRUE(amount.Fits(9999999999999.0));
+    EXPECT_FALSE(amount.Fits(1e13));
     const ImportField retainage(QStringLiteral("POHEADER"), QStringLiteral("postdretention"));
     EXPECT_TRUE(retainage.Fits(99999.99));
     EXPECT_FALSE(retainage.Fits(100000.0));
     EXPECT_EQ(retainage.ReadNumber(QStringLiteral(" 12.5 ")), 12.5);
     EXPECT_EQ(retainage.ReadNumber(QStringLiteral("100000")), std::nullopt);
-    EXPECT_TRUE(ImportValueFits(1e14, QStringLiteral("PODETAIL"), QStringLiteral("origqtyordered")));
-    EXPECT_EQ(
-        ReadImportNumberFor(QStringLiteral("25.5"), QStringLiteral("RECTRANS"), QStringLiteral("taxamount")),
-        25.5);
-    EXPECT_EQ(
-        ReadImportNumberFor(QStringLiteral("1e14"), QStringLiteral("RECTRANS"), QStringLiteral("taxamount")),
-        std::nullopt);
+    EXPECT_TRUE(ImportField(QStringLiteral("PODETAIL"), QStringLiteral("origqtyordered")).Fits(1e14));
+    const ImportField tax(QStringLiteral("RECTRANS"), QStringLiteral("taxamount"));
+    EXPECT_EQ(tax.ReadNumber(QStringLiteral("25.5")), 25.5);
+    EXPECT_EQ(tax.ReadNumber(QStringLiteral("1e14")), std::nullopt);
     // A field the layout lacks is a fault of the import, not of the file.
-    EXPECT_THROW(ImportValueFits(1, QStringLiteral("PODETAIL"), QStringLiteral("nosuchfield")), Exception);
+    EXPECT_THROW(ImportField(QStringLiteral("PODETAIL"), QStringLiteral("nosuchfield")), Exception);
 }
 
 TEST(ImportNumbers, FieldsAreCountedAsTheSplitterReadsThem)
@@ -151,17 +146,9 @@ TEST(ImportCodes, ACodeLongerThanItsFieldIsRefused)
         { "Job", "", "PODETAIL", "job", {} },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ImportCodeTooLong(QLatin1String(c.caption), c.code, QLatin1String(c.definition),
-                      QLatin1String(c.field)),
-            c.reason)
-            << c.code.toStdString();
-        // The field an import finds once for its file answers the same.
         const ImportField field(QLatin1String(c.definition), QLatin1String(c.field));
         EXPECT_EQ(field.CodeTooLong(QLatin1String(c.caption), c.code), c.reason) << c.code.toStdString();
     }
-    EXPECT_THROW(ImportCodeTooLong(QStringLiteral("Item"), QStringLiteral("X"), QStringLiteral("PODETAIL"),
-                     QStringLiteral("nosuchfield")),
-        Exception);
     EXPECT_THROW(ImportField(QStringLiteral("PODETAIL"), QStringLiteral("nosuchfield")), Exception);
 }
 

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -64,6 +65,25 @@ TEST(OpenedImportFile, AFileIsTakenOnceItHasStoodStillByItsServersClock)
         }
     }
     OpenedImportFile::QuietPeriod = {};
+}
+
+// The record of a part taken knows it by its digest: a part's is the hash of
+// its bytes alone, and the whole file's is the one the file keeps.
+TEST(OpenedImportFile, APartsDigestIsTheHashOfItsBytes)
+{
+    const QString path = QDir(testsupport::freshDir(QStringLiteral("import"))).filePath(QStringLiteral("in.txt"));
+    const QByteArray bytes = "C,Order,,\nCI,1,CEMENT-94\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const OpenedImportFile opened(path, QStringLiteral("missing"));
+    for (const qsizetype length : { qsizetype(0), qsizetype(10), bytes.size() })
+        EXPECT_EQ(opened.DigestOf(length),
+            QCryptographicHash::hash(bytes.first(length), QCryptographicHash::Sha256).toHex())
+            << length;
+    EXPECT_EQ(opened.Digest(), opened.DigestOf(bytes.size()));
 }
 
 }
