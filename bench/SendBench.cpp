@@ -1,5 +1,6 @@
 #include "bench/SendBench.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QCryptographicHash>
@@ -85,6 +86,25 @@ HostFile hostFileOf(const TtbTable& table)
     const QString name = table.TableName();
     return { storeOf(QFileInfo(name.section(QLatin1Char(';'), 0, 0)).path()),
         name.section(QStringLiteral(";RES:"), 1, 1).section(QLatin1Char(';'), 0, 0).toUtf8() };
+}
+
+void markRows(db::SqlConnection& sql, const QString& update, const std::vector<qint64>& rows)
+{
+    constexpr std::size_t perStatement = 64;
+    const auto marking = [&](std::size_t count) -> db::SqlStatement& {
+        QStringList ids;
+        for (std::size_t n = 1; n <= count; ++n)
+            ids << QStringLiteral("?%1").arg(n);
+        return sql.cached(update.arg(ids.join(QStringLiteral(", "))));
+    };
+    db::SqlStatement* full = rows.size() >= perStatement ? &marking(perStatement) : nullptr;
+    for (std::size_t at = 0; at < rows.size(); at += perStatement) {
+        const std::size_t count = std::min(rows.size() - at, perStatement);
+        db::StatementScope marked(count == perStatement ? *full : marking(count));
+        for (std::size_t n = 0; n < count; ++n)
+            marked->bindInt(int(n) + 1, rows[at + n]);
+        marked->step();
+    }
 }
 
 QString keyCondition(db::SqlConnection& sql, const QString& table, const QStringList& columns)
