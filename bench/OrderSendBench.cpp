@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/PostingBench.h"
 #include "bench/SendBench.h"

@@ -14,7 +14,6 @@
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 
-#include <sqlite3.h>
 
 namespace bench {
 
@@ -134,26 +133,6 @@ QString keyCondition(db::SqlConnection& sql, const QString& table, const QString
             return condition.join(QStringLiteral(" AND "));
     }
     throw std::runtime_error(QStringLiteral("%1 has no index on %2").arg(table, columns.join(u',')).toStdString());
-}
-
-void touchColumns(db::SqlStatement& statement, int first)
-{
-    const int columns = sqlite3_column_count(statement.raw());
-    for (int column = first; column < columns; ++column) {
-        int bytes = 0;
-        statement.columnText(column, &bytes);
-    }
-}
-
-int readAll(db::SqlStatement& statement)
-{
-    db::StatementScope scope(statement);
-    int rows = 0;
-    while (scope->step()) {
-        touchColumns(*scope);
-        ++rows;
-    }
-    return rows;
 }
 
 }
