@@ -153,8 +153,8 @@ void sendRaw(benchmark::State& state, const QString& folder)
             .arg(classes, bench::keyCondition(sql, classes, { QStringLiteral("class") })));
     db::SqlStatement& location = sql.cached(QStringLiteral("SELECT * FROM %1 WHERE %2")
             .arg(locations, bench::keyCondition(sql, locations, { QStringLiteral("location") })));
-    const QString mark
-        = QStringLiteral("UPDATE %1 SET kqupdate = 'T', kqpostseq = 1 WHERE _qz_rid IN (%2)").arg(rows, QStringLiteral("%1"));
+    const QString mark = QStringLiteral("UPDATE %1 SET kqupdate = 'T', kqpostseq = 1 WHERE _qz_rid IN (%2)")
+                             .arg(rows, QStringLiteral("%1"));
     const QString out = bench::outFolder(folder);
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));

@@ -188,7 +188,8 @@ void sendRaw(benchmark::State& state, const QString& folder)
     db::SqlStatement& invoiceLines = sql.cached(QStringLiteral("SELECT * FROM %1 WHERE %2")
             .arg(lines, bench::keyCondition(sql, lines, { QStringLiteral("invoiceno"), QStringLiteral("supplier") })));
     const QString mark
-        = QStringLiteral("UPDATE %1 SET postedtokq = 1, postingsequence = 2 WHERE _qz_rid IN (%2)").arg(headers, QStringLiteral("%1"));
+        = QStringLiteral("UPDATE %1 SET postedtokq = 1, postingsequence = 2 WHERE _qz_rid IN (%2)")
+              .arg(headers, QStringLiteral("%1"));
     // The host's files by store (a store is a folder's); each read in a read
     // scope of its own.
     std::map<QString, std::unique_ptr<db::SqlConnection>> hosts;

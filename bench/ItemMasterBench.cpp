@@ -106,7 +106,8 @@ QString wrongBillingCodes(int n)
         if (!items.FindKey({ item }))
             return item + QStringLiteral(" is missing");
         if (items.FieldByName(QStringLiteral("reference")).AsString() != expected)
-            return item + QStringLiteral(" has billing code ") + items.FieldByName(QStringLiteral("reference")).AsString();
+            return item + QStringLiteral(" has billing code ")
+                + items.FieldByName(QStringLiteral("reference")).AsString();
     }
     return {};
 }
@@ -143,9 +144,9 @@ QString writeItemList(int rows)
     for (int column = 1; column <= headers.size(); ++column)
         out.setText(1, column, headers[column - 1]);
     for (int r = 2; r <= rows + 1; ++r) {
-        const QStringList cells { newItemCode(r), QString(),
-            QStringLiteral("New item %1").arg(r), QStringLiteral("0"), QStringLiteral("2.50"), QStringLiteral("EA"),
-            QStringLiteral("BOX"), QStringLiteral("1"), QStringLiteral("FASTEN"), QStringLiteral("MAIN"),
+        const QStringList cells { newItemCode(r), QString(), QStringLiteral("New item %1").arg(r),
+            QStringLiteral("0"), QStringLiteral("2.50"), QStringLiteral("EA"), QStringLiteral("BOX"),
+            QStringLiteral("1"), QStringLiteral("FASTEN"), QStringLiteral("MAIN"),
             QStringLiteral("B-%1").arg(r % 100) };
         for (int column = 1; column <= cells.size(); ++column)
             out.setText(r, column, cells[column - 1]);
@@ -169,13 +170,16 @@ QString wrongImportedItems(int rows, const inventory::ItemListImportCounts& coun
     stock.SetTableName(QStringLiteral("itemlocs"));
     stock.SetIndexFieldNames(QStringLiteral("itemcode;location"));
     stock.Open();
-    const auto text = [](TDataSet& table, const char* field) { return table.FieldByName(QLatin1String(field)).AsString(); };
+    const auto text = [](TDataSet& table, const char* field) {
+        return table.FieldByName(QLatin1String(field)).AsString();
+    };
     for (int r = 2; r <= rows + 1; ++r) {
         const QString item = newItemCode(r);
         if (!items.FindKey({ item }))
             return item + QStringLiteral(" was not imported");
         const QString got = QStringList { text(items, "itemdescription"), text(items, "stockinguom"),
-            text(items, "class"), text(items, "costingmethod"), QString::number(items.FieldByName(QStringLiteral("mostrecentcost")).AsFloat()) }
+            text(items, "class"), text(items, "costingmethod"),
+            QString::number(items.FieldByName(QStringLiteral("mostrecentcost")).AsFloat()) }
                                 .join(u'|');
         if (got != QStringLiteral("New item %1|EA|FASTEN|1|2.5").arg(r))
             return item + QStringLiteral(": ") + got;

@@ -149,7 +149,8 @@ const Prepared& prepared(int orders, int linesPerOrder)
 // Every column of every row of the files the send may change, and the file.
 QString endState(const QString& folder)
 {
-    return bench::sendRowsAndFiles(folder, { "control", "poheader", "podetail", "povar", "povardet" }, { kFile });
+    return bench::sendRowsAndFiles(
+        folder, { "control", "poheader", "podetail", "povar", "povardet" }, { kFile });
 }
 
 QString freshCopy(benchmark::State& state, int orders)
@@ -195,9 +196,11 @@ void sendRaw(benchmark::State& state, const QString& folder)
                        "FROM %1 WHERE ponumber = ? COLLATE NOCASE AND coalesce(povarid, 0) < 1")
             .arg(lines));
     const QString markLines
-        = QStringLiteral("UPDATE %1 SET postedtokq = 1, postingseq = 2 WHERE rowid IN (%2)").arg(lines, QStringLiteral("%1"));
+        = QStringLiteral("UPDATE %1 SET postedtokq = 1, postingseq = 2 WHERE rowid IN (%2)")
+              .arg(lines, QStringLiteral("%1"));
     const QString markOrders
-        = QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE rowid IN (%2)").arg(headers, QStringLiteral("%1"));
+        = QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE rowid IN (%2)")
+              .arg(headers, QStringLiteral("%1"));
     const bench::HostFile commitments = bench::hostFileOf(KQJCDM->COMMITMENTS);
     const bench::HostFile items = bench::hostFileOf(KQJCDM->COMMITMENTITEMS);
     db::SqlConnection host(commitments.store, db::SqlConnection::Mode::OpenExisting, 3000);

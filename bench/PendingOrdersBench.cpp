@@ -238,8 +238,8 @@ void CommitPending(benchmark::State& state)
 
 // The fields of the list compared between the sides: its texts and status
 // as text, its amount as a number.
-const QStringList kListTexts { QStringLiteral("ponumber"), QStringLiteral("supplier"), QStringLiteral("supname"),
-    QStringLiteral("podesc"), QStringLiteral("postatus") };
+const QStringList kListTexts { QStringLiteral("ponumber"), QStringLiteral("supplier"),
+    QStringLiteral("supname"), QStringLiteral("podesc"), QStringLiteral("postatus") };
 const QString kListAmount = QStringLiteral("poorigamount");
 
 // One row of the list as compared: "ponumber=B0000000, ...".
@@ -306,7 +306,9 @@ void Fill(benchmark::State& state)
                 continue;
             const QStringList& fields = orders::PendingListFields();
             *listed << listRow(
-                [&](const QString& field) { return QString::fromUtf8(bench::ColumnBytes(*read, int(fields.indexOf(field)))); },
+                [&](const QString& field) {
+                    return QString::fromUtf8(bench::ColumnBytes(*read, int(fields.indexOf(field))));
+                },
                 read->columnDouble(int(fields.indexOf(kListAmount))));
         }
         if (rows != pending)
@@ -334,8 +336,10 @@ void Fill(benchmark::State& state)
         fillThroughLayer(&listed);
         readRaw(&read);
         std::map<int, QString> reached;
-        if (!bench::SameEndState(state, reached, pending, QStringLiteral("list: ") + listed.join(QStringLiteral("\nlist: ")))
-            || !bench::SameEndState(state, reached, pending, QStringLiteral("list: ") + read.join(QStringLiteral("\nlist: "))))
+        if (!bench::SameEndState(
+                state, reached, pending, QStringLiteral("list: ") + listed.join(QStringLiteral("\nlist: ")))
+            || !bench::SameEndState(
+                state, reached, pending, QStringLiteral("list: ") + read.join(QStringLiteral("\nlist: "))))
             break;
     }
 }

@@ -215,11 +215,15 @@ bench::Sizes countSizes()
 const bool registered
     = bench::registerPair({ "PhysicalPost", bench::bySize(freshCopy), postThroughLayer, postRaw, endState, countSizes() });
 
-QString prepareEndState(const QString& folder) { return bench::StoreRows(folder, { "itemlocs", "location" }); }
+QString prepareEndState(const QString& folder)
+{
+    return bench::StoreRows(folder, { "itemlocs", "location" });
+}
 
 void prepareThroughLayer(benchmark::State& state, const QString& folder)
 {
-    onModule(state, folder, [](TQZDM& module) { inventory::PrepareLocation(module, QStringLiteral("MAIN")); });
+    onModule(
+        state, folder, [](TQZDM& module) { inventory::PrepareLocation(module, QStringLiteral("MAIN")); });
 }
 
 // The location marked prepared, then per row of it one read of its stock
@@ -231,13 +235,14 @@ void prepareThroughLayer(benchmark::State& state, const QString& folder)
     db::SqlStatement& location
         = sql.cached(QStringLiteral("UPDATE %1 SET physicalprep = 1 WHERE location = 'MAIN' COLLATE NOCASE")
                          .arg(tableOf(sql, "location")));
-    db::SqlStatement& read = sql.cached(
-        QStringLiteral("SELECT _qz_rid, qtyonhand, valueonhand FROM %1 WHERE location = 'MAIN' COLLATE NOCASE "
-                       "ORDER BY location COLLATE NOCASE, itemcode COLLATE NOCASE")
-            .arg(rowsTable));
-    db::SqlStatement& prepare = sql.cached(QStringLiteral("UPDATE %1 SET stocktakeqty = ?1, stocktakecount = '', "
-                                                          "unitrate = ?2, adjustedunitrate = 0 WHERE _qz_rid = ?3")
-                                               .arg(rowsTable));
+    db::SqlStatement& read = sql.cached(QStringLiteral(
+        "SELECT _qz_rid, qtyonhand, valueonhand FROM %1 WHERE location = 'MAIN' COLLATE NOCASE "
+        "ORDER BY location COLLATE NOCASE, itemcode COLLATE NOCASE")
+                                            .arg(rowsTable));
+    db::SqlStatement& prepare
+        = sql.cached(QStringLiteral("UPDATE %1 SET stocktakeqty = ?1, stocktakecount = '', "
+                                    "unitrate = ?2, adjustedunitrate = 0 WHERE _qz_rid = ?3")
+                         .arg(rowsTable));
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     {
@@ -260,14 +265,15 @@ void prepareThroughLayer(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-const bool prepareRegistered = bench::registerPair(
-    { "PhysicalPrepare", bench::bySize(freshCopy), prepareThroughLayer, prepareRaw, prepareEndState, countSizes() });
+const bool prepareRegistered = bench::registerPair({ "PhysicalPrepare", bench::bySize(freshCopy),
+    prepareThroughLayer, prepareRaw, prepareEndState, countSizes() });
 
 QString importEndState(const QString& folder) { return bench::StoreRows(folder, { "itemlocs", "pitemloc" }); }
 
 void importThroughLayer(benchmark::State& state, const QString& folder)
 {
-    onModule(state, folder, [](TQZDM& module) { inventory::ImportMobileCounts(module, QStringLiteral("MAIN")); });
+    onModule(
+        state, folder, [](TQZDM& module) { inventory::ImportMobileCounts(module, QStringLiteral("MAIN")); });
 }
 
 // The location's mark read, its rows' codes read once (a handheld code may
@@ -279,19 +285,22 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     const QString rowsTable = tableOf(sql, "itemlocs");
     const QString handheldTable = tableOf(sql, "pitemloc");
-    db::SqlStatement& prepared = sql.cached(
-        QStringLiteral("SELECT physicalprep FROM %1 WHERE location = 'MAIN' COLLATE NOCASE").arg(tableOf(sql, "location")));
+    db::SqlStatement& prepared
+        = sql.cached(QStringLiteral("SELECT physicalprep FROM %1 WHERE location = 'MAIN' COLLATE NOCASE")
+                         .arg(tableOf(sql, "location")));
     db::SqlStatement& codes = sql.cached(
         QStringLiteral("SELECT itemcode FROM %1 WHERE location = 'MAIN' COLLATE NOCASE").arg(rowsTable));
     db::SqlStatement& handheld = sql.cached(
-        QStringLiteral("SELECT _qz_rid, Itemcode, Count FROM %1 WHERE Location = 'MAIN' COLLATE NOCASE").arg(handheldTable));
+        QStringLiteral("SELECT _qz_rid, Itemcode, Count FROM %1 WHERE Location = 'MAIN' COLLATE NOCASE")
+            .arg(handheldTable));
     db::SqlStatement& row = sql.cached(
         QStringLiteral("SELECT _qz_rid, stocktakecount FROM %1 WHERE itemcode = ?1 COLLATE NOCASE "
                        "AND location = 'MAIN' COLLATE NOCASE")
             .arg(rowsTable));
     db::SqlStatement& count
         = sql.cached(QStringLiteral("UPDATE %1 SET stocktakecount = ?1 WHERE _qz_rid = ?2").arg(rowsTable));
-    db::SqlStatement& taken = sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?1").arg(handheldTable));
+    db::SqlStatement& taken
+        = sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?1").arg(handheldTable));
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     bench::readAll(prepared);
@@ -331,9 +340,8 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-const bool importRegistered = bench::registerPair(
-    { "PhysicalImport", bench::bySize(freshCopy), importThroughLayer, importRaw, importEndState, countSizes() });
-
+const bool importRegistered = bench::registerPair({ "PhysicalImport", bench::bySize(freshCopy),
+    importThroughLayer, importRaw, importEndState, countSizes() });
 }
 
 int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -14,7 +14,6 @@
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 
-
 namespace bench {
 
 SendCompany& sendCompany()
@@ -134,5 +133,4 @@ QString keyCondition(db::SqlConnection& sql, const QString& table, const QString
     }
     throw std::runtime_error(QStringLiteral("%1 has no index on %2").arg(table, columns.join(u',')).toStdString());
 }
-
 }

@@ -1,6 +1,5 @@
 #include "hostexchange/HostSend.h"
 
-
 #include <algorithm>
 
 #include <QDate>
@@ -150,10 +149,10 @@ void MarkRows(const StoreTable& store, const std::vector<qint64>& rows,
         QStringList ids;
         for (int n = 0; n < count; ++n)
             ids << QStringLiteral("?%1").arg(firstId + n);
-        return store.sql().cached(QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (%4)")
-                                      .arg(store.table, assignments.join(QStringLiteral(", ")),
-                                          db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)),
-                                          ids.join(QStringLiteral(", "))));
+        return store.sql().cached(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (%4)")
+                .arg(store.table, assignments.join(QStringLiteral(", ")),
+                    db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)), ids.join(QStringLiteral(", "))));
     };
     db::SqlStatement* full = nullptr;
     for (std::size_t at = 0; at < rows.size(); at += kMarkedPerStatement) {

@@ -136,7 +136,8 @@ public:
         if (known == orders_.end()) {
             std::optional<OrderMarks> marks;
             if (orderLookup.FindKey({ order }))
-                marks = OrderMarks { sendText(orderLookup, u"potype"_s), sendFlag(orderLookup, u"postedtokq"_s) };
+                marks = OrderMarks { sendText(orderLookup, u"potype"_s),
+                    sendFlag(orderLookup, u"postedtokq"_s) };
             known = orders_.emplace(order, std::move(marks)).first;
         }
         return known->second;

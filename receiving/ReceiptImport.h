@@ -19,7 +19,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "receiving/ReceiptKinds.h"
+#include "data/ReceiptKinds.h"
 
 class OpenedImportFile;
 class TQZDM;

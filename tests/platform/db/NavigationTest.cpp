@@ -329,7 +329,8 @@ TEST_F(NavigationTest, KeySetAnswersAsFindKeyWithoutMoving)
     TtbTable lines(&database);
     lines.SetTableName(QStringLiteral("LINES"));
     lines.Open();
-    for (const auto& [ponumber, lineNo, descr, cost] : { std::tuple { "P", 1, "bolt", 1.5 }, { "p", 2, "Anchor", 3.0 } }) {
+    for (const auto& [ponumber, lineNo, descr, cost] :
+        { std::tuple { "P", 1, "bolt", 1.5 }, { "p", 2, "Anchor", 3.0 } }) {
         lines.Append();
         lines.FieldByName(QStringLiteral("ponumber")).SetAsString(QLatin1String(ponumber));
         lines.FieldByName(QStringLiteral("polineno")).SetAsInteger(lineNo);
@@ -362,7 +363,8 @@ TEST_F(NavigationTest, KeySetAnswersAsFindKeyWithoutMoving)
         { &lines, "cost", { 2.0 }, false },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.index), c.key.first().toString()).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(QLatin1String(c.index), c.key.first().toString()).toStdString());
         c.table->SetIndexFieldNames(QLatin1String(c.index));
         c.table->First();
         const qint64 before = c.table->GetBookmark().recordId;
