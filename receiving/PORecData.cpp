@@ -873,12 +873,7 @@ void PORecData::RecHeadersupplierValidate(TField& field)
 {
     if (!RecDetail.IsEmpty())
         throw Exception(QStringLiteral("You can not change the vendor whilst orders exist on the receipt."));
-    const QString code = field.AsString();
-    if (code.trimmed().isEmpty() || HostVendorExists(FormatVendor(code)))
-        return;
-    if (MayAddVendors)
-        AddVendor(code);
-    throw Exception(QStringLiteral("Vendor ") + code + QStringLiteral(" not set up."));
+    CheckHeaderVendor(field.AsString(), AddVendor);
 }
 
 void PORecData::RecHeadersupplierChange(TField& field)
@@ -890,7 +885,7 @@ void PORecData::RecHeadersupplierChange(TField& field)
     }
     QString name;
     if (!code.trimmed().isEmpty() && HostVendorExists(code)
-        && KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VTYPE")).AsInteger() != 4)
+        && !HostVendorRecordIsSummary(KQAPDM->KQSUPPLIERS))
         name = KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VNAME")).AsString().left(29);
     fieldOf(RecHeader, "vendorname").SetAsString(name);
     SetReceiptTermsDates();
