@@ -153,8 +153,8 @@ void sendRaw(benchmark::State& state, const QString& folder)
             .arg(classes, bench::keyCondition(sql, classes, { QStringLiteral("class") })));
     db::SqlStatement& location = sql.cached(QStringLiteral("SELECT * FROM %1 WHERE %2")
             .arg(locations, bench::keyCondition(sql, locations, { QStringLiteral("location") })));
-    db::SqlStatement& mark
-        = sql.cached(QStringLiteral("UPDATE %1 SET kqupdate = 'T', kqpostseq = 1 WHERE _qz_rid = ?").arg(rows));
+    const QString mark = QStringLiteral("UPDATE %1 SET kqupdate = 'T', kqpostseq = 1 WHERE _qz_rid IN (%2)")
+                             .arg(rows, QStringLiteral("%1"));
     const QString out = bench::outFolder(folder);
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -185,11 +185,7 @@ void sendRaw(benchmark::State& state, const QString& folder)
         raised->bindInt(1, QDate::currentDate().toJulianDay());
         raised->step();
     }
-    for (const qint64 row : taken) {
-        db::StatementScope sent(mark);
-        sent->bindInt(1, row);
-        sent->step();
-    }
+    bench::markRows(sql, mark, taken);
     sql.exec(QStringLiteral("COMMIT"));
     bench::writeBytes(ImportFiles::Path(out, CostSend::JobCostFile), made.jobCostBytes);
     bench::writeBytes(ImportFiles::Path(out, CostSend::EquipmentFile), made.equipmentBytes);

@@ -8,6 +8,8 @@
 #include "platform/db/Dictionary.h"
 #include "platform/db/Sqlite.h"
 
+#include <sqlite3.h>
+
 namespace bench {
 
 namespace {
@@ -131,6 +133,26 @@ QByteArray ColumnBytes(db::SqlStatement& statement, int column)
     int bytes = 0;
     const char* text = statement.columnText(column, &bytes);
     return QByteArray(text, bytes);
+}
+
+void touchColumns(db::SqlStatement& statement, int first)
+{
+    const int columns = sqlite3_column_count(statement.raw());
+    for (int column = first; column < columns; ++column) {
+        int bytes = 0;
+        statement.columnText(column, &bytes);
+    }
+}
+
+int readAll(db::SqlStatement& statement)
+{
+    db::StatementScope scope(statement);
+    int rows = 0;
+    while (scope->step()) {
+        touchColumns(*scope);
+        ++rows;
+    }
+    return rows;
 }
 
 RawCounter::RawCounter(db::SqlConnection& sql, const QString& read, const QString& store)

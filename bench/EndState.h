@@ -44,6 +44,13 @@ bool SameEndState(
 // The text of a column of the statement's row, as bytes.
 QByteArray ColumnBytes(db::SqlStatement& statement, int column);
 
+// Touches the columns of the statement's row from `first` on, as a record
+// read would (each column's text).
+void touchColumns(db::SqlStatement& statement, int first = 0);
+// Reads every row of a statement (bound already), touching each column;
+// returns the rows read.
+int readAll(db::SqlStatement& statement);
+
 // A counter of the store: read once before the raw side's writes, stepped in
 // memory and stored once at their end.
 class RawCounter final {

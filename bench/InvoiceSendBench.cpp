@@ -187,8 +187,9 @@ void sendRaw(benchmark::State& state, const QString& folder)
             .arg(headers, bench::keyCondition(sql, headers, { QStringLiteral("postedtokq") }).replace(u'?', u'0')));
     db::SqlStatement& invoiceLines = sql.cached(QStringLiteral("SELECT * FROM %1 WHERE %2")
             .arg(lines, bench::keyCondition(sql, lines, { QStringLiteral("invoiceno"), QStringLiteral("supplier") })));
-    db::SqlStatement& mark
-        = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, postingsequence = 2 WHERE _qz_rid = ?").arg(headers));
+    const QString mark
+        = QStringLiteral("UPDATE %1 SET postedtokq = 1, postingsequence = 2 WHERE _qz_rid IN (%2)")
+              .arg(headers, QStringLiteral("%1"));
     // The host's files by store (a store is a folder's); each read in a read
     // scope of its own.
     std::map<QString, std::unique_ptr<db::SqlConnection>> hosts;
@@ -247,11 +248,7 @@ void sendRaw(benchmark::State& state, const QString& folder)
         db::StatementScope raised(sequence);
         raised->step();
     }
-    for (const qint64 row : rows) {
-        db::StatementScope sent(mark);
-        sent->bindInt(1, row);
-        sent->step();
-    }
+    bench::markRows(sql, mark, rows);
     sql.exec(QStringLiteral("COMMIT"));
     bench::writeBytes(path, made.fileBytes);
     state.PauseTiming();

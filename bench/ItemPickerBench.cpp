@@ -6,6 +6,8 @@
 // Items: itemcode STRING 20 (key 0, case-insensitive), itemdescription
 // STRING 50 (key 1), class STRING 10. Codes "IT" + six digits; the typed
 // codes are spread over the whole file, so a search that scanned would show.
+// After the timed searches, untimed ones check where the list stands; a
+// wrong place stops the benchmark with an error.
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +85,24 @@ QString itemFolder(int count)
     return folder;
 }
 
+// What is wrong with the list after typing each beginning of code; empty
+// when nothing is. Each beginning stands on the first item whose code
+// begins with it, the whole code on its item.
+QString wrongSearches(TtbTable& items, int count, const QString& code)
+{
+    for (int typed = 1; typed <= code.size(); ++typed) {
+        const QString text = code.left(typed);
+        int first = 0;
+        while (first < count && !itemCode(first).startsWith(text, Qt::CaseInsensitive))
+            ++first;
+        const bool found = TItemLookup::SearchItem(items, QStringLiteral("itemcode"), text.toLower());
+        const QString stands = items.FieldByName(QStringLiteral("itemcode")).AsString();
+        if (!found || stands != itemCode(first))
+            return QStringLiteral("typing %1 stood on %2").arg(text, stands);
+    }
+    return {};
+}
+
 // Types whole codes character by character; each state counts one character.
 void TypingByCode(benchmark::State& state)
 {
@@ -106,6 +126,8 @@ void TypingByCode(benchmark::State& state)
         benchmark::DoNotOptimize(
             TItemLookup::SearchItem(items, QStringLiteral("itemcode"), code.left(typed).toLower()));
     }
+    if (const QString wrong = wrongSearches(items, count, code); !wrong.isEmpty())
+        state.SkipWithError(wrong.toStdString().c_str());
 }
 
 // The same with the description order and a text no item begins with: the
@@ -119,9 +141,14 @@ void TypingNotFound(benchmark::State& state)
     items.SetTableName(QStringLiteral("ITEMS"));
     items.SetIndexFieldNames(QStringLiteral("itemdescription"));
     items.Open();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            TItemLookup::SearchItem(items, QStringLiteral("itemdescription"), QStringLiteral("Pas")));
+    const qint64 first = items.GetBookmark().recordId;
+    bool found = false;
+    for (auto _ : state) {
+        found = TItemLookup::SearchItem(items, QStringLiteral("itemdescription"), QStringLiteral("Pas"));
+        benchmark::DoNotOptimize(found);
+    }
+    if (found || items.GetBookmark().recordId != first)
+        state.SkipWithError("a search for a text no item begins with moved the list");
 }
 
 }

@@ -2,25 +2,24 @@
 // sample company: N orders of L lines go out (N C and L N CI records) after
 // an earlier send of N orders of L lines that the send re-checks against the
 // host, which holds them all; 10 and 100 orders of 100 lines, and 200 and
-// 2,000 orders of 5 lines, where what the send pays per order shows. The layer runs the whole send
-// (sequence, re-check of the orders and every line against the host files,
-// the records, the marks) in one transaction and saves JCCommit.TXT; the raw
-// side writes the same marks with prepared statements in one transaction
-// (the sequence, each order's lines and header by order number) and the
-// file's bytes. Each repetition starts from a fresh copy of the same folder;
-// both end states (the columns the send changes, and the file) are compared.
+// 2,000 orders of 5 lines, where what the send pays per order shows. The
+// layer runs the whole send (sequence, re-check of the orders and every line
+// against the host files, the records, the marks) in one transaction and
+// saves JCCommit.TXT; the raw side writes the same marks with prepared
+// statements in one transaction (the sequence, the lines and the orders by
+// rowid) and the file's bytes. Each repetition starts from a fresh copy of the same folder;
+// both end states (every column of every row of the files the send may
+// change, and the file's hash) are compared column by column.
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <vector>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
-#include <sqlite3.h>
-
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/PostingBench.h"
 #include "bench/SendBench.h"
@@ -147,30 +146,11 @@ const Prepared& prepared(int orders, int linesPerOrder)
     return folders.emplace(std::pair { orders, linesPerOrder }, made).first->second;
 }
 
-// Every column of every row of the files the send may change, in rowid
-// order, and the file, as one digest.
+// Every column of every row of the files the send may change, and the file.
 QString endState(const QString& folder)
 {
-    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    QCryptographicHash rows(QCryptographicHash::Sha1);
-    for (const char* name : { "control", "poheader", "podetail", "povar", "povardet" }) {
-        db::StatementScope statement(sql.cached(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(bench::tableOf(sql, name))));
-        const int columns = sqlite3_column_count(statement->raw());
-        while (statement->step()) {
-            for (int column = 0; column < columns; ++column) {
-                int bytes = 0;
-                const char* text = statement->columnText(column, &bytes);
-                rows.addData(QByteArray::number(statement->columnType(column)));
-                rows.addData(QByteArrayView(text, bytes));
-                rows.addData("\x1f");
-            }
-            rows.addData("\x1e");
-        }
-    }
-    QFile file(ImportFiles::Path(bench::outFolder(folder), kFile));
-    file.open(QIODevice::ReadOnly);
-    return QString::fromLatin1(rows.result().toHex()) + QLatin1Char('|')
-        + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+    return bench::sendRowsAndFiles(
+        folder, { "control", "poheader", "podetail", "povar", "povardet" }, { kFile });
 }
 
 QString freshCopy(benchmark::State& state, int orders)
@@ -192,7 +172,8 @@ void sendLayer(benchmark::State& state, const QString& folder)
 // previous sequence's orders and lines, the host's commitments and their
 // items, the lines waiting for a unit rate), one read of the waiting orders
 // and their lines with every column a record takes, one write per changed
-// row by rowid, the sequence stepped once, and the file's bytes.
+// row by rowid (many rows to a statement), the sequence stepped once, and
+// the file's bytes.
 void sendRaw(benchmark::State& state, const QString& folder)
 {
     const Prepared& made = prepared(int(state.range(0)), int(state.range(1)));
@@ -214,10 +195,12 @@ void sendRaw(benchmark::State& state, const QString& folder)
                        "category, taxgroup, taxamount, origqtyordered, unitrate, unitofmeasure, origextendedvalue "
                        "FROM %1 WHERE ponumber = ? COLLATE NOCASE AND coalesce(povarid, 0) < 1")
             .arg(lines));
-    db::SqlStatement& markLine
-        = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, postingseq = 2 WHERE rowid = ?").arg(lines));
-    db::SqlStatement& markOrder
-        = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE rowid = ?").arg(headers));
+    const QString markLines
+        = QStringLiteral("UPDATE %1 SET postedtokq = 1, postingseq = 2 WHERE rowid IN (%2)")
+              .arg(lines, QStringLiteral("%1"));
+    const QString markOrders
+        = QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE rowid IN (%2)")
+              .arg(headers, QStringLiteral("%1"));
     const bench::HostFile commitments = bench::hostFileOf(KQJCDM->COMMITMENTS);
     const bench::HostFile items = bench::hostFileOf(KQJCDM->COMMITMENTITEMS);
     db::SqlConnection host(commitments.store, db::SqlConnection::Mode::OpenExisting, 3000);
@@ -233,18 +216,20 @@ void sendRaw(benchmark::State& state, const QString& folder)
     bench::readAll(previousLines);
     bench::readAll(hostItems);
     bench::readAll(unitRateLines);
-    std::vector<std::pair<qint64, QByteArray>> orders;
+    std::vector<qint64> orderRows;
+    std::vector<QByteArray> orders;
     {
         db::StatementScope waiting(waitingOrders);
         while (waiting->step()) {
             bench::touchColumns(*waiting, 2);
             int bytes = 0;
             const char* order = waiting->columnText(1, &bytes);
-            orders.emplace_back(waiting->columnInt(0), QByteArray(order, bytes));
+            orderRows.push_back(waiting->columnInt(0));
+            orders.emplace_back(order, bytes);
         }
     }
     std::vector<qint64> rows;
-    for (const auto& [row, order] : orders) {
+    for (const QByteArray& order : orders) {
         waitingLines.bindText(1, order);
         db::StatementScope waiting(waitingLines);
         while (waiting->step()) {
@@ -256,16 +241,8 @@ void sendRaw(benchmark::State& state, const QString& folder)
         db::StatementScope raised(sequence);
         raised->step();
     }
-    for (const qint64 row : rows) {
-        db::StatementScope marked(markLine);
-        marked->bindInt(1, row);
-        marked->step();
-    }
-    for (const auto& order : orders) {
-        db::StatementScope sent(markOrder);
-        sent->bindInt(1, order.first);
-        sent->step();
-    }
+    bench::markRows(sql, markLines, rows);
+    bench::markRows(sql, markOrders, orderRows);
     sql.exec(QStringLiteral("COMMIT"));
     QFile file(path);
     file.open(QIODevice::WriteOnly);

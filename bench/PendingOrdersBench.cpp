@@ -13,9 +13,13 @@
 // Each benchmark runs both sides on equal fresh copies of the data and
 // reports layer_ms, raw_ms and ratio; the time shown is the layer's. Fill
 // also reports scan_ms, the filtered header table read alone, without the
-// copy into the list.
+// copy into the list. Both sides must end alike, else the benchmark stops
+// with an error: CommitPending's stores column by column, Fill's list and
+// raw rows field by field.
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include <benchmark/benchmark.h>
 
@@ -27,11 +31,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench/EndState.h"
+#include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "data/ControlSettings.h"
 #include "orders/PendingOrders.h"
 #include "platform/db/ClientDataSet.h"
-#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -84,10 +89,7 @@ QString makeFolder(int orders, int pendingEvery, bool lines)
     return folder;
 }
 
-QString storeOf(const QString& folder)
-{
-    return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
-}
+using bench::storeOf;
 
 // Two equal copies of one folder: the layer's and the raw side's.
 std::pair<QString, QString> twoCopies(int orders, int pendingEvery, bool lines)
@@ -207,6 +209,12 @@ void report(benchmark::State& state, double layerMs, double rawMs, int orders)
     state.counters["layer_us_per_order"] = layerMs * 1000 / orders;
 }
 
+// What committing pending orders changes.
+QString commitEndState(const QString& folder)
+{
+    return bench::StoreRows(folder, { "poheader", "podetail", "itmmastr", "itemlocs" });
+}
+
 void CommitPending(benchmark::State& state)
 {
     const int orders = int(state.range(0));
@@ -221,7 +229,27 @@ void CommitPending(benchmark::State& state)
         timer.restart();
         commitRaw(rawFolder, orders);
         report(state, layerMs, timer.nsecsElapsed() / 1e6, orders);
+        std::map<int, QString> reached;
+        if (!bench::SameEndState(state, reached, orders, commitEndState(layerFolder))
+            || !bench::SameEndState(state, reached, orders, commitEndState(rawFolder)))
+            break;
     }
+}
+
+// The fields of the list compared between the sides: its texts and status
+// as text, its amount as a number.
+const QStringList kListTexts { QStringLiteral("ponumber"), QStringLiteral("supplier"),
+    QStringLiteral("supname"), QStringLiteral("podesc"), QStringLiteral("postatus") };
+const QString kListAmount = QStringLiteral("poorigamount");
+
+// One row of the list as compared: "ponumber=B0000000, ...".
+QString listRow(const std::function<QString(const QString& field)>& text, double amount)
+{
+    QStringList cells;
+    for (const QString& field : kListTexts)
+        cells << field + QLatin1Char('=') + text(field);
+    cells << kListAmount + QLatin1Char('=') + QString::number(amount);
+    return cells.join(QStringLiteral(", "));
 }
 
 void Fill(benchmark::State& state)
@@ -230,7 +258,8 @@ void Fill(benchmark::State& state)
     const QString folder = makeFolder(pending * 10, 10, false);
     const QString filter
         = orders::PendingOrderFilter(false, orders::PendingSelection::AllUncommitted, QString());
-    const auto fillThroughLayer = [&] {
+    // rows, when given, gets the list's rows (listRow), one line each.
+    const auto fillThroughLayer = [&](QStringList* rows) {
         TtbDatabase database;
         database.SetDirectory(folder);
         TtbTable headers(&database);
@@ -243,6 +272,11 @@ void Fill(benchmark::State& state)
         list.Open();
         if (list.RecordCount() != pending)
             throw std::runtime_error("the list is not complete");
+        if (rows == nullptr)
+            return;
+        for (list.First(); !list.Eof(); list.Next())
+            *rows << listRow([&list](const QString& field) { return list.FieldByName(field).AsString(); },
+                list.FieldByName(kListAmount).AsFloat());
     };
     const auto scanThroughLayer = [&] {
         TtbDatabase database;
@@ -254,7 +288,7 @@ void Fill(benchmark::State& state)
             for (int f = 0; f < headers.FieldCount(); ++f)
                 benchmark::DoNotOptimize(headers.Fields(f).Value());
     };
-    const auto readRaw = [&] {
+    const auto readRaw = [&](QStringList* listed) {
         db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
         QStringList columns;
         for (const QString& field : orders::PendingListFields())
@@ -268,6 +302,14 @@ void Fill(benchmark::State& state)
             for (int column = 0; column < sqlite3_column_count(read->raw()); ++column)
                 benchmark::DoNotOptimize(read->column(column));
             ++rows;
+            if (listed == nullptr)
+                continue;
+            const QStringList& fields = orders::PendingListFields();
+            *listed << listRow(
+                [&](const QString& field) {
+                    return QString::fromUtf8(bench::ColumnBytes(*read, int(fields.indexOf(field))));
+                },
+                read->columnDouble(int(fields.indexOf(kListAmount))));
         }
         if (rows != pending)
             throw std::runtime_error("the raw read is not complete");
@@ -283,12 +325,22 @@ void Fill(benchmark::State& state)
         // alone for a cold file or a burst of load on the machine.
         double layerMs = 1e300, scanMs = 1e300, rawMs = 1e300;
         for (int round = 0; round < 3; ++round) {
-            rawMs = std::min(rawMs, elapsedMs(readRaw));
-            layerMs = std::min(layerMs, elapsedMs(fillThroughLayer));
+            rawMs = std::min(rawMs, elapsedMs([&] { readRaw(nullptr); }));
+            layerMs = std::min(layerMs, elapsedMs([&] { fillThroughLayer(nullptr); }));
             scanMs = std::min(scanMs, elapsedMs(scanThroughLayer));
         }
         state.counters["scan_ms"] = scanMs;
         report(state, layerMs, rawMs, pending);
+        QStringList listed;
+        QStringList read;
+        fillThroughLayer(&listed);
+        readRaw(&read);
+        std::map<int, QString> reached;
+        if (!bench::SameEndState(
+                state, reached, pending, QStringLiteral("list: ") + listed.join(QStringLiteral("\nlist: ")))
+            || !bench::SameEndState(
+                state, reached, pending, QStringLiteral("list: ") + read.join(QStringLiteral("\nlist: "))))
+            break;
     }
 }
 

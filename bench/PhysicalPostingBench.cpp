@@ -4,9 +4,10 @@
 // location's stock corrected and its count cleared, the item's totals set;
 // the location unprepared once. Both sides must end with the same store,
 // every row column by column, else the benchmark stops with an error.
-// Beside it, the preparation of the same location and the import of a
-// handheld count for each of its rows, timed alone to show they grow
-// linearly.
+// Beside it, the preparation of the same location (each row's quantity and
+// unit rate taken, its count cleared) and the import of a handheld count
+// for each of its rows (each row's count set, the handheld row deleted),
+// each against its raw writes and with its end state compared the same way.
 
 #include <benchmark/benchmark.h>
 
@@ -82,20 +83,26 @@ QString endState(const QString& folder)
         folder, { "itemlocs", "itmmastr", "ictrans", "icvtrans", "location", "pitemloc" });
 }
 
-void postThroughLayer(benchmark::State& state, const QString& folder)
+// The data module opened on folder, timed around step alone.
+void onModule(benchmark::State& state, const QString& folder, const std::function<void(TQZDM&)>& step)
 {
     WriteAlias(QStringLiteral("QZData"), folder);
     DataFolder = folder;
     QZDM = std::make_unique<TQZDM>();
+    state.ResumeTiming();
+    step(*QZDM);
+    state.PauseTiming();
+    QZDM.reset();
+}
+
+void postThroughLayer(benchmark::State& state, const QString& folder)
+{
     inventory::PhysicalPostingRun run;
     run.location = QStringLiteral("MAIN");
     run.accountingDate = kAccounting;
     run.adjustmentAccount = QStringLiteral("59000.00");
     run.accountExists = [](const QString&) { return true; };
-    state.ResumeTiming();
-    inventory::PostPhysicalCount(*QZDM, run);
-    state.PauseTiming();
-    QZDM.reset();
+    onModule(state, folder, [&run](TQZDM& module) { inventory::PostPhysicalCount(module, run); });
 }
 
 [[gnu::noinline]] void postRaw(benchmark::State& state, const QString& folder)
@@ -208,49 +215,133 @@ bench::Sizes countSizes()
 const bool registered
     = bench::registerPair({ "PhysicalPost", bench::bySize(freshCopy), postThroughLayer, postRaw, endState, countSizes() });
 
-// The module of a fresh copy, timed around step alone.
-void runOnModule(benchmark::State& state, const std::function<void(TQZDM&)>& step)
+QString prepareEndState(const QString& folder)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = freshCopy(int(state.range(0)));
-        WriteAlias(QStringLiteral("QZData"), folder);
-        DataFolder = folder;
-        QZDM = std::make_unique<TQZDM>();
-        state.ResumeTiming();
-        step(*QZDM);
-        state.PauseTiming();
-        QZDM.reset();
-        state.ResumeTiming();
+    return bench::StoreRows(folder, { "itemlocs", "location" });
+}
+
+void prepareThroughLayer(benchmark::State& state, const QString& folder)
+{
+    onModule(
+        state, folder, [](TQZDM& module) { inventory::PrepareLocation(module, QStringLiteral("MAIN")); });
+}
+
+// The location marked prepared, then per row of it one read of its stock
+// and one write of what the count starts from.
+[[gnu::noinline]] void prepareRaw(benchmark::State& state, const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString rowsTable = tableOf(sql, "itemlocs");
+    db::SqlStatement& location
+        = sql.cached(QStringLiteral("UPDATE %1 SET physicalprep = 1 WHERE location = 'MAIN' COLLATE NOCASE")
+                         .arg(tableOf(sql, "location")));
+    db::SqlStatement& read = sql.cached(QStringLiteral(
+        "SELECT _qz_rid, qtyonhand, valueonhand FROM %1 WHERE location = 'MAIN' COLLATE NOCASE "
+        "ORDER BY location COLLATE NOCASE, itemcode COLLATE NOCASE")
+                                            .arg(rowsTable));
+    db::SqlStatement& prepare
+        = sql.cached(QStringLiteral("UPDATE %1 SET stocktakeqty = ?1, stocktakecount = '', "
+                                    "unitrate = ?2, adjustedunitrate = 0 WHERE _qz_rid = ?3")
+                         .arg(rowsTable));
+    state.ResumeTiming();
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    {
+        db::StatementScope marked(location);
+        marked->step();
     }
-}
-
-void PhysicalPrepare_Layer(benchmark::State& state)
-{
-    runOnModule(state, [](TQZDM& module) { inventory::PrepareLocation(module, QStringLiteral("MAIN")); });
-}
-
-void PhysicalImport_Layer(benchmark::State& state)
-{
-    runOnModule(state, [](TQZDM& module) { inventory::ImportMobileCounts(module, QStringLiteral("MAIN")); });
-}
-
-void registerStep(const char* name, void (*step)(benchmark::State&))
-{
-    benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(name, step);
-    registered->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const std::vector<std::int64_t>& arguments : countSizes()) {
-        registered->Args(arguments);
-        if (bench::smallestOnly())
-            break;
+    db::StatementScope rows(read);
+    while (rows->step()) {
+        const double quantity = rows->columnDouble(1);
+        const double value = rows->columnDouble(2);
+        db::StatementScope prepared(prepare);
+        prepared->bindDouble(1, quantity);
+        // The rate as the count shows it: fifteen significant digits.
+        prepared->bindDouble(
+            2, quantity != 0 && value != 0 ? QString::number(value / quantity, 'g', 15).toDouble() : 0.0);
+        prepared->bindInt(3, rows->columnInt(0));
+        prepared->step();
     }
+    sql.exec(QStringLiteral("COMMIT"));
+    state.PauseTiming();
 }
 
-}
+const bool prepareRegistered = bench::registerPair({ "PhysicalPrepare", bench::bySize(freshCopy),
+    prepareThroughLayer, prepareRaw, prepareEndState, countSizes() });
 
-int main(int argc, char** argv)
+QString importEndState(const QString& folder) { return bench::StoreRows(folder, { "itemlocs", "pitemloc" }); }
+
+void importThroughLayer(benchmark::State& state, const QString& folder)
 {
-    registerStep("PhysicalPrepare_Layer", PhysicalPrepare_Layer);
-    registerStep("PhysicalImport_Layer", PhysicalImport_Layer);
-    return bench::runPostings(argc, argv);
+    onModule(
+        state, folder, [](TQZDM& module) { inventory::ImportMobileCounts(module, QStringLiteral("MAIN")); });
 }
+
+// The location's mark read, its rows' codes read once (a handheld code may
+// be the cut beginning of a longer one), then per handheld row the row it
+// counts found by key with the count it holds, its count written and the
+// handheld row deleted.
+[[gnu::noinline]] void importRaw(benchmark::State& state, const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString rowsTable = tableOf(sql, "itemlocs");
+    const QString handheldTable = tableOf(sql, "pitemloc");
+    db::SqlStatement& prepared
+        = sql.cached(QStringLiteral("SELECT physicalprep FROM %1 WHERE location = 'MAIN' COLLATE NOCASE")
+                         .arg(tableOf(sql, "location")));
+    db::SqlStatement& codes = sql.cached(
+        QStringLiteral("SELECT itemcode FROM %1 WHERE location = 'MAIN' COLLATE NOCASE").arg(rowsTable));
+    db::SqlStatement& handheld = sql.cached(
+        QStringLiteral("SELECT _qz_rid, Itemcode, Count FROM %1 WHERE Location = 'MAIN' COLLATE NOCASE")
+            .arg(handheldTable));
+    db::SqlStatement& row = sql.cached(
+        QStringLiteral("SELECT _qz_rid, stocktakecount FROM %1 WHERE itemcode = ?1 COLLATE NOCASE "
+                       "AND location = 'MAIN' COLLATE NOCASE")
+            .arg(rowsTable));
+    db::SqlStatement& count
+        = sql.cached(QStringLiteral("UPDATE %1 SET stocktakecount = ?1 WHERE _qz_rid = ?2").arg(rowsTable));
+    db::SqlStatement& taken
+        = sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?1").arg(handheldTable));
+    state.ResumeTiming();
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    bench::readAll(prepared);
+    bench::readAll(codes);
+    struct Handheld {
+        qint64 id;
+        QByteArray item;
+        double count;
+    };
+    std::vector<Handheld> counts;
+    {
+        db::StatementScope read(handheld);
+        while (read->step())
+            counts.push_back({ read->columnInt(0), bench::ColumnBytes(*read, 1), read->columnDouble(2) });
+    }
+    for (const Handheld& counted : counts) {
+        qint64 rowId = 0;
+        {
+            db::StatementScope found(row);
+            found->bindText(1, counted.item);
+            if (!found->step())
+                continue;
+            rowId = found->columnInt(0);
+            bench::touchColumns(*found, 1);
+        }
+        {
+            db::StatementScope written(count);
+            written->bindText(1, inventory::CountText(counted.count).toUtf8());
+            written->bindInt(2, rowId);
+            written->step();
+        }
+        db::StatementScope deleted(taken);
+        deleted->bindInt(1, counted.id);
+        deleted->step();
+    }
+    sql.exec(QStringLiteral("COMMIT"));
+    state.PauseTiming();
+}
+
+const bool importRegistered = bench::registerPair({ "PhysicalImport", bench::bySize(freshCopy),
+    importThroughLayer, importRaw, importEndState, countSizes() });
+}
+
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -1,5 +1,6 @@
 #include "bench/SendBench.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QCryptographicHash>
@@ -12,8 +13,6 @@
 #include "bench/OrderFolders.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
-
-#include <sqlite3.h>
 
 namespace bench {
 
@@ -87,6 +86,25 @@ HostFile hostFileOf(const TtbTable& table)
         name.section(QStringLiteral(";RES:"), 1, 1).section(QLatin1Char(';'), 0, 0).toUtf8() };
 }
 
+void markRows(db::SqlConnection& sql, const QString& update, const std::vector<qint64>& rows)
+{
+    constexpr std::size_t perStatement = 64;
+    const auto marking = [&](std::size_t count) -> db::SqlStatement& {
+        QStringList ids;
+        for (std::size_t n = 1; n <= count; ++n)
+            ids << QStringLiteral("?%1").arg(n);
+        return sql.cached(update.arg(ids.join(QStringLiteral(", "))));
+    };
+    db::SqlStatement* full = rows.size() >= perStatement ? &marking(perStatement) : nullptr;
+    for (std::size_t at = 0; at < rows.size(); at += perStatement) {
+        const std::size_t count = std::min(rows.size() - at, perStatement);
+        db::StatementScope marked(count == perStatement ? *full : marking(count));
+        for (std::size_t n = 0; n < count; ++n)
+            marked->bindInt(int(n) + 1, rows[at + n]);
+        marked->step();
+    }
+}
+
 QString keyCondition(db::SqlConnection& sql, const QString& table, const QStringList& columns)
 {
     db::StatementScope indexes(sql.cached(
@@ -115,25 +133,4 @@ QString keyCondition(db::SqlConnection& sql, const QString& table, const QString
     }
     throw std::runtime_error(QStringLiteral("%1 has no index on %2").arg(table, columns.join(u',')).toStdString());
 }
-
-void touchColumns(db::SqlStatement& statement, int first)
-{
-    const int columns = sqlite3_column_count(statement.raw());
-    for (int column = first; column < columns; ++column) {
-        int bytes = 0;
-        statement.columnText(column, &bytes);
-    }
-}
-
-int readAll(db::SqlStatement& statement)
-{
-    db::StatementScope scope(statement);
-    int rows = 0;
-    while (scope->step()) {
-        touchColumns(*scope);
-        ++rows;
-    }
-    return rows;
-}
-
 }

@@ -6,6 +6,7 @@
 // and the file's hash).
 
 #include <initializer_list>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -65,12 +66,11 @@ struct HostFile {
 };
 HostFile hostFileOf(const TtbTable& table);
 
-// Touches the columns of the statement's row from `first` on, as a record
-// read would (each column's text).
-void touchColumns(db::SqlStatement& statement, int first = 0);
-// Reads every row of a statement (bound already), touching each column;
-// returns the rows read.
-int readAll(db::SqlStatement& statement);
+// Marks rows by record id as a send's marks are written: update is an
+// UPDATE whose WHERE clause ends "IN (%1)", %1 taking up to 64 parameters,
+// since a statement per row costs half as much again as the rows' own
+// updates.
+void markRows(db::SqlConnection& sql, const QString& update, const std::vector<qint64>& rows);
 
 // "a = ? AND b = ?" over the leading columns of an index of the table
 // (quoted SQL name), each compared as that index compares it (its

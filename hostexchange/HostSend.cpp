@@ -1,5 +1,6 @@
 #include "hostexchange/HostSend.h"
 
+#include <algorithm>
 
 #include <QDate>
 
@@ -15,6 +16,14 @@
 #include "platform/os/DesktopLauncher.h"
 #include "platform/os/InheritedLock.h"
 #include "platform/settings/Paths.h"
+
+namespace {
+
+// Rows a statement of MarkRows marks: a statement per row costs a third more
+// than the row's own update; beyond some dozens, more rows save little.
+constexpr int kMarkedPerStatement = 64;
+
+}
 
 namespace SendKinds {
 
@@ -134,17 +143,28 @@ void MarkRows(const StoreTable& store, const std::vector<qint64>& rows,
         stored.push_back(store.stored(field, value));
         assignments << QStringLiteral("%1 = ?%2").arg(db::quoteIdentifier(field)).arg(stored.size());
     }
-    const int idParameter = int(stored.size()) + 1;
-    db::SqlStatement& mark = store.sql().cached(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
-                                                    .arg(store.table, assignments.join(QStringLiteral(", ")),
-                                                        db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))
-                                                    .arg(idParameter));
-    for (const qint64 row : rows) {
+    const int firstId = int(stored.size()) + 1;
+    // The statement that marks `count` rows, prepared once per connection.
+    const auto marking = [&](int count) -> db::SqlStatement& {
+        QStringList ids;
+        for (int n = 0; n < count; ++n)
+            ids << QStringLiteral("?%1").arg(firstId + n);
+        return store.sql().cached(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (%4)")
+                .arg(store.table, assignments.join(QStringLiteral(", ")),
+                    db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)), ids.join(QStringLiteral(", "))));
+    };
+    db::SqlStatement* full = nullptr;
+    for (std::size_t at = 0; at < rows.size(); at += kMarkedPerStatement) {
+        const int count = int(std::min(rows.size() - at, std::size_t(kMarkedPerStatement)));
+        if (count == kMarkedPerStatement && full == nullptr)
+            full = &marking(count);
         store.beginWrite();
-        db::StatementScope statement(mark);
+        db::StatementScope statement(count == kMarkedPerStatement ? *full : marking(count));
         for (std::size_t n = 0; n < stored.size(); ++n)
             statement->bind(int(n) + 1, stored[n]);
-        statement->bindInt(idParameter, row);
+        for (int n = 0; n < count; ++n)
+            statement->bindInt(firstId + n, rows[at + std::size_t(n)]);
         statement->step();
     }
     store.endWrite();

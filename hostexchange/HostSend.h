@@ -74,10 +74,10 @@ void OpenForSend(TtbTable& table, const char* name, const char* index, const QSt
 void OpenHostFile(TtbTable& table, const char* index);
 
 // Writes values (field, value) into the rows of store, each a record id the
-// send claimed for its transaction (ClaimCurrentForTransaction): one prepared
-// statement per row writes the fields (an edit and post of each would
-// re-read and compare all of its fields), and the data sets read them afresh
-// after.
+// send claimed for its transaction (ClaimCurrentForTransaction): prepared
+// statements write the fields of up to 64 rows each (an edit and post of
+// each row would re-read and compare all of its fields), and the data sets
+// read them afresh after. Each statement counts as one write (FaultInjection).
 void MarkRows(const StoreTable& store, const std::vector<qint64>& rows,
     const std::vector<std::pair<QString, QVariant>>& values);
 

@@ -8,6 +8,7 @@
 #include "data/Money.h"
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostVendors.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/UKQTXDM.h"
@@ -57,7 +58,7 @@ public:
         if (found == oneTime_.end()) {
             TtbTable& vendors = host_.payables.KQSUPPLIERS;
             const bool oneTime = vendors.Locate(QStringLiteral("VENDOR"), vendor, loCaseInsensitive)
-                && fieldOf(vendors, u"VTYPE"_s).AsInteger() == 4;
+                && HostVendorRecordIsSummary(vendors);
             found = oneTime_.emplace(vendor, oneTime).first;
         }
         return found->second;

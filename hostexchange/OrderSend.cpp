@@ -17,6 +17,7 @@
 #include "platform/db/Dictionary.h"
 #include "platform/db/Field.h"
 #include "platform/db/FieldAccess.h"
+#include "platform/db/KeySet.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 
@@ -52,6 +53,7 @@ public:
         , subcontracts(&data)
         , retentions(&data)
         , lineStore(FindStoreTable(data, u"podetail"_s))
+        , headerStore(FindStoreTable(data, u"poheader"_s))
     {
         control.SetTableName(QStringLiteral("control"));
         OpenForSend(headers, "poheader", "ponumber", QStringLiteral("purchase order"));
@@ -74,25 +76,21 @@ public:
             progress_(text);
     }
 
-    bool hostCommitment(const QString& order) { return jc_.COMMITMENTS.FindKey({ RightJustifyCode12(order) }); }
-    // The item numbers the host holds for an order. The range is left for
-    // the next order's to replace (endHostItems cancels it): cancelling it
-    // each time would read the file once more per order.
-    std::set<int> hostItems(const QString& order)
+    // Whether the host holds an order's commitment, and an item of it. The
+    // re-check asks once per order and line sent before: the host's keys are
+    // read once a send, when first asked, since a look-up of each would read
+    // every field of a wide host record.
+    bool hostCommitment(const QString& order)
     {
-        TtbTable& items = jc_.COMMITMENTITEMS;
-        const QString key = RightJustifyCode12(order);
-        // SetRange stands on the range's first record already.
-        items.SetRange({ key }, { key });
-        std::set<int> held;
-        for (; !items.Eof(); items.Next())
-            held.insert(fieldOf(items, u"ITEM"_s).AsInteger());
-        return held;
+        if (!hostCommitments_)
+            hostCommitments_.emplace(jc_.COMMITMENTS);
+        return hostCommitments_->Contains({ RightJustifyCode12(order) });
     }
-    void endHostItems()
+    bool hostItem(const QString& order, int item)
     {
-        if (jc_.COMMITMENTITEMS.HasRange())
-            jc_.COMMITMENTITEMS.CancelRange();
+        if (!hostItems_)
+            hostItems_.emplace(jc_.COMMITMENTITEMS);
+        return hostItems_->Contains({ RightJustifyCode12(order), item });
     }
 
     double retention(const QString& code)
@@ -123,21 +121,45 @@ public:
         MarkRows(lineStore, rows, { { u"postedtokq"_s, 1 }, { u"postingseq"_s, sequence } });
     }
 
+    // What the checks ask of an order: its type and whether it is marked
+    // sent. Read once per order: no order's mark changes between the
+    // re-check, which notes what it read and wrote (noteOrder), and
+    // SendOrders, and no type ever does.
+    struct OrderMarks {
+        QString type;
+        bool sent = false;
+    };
+    // nullopt when there is no such order.
+    const std::optional<OrderMarks>& orderMarks(const QString& order)
+    {
+        auto known = orders_.find(order);
+        if (known == orders_.end()) {
+            std::optional<OrderMarks> marks;
+            if (orderLookup.FindKey({ order }))
+                marks = OrderMarks { sendText(orderLookup, u"potype"_s),
+                    sendFlag(orderLookup, u"postedtokq"_s) };
+            known = orders_.emplace(order, std::move(marks)).first;
+        }
+        return known->second;
+    }
+    void noteOrder(const QString& order, const OrderMarks& marks) { orders_[order] = marks; }
     // The potype of an order; nullopt when there is no such order.
     std::optional<QString> orderType(const QString& order)
     {
-        if (!orderLookup.FindKey({ order }))
-            return std::nullopt;
-        return sendText(orderLookup, u"potype"_s);
+        const std::optional<OrderMarks>& marks = orderMarks(order);
+        return marks ? std::optional<QString>(marks->type) : std::nullopt;
     }
 
     TKQJCDM& jc_;
     std::function<void(const QString&)> progress_;
     std::map<QString, double> retentionCache_;
     std::map<std::tuple<QString, QString>, bool> unitsCache_;
+    std::optional<TKeySet> hostCommitments_, hostItems_;
+    std::map<QString, std::optional<OrderMarks>> orders_;
     TtbTable control, headers, orderLookup, orderLines, lineLookup, changeOrders, changeOrderLines,
         subcontracts, retentions;
     StoreTable lineStore; // the order lines as SQL reads them, for the re-check
+    StoreTable headerStore; // the orders as SQL writes them, for the marks
     CommitmentFileSettings file;
     int sequence = 0;
     QStringList lines;
@@ -157,12 +179,20 @@ void RevalidatePreviousSend(SendRun& run)
     TtbTable& headers = run.headers;
     headers.SetIndexFieldNames(QStringLiteral("popostsequence"));
     headers.SetRange({ previous }, { previous });
-    for (headers.First(); !headers.Eof(); headers.Next()) {
-        if (!run.hostCommitment(sendText(headers, u"ponumber"_s))) {
+    // The three fields the checks need, in one read: a walk would read every
+    // field of each order.
+    const TFieldColumns sentBefore = headers.ReadFieldColumns({ "ponumber", "potype", "postedtokq" });
+    for (int k = 0; k < sentBefore.RecordCount(); ++k) {
+        const QString order = sentBefore.Value(k, 0).toString();
+        bool sent = sentBefore.AsBoolean(k, 2);
+        if (!run.hostCommitment(order)) {
+            headers.GotoBookmark(sentBefore.Bookmark(k));
             headers.Edit();
             setValue(headers, u"postedtokq"_s, false);
             headers.Post();
+            sent = false;
         }
+        run.noteOrder(order, { sentBefore.Value(k, 1).toString(), sent });
     }
     headers.CancelRange();
 
@@ -182,14 +212,13 @@ void RevalidatePreviousSend(SendRun& run)
     changeOrders.CancelRange();
 }
 
-// Lines of one posting sequence whose order the host holds: each line the
+// Lines of one posting sequence whose order is marked sent: each line the
 // host lacks is written again. itemOf gives the host item number of a line.
 // The lines are read in one statement, only the three fields the check
 // needs (a walk of the data set would build every field of ten thousands of
-// lines); the host's items once per order, the orders' marks once each.
+// lines); the orders' marks once each.
 void ResendLinesOf(SendRun& run, int postingSeq, const std::function<int(int poline)>& itemOf)
 {
-    std::map<QString, std::optional<std::set<int>>> hostItems; // nullopt: the order is not held
     std::vector<qint64> missing;
     {
         db::StatementScope read(run.lineStore.keyRange(u"ponumber, poline, polineno"_s, { u"postingseq"_s }));
@@ -198,18 +227,11 @@ void ResendLinesOf(SendRun& run, int postingSeq, const std::function<int(int pol
             int bytes = 0;
             const char* text = read->columnText(0, &bytes);
             const QString order = QString::fromUtf8(text, bytes);
-            auto items = hostItems.find(order);
-            if (items == hostItems.end()) {
-                std::optional<std::set<int>> held;
-                if (run.orderType(order) && sendFlag(run.orderLookup, u"postedtokq"_s))
-                    held = run.hostItems(order);
-                items = hostItems.emplace(order, std::move(held)).first;
-            }
-            if (items->second && !items->second->count(itemOf(int(read->columnInt(1)))))
+            const std::optional<SendRun::OrderMarks>& marks = run.orderMarks(order);
+            if (marks && marks->sent && !run.hostItem(order, itemOf(int(read->columnInt(1)))))
                 missing.push_back(read->columnInt(2));
         }
     }
-    run.endHostItems();
     TtbTable& lines = run.lineLookup;
     for (const qint64 lineNo : missing) {
         if (!lines.FindKey({ lineNo }))
@@ -286,10 +308,10 @@ void SendOrders(SendRun& run)
     TtbTable& headers = run.headers;
     headers.SetIndexFieldNames(QStringLiteral("postedtokq"));
     headers.SetRange({ false }, { false });
-    QStringList sent;
-    // The lines are marked once for the whole send: each write to the lines
-    // makes every data set on them read afresh.
+    // The lines and orders are marked once for the whole send: each write to
+    // a file makes every data set on it read afresh.
     std::vector<qint64> marked;
+    std::vector<qint64> sent;
     for (headers.First(); !headers.Eof(); headers.Next()) {
         if (sendInt(headers, u"postatus"_s) <= 1 || sendFlag(headers, u"voided"_s) || sendFlag(headers, u"postedtokq"_s))
             continue;
@@ -304,21 +326,13 @@ void SendOrders(SendRun& run)
             continue;
         }
         marked.insert(marked.end(), ofOrder.begin(), ofOrder.end());
-        sent << order;
+        sent.push_back(headers.ClaimCurrentForTransaction());
     }
     if (run.orderLines.HasRange())
         run.orderLines.CancelRange();
     headers.CancelRange();
     run.markSent(marked);
-    headers.SetIndexFieldNames(QStringLiteral("ponumber"));
-    for (const QString& order : sent) {
-        if (!headers.FindKey({ order }))
-            continue;
-        headers.Edit();
-        setValue(headers, u"popostsequence"_s, run.sequence);
-        setValue(headers, u"postedtokq"_s, true);
-        headers.Post();
-    }
+    MarkRows(run.headerStore, sent, { { u"popostsequence"_s, run.sequence }, { u"postedtokq"_s, true } });
 }
 
 // Whether the current change order is held back: its order was, or its own

@@ -1,5 +1,6 @@
 #include "inquiries/ReceiptInvoiceHistoryMove.h"
 
+#include "data/ReceiptKinds.h"
 #include "data/TableScope.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
@@ -114,7 +115,7 @@ bool ReceiptInvoiceHistoryMove::InvoiceQualifies(int postSequence, const QDate& 
     for (RangeOn(invoiceReceipts_, { text(invoiceHeaders_, "supplier"), text(invoiceHeaders_, "invoiceno") });
          !invoiceReceipts_.Eof(); invoiceReceipts_.Next())
         if (receiptHeaders_.FindKey({ text(invoiceReceipts_, "receiptno") })
-            && fieldOf(receiptHeaders_, "type").AsInteger() == 1)
+            && fieldOf(receiptHeaders_, "type").AsInteger() == ReceiptType::DeliveryDocket)
             return false;
     return true;
 }
@@ -123,7 +124,8 @@ bool ReceiptInvoiceHistoryMove::ReceiptQualifies(const QDate& cutoff) const
 {
     const int type = fieldOf(receiptHeaders_, "type").AsInteger();
     return fieldOf(receiptHeaders_, "recdate").AsDate() <= cutoff
-        && fieldOf(receiptHeaders_, "posted").AsBoolean() && (type == 2 || type == 3);
+        && fieldOf(receiptHeaders_, "posted").AsBoolean()
+        && (type == ReceiptType::NothingToInvoice || type == ReceiptType::InvoiceReceipt);
 }
 
 // Both walks read every qualifying document before any moves, so that they

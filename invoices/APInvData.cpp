@@ -432,13 +432,7 @@ void APInvData::supplierValidate(TField& field)
     if (!InvoiceNumber().trimmed().isEmpty()
         && InvoiceExistsInPurchasing(FormatVendor(code), InvoiceNumber()))
         throw Exception(QStringLiteral("Invoice Number already exists!"));
-    if (HostVendorExists(FormatVendor(code)))
-        return;
-    if (MayAddVendors) {
-        AddVendor(code);
-        throw EAbort();
-    }
-    throw Exception(QStringLiteral("Vendor ") + code + QStringLiteral(" not set up."));
+    CheckHeaderVendor(code, AddVendor);
 }
 
 void APInvData::supplierChange(TField& field)
@@ -452,7 +446,7 @@ void APInvData::supplierChange(TField& field)
     TermsCode.clear();
     if (HostVendorExists(code)) {
         const TtbTable& vendor = KQAPDM->KQSUPPLIERS;
-        if (fieldOf(vendor, "VTYPE").AsInteger() != 4)
+        if (!HostVendorRecordIsSummary(vendor))
             name = text(vendor, "VNAME").left(29);
         TermsCode = QString::number(fieldOf(vendor, "VPMTDAY").AsInteger());
     }

@@ -8,6 +8,7 @@
 #include "data/Money.h"
 #include "data/Proration.h"
 #include "data/UQZDM.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "orders/LineHostCodes.h"
@@ -76,7 +77,7 @@ const TtbTable* altHostVendor(const QString& vendor)
 bool altSummaryVendor(const QString& vendor)
 {
     const TtbTable* found = altHostVendor(vendor);
-    return found != nullptr && fieldOf(*found, "VTYPE").AsInteger() == 4;
+    return found != nullptr && HostVendorRecordIsSummary(*found);
 }
 
 QString altInvoiceExistsMessage(const AltVendorAddon& addon)

@@ -4,6 +4,7 @@
 
 #include "data/ItemPricing.h"
 #include "data/Money.h"
+#include "data/ReceiptKinds.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
@@ -746,9 +747,10 @@ bool InvoiceConfirmation::ToggleLineConfirmation(bool gridFocused)
         if (!unconfirm)
             return;
         openCursor(*receiptHeader_);
-        if (receiptHeader_->FindKey({ receipt }) && fieldOf(*receiptHeader_, "type").AsInteger() == 2) {
+        if (receiptHeader_->FindKey({ receipt })
+            && fieldOf(*receiptHeader_, "type").AsInteger() == ReceiptType::NothingToInvoice) {
             receiptHeader_->Edit();
-            fieldOf(*receiptHeader_, "type").SetAsInteger(1);
+            fieldOf(*receiptHeader_, "type").SetAsInteger(ReceiptType::DeliveryDocket);
             receiptHeader_->Post();
         }
     });
@@ -917,9 +919,10 @@ bool InvoiceConfirmation::RemoveReceipt(const QString& receiptNumber)
                 receiptLines.Next();
         }
         openCursor(*receiptHeader_);
-        if (receiptHeader_->FindKey({ receiptNumber }) && fieldOf(*receiptHeader_, "type").AsInteger() != 1) {
+        if (receiptHeader_->FindKey({ receiptNumber })
+            && fieldOf(*receiptHeader_, "type").AsInteger() != ReceiptType::DeliveryDocket) {
             receiptHeader_->Edit();
-            fieldOf(*receiptHeader_, "type").SetAsInteger(1);
+            fieldOf(*receiptHeader_, "type").SetAsInteger(ReceiptType::DeliveryDocket);
             receiptHeader_->Post();
         }
         TtbTable& links = data_.APINDetail;

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include "data/PostingFlags.h"
+#include "data/ReceiptKinds.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
@@ -309,7 +310,7 @@ void InvoicePosting::WritePosting(Run& run)
             all = fieldOf(receiptLines, "confirmed").AsBoolean();
         receiptLines.CancelRange();
         if (all)
-            run.SetReceiptType(receipt, 2);
+            run.SetReceiptType(receipt, ReceiptType::NothingToInvoice);
     }
 
     TtbTable& header = data_.APINHead;
@@ -476,7 +477,7 @@ void InvoicePosting::WriteUnposting(Run& run)
     }
     for (const auto& [receipt, numbers] : named)
         if (!numbers.empty())
-            run.SetReceiptType(receipt, 1);
+            run.SetReceiptType(receipt, ReceiptType::DeliveryDocket);
 
     // The add-on vendors' invoices this posting created, but sent ones.
     RemoveAltVendorInvoices(*header.Database(), run.vendor, run.invoice);
@@ -576,7 +577,7 @@ void InvoicePosting::WriteDeletion(Run& run)
             }
         }
         if (changed)
-            run.SetReceiptType(receipt, 1);
+            run.SetReceiptType(receipt, ReceiptType::DeliveryDocket);
         run.receipts.SetRange({ run.vendor, run.invoice }, { run.vendor, run.invoice });
         for (run.receipts.First(); !run.receipts.Eof(); run.receipts.Next())
             if (text(run.receipts, "receiptno").trimmed() == receipt) {

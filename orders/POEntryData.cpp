@@ -19,6 +19,7 @@
 #include "data/host/HostBudgetRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/HostVendorEntry.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
@@ -886,11 +887,7 @@ void POEntryData::POHeadersupplierValidate(TField& field)
     const QString code = field.AsString();
     if (IsBlank(code))
         return;
-    if (KQAPDM != nullptr && findHostRecord(KQAPDM->KQSUPPLIERS, FormatVendor(code)))
-        return;
-    if (MayAddVendors)
-        AddVendor(code);
-    throw Exception(QStringLiteral("Vendor ") + code + QStringLiteral(" not set up."));
+    CheckHeaderVendor(code, AddVendor);
 }
 
 void POEntryData::POHeadersupplierChange(TField& field)
@@ -909,7 +906,7 @@ void POEntryData::POHeadersupplierChange(TField& field)
         TtbTable& vendors = KQAPDM->KQSUPPLIERS;
         findHostRecord(vendors, code);
         setText(POHeader, "paymentterms", QString::number(fieldOf(vendors, "VPMTDAY").AsInteger()));
-        if (fieldOf(vendors, "VTYPE").AsInteger() == 4 && OpenVendorDetails)
+        if (HostVendorRecordIsSummary(vendors) && OpenVendorDetails)
             OpenVendorDetails(*this);
         if (IsBlank(text(POHeader, "supemail")))
             setText(POHeader, "supemail", KQAPDM->VendorEmail(code));

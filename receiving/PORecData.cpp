@@ -14,6 +14,7 @@
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
 #include "data/Money.h"
+#include "data/ReceiptKinds.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
@@ -36,7 +37,6 @@
 #include "platform/settings/Registry.h"
 #include "receiving/ReceiptAddons.h"
 #include "receiving/ReceiptDocuments.h"
-#include "receiving/ReceiptKinds.h"
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/ReceiptReturnLines.h"
 #include "receiving/ReceiptLocks.h"
@@ -181,7 +181,7 @@ QString ReceiptDocumentTypeText(int potype)
         return QStringLiteral("Unit Rate Order");
     case 4:
         return QStringLiteral("Subcontract Order");
-    case 5:
+    case kReturnAuthorityDocument:
         return QStringLiteral("Return");
     default:
         return QStringLiteral("Purchase Order");
@@ -265,7 +265,7 @@ void PORecData::SetUpTables(TtbDatabase& database)
         fieldOf(documents, "TypeText").SetAsString(ReceiptDocumentTypeText(type));
         const QString number = text(documents, "ponumber");
         double total = 0;
-        if (type == 5) {
+        if (type == kReturnAuthorityDocument) {
             TtbTable returns(&QZDM->KQDATA);
             returns.SetTableName(QStringLiteral("raheader"));
             returns.Open();
@@ -829,7 +829,7 @@ void PORecData::RecHeaderNewRecord(TDataSet& header)
     fieldOf(header, "recdate").SetValue(RememberedRecDate);
     fieldOf(header, "invoicedate").SetValue(RememberedInvoiceDate);
     fieldOf(header, "acctdate").SetValue(RememberedAcctDate);
-    fieldOf(header, "type").SetAsInteger(1);
+    fieldOf(header, "type").SetAsInteger(ReceiptType::DeliveryDocket);
     view_.ShowReceiptNumber(QString());
     view_.ShowReceipt();
 }
@@ -873,12 +873,7 @@ void PORecData::RecHeadersupplierValidate(TField& field)
 {
     if (!RecDetail.IsEmpty())
         throw Exception(QStringLiteral("You can not change the vendor whilst orders exist on the receipt."));
-    const QString code = field.AsString();
-    if (code.trimmed().isEmpty() || HostVendorExists(FormatVendor(code)))
-        return;
-    if (MayAddVendors)
-        AddVendor(code);
-    throw Exception(QStringLiteral("Vendor ") + code + QStringLiteral(" not set up."));
+    CheckHeaderVendor(field.AsString(), AddVendor);
 }
 
 void PORecData::RecHeadersupplierChange(TField& field)
@@ -890,7 +885,7 @@ void PORecData::RecHeadersupplierChange(TField& field)
     }
     QString name;
     if (!code.trimmed().isEmpty() && HostVendorExists(code)
-        && KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VTYPE")).AsInteger() != 4)
+        && !HostVendorRecordIsSummary(KQAPDM->KQSUPPLIERS))
         name = KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VNAME")).AsString().left(29);
     fieldOf(RecHeader, "vendorname").SetAsString(name);
     SetReceiptTermsDates();

@@ -1,5 +1,6 @@
 #include "receiving/ReceiptDocuments.h"
 
+#include "data/ReceiptKinds.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
 #include "orders/OrderRows.h"
@@ -10,7 +11,6 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
-#include "receiving/ReceiptKinds.h"
 #include "receiving/ReceiptLineRules.h"
 
 namespace {
@@ -329,7 +329,7 @@ void ReceiptDocuments::LoadReceiptLines()
         return !receipt.trimmed().isEmpty() && !receiptLines.IsEmpty()
             && receiptLines.Locate(QStringLiteral("polineno"), lineNo);
     };
-    if (data_.CurrentDocumentType() == 5) {
+    if (data_.CurrentDocumentType() == kReturnAuthorityDocument) {
         TtbTable& lines = data_.RADetail;
         if (lines.IsEmpty())
             return;

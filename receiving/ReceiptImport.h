@@ -20,8 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/ReceiptKinds.h"
 #include "platform/os/OpenedImportFile.h"
-#include "receiving/ReceiptKinds.h"
 
 class TQZDM;
 

@@ -6,6 +6,7 @@
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/Money.h"
+#include "data/ReceiptKinds.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
@@ -13,7 +14,6 @@
 #include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
-#include "receiving/ReceiptKinds.h"
 #include "receiving/ReceiptLayers.h"
 #include "receiving/ReceiptLocks.h"
 

@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "data/Money.h"
+#include "data/ReceiptKinds.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "maintenance/StoreTables.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptDocuments.h"
-#include "receiving/ReceiptKinds.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptStock.h"
 

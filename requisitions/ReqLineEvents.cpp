@@ -16,6 +16,7 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostCodeFormat.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UEMDATA.h"
 #include "data/host/UKQAPDM.h"
@@ -196,19 +197,6 @@ void TRequDM::ReqDetailitemcodeChange(TField& field)
 
 // --- vendor ----------------------------------------------------------------------------
 
-bool TRequDM::HostVendorOrOffer(const QString& vendor)
-{
-    if (FindVendor(vendor))
-        return true;
-    if (KQAPDM != nullptr)
-        KQAPDM->KQSUPPLIERS.Refresh();
-    if (FindVendor(vendor))
-        return true;
-    if (MayAddVendors)
-        hooks_.AddVendor(vendor);
-    return false;
-}
-
 void TRequDM::ReqDetailvendorValidate(TField& field)
 {
     if (ReqProcessingMode)
@@ -219,10 +207,10 @@ void TRequDM::ReqDetailvendorValidate(TField& field)
             SetLine("vvendor", false);
         return;
     }
-    if (HostVendorOrOffer(vendor))
+    if (HostVendorOrAdded(vendor, hooks_.AddVendor))
         return;
     SetLine("vvendor", true);
-    throw Exception(QStringLiteral("Vendor ") + vendor + QStringLiteral(" not set up."));
+    throw Exception(VendorNotSetUpText(vendor));
 }
 
 void TRequDM::ReqDetailvendorChange(TField& field)
@@ -252,10 +240,7 @@ void TRequDM::ReqDetailvendorChange(TField& field)
 
 void TRequDM::ReqHeadersupplierValidate(TField& field)
 {
-    const QString vendor = field.AsString();
-    if (IsBlank(vendor) || HostVendorOrOffer(vendor))
-        return;
-    throw Exception(QStringLiteral("Vendor ") + vendor + QStringLiteral(" not set up."));
+    CheckHeaderVendor(field.AsString(), hooks_.AddVendor);
 }
 
 // --- location ---------------------------------------------------------------------------

@@ -466,10 +466,6 @@ private:
     void OfferDefaultCostCode(const QString& code, const QString& question, bool setsFlag);
     // A silent check: a value already marked invalid counts as checked.
     void QuietCheck(const char* flag, bool found);
-    // Whether the host has vendor, its list read afresh once before giving
-    // up; a missing one is offered to the host's add-vendor program where
-    // the user may add vendors.
-    bool HostVendorOrOffer(const QString& vendor);
     // An equipment or equipment cost code checked against the host's file,
     // flag being the line's mark for it. Quiet mode only marks a code the
     // host lacks; typed, a job line refuses it and so does the host lacking

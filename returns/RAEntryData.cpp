@@ -7,6 +7,7 @@
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/HostVendorEntry.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
@@ -208,7 +209,7 @@ void RAEntryData::RAHeadervendorChange(TField& field)
     CopyVendorAddress(code);
     const TtbTable& vendors = KQAPDM->KQSUPPLIERS;
     setText(RAHeader, "raterms", QString::number(fieldOf(vendors, "VPMTDAY").AsInteger()));
-    if (fieldOf(vendors, "VTYPE").AsInteger() == 4)
+    if (HostVendorRecordIsSummary(vendors))
         view_.OpenVendorDetails();
 }
 

@@ -3,6 +3,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
+#include "platform/core/Errors.h"
 
 bool HostVendorExists(const QString& vendor)
 {
@@ -34,8 +35,36 @@ QString HostVendorName(const QString& vendor)
     return KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VNAME")).AsString().trimmed();
 }
 
+bool HostVendorOrAdded(const QString& code, const std::function<void(const QString& vendor)>& addVendor)
+{
+    if (code.trimmed().isEmpty())
+        return false;
+    const QString vendor = FormatVendor(code);
+    if (HostVendorExists(vendor))
+        return true;
+    if (!MayAddVendors)
+        return false;
+    addVendor(code);
+    return HostVendorExists(vendor);
+}
+
+QString VendorNotSetUpText(const QString& code)
+{
+    return QStringLiteral("Vendor ") + code + QStringLiteral(" not set up.");
+}
+
+void CheckHeaderVendor(const QString& code, const std::function<void(const QString& vendor)>& addVendor)
+{
+    if (!code.trimmed().isEmpty() && !HostVendorOrAdded(code, addVendor))
+        throw Exception(VendorNotSetUpText(code));
+}
+
 bool HostVendorIsSummary(const QString& vendor)
 {
-    return HostVendorExists(vendor)
-        && KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VTYPE")).AsInteger() == 4;
+    return HostVendorExists(vendor) && HostVendorRecordIsSummary(KQAPDM->KQSUPPLIERS);
+}
+
+bool HostVendorRecordIsSummary(const TDataSet& vendors)
+{
+    return vendors.FieldByName(QStringLiteral("VTYPE")).AsInteger() == 4;
 }

@@ -22,8 +22,10 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/IncrementalSearch.h"
+#include "platform/ui/KeyPreview.h"
 #include "platform/ui/LookupDialog.h"
 #include "platform/ui/MemoDialog.h"
 
@@ -261,4 +263,26 @@ void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines)
     list("s2", [] { return TableChoices(QZDM->PODUser2, "userfield2", nullptr); });
     list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
     list("standardtextcode", [] { return TableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
+}
+
+void BindOrderLineGridKeys(KeyPreview& keys, QWidget& window, TDBGrid& grid, OrderLineGridKeys steps)
+{
+    const auto gridHasFocus = [&window, &grid] {
+        const QWidget* focused = window.focusWidget();
+        return focused != nullptr && (focused == &grid || grid.isAncestorOf(focused));
+    };
+    const auto inGrid = [gridHasFocus](std::function<void()> step) {
+        return [gridHasFocus, step = std::move(step)] {
+            if (!gridHasFocus())
+                return false;
+            guarded(step);
+            return true;
+        };
+    };
+    keys.bindIf(Qt::Key_F4,
+        [onGrid = inGrid(std::move(steps.columnPicker)), elsewhere = std::move(steps.elsewhereF4)] {
+            return onGrid() || elsewhere();
+        });
+    keys.bindIf(Qt::Key_F5, inGrid(std::move(steps.itemTree)));
+    keys.bindIf(Qt::Key_F1, inGrid(std::move(steps.columnHelp)));
 }

@@ -3,9 +3,10 @@
 // order lines (order entry, change-order entry, the order card): job, cost
 // code, category and item (also from the item tree), equipment, the
 // description memo and the code lists of the other columns, and the F1 topic
-// of the current column. Each dialog is shown through runDialog; on OK its
-// choice goes into the line's field, the line entering edit state first, so
-// that the field's rules run as if the code had been typed.
+// of the current column, and the function keys of the line grid. Each dialog
+// is shown through runDialog; on OK its choice goes into the line's field,
+// the line entering edit state first, so that the field's rules run as if
+// the code had been typed.
 
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include <QString>
 
+class KeyPreview;
 class QDialog;
 class QWidget;
 class TDataSet;
@@ -93,3 +95,17 @@ int LineColumnHelpContextOf(LineColumnHelpTopics topics, const QString& field);
 // F1 in a line grid: the topic of the current column, else fallback, becomes
 // the grid's help topic ("helpContext") and is shown.
 void ShowLineColumnHelp(TDBGrid& grid, LineColumnHelpTopics topics, int fallback);
+
+// The function keys of an order's line grid, one map for the windows that
+// show an order's lines in full (order entry, the order card): while the
+// grid or its cell editor has the focus, F4 runs columnPicker (the current
+// column's picker), F5 itemTree and F1 columnHelp, each guarded; elsewhere
+// F4 is elsewhereF4's (false lets it through to the focused control) and F5
+// and F1 reach the control.
+struct OrderLineGridKeys {
+    std::function<void()> columnPicker;
+    std::function<void()> itemTree;
+    std::function<void()> columnHelp;
+    std::function<bool()> elsewhereF4;
+};
+void BindOrderLineGridKeys(KeyPreview& keys, QWidget& window, TDBGrid& grid, OrderLineGridKeys steps);

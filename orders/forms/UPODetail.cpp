@@ -226,30 +226,19 @@ TPOCard::TPOCard(
     keys->bind(
         Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
-    keys->bindIf(Qt::Key_F4, [this] {
-        if (focusWidget() == HeaderJob) {
-            guarded([this] { HeaderJobPickerClick(); });
-            return true;
-        }
-        if (focusWidget() == OrderType) {
-            OrderType->showPopup();
-            return true;
-        }
-        if (!GridHasFocus())
-            return false;
-        guarded([this] { LineColumnF4(); });
-        return true;
-    });
-    const auto inGrid = [this](void (TPOCard::*step)()) {
-        return [this, step] {
-            if (!GridHasFocus())
+    BindOrderLineGridKeys(*keys, *this, *PODetailGrid,
+        { [this] { LineColumnF4(); }, [this] { LineItemTreeKey(); }, [this] { LineHelpKey(); },
+            [this] {
+                if (focusWidget() == HeaderJob) {
+                    guarded([this] { HeaderJobPickerClick(); });
+                    return true;
+                }
+                if (focusWidget() == OrderType) {
+                    OrderType->showPopup();
+                    return true;
+                }
                 return false;
-            guarded([this, step] { (this->*step)(); });
-            return true;
-        };
-    };
-    keys->bindIf(Qt::Key_F5, inGrid(&TPOCard::LineItemTreeKey));
-    keys->bindIf(Qt::Key_F1, inGrid(&TPOCard::LineHelpKey));
+            } });
     RestoreFormPlacement(*this);
 }
 
@@ -523,12 +512,6 @@ void TPOCard::LineItemTreeKey()
 }
 
 void TPOCard::LineHelpKey() { ShowLineColumnHelp(*PODetailGrid, cardLineHelpTopics, 0); }
-
-bool TPOCard::GridHasFocus() const
-{
-    const QWidget* focused = focusWidget();
-    return focused != nullptr && (focused == PODetailGrid || PODetailGrid->isAncestorOf(focused));
-}
 
 void TPOCard::ShowOrderType()
 {

@@ -101,7 +101,6 @@ private:
     void ApplyIniColumns();
     void ShowTotals();
     void ShowOrderType();
-    bool GridHasFocus() const;
     void HeaderNoteClick();
     void LineNoteClick();
 

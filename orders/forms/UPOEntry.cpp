@@ -638,35 +638,23 @@ void TPOEntry::BindKeys()
     keys->bind(Qt::Key_F8, [this] { guarded([this] { data_->GoNext(); }); });
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
     keys->bind(Qt::Key_F6, [this] { guarded([this] { DetailClick(); }); });
-    keys->bindIf(Qt::Key_F4, [this] {
-        if (GridHasFocus()) {
-            guarded([this] { LineColumnF4(); });
-            return true;
-        }
-        if (focusWidget() == PONumber) {
-            PONumber->DropDown();
-            return true;
-        }
-        if (focusWidget() == Vendor) {
-            guarded([this] { VendorPickerClick(); });
-            return true;
-        }
-        if (focusWidget() == Job) {
-            guarded([this] { HeaderJobPickerClick(); });
-            return true;
-        }
-        return false;
-    });
-    const auto inGrid = [this](void (TPOEntry::*step)()) {
-        return [this, step] {
-            if (!GridHasFocus())
+    BindOrderLineGridKeys(*keys, *this, *PODetailGrid,
+        { [this] { LineColumnF4(); }, [this] { LineItemTreeKey(); }, [this] { LineHelpKey(); },
+            [this] {
+                if (focusWidget() == PONumber) {
+                    PONumber->DropDown();
+                    return true;
+                }
+                if (focusWidget() == Vendor) {
+                    guarded([this] { VendorPickerClick(); });
+                    return true;
+                }
+                if (focusWidget() == Job) {
+                    guarded([this] { HeaderJobPickerClick(); });
+                    return true;
+                }
                 return false;
-            guarded([this, step] { (this->*step)(); });
-            return true;
-        };
-    };
-    keys->bindIf(Qt::Key_F5, inGrid(&TPOEntry::LineItemTreeKey));
-    keys->bindIf(Qt::Key_F1, inGrid(&TPOEntry::LineHelpKey));
+            } });
 }
 
 void TPOEntry::ApplyCaptions()

@@ -215,7 +215,6 @@ private:
     QMenu* CreateLinePopupMenu();
     QWidget* CreateRowHeightButtons();
     void ShowLineColumn(const QString& field);
-    bool GridHasFocus() const;
     void EditLineDescription();
     void EquipmentLookup();
     // UPOEntryPickers.cpp: the pickers of the line codes and the header job,

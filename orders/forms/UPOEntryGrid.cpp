@@ -195,12 +195,6 @@ void TPOEntry::SetUpLineGrid()
 
 // --- keys ---------------------------------------------------------------------------------
 
-bool TPOEntry::GridHasFocus() const
-{
-    const QWidget* focused = focusWidget();
-    return focused != nullptr && (focused == PODetailGrid || PODetailGrid->isAncestorOf(focused));
-}
-
 int TPOEntry::LineColumnHelpContext(const QString& field)
 {
     return LineColumnHelpContextOf(lineHelpContexts, field);

@@ -50,7 +50,6 @@ TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::
     DesignList->setEditText(choice.design);
     DesignList->setEnabled(choice.changeAllowed);
     NewDesignButton->setEnabled(choice.changeAllowed);
-    chosenDesign_.clear();
     TCRPEDM& module = RequireReportModule();
     module.ReportDesignName = choice.design;
     PrinterName->setText(module.LoadReportPrinterDefaults(choice.design));
@@ -58,9 +57,6 @@ TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::
 
 void TPOEntryPrintDialog::ConnectControls()
 {
-    connect(
-        DesignList, &QComboBox::textActivated, this, [this](const QString& design) { DesignChosen(design); });
-    connect(NewDesignButton, &QPushButton::clicked, this, [this] { NewDesignClick(); });
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintClick(); });
     connect(PreviewButton, &QPushButton::clicked, this, [this] { PreviewClick(); });
     connect(FaxButton, &QPushButton::clicked, this, [this] { FaxClick(); });
@@ -82,7 +78,7 @@ QString TPOEntryPrintDialog::OutputDesign(int kind) const
         if (!faxDesign.isEmpty())
             return faxDesign;
     }
-    return chosenDesign_.isEmpty() ? DesignList->currentText() : chosenDesign_;
+    return DesignToUse();
 }
 
 void TPOEntryPrintDialog::RunOrderReport(int kind)
@@ -160,23 +156,6 @@ void TPOEntryPrintDialog::EmailClick()
     if (!CheckCommitBeforeOutput() || !Output(3))
         return;
     accept();
-}
-
-void TPOEntryPrintDialog::NewDesignClick()
-{
-    chosenDesign_.clear();
-    const std::optional<QString> design = RequireReportModule().ChooseDesignFile();
-    if (!design)
-        return;
-    chosenDesign_ = *design;
-    DesignList->setEditText(chosenDesign_);
-}
-
-void TPOEntryPrintDialog::DesignChosen(const QString& design)
-{
-    chosenDesign_ = design;
-    DesignList->setEditText(design);
-    PrinterName->setText(RequireReportModule().LoadReportPrinterDefaults(design));
 }
 
 void TPOEntryPrintDialog::PrinterSetupClick()

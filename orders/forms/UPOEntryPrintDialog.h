@@ -30,10 +30,7 @@ public:
     void PrintClick();
     void FaxClick();
     void EmailClick();
-    void NewDesignClick();
     void PrinterSetupClick();
-    // Picking a design from the list.
-    void DesignChosen(const QString& design);
 
     // The common check of Print, Fax and Email: false when the output must
     // not go on (limit, question answered Cancel, commit refused or rolled
@@ -54,5 +51,4 @@ private:
     TDataSet& header_;
     std::function<void()> commitOrder_;
     orders::UserPrintOptions user_;
-    QString chosenDesign_;
 };

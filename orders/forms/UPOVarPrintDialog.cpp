@@ -48,9 +48,6 @@ TPOVarPrintDialog::TPOVarPrintDialog(QWidget* owner, POVarData& data, std::funct
 {
     setObjectName(QStringLiteral("POVarPrintDialog"));
     setWindowTitle(QStringLiteral("Print PO Variation"));
-    connect(DesignList, &QComboBox::textActivated, this,
-        [this](const QString& design) { guarded([this, design] { DesignChosen(design); }); });
-    connect(NewDesignButton, &QPushButton::clicked, this, [this] { guarded([this] { NewDesignClick(); }); });
     connect(PrintButton, &QPushButton::clicked, this, [this] { guarded([this] { PrintClick(); }); });
     connect(PreviewButton, &QPushButton::clicked, this, [this] { guarded([this] { PreviewClick(); }); });
     connect(FaxButton, &QPushButton::clicked, this, [this] { guarded([this] { FaxClick(); }); });
@@ -67,7 +64,6 @@ TPOVarPrintDialog::TPOVarPrintDialog(QWidget* owner, POVarData& data, std::funct
         rmenu.SetTableName(QStringLiteral("rmenu"));
         DesignList->addItems(orders::MenuGroupDesigns(rmenu, text(QZDM->POCtl, groupField)));
     }
-    chosenDesign_.clear();
     TCRPEDM& module = RequireReportModule();
     module.ReportDesignName = JournalDesign(GFDM->sysjrnls, coFormatJournal);
     DesignList->setCurrentIndex(-1);
@@ -80,23 +76,6 @@ TPOVarPrintDialog::TPOVarPrintDialog(QWidget* owner, POVarData& data, std::funct
     const bool mayChangeDesign = !user_.found || user_.changeDesign;
     DesignList->setEnabled(mayChangeDesign);
     NewDesignButton->setEnabled(mayChangeDesign);
-}
-
-void TPOVarPrintDialog::DesignChosen(const QString& design)
-{
-    chosenDesign_ = design;
-    DesignList->setEditText(design);
-    PrinterName->setText(RequireReportModule().LoadReportPrinterDefaults(design));
-}
-
-void TPOVarPrintDialog::NewDesignClick()
-{
-    chosenDesign_.clear();
-    const std::optional<QString> design = RequireReportModule().ChooseDesignFile();
-    if (!design)
-        return;
-    chosenDesign_ = *design;
-    DesignList->setEditText(chosenDesign_);
 }
 
 void TPOVarPrintDialog::PrinterSetupClick()

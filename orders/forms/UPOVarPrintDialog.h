@@ -29,9 +29,7 @@ public:
     void PrintClick();
     void FaxClick();
     void EmailClick();
-    void NewDesignClick();
     void PrinterSetupClick();
-    void DesignChosen(const QString& design);
 
     // Runs the design for OutputKind (1 preview, 2 print or file, 3 e-mail,
     // 4 fax) with the parameters "PONumber" and "CONumber".
@@ -51,5 +49,4 @@ private:
     POVarData& data_;
     std::function<void()> commit_;
     orders::UserPrintOptions user_;
-    QString chosenDesign_;
 };

@@ -94,6 +94,7 @@ private:
 
 class TDataSet {
     friend class TFieldColumns;
+    friend class TKeySet;
 
 public:
     using TDataSetNotifyEvent = std::function<void(TDataSet&)>;

@@ -45,6 +45,9 @@
 //   FollowersDeferred
 //                a master's moves kept from its details and controls while a
 //                run moves it record by record
+//   KeySet       whether a file holds records of given keys, asked many
+//                times in a run: the index's fields read once, not a record
+//                per question
 //   Database     TtbDatabase (alias, transactions, a mark to roll back to, read scopes),
 //                TransactionGuard and ReadGuard
 //   Table        TtbTable (the three table-name forms, locks, owner names)

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -405,7 +406,24 @@ namespace {
 
     int accessThroughFolder(sqlite3_vfs*, const char* name, int flags, int* result)
     {
-        return underlying->xAccess(underlying, throughFolder(name), flags, result);
+        const char* through = throughFolder(name);
+        // SQLite looks for a store's journal (and its WAL file) at every
+        // read transaction. A file of an open folder is looked at relative
+        // to the folder's descriptor, as SQLite's own layer would answer by
+        // its name: by the name, the kernel walks /proc each time, half
+        // again the cost of the look (a keyed read's time, 1.4 -> 1.6 times
+        // raw SQLite's).
+        if (const std::optional<FileInDescriptorFolder> file = FileInDescriptorFolderOf(through)) {
+            if (flags == SQLITE_ACCESS_EXISTS) {
+                struct stat status { };
+                *result = ::fstatat(file->descriptor, file->name, &status, 0) == 0
+                    && (!S_ISREG(status.st_mode) || status.st_size > 0);
+            } else {
+                *result = ::faccessat(file->descriptor, file->name, R_OK | W_OK, 0) == 0;
+            }
+            return SQLITE_OK;
+        }
+        return underlying->xAccess(underlying, through, flags, result);
     }
 
     // The name as given, made absolute: SQLite's own would resolve a link

@@ -1,5 +1,6 @@
 #include "platform/os/DescriptorPaths.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -34,6 +35,21 @@ const QLatin1String kPrefix("/proc/self/fd/");
 QString DescriptorPath(int descriptor) { return descriptorpaths::kPrefix + QString::number(descriptor); }
 
 bool IsDescriptorPath(const QString& path) { return path.startsWith(descriptorpaths::kPrefix); }
+
+std::optional<FileInDescriptorFolder> FileInDescriptorFolderOf(const char* path)
+{
+    const qsizetype prefix = descriptorpaths::kPrefix.size();
+    if (path == nullptr || std::strncmp(path, descriptorpaths::kPrefix.data(), std::size_t(prefix)) != 0)
+        return std::nullopt;
+    const char* digits = path + prefix;
+    int descriptor = 0;
+    const char* end = digits;
+    for (; *end >= '0' && *end <= '9' && end - digits < 9; ++end)
+        descriptor = descriptor * 10 + (*end - '0');
+    if (end == digits || *end != '/' || end[1] == '\0' || std::strchr(end + 1, '/') != nullptr)
+        return std::nullopt;
+    return FileInDescriptorFolder { descriptor, end + 1 };
+}
 
 QString DescriptorPathRefusal(int descriptor)
 {

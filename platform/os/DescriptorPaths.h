@@ -6,12 +6,25 @@
 // need the system's /proc, and they mean nothing to a user: messages name the
 // folder such a path stands for (ShownPath), never the path itself.
 
+#include <optional>
+
 #include <QString>
 
 // The path through the open folder (a descriptor).
 QString DescriptorPath(int descriptor);
 // Whether path lies below a path through a descriptor.
 bool IsDescriptorPath(const QString& path);
+
+// A file right in the folder of a path through a descriptor
+// ("/proc/self/fd/N/name"): the descriptor and the file's name there, so
+// that it may be reached relative to the descriptor (fstatat) without the
+// kernel walking /proc at every call; nothing for any other path (name
+// points into path).
+struct FileInDescriptorFolder {
+    int descriptor = -1;
+    const char* name = nullptr;
+};
+std::optional<FileInDescriptorFolder> FileInDescriptorFolderOf(const char* path);
 
 // Why files cannot be reached through the open folder's descriptor path
 // (the system's /proc is not mounted, or it leads elsewhere); empty when

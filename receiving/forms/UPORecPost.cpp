@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "data/MoneyFormat.h"
+#include "data/ReceiptKinds.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
@@ -155,15 +156,18 @@ TPORecPost::TPORecPost(PORecData& data, ReceiptPosting& posting, QWidget* parent
     for (int row = 0; row < totals->rowCount(); ++row)
         totals->setRowVisible(row, !hidden);
     typeBox->setEnabled(!hidden && MayEnterAPInvoices);
-    connect(InvoiceChoice, &QRadioButton::toggled, this,
-        [this](bool invoice) { guarded([this, invoice] { ChooseType(invoice ? 3 : 1); }); });
+    connect(InvoiceChoice, &QRadioButton::toggled, this, [this](bool invoice) {
+        guarded([this, invoice] {
+            ChooseType(invoice ? ReceiptType::InvoiceReceipt : ReceiptType::DeliveryDocket);
+        });
+    });
     ChooseType(DefaultPostDocumentType());
     posting_.Progress = [this](int percent) { Progress->setValue(percent); };
 }
 
 void TPORecPost::ChooseType(int type)
 {
-    const bool invoice = type == 3;
+    const bool invoice = type == ReceiptType::InvoiceReceipt;
     InvoiceChoice->setChecked(invoice);
     DocketChoice->setChecked(!invoice);
     // The invoice fields are in the tab order only for an invoice.
@@ -179,7 +183,11 @@ void TPORecPost::ChooseType(int type)
     header.Post();
 }
 
-void TPORecPost::SetDefaultClick() { SavePostDocumentType(InvoiceChoice->isChecked() ? 3 : 1); }
+void TPORecPost::SetDefaultClick()
+{
+    SavePostDocumentType(
+        InvoiceChoice->isChecked() ? ReceiptType::InvoiceReceipt : ReceiptType::DeliveryDocket);
+}
 
 void TPORecPost::OKClick()
 {

@@ -2,22 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "data/JournalDesigns.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "orders/OrderPrintDesigns.h"
-#include "platform/ui/DateEdit.h"
 #include "platform/ui/GuardedStep.h"
-#include "platform/ui/KeyPreview.h"
-#include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -28,50 +21,17 @@ constexpr int raFormatJournalKind = 25;
 }
 
 TRAEntryPrintDialog::TRAEntryPrintDialog(QWidget* owner, const QString& ranumber)
-    : QDialog(owner)
+    : OrderPrintDialog(owner, QString(), QStringLiteral("RA Design "), false)
     , ranumber_(ranumber)
 {
     setObjectName(QStringLiteral("RAEntryPrintDialog"));
     setWindowTitle(QStringLiteral("Print Return Authority"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    ReportDate = new TDateEdit(QDate::currentDate(), this);
-    ReportDate->setCalendarPopup(true);
-    form->addRow(QStringLiteral("Report Date"), ReportDate);
-    DesignList = new QComboBox(this);
-    DesignList->setEditable(true);
-    DesignList->setInsertPolicy(QComboBox::NoInsert);
-    connect(DesignList, &QComboBox::textActivated, this,
-        [this](const QString& design) { guarded([this, design] { DesignChosen(design); }); });
-    form->addRow(QStringLiteral("RA Design "), DesignList);
-    PrinterName = new QLabel(this);
-    form->addRow(QString(), PrinterName);
-    layout->addLayout(form);
-    const PrintToFileRow fileRow = AddPrintToFileRow(*layout, this);
-    PrintToFile = fileRow.box;
-    FileTypes = fileRow.types;
-    auto* buttons = new QGridLayout;
-    const auto button = [this, buttons](const QString& caption, int row, int column, auto handler) {
-        auto* b = new QPushButton(caption, this);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [handler] { guarded(handler); });
-        buttons->addWidget(b, row, column);
-    };
-    button(QStringLiteral("New Design"), 0, 0, [this] { NewDesignClick(); });
-    button(QStringLiteral("&Cancel"), 0, 1, [this] { reject(); });
-    button(QStringLiteral("P&rint"), 0, 2, [this] { PrintClick(); });
-    button(QStringLiteral("&Preview"), 1, 0, [this] { PreviewClick(); });
-    button(QStringLiteral("Email"), 1, 1, [this] { EmailClick(); });
-    button(QStringLiteral("Printer &Setup"), 1, 2, [this] { PrinterSetupClick(); });
-    layout->addLayout(buttons);
-    auto* keys = new KeyPreview(this);
-    keys->bindIf(Qt::Key_F4, [this] {
-        if (!DesignList->hasFocus())
-            return false;
-        DesignList->showPopup();
-        return true;
-    });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { guarded([this] { PrintClick(); }); });
+    connect(PreviewButton, &QPushButton::clicked, this, [this] { guarded([this] { PreviewClick(); }); });
+    connect(EmailButton, &QPushButton::clicked, this, [this] { guarded([this] { EmailClick(); }); });
+    connect(PrinterSetupButton, &QPushButton::clicked, this,
+        [this] { guarded([this] { PrinterSetupClick(); }); });
 
     // The menu group is compared as a quoted value: a quote in the group
     // name selects exactly that group.
@@ -90,11 +50,6 @@ TRAEntryPrintDialog::TRAEntryPrintDialog(QWidget* owner, const QString& ranumber
     TCRPEDM& module = RequireReportModule();
     module.ReportDesignName = design;
     PrinterName->setText(module.LoadReportPrinterDefaults(design));
-}
-
-QString TRAEntryPrintDialog::DesignToUse() const
-{
-    return chosenDesign_.isEmpty() ? DesignList->currentText() : chosenDesign_;
 }
 
 void TRAEntryPrintDialog::RunRAReport(int kind)
@@ -120,21 +75,6 @@ void TRAEntryPrintDialog::EmailClick()
 {
     RunRAReport(3);
     accept();
-}
-
-void TRAEntryPrintDialog::NewDesignClick()
-{
-    const std::optional<QString> design = RequireReportModule().ChooseDesignFile();
-    if (!design)
-        return;
-    chosenDesign_ = *design;
-    DesignList->setEditText(chosenDesign_);
-}
-
-void TRAEntryPrintDialog::DesignChosen(const QString& design)
-{
-    chosenDesign_ = design;
-    PrinterName->setText(RequireReportModule().LoadReportPrinterDefaults(design));
 }
 
 void TRAEntryPrintDialog::PrinterSetupClick()

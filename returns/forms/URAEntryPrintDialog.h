@@ -1,19 +1,15 @@
 #pragma once
 // "Print Return Authority": runs a report design for one RA (report
-// parameter "RANumber") to the preview, a printer or file, or e-mail. The
-// designs offered are those of the company's RA menu group (POCTRL
-// raformmenu); the company's RA format (journal design 25) comes first.
+// parameter "RANumber") to the preview, a printer or file, or e-mail, in the
+// frame the order print dialogs share (no fax). The designs offered are
+// those of the company's RA menu group (POCTRL raformmenu); the company's RA
+// format (journal design 25) comes first.
 
-#include <QDialog>
 #include <QString>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QPushButton;
+#include "orders/forms/OrderPrintDialog.h"
 
-class TRAEntryPrintDialog final : public QDialog {
+class TRAEntryPrintDialog final : public OrderPrintDialog {
     Q_OBJECT
 public:
     // ranumber: the entry window's current RA (empty for one not saved).
@@ -25,21 +21,10 @@ public:
     void PreviewClick();
     void PrintClick();
     void EmailClick();
-    void NewDesignClick();
     void PrinterSetupClick();
-    void DesignChosen(const QString& design);
-    // The chosen design, else the text of the design list.
-    QString DesignToUse() const;
     // Runs the design: 1 preview, 2 printer or file, 3 e-mail.
     void RunRAReport(int kind);
 
-    QComboBox* DesignList = nullptr;
-    QDateEdit* ReportDate = nullptr;
-    QLabel* PrinterName = nullptr;
-    QCheckBox* PrintToFile = nullptr;
-    QComboBox* FileTypes = nullptr;
-
 private:
     QString ranumber_;
-    QString chosenDesign_;
 };

@@ -255,7 +255,9 @@ TEST_F(OrderSendTest, FailureInsideTheTransactionChangesNothing)
     appendReadmeOrder(QStringLiteral("1001"));
     const QString path = ImportFiles::Path(destination, QStringLiteral("JCCommit.TXT"));
     QFile::remove(path);
-    FaultInjection::FailAtWrite(4);
+    // The third write, the last: the sequence, the lines' marks, then the
+    // order's fail.
+    FaultInjection::FailAtWrite(3);
     EXPECT_THROW(send(), Exception);
     FaultInjection::Clear();
     EXPECT_FALSE(value("poheader", "ponumber", "1001", "postedtokq").toBool());

@@ -140,9 +140,14 @@ TEST_F(APInvDataTest, AnUnknownVendorIsRefusedOrTakenToTheHostsVendorEntry)
     const bool mayAdd = MayAddVendors;
     MayAddVendors = false;
     EXPECT_EQ(refusal([&] { header("supplier", QStringLiteral("NOSUCH")); }), "Vendor NOSUCH not set up.");
+    // A user who may add vendors is taken to the host's vendor entry, which
+    // ends the change.
     MayAddVendors = true;
     QString added;
-    data->AddVendor = [&added](const QString& vendor) { added = vendor; };
+    data->AddVendor = [&added](const QString& vendor) {
+        added = vendor;
+        throw EAbort();
+    };
     EXPECT_THROW(header("supplier", QStringLiteral("NEWV")), EAbort);
     EXPECT_EQ(added, QStringLiteral("NEWV"));
     EXPECT_EQ(data->Vendor(), QString());

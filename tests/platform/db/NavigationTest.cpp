@@ -1,6 +1,8 @@
 // Reading in key order: duplicates and case, index selection, keys, ranges,
 // filters, search, bookmarks and positions.
 
+#include <tuple>
+
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Filter.h"
+#include "platform/db/KeySet.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
@@ -316,6 +319,74 @@ TEST_F(NavigationTest, FieldColumnsAreTheRecordsShownInOrderWithoutMoving)
     orders.GotoBookmark(columns.Bookmark(2));
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-010"));
     EXPECT_THROW(orders.ReadFieldColumns({ "nosuchfield" }), EDatabaseError);
+}
+
+// A key set answers every question as FindKey does (case, blank padding,
+// numbers given as text, several segments) without moving the data set;
+// it holds the records the data set shows when read, and no others.
+TEST_F(NavigationTest, KeySetAnswersAsFindKeyWithoutMoving)
+{
+    TtbTable lines(&database);
+    lines.SetTableName(QStringLiteral("LINES"));
+    lines.Open();
+    for (const auto& [ponumber, lineNo, descr, cost] :
+        { std::tuple { "P", 1, "bolt", 1.5 }, { "p", 2, "Anchor", 3.0 } }) {
+        lines.Append();
+        lines.FieldByName(QStringLiteral("ponumber")).SetAsString(QLatin1String(ponumber));
+        lines.FieldByName(QStringLiteral("polineno")).SetAsInteger(lineNo);
+        lines.FieldByName(QStringLiteral("descr")).SetAsString(QLatin1String(descr));
+        lines.FieldByName(QStringLiteral("cost")).SetAsFloat(cost);
+        lines.Post();
+    }
+    struct Case {
+        TtbTable* table;
+        const char* index;
+        QVariantList key;
+        bool held;
+    };
+    const Case cases[] = {
+        { &orders, "ponumber", { QStringLiteral("P-010") }, true },
+        { &orders, "ponumber", { QStringLiteral("p-005") }, true },
+        { &orders, "ponumber", { QStringLiteral("P-01") }, false },
+        { &orders, "supplier;ponumber", { QStringLiteral("acme"), QStringLiteral("P-001") }, true },
+        { &orders, "supplier;ponumber", { QStringLiteral("ACME  "), QStringLiteral("p-002") }, true },
+        { &orders, "supplier;ponumber", { QStringLiteral("acme"), QStringLiteral("P-003") }, false },
+        { &orders, "qty", { 2 }, true },
+        { &orders, "qty", { QStringLiteral("0") }, true },
+        { &orders, "qty", { 3 }, false },
+        { &lines, "ponumber;polineno", { QStringLiteral("p"), 1 }, true },
+        { &lines, "ponumber;polineno", { QStringLiteral("P"), QStringLiteral("2") }, true },
+        { &lines, "ponumber;polineno", { QStringLiteral("P"), 3 }, false },
+        { &lines, "descr", { QStringLiteral("bolt") }, true },
+        { &lines, "descr", { QStringLiteral("BOLT") }, false },
+        { &lines, "cost", { 1.5 }, true },
+        { &lines, "cost", { 2.0 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(QLatin1String(c.index), c.key.first().toString()).toStdString());
+        c.table->SetIndexFieldNames(QLatin1String(c.index));
+        c.table->First();
+        const qint64 before = c.table->GetBookmark().recordId;
+        const TKeySet keys(*c.table);
+        EXPECT_EQ(keys.Contains(c.key), c.held);
+        EXPECT_EQ(c.table->GetBookmark().recordId, before);
+        EXPECT_EQ(c.table->FindKey(c.key), c.held);
+    }
+
+    orders.SetIndexFieldNames(QStringLiteral("qty"));
+    EXPECT_THROW(TKeySet(orders).Contains({ QStringLiteral("two") }), EDatabaseError);
+    EXPECT_THROW(TKeySet(orders).Contains({ 1, 2 }), EDatabaseError);
+    orders.SetIndexFieldNames(QStringLiteral("ponumber"));
+    orders.SetRange({ QStringLiteral("P-002") }, { QStringLiteral("P-004") });
+    const TKeySet ranged(orders);
+    orders.CancelRange();
+    orders.Append();
+    orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P-003A"));
+    orders.Post();
+    EXPECT_TRUE(ranged.Contains({ QStringLiteral("P-003") }));
+    EXPECT_FALSE(ranged.Contains({ QStringLiteral("P-005") }));
+    EXPECT_FALSE(ranged.Contains({ QStringLiteral("P-003A") }));
 }
 
 TEST_F(NavigationTest, BookmarksRecordNumbersAndMoveBy)
