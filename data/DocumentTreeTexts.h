@@ -8,7 +8,7 @@
 // "Receipt <number> - <reference>" (both trimmed).
 QString ReceiptNodeText(const QString& recnumber, const QString& reference);
 
-// A delivery docket (RECHEADER type 1) waits for its invoice: no invoices
+// A delivery docket (ReceiptType::DeliveryDocket) waits for its invoice: no invoices
 // hang under it.
 bool ReceiptNodeHasInvoices(int receiptType);
 

@@ -3,6 +3,7 @@
 #include "data/Money.h"
 #include "data/Uutils.h"
 #include "hostexchange/ImportRecord.h"
+#include "orders/OrderRecords.h"
 #include "platform/db/DataSet.h"
 
 namespace {
@@ -103,7 +104,8 @@ namespace CommitmentRecords {
 
 QString commitment(const TDataSet& header, const TDataSet* subcontract, const CommitmentFileSettings& settings)
 {
-    const bool subcontractOrder = recordText(header, u"potype"_s).trimmed() == QLatin1String("4");
+    const bool subcontractOrder
+        = orders::OrderTypeOf(recordText(header, u"potype"_s)) == orders::OrderType::Subcontract;
     ImportRecord record(QStringLiteral("C"), orderSubject(header));
     record.bare(recordText(header, u"ponumber"_s));
     record.integer(subcontractOrder ? 1 : 2);
@@ -155,7 +157,8 @@ QString item(const TDataSet& line, const std::optional<QString>& orderType, Comm
         const double percent = retentionOf(code, settings);
         record.bare(general8(percent == 100 ? 99.99 : percent));
     }
-    const bool subcontractOrder = !orderType || orderType->trimmed() == QLatin1String("4");
+    const bool subcontractOrder
+        = !orderType || orders::OrderTypeOf(*orderType) == orders::OrderType::Subcontract;
     record.bare(subcontractOrder ? QString()
                                  : recentDate(recordMoment(line, u"deliverydate"_s), 1000, settings.now, settings.dateFormat));
     record.quoted(settings.lineDescriptionToScope ? description.left(380) : QString());

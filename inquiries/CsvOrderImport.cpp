@@ -28,6 +28,7 @@
 #include "inquiries/ImportHostLookups.h"
 #include "inquiries/ImportedOrderNumbers.h"
 #include "orders/LineHostCodes.h"
+#include "orders/OrderRecords.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextLines.h"
 #include "platform/db/Database.h"
@@ -479,7 +480,8 @@ QStringList CsvOrderImport::Write()
                 skipping = skipped.at(++header);
                 if (skipping)
                     continue;
-                const int type = field(3).trimmed() == QLatin1String("1") ? 4 : 1;
+                const int type = field(3).trimmed() == QLatin1String("1") ? orders::OrderType::Subcontract
+                                                                          : orders::OrderType::PurchaseOrder;
                 orderNumber = numbers.NewHeader(orders, FileNumbers ? fileNumber : QString(), type);
                 vendor = FormatVendor(field(5).trimmed()).left(10);
                 setField(orders, "srcecurrratedate", today);

@@ -4,6 +4,7 @@
 
 #include "data/GridCaptions.h"
 #include "data/LockHandler.h"
+#include "data/ReceiptKinds.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
@@ -71,7 +72,7 @@ void APInvData::SetUpTables(TtbDatabase& database)
     detail(APINAtch, "APINAtch", "apinatch", "supplier;invoiceno", dsAPINHead, "supplier;invoiceno");
     // The vendor's posted receipts still open for invoicing.
     detail(RecHeader, "RecHeader", "recheader", "supplier", dsAPINHead, "supplier");
-    RecHeader.SetFilter(QStringLiteral("type = 1 and posted = true"));
+    RecHeader.SetFilter(QStringLiteral("type = %1 and posted = true").arg(ReceiptType::DeliveryDocket));
     RecHeader.SetFiltered(true);
     table(RH2, "RH2", "recheader");
     table(RecTrans, "RecTrans", "rectrans");

@@ -232,7 +232,10 @@ void POCardData::AttachCardRules()
 
 QString POCardData::HeaderText(const char* field) const { return text(POHeader, field); }
 double POCardData::HeaderNumber(const char* field) const { return number(POHeader, field); }
-bool POCardData::IsBlanket() const { return HeaderText("potype").trimmed() == QLatin1String("2"); }
+bool POCardData::IsBlanket() const
+{
+    return orders::OrderTypeOf(HeaderText("potype")) == orders::OrderType::Blanket;
+}
 
 // --- the header ------------------------------------------------------------------
 
@@ -873,7 +876,7 @@ void POCardData::StoreLineNotes(const std::function<void()>& editNotes)
 
 void POCardData::StoreSubcontractDetails()
 {
-    if (HeaderText("potype").trimmed() == QLatin1String("4") && editing(POHeadSD))
+    if (orders::OrderTypeOf(HeaderText("potype")) == orders::OrderType::Subcontract && editing(POHeadSD))
         POHeadSD.Post();
 }
 

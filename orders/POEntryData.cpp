@@ -682,7 +682,7 @@ void POEntryData::LineGridEnter()
     // grid (Finish turning back to the General page) is no change.
     if (UseAdvancedApproval && orders::ApprovalHoldsChanges(fieldOf(POHeader, "approvalstate").AsInteger()))
         return;
-    if (text(POHeader, "potype") == QLatin1String("4")
+    if (orders::OrderTypeOf(text(POHeader, "potype")) == orders::OrderType::Subcontract
         && (poheadsd.State() == TDataSetState::dsEdit || poheadsd.State() == TDataSetState::dsInsert))
         poheadsd.Post();
     if (PODetail.State() == TDataSetState::dsBrowse)
@@ -917,7 +917,7 @@ void POEntryData::POHeadersupplierChange(TField& field)
 
 void POEntryData::CopySubcontractInsurance()
 {
-    if (text(POHeader, "potype").trimmed() != QLatin1String("4") || !poheadsd.Active())
+    if (orders::OrderTypeOf(text(POHeader, "potype")) != orders::OrderType::Subcontract || !poheadsd.Active())
         return;
     if (poheadsd.State() == TDataSetState::dsBrowse && poheadsd.IsEmpty()) {
         poheadsd.Append();

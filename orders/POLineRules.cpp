@@ -13,6 +13,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQEQDM.h"
 #include "orders/LineKind.h"
+#include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
@@ -255,7 +256,7 @@ void POLineRules::PODetailBeforePost(TDataSet& line)
     if (orders::lineKindOf(job, equipment, LineText("itemcode")) == orders::LineKind::Stock
         && IsBlank(LineText("location")))
         throw Exception(QStringLiteral("Order lines created for items must include a valid location."));
-    if (HeaderText("potype") == QLatin1String("2")
+    if (orders::OrderTypeOf(HeaderText("potype")) == orders::OrderType::Blanket
         && HeaderNumber("poorigamount") + LineNumber("origextendedvalue") - LineNumber("revextendedvalue")
             > HeaderNumber("blanketamt"))
         throw Exception(QStringLiteral("You are exceeding the blanket order value."));

@@ -127,8 +127,8 @@ void POOrderActions::CheckCommonRules()
             throw Exception(QStringLiteral(
                 "Order has had a change order processed against it and therefore cannot be uncommitted."));
     }
-    if (!committed && Text(header_, "potype") != QLatin1String("3") && HeaderNumber("poorigamount") == 0
-        && HeaderNumber("blanketamt") == 0
+    if (!committed && orders::OrderTypeOf(Text(header_, "potype")) != orders::OrderType::UnitRate
+        && HeaderNumber("poorigamount") == 0 && HeaderNumber("blanketamt") == 0
         && !dialogs().confirmOkCancel(
             QStringLiteral("This order has a zero value.  Are you sure you want to commit it?")))
         throw EAbort();
@@ -148,7 +148,7 @@ POOrderActions::Outcome POOrderActions::CommitOrder()
     // The claim never outlives the action, however it ends.
     Outcome outcome = Outcome::Declined;
     try {
-        if (Text(header_, "potype") == QLatin1String("4")) {
+        if (orders::OrderTypeOf(Text(header_, "potype")) == orders::OrderType::Subcontract) {
             EnsureSubcontractDetails();
             if (hooks_.RefreshVendorInsurance && hooks_.CheckSubcontractInsurance) {
                 hooks_.RefreshVendorInsurance();
@@ -265,7 +265,7 @@ void POOrderActions::CheckLimits()
             hooks_.RequestApproval();
         throw EAbort();
     };
-    if (Text(header_, "potype") == QLatin1String("2")) {
+    if (orders::OrderTypeOf(Text(header_, "potype")) == orders::OrderType::Blanket) {
         const double lineChange = lines_.IsEmpty()
             ? 0
             : lines_.FieldByName(QStringLiteral("origextendedvalue")).AsFloat()

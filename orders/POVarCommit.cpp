@@ -126,7 +126,7 @@ POVarData::CommitOutcome POVarData::POCommitClick()
     if (fieldOf(POVar, "committed").AsBoolean())
         throw Exception(QStringLiteral("Change order has already been committed."));
     try {
-        if (text(poheader, "potype") == QLatin1String("4")) {
+        if (orders::OrderTypeOf(text(poheader, "potype")) == orders::OrderType::Subcontract) {
             CheckChangeOrderInsurance();
             if (!SubcontractStatusFree
                 && fieldOf(POVar, "status").AsInteger() != orders::ReportingStatus::Approved)

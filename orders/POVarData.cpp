@@ -249,7 +249,7 @@ void POVarData::OrderBoxExit(const QString& typed)
     };
     if (!fieldOf(poheader, "committed").AsBoolean())
         refuse(notCommittedMessage);
-    if (text(poheader, "potype") == QLatin1String("2"))
+    if (orders::OrderTypeOf(text(poheader, "potype")) == orders::OrderType::Blanket)
         refuse(QStringLiteral("This order is a blanket order and cannot be changed."));
     if (fieldOf(poheader, "voided").AsBoolean())
         refuse(QStringLiteral("This order is voided and therefore cannot be changed."));

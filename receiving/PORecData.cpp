@@ -28,6 +28,7 @@
 #include "data/host/UKQTXDM.h"
 #include "orders/ChangeOrderRecords.h"
 #include "orders/LineHostCodes.h"
+#include "orders/OrderRecords.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/FieldAccess.h"
@@ -118,7 +119,7 @@ QStringList ExpressColumns(int potype, bool hideValues, bool taxInUse)
         QStringLiteral("uomthistran\t5\tUOM") };
     if (!hideValues)
         columns << QStringLiteral("thistranunitrate\t11\tUnit Rate Rec'd");
-    if (potype == 4)
+    if (potype == orders::OrderType::Subcontract)
         columns << QStringLiteral("PercentThisTran\t10\tPercent ~Complete");
     if (!hideValues) {
         columns << QStringLiteral("valuethistran\t11\tValue");
@@ -166,20 +167,16 @@ QString OrderStatusText(int postatus)
     return postatus >= 1 && postatus <= 6 ? texts[postatus - 1] : QString();
 }
 
-QString OrderTypeText(const QString& potype)
-{
-    const int type = potype.trimmed().isEmpty() ? 1 : potype.trimmed().toInt();
-    return type >= 2 && type <= 4 ? ReceiptDocumentTypeText(type) : QStringLiteral("Purchase Order");
-}
+QString OrderTypeText(const QString& potype) { return orders::OrderTypeDescription(potype); }
 
 QString ReceiptDocumentTypeText(int potype)
 {
     switch (potype) {
-    case 2:
+    case orders::OrderType::Blanket:
         return QStringLiteral("Blanket Order");
-    case 3:
+    case orders::OrderType::UnitRate:
         return QStringLiteral("Unit Rate Order");
-    case 4:
+    case orders::OrderType::Subcontract:
         return QStringLiteral("Subcontract Order");
     case kReturnAuthorityDocument:
         return QStringLiteral("Return");
@@ -617,7 +614,7 @@ int PORecData::CurrentDocumentType() const
 
 std::optional<BlanketFigures> PORecData::CurrentBlanket() const
 {
-    if (CurrentDocumentType() != 2)
+    if (CurrentDocumentType() != orders::OrderType::Blanket)
         return std::nullopt;
     const TableScope orders(QZDM->POH);
     if (!QZDM->POH.FindKey({ text(RecDetail, "ponumber") }))

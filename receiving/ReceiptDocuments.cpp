@@ -3,6 +3,7 @@
 #include "data/ReceiptKinds.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
+#include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "orders/POEntryFlags.h"
 #include "platform/core/Errors.h"
@@ -40,7 +41,7 @@ int orderType(const TDataSet& order)
 {
     bool ok = false;
     const int type = text(order, "potype").trimmed().toInt(&ok);
-    return ok ? type : 1;
+    return ok ? type : orders::OrderType::PurchaseOrder;
 }
 
 // How many receipts (posted or not) list the document.
@@ -129,7 +130,7 @@ bool ReceiptDocuments::AddFoundOrder()
 {
     const TtbTable& order = data_.POH;
     const QString number = text(order, "ponumber").trimmed();
-    if (text(order, "potype").trimmed() == QLatin1String("4"))
+    if (orders::OrderTypeOf(text(order, "potype")) == orders::OrderType::Subcontract)
         data_.CheckSubcontractInsurance(number);
     return StoreDocument(number, orderType(order), false);
 }

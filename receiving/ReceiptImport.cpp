@@ -535,7 +535,7 @@ void ReceiptImport::Work::PostReceipt()
                 || text(linesOfOrder, "glaccount").trimmed().isEmpty();
         if (!orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order %1 is no longer on file.").arg(order));
-        if (text(orders, "potype").trimmed() == QLatin1String("2")
+        if (orders::OrderTypeOf(text(orders, "potype")) == orders::OrderType::Blanket
             && number(orders, "porevisedamt") < number(orders, "blanketamt") - 0.01)
             complete = false;
         orders.Edit();

@@ -23,6 +23,7 @@
 #include "orders/ChangeOrderRecords.h"
 #include "maintenance/StoreTables.h"
 #include "orders/LineHostCodes.h"
+#include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
@@ -479,7 +480,7 @@ void ReceiptPosting::PostDocuments()
 void ReceiptPosting::PostOrder(TDataSet& document)
 {
     const QString documentNumber = text(document, "ponumber").trimmed();
-    const bool unitRateDocument = fieldOf(document, "potype").AsInteger() == 3;
+    const bool unitRateDocument = fieldOf(document, "potype").AsInteger() == orders::OrderType::UnitRate;
     bool complete = true;
     double difference = 0;
     double thisReceipt = 0;
@@ -502,18 +503,18 @@ void ReceiptPosting::PostOrder(TDataSet& document)
     TtbTable& orders = tables_->orders;
     if (!orders.FindKey({ documentNumber }))
         return;
-    const QString orderType = text(orders, "potype").trimmed();
-    if (orderType == QLatin1String("2")
+    const int orderType = orders::OrderTypeOf(text(orders, "potype"));
+    if (orderType == orders::OrderType::Blanket
         && number(orders, "blanketamt") - 0.01 > number(orders, "porevisedamt"))
         complete = false;
     orders.Edit();
     fieldOf(orders, "postatus").SetAsInteger(complete ? 5 : 4);
-    const bool qualifies = ((orderType.isEmpty() || orderType == QLatin1String("1")) && data_.AutoCOPO)
-        || (orderType == QLatin1String("4") && data_.AutoCOSub);
+    const bool qualifies = (orderType == orders::OrderType::PurchaseOrder && data_.AutoCOPO)
+        || (orderType == orders::OrderType::Subcontract && data_.AutoCOSub);
     if (qualifies && complete && difference != 0
         && (difference >= data_.MinCOValue || difference <= -data_.MinCOValue))
         changeOrders_.push_back({ documentNumber, RoundCents(-difference) });
-    if (orderType == QLatin1String("3") && difference != 0)
+    if (orderType == orders::OrderType::UnitRate && difference != 0)
         unitRateOrders_ << documentNumber;
     add(orders, "poreceivedamount", thisReceipt);
     const qint64 claim = fieldOf(orders, "claimid").AsLargeInt() + 1;
@@ -746,7 +747,8 @@ void ReceiptPosting::PostStock(TDataSet& line)
 {
     if (text(line, "itemcode").trimmed().isEmpty())
         return;
-    const int potype = documentTypes_.value(text(line, "ponumber").trimmed().toUpper(), 1);
+    const int potype
+        = documentTypes_.value(text(line, "ponumber").trimmed().toUpper(), orders::OrderType::PurchaseOrder);
     tables_->stock.PostItemReceiptLine(line, receipt_, potype);
 }
 

@@ -8,6 +8,7 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "maintenance/StoreTables.h"
+#include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
@@ -35,7 +36,7 @@ const QString voidRolledBack = QStringLiteral(
 
 // What unposting takes off one order or return authority.
 struct DocumentReversal {
-    int potype = 1;
+    int potype = orders::OrderType::PurchaseOrder;
     double value = 0;
     double tax = 0;
 };

@@ -212,7 +212,7 @@ TPOCard::TPOCard(
     if (!PODetailGrid->LoadLayout())
         ApplyIniColumns();
     const QString potype = data_->POHeader.FieldByName(QStringLiteral("potype")).AsString().trimmed();
-    BlanketPanel->setVisible(potype == QLatin1String("2"));
+    BlanketPanel->setVisible(orders::OrderTypeOf(potype) == orders::OrderType::Blanket);
     SubcontractPages->ShowForType(potype);
     Pages->setCurrentIndex(0);
     if (data_->Mode() == POCardMode::Inquiry) {

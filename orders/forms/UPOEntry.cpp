@@ -33,6 +33,7 @@
 #include "data/host/UKQJCDM.h"
 #include "data/host/forms/UAddJob.h"
 #include "data/host/forms/UVendorLookup.h"
+#include "orders/OrderRecords.h"
 #include "orders/ScratchPad.h"
 #include "orders/forms/LinePickers.h"
 #include "orders/forms/UPOEntryPONoAssign.h"
@@ -819,7 +820,7 @@ void TPOEntry::SetNewButtonsEnabled(bool enabled)
 
 void TPOEntry::ShowTypePanels(const QString& potype)
 {
-    BlanketPanel->setVisible(potype == QLatin1String("2"));
+    BlanketPanel->setVisible(orders::OrderTypeOf(potype) == orders::OrderType::Blanket);
     if (SubcontractPages != nullptr)
         SubcontractPages->ShowForType(potype);
     if (statusText_)

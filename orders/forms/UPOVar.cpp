@@ -563,9 +563,9 @@ void TPOVar::FocusDescription() { Description->setFocus(); }
 
 void TPOVar::ShowTypePanels(const QString& potype)
 {
-    const bool subcontract = potype == QLatin1String("4");
+    const bool subcontract = orders::OrderTypeOf(potype) == orders::OrderType::Subcontract;
     SubcontractPages->ShowForType(potype);
-    BlanketPanel->setVisible(potype == QLatin1String("2"));
+    BlanketPanel->setVisible(orders::OrderTypeOf(potype) == orders::OrderType::Blanket);
     statusForm_->setRowVisible(ReportingStatus, subcontract);
 }
 

@@ -11,6 +11,7 @@
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "orders/OrderRecords.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/FieldAccess.h"
@@ -59,7 +60,9 @@ TPOVarPrintDialog::TPOVarPrintDialog(QWidget* owner, POVarData& data, std::funct
         const TableScope control(QZDM->POCtl);
         QZDM->POCtl.First();
         const char* groupField
-            = text(data_.poheader, "potype") == QLatin1String("4") ? "subformmenu" : "coformmenu";
+            = orders::OrderTypeOf(text(data_.poheader, "potype")) == orders::OrderType::Subcontract
+            ? "subformmenu"
+            : "coformmenu";
         TtbTable rmenu(&GFDM->GFDATA);
         rmenu.SetTableName(QStringLiteral("rmenu"));
         DesignList->addItems(orders::MenuGroupDesigns(rmenu, text(QZDM->POCtl, groupField)));

@@ -46,7 +46,7 @@ TSubcontractPages::TSubcontractPages(QTabWidget& tabs, TDataSource& details, QOb
 
 void TSubcontractPages::ShowForType(const QString& potype)
 {
-    shown_ = potype.trimmed() == QLatin1String("4");
+    shown_ = orders::OrderTypeOf(potype) == orders::OrderType::Subcontract;
     for (QWidget* page : pages_)
         tabs_.setTabVisible(tabs_.indexOf(page), shown_);
 }

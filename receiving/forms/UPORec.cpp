@@ -27,6 +27,7 @@
 
 #include "data/ControlSettings.h"
 #include "data/MoneyFormat.h"
+#include "data/ReceiptKinds.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/FormPlacement.h"
@@ -37,6 +38,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/forms/UVendorLookup.h"
+#include "orders/OrderRecords.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
@@ -1074,11 +1076,12 @@ void TPORec::RecStatusChange()
 void TPORec::ShowDocument()
 {
     const int type = data_->CurrentDocumentType();
-    const bool isReturn = type > 4;
+    const bool isReturn = type == kReturnAuthorityDocument;
     LinePanels->setCurrentWidget(isReturn ? ReturnPanel : OrderPanel);
     ShowDetailAction->setEnabled(!isReturn && !data_->HideReceiptValues);
     EditDetailAction->setEnabled(ShowDetailAction->isEnabled());
-    RecAllAction->setEnabled(type == 0 || type == 1 || type == 4);
+    RecAllAction->setEnabled(
+        type == 0 || type == orders::OrderType::PurchaseOrder || type == orders::OrderType::Subcontract);
     ExpressGrid->SetSelected(ExpressColumns(type, data_->HideReceiptValues, TaxInUse));
     if (!data_->RecDetail.IsEmpty() && data_->RecDetail.State() == TDataSetState::dsBrowse)
         OrderBox->setText(data_->RecDetail.FieldByName(QStringLiteral("ponumber")).AsString().trimmed());

@@ -17,6 +17,7 @@
 #include "data/UQZDM.h"
 #include "data/FolderSettings.h"
 #include "data/host/KQGlobals.h"
+#include "orders/OrderRecords.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/DBDateEdit.h"
@@ -53,8 +54,8 @@ std::pair<QString, QString> documentTypeCaptions(PORecData& data)
     const QString number = data.ReceiptNumber();
     documents.SetRange({ number }, { number });
     for (documents.First(); !documents.Eof(); documents.Next())
-        holdsSubcontract
-            = holdsSubcontract || documents.FieldByName(QStringLiteral("potype")).AsInteger() == 4;
+        holdsSubcontract = holdsSubcontract
+            || documents.FieldByName(QStringLiteral("potype")).AsInteger() == orders::OrderType::Subcontract;
     return { QStringLiteral("Invoice"), holdsSubcontract && !subcontract.isEmpty() ? subcontract : physical };
 }
 
