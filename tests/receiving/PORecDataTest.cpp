@@ -388,6 +388,11 @@ TEST_F(PORecDataTest, DocumentsShowTheirTypeAndTotal)
     EXPECT_EQ(ReceiptDocumentTypeText(0), QStringLiteral("Purchase Order"));
     EXPECT_EQ(ReceiptDocumentTypeText(3), QStringLiteral("Unit Rate Order"));
     EXPECT_EQ(ReceiptDocumentTypeText(4), QStringLiteral("Subcontract Order"));
+    // The order picker's type text of a stored code: a code that is no order type reads as a purchase order.
+    for (const auto& [potype, text] : std::initializer_list<std::pair<const char*, const char*>> {
+             { "", "Purchase Order" }, { "2", "Blanket Order" }, { " 3 ", "Unit Rate Order" },
+             { "4", "Subcontract Order" }, { "5", "Purchase Order" }, { "x", "Purchase Order" } })
+        EXPECT_EQ(OrderTypeText(QLatin1String(potype)), QLatin1String(text)) << potype;
 }
 
 }
