@@ -277,7 +277,8 @@ TEST_F(TransferPostingTest, AFailureOrAKillAtAnyWriteLeavesEveryFileAsBefore)
     item(QStringLiteral("T-FIFO"), 4, 10, 25.00, twoLayers, false, 7);
     line(QStringLiteral("T-FIFO"), 7, 2.50);
     item(QStringLiteral("T-AVG"), 1, 10, 30.00);
-    line(QStringLiteral("T-AVG"), 4, 3.00);
+    // Sold at a price: the item's value takes the mark-up too.
+    line(QStringLiteral("T-AVG"), 4, 3.00, { { "markuprate", 4.5 } });
     const QString before = files();
 
     const int status = testsupport::statusOfKilledChild([] {
