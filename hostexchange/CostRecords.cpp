@@ -165,13 +165,18 @@ struct Writer {
             side(debitedPrefix, debitedPrefix.payable));
     }
 
-    // The pair computed when the row was entered, when it has one: it
-    // balances a record debiting the row's debit account and crediting its
-    // credit account.
-    void storedIntercompany(const QString& description, const QString& amount)
+    // The intercompany entry of a row whose entry gave its accounts: due
+    // where that entry found them in two companies and stored a pair, and
+    // worked out here like any other, from the accounts as the record
+    // writes them, each side with its own company's account. The stored
+    // pair took both from the debited company's prefix record, which gives
+    // the other company's number to the credited side where companies keep
+    // different ones.
+    void enteredIntercompany(
+        const QString& debited, const QString& credited, const QString& description, const QString& amount)
     {
         if (!r.icDebitAc.trimmed().isEmpty())
-            ledger(description, amount, r.icDebitAc, r.icCreditAc);
+            computedIntercompany(debited, credited, description, amount);
     }
 };
 
@@ -217,7 +222,7 @@ void jobIssue(Writer& w)
     if (w.creditBlank())
         w.computedIntercompany(debit, credit, interco, fixed2(-r.issueValue));
     else
-        w.storedIntercompany(interco, fixed2(-r.issueValue));
+        w.enteredIntercompany(debit, credit, interco, fixed2(-r.issueValue));
     if (!atCost && r.cost != 0)
         w.ledger(cut(QStringLiteral("COGS ") + w.item.description), fixed2(-r.cost), w.prefixed(w.cost()),
             stockCredit);
@@ -246,7 +251,7 @@ void issueToAccount(Writer& w)
     if (w.creditBlank())
         w.computedIntercompany(r.debitAc, credit, interco, fixed2(-r.issueValue));
     else
-        w.storedIntercompany(interco, fixed2(-r.issueValue));
+        w.enteredIntercompany(r.debitAc, credit, interco, fixed2(-r.issueValue));
 }
 
 // The goods leave the shipping location and reach the receiving one: the
@@ -255,8 +260,10 @@ void issueToAccount(Writer& w)
 // credit the shipping side) or the send works them out. At a marked-up rate
 // the shipping company sells the goods: the transfer at cost moves its stock
 // to its cost account, and the sale debits the receiving side at the
-// marked-up value against its revenue. The company that gives the goods is
-// the one owed.
+// marked-up value against its revenue, the value the transfer posting gives
+// the receiving location, so that each company's stock account moves as its
+// locations' value on hand does and the giver's revenue and cost of goods
+// hold the mark-up. The company that gives the goods is the one owed.
 void transferOut(Writer& w)
 {
     const CostTransaction& r = w.r;
@@ -269,15 +276,10 @@ void transferOut(Writer& w)
     const QString credit = creditStored ? w.f.rules.prefixBalanceSheet(r.creditAc.trimmed()) : w.prefixed(w.stock());
     const QString amount = ImportForms::number(-r.cost);
     w.ledger(withItemCode(QStringLiteral("Stk Tfr "), w), amount, debit, credit);
-    // The pair the line's entry stored balances a record debiting its debit
-    // account and crediting its credit account: this record, when the line
-    // gave both and moves the goods at cost. It is written as this record's
-    // accounts are, without the blanks of the host key.
-    const QString interco = withItemCode(QStringLiteral("StkTfr Intercompany "), w);
-    if (atCost && debitStored && creditStored && !r.icDebitAc.trimmed().isEmpty())
-        w.ledger(interco, amount, r.icDebitAc.trimmed(), r.icCreditAc.trimmed());
-    else
-        w.computedIntercompany(debit, credit, interco, amount);
+    // Worked out from this record's accounts as written, whether the line's
+    // entry stored a pair or not: the giver's receivable, the receiver's
+    // payable, each its own company's.
+    w.computedIntercompany(debit, credit, withItemCode(QStringLiteral("StkTfr Intercompany "), w), amount);
     if (atCost)
         return;
     const QString sale = ImportForms::number(-(r.quantity * r.markupRate));
@@ -312,7 +314,7 @@ void equipmentIssue(Writer& w)
         w.computedIntercompany(w.f.rules.equipmentCostAccount(r.equipment, r.equipCostCode).trimmed(), credit,
             interco, fixed2(-r.issueValue));
     else
-        w.storedIntercompany(interco, fixed2(-r.issueValue));
+        w.enteredIntercompany(r.debitAc, credit, interco, fixed2(-r.issueValue));
     w.costAdjustment(r.issueValue - r.cost, credit, 2);
     QString recordCredit;
     if (r.markupRate != 0)
@@ -336,12 +338,9 @@ void billingJobIssue(Writer& w)
     w.directCost(cut(w.rowDescription()), value, debit, credit);
     w.costAdjustment(r.markup - r.cost, w.prefixed(w.stock()), 2);
     // Of the direct cost's value: the cost differs from it for items at
-    // average, LIFO or FIFO cost. Billing keeps no pair: it is worked out here.
-    const QString interco = cut(QStringLiteral("Interco Issue ") + w.item.description);
-    if (r.icDebitAc.trimmed().isEmpty())
-        w.computedIntercompany(debit, credit, interco, fixed2(-value));
-    else
-        w.storedIntercompany(interco, fixed2(-value));
+    // average, LIFO or FIFO cost. Worked out here whether the row carries a
+    // pair or not, each side with its own company's account.
+    w.computedIntercompany(debit, credit, cut(QStringLiteral("Interco Issue ") + w.item.description), fixed2(-value));
 }
 
 void serviceUsage(Writer& w)

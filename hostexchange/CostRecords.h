@@ -9,9 +9,12 @@
 // a cost-of-goods entry or an intercompany entry where one is due. A record
 // whose two accounts lie under different balancing prefixes (two companies)
 // is followed by the intercompany entry that balances it, so that what a
-// transaction sends leaves each company's ledger in balance: the pair its
-// entry stored where it has one for the accounts written, else the pair
-// worked out at the send.
+// transaction sends leaves each company's ledger in balance: the company
+// whose side is credited debits its own intercompany receivable, the one
+// whose side is debited credits its own payable, worked out at the send from
+// the accounts as the record writes them. A row whose entry gave its
+// accounts gets one where the entry stored a pair; the pair's own accounts
+// are not written, as the entry takes both from one company's prefix record.
 //
 // A transaction whose item, class or location is missing is written with
 // blank item values, the company's default accounts and a blank prefix, never

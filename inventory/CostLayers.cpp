@@ -199,11 +199,12 @@ CostLayerOptions CostLayerOptions::PhysicalCountEmptying()
     return options;
 }
 
-CostLayerOptions CostLayerOptions::Transfer(const QString& receivingLocation)
+CostLayerOptions CostLayerOptions::Transfer(const QString& receivingLocation, std::optional<double> receivingValue)
 {
     CostLayerOptions options;
     options.failWhenShort = false;
     options.receivingLocation = receivingLocation;
+    options.receivingValue = receivingValue;
     return options;
 }
 
@@ -216,6 +217,22 @@ CostLayerOptions CostLayerOptions::ServiceUsage()
 }
 
 CostLayerOptions CostLayerOptions::BillingSale() { return PhysicalCount(); }
+
+std::vector<std::pair<double, double>> ReceivingLayers(const CostLayerStep& step, const CostLayerOptions& options)
+{
+    std::vector<std::pair<double, double>> layers;
+    if (options.receivingLocation.trimmed().isEmpty())
+        return layers;
+    if (options.receivingValue) {
+        const double quantity = -step.transaction.quantity;
+        if (quantity > 0)
+            layers.emplace_back(quantity, RoundLayerValue(LayerRounding::HalfEven, *options.receivingValue));
+        return layers;
+    }
+    for (const LayerDraw& draw : step.draws)
+        layers.emplace_back(draw.quantity, draw.roundedValue);
+    return layers;
+}
 
 CostLayerStep PlanCostLayerStep(const LayeredTransaction& transaction, LayerOrder order,
     const CostLayerOptions& options, const std::function<std::vector<OpenLayer>()>& openLayers)
@@ -304,13 +321,12 @@ CostLayerResult ConsumeCostLayers(TQZDM& module, TtbTable& layers, TDataSet& sto
     const qint64 counter = storedCounter();
     storeDraws(layers, item, location, open, step.draws, {});
     // The draw rows follow the layers' changes, so that none lands in the range a change reads.
-    for (const LayerDraw& draw : step.draws) {
+    for (const LayerDraw& draw : step.draws)
         AppendLayerRecord(layers, LayerKind::Draw, item, location, draw.layer, counter, today, -draw.quantity,
             -draw.roundedValue);
-        if (!options.receivingLocation.trimmed().isEmpty())
-            OpenCostLayer(module, layers, item, options.receivingLocation, counter, today, draw.quantity,
-                draw.roundedValue, LayerRounding::HalfEven);
-    }
+    for (const auto& [quantity, value] : ReceivingLayers(step, options))
+        OpenCostLayer(module, layers, item, options.receivingLocation, counter, today, quantity, value,
+            LayerRounding::HalfEven);
     return result;
 }
 
@@ -358,9 +374,8 @@ CostLayerStep LayerPreview::Consume(const QString& item, const QString& location
         layer->value = draw.valueLeft;
     }
     std::erase_if(layers, [](const OpenLayer& layer) { return layer.quantity <= 0; });
-    if (!options.receivingLocation.trimmed().isEmpty())
-        for (const LayerDraw& draw : step.draws)
-            open(item, options.receivingLocation, today_, draw.quantity, draw.roundedValue);
+    for (const auto& [quantity, value] : ReceivingLayers(step, options))
+        open(item, options.receivingLocation, today_, quantity, value);
     return step;
 }
 

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,11 @@ struct CostLayerOptions {
     // Each draw opens a layer at this location with the drawn quantity and
     // value (a transfer); blank for none.
     QString receivingLocation;
+    // A marked-up transfer: the receiving location takes the whole quantity
+    // in one layer at this value (the transfer value its ledger is debited
+    // with), not the drawn layers at the shipping location's cost. A
+    // quantity the shipping layers did not hold comes in at it too.
+    std::optional<double> receivingValue;
     // Every open layer of the item and location is emptied, oldest first,
     // and the transaction is left alone (a count that finds nothing).
     bool emptyEveryLayer = false;
@@ -141,7 +147,8 @@ struct CostLayerOptions {
     static CostLayerOptions IssuePosting();
     static CostLayerOptions PhysicalCount();
     static CostLayerOptions PhysicalCountEmptying();
-    static CostLayerOptions Transfer(const QString& receivingLocation);
+    static CostLayerOptions Transfer(
+        const QString& receivingLocation, std::optional<double> receivingValue = std::nullopt);
     static CostLayerOptions ServiceUsage();
     static CostLayerOptions BillingSale();
 };
@@ -180,6 +187,12 @@ struct CostLayerStep {
     // The transaction as the step leaves it.
     LayeredTransaction transaction;
 };
+
+// The layers (quantity, value) a step's transfer opens at its receiving
+// location: one for each draw at what it took, or the whole quantity at the
+// receiving value; none without a receiving location.
+std::vector<std::pair<double, double>> ReceivingLayers(
+    const CostLayerStep& step, const CostLayerOptions& options);
 
 // Decides the step for transaction of an item whose open layers openLayers
 // gives (asked only when the step draws).

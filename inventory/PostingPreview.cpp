@@ -203,8 +203,11 @@ namespace {
             out.quantity = -line.quantity;
             out.cost = -extended;
             out.accountingDate = accountingDate;
-            const CostLayerStep step = layers.Consume(item, text(lines, "location"), out,
-                LayerOrderOf(method), CostLayerOptions::Transfer(text(lines, "reclocation").trimmed()));
+            // A later line drawing at the receiving location meets the
+            // layers this one opens there, at the transfer value when marked up.
+            const CostLayerStep step = layers.Consume(item, text(lines, "location"), out, LayerOrderOf(method),
+                CostLayerOptions::Transfer(text(lines, "reclocation").trimmed(),
+                    MarkedUpTransferValue(line.quantity, number(lines, "markuprate"))));
             line.layersShort = step.shortOfLayers;
             return RoundCurrency(step.drawn.valueDrawn);
         });

@@ -67,28 +67,35 @@ namespace {
             const int method = fieldOf(tables_.Items, "costingmethod").AsInteger();
             const bool stocked = !fieldOf(tables_.Items, "nonstockitem").AsBoolean();
 
+            const std::optional<double> markedUp
+                = MarkedUpTransferValue(quantity, number(tables_.Lines, "markuprate"));
+
             appendOut(item, shipping, receiving, quantity);
             // The out row being appended is costed from the layers taken and
             // stored once by their step; each layer opens again at the
-            // receiving location. The line's cost follows, but the line goes
-            // with the posting, so it is not stored.
+            // receiving location, or the whole quantity at the transfer
+            // value. The line's cost follows, but the line goes with the
+            // posting, so it is not stored.
             const double cost = TransferLineCost(
                 quantity, number(tables_.Lines, "extendedcost"), stocked, method, [&] {
                     return RoundCurrency(ConsumeCostLayers(module_, tables_.Layers, tables_.Trans,
-                        LayerOrderOf(method), CostLayerOptions::Transfer(receiving), today_)
+                        LayerOrderOf(method), CostLayerOptions::Transfer(receiving, markedUp), today_)
                                              .valueDrawn);
                 });
             if (tables_.Trans.State() != TDataSetState::dsBrowse) {
                 set(tables_.Trans, "cost", -cost);
                 tables_.Trans.Post();
             }
+            const double value = markedUp.value_or(cost);
             if (stocked) {
                 moveStock(item, shipping, -quantity, -cost, CostedByLayers(method) ? -quantity : 0);
-                moveStock(item, receiving, quantity, cost, 0);
+                moveStock(item, receiving, quantity, value, 0);
+                if (value != cost)
+                    addItemValue(value - cost);
             } else if (CostedByLayers(method)) {
                 moveStock(item, shipping, 0, 0, -quantity);
             }
-            appendIn(item, shipping, receiving, quantity, cost);
+            appendIn(item, shipping, receiving, quantity, value);
             tables_.Lines.Delete();
         }
 
@@ -142,6 +149,15 @@ namespace {
             setText(tables_.Trans, "kqupdate", UnsentFlag());
         }
 
+        // The mark-up of a sale between locations raises the item's value,
+        // the sum of its locations' (Items is at the line's item).
+        void addItemValue(double markup)
+        {
+            tables_.Items.Edit();
+            set(tables_.Items, "valueonhand", RoundCurrency(number(tables_.Items, "valueonhand") + markup));
+            tables_.Items.Post();
+        }
+
         // Quantity and value on hand of the item at location (a row made
         // when there is none), and the pending quantity a LIFO or FIFO line
         // held there, in one write.
@@ -189,6 +205,13 @@ double TransferLineCost(double quantity, double extendedCost, bool stocked, int 
     // Nothing to take, nothing costed: a transfer never brings stock back
     // to its shipping location.
     return quantity > 0 ? drawLayers() : 0;
+}
+
+std::optional<double> MarkedUpTransferValue(double quantity, double markupRate)
+{
+    if (markupRate == 0)
+        return std::nullopt;
+    return RoundCurrency(quantity * markupRate);
 }
 
 bool PostTransferBatch(TQZDM& module, int batch)

@@ -135,15 +135,15 @@ TEST(CostRecordsTest, RecordsOfEachCaseByteForByte)
             },
             { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,02-1400,01-1400,").arg(kDay),
                 QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,01-19100,02-29100,").arg(kDay) } },
-        { "transfer out with the accounts its entry stored in key form: the same sides, the pair it stored, "
-          "all without the key's blanks",
+        { "transfer out with the accounts its entry stored in key form: the same sides, the intercompany entry "
+          "with each company's own accounts whatever pair it stored, all without the key's blanks",
             [](CostTransaction& r, CostItem&, CostFileSettings&) {
                 r = jobIssue(), r.type = 6, r.quantity = -2, r.cost = -20;
                 r.debitAc = QStringLiteral("   02-1400"), r.creditAc = QStringLiteral("   01-1400");
                 r.icDebitAc = QStringLiteral("  01-11500"), r.icCreditAc = QStringLiteral("  02-21500");
             },
             { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,02-1400,01-1400,").arg(kDay),
-                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,01-11500,02-21500,").arg(kDay) } },
+                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",20,01-19100,02-29100,").arg(kDay) } },
         { "transfer out at a markup rate to another prefix: the shipper's cost debited, the sale to the stored "
           "receiving account",
             [](CostTransaction& r, CostItem&, CostFileSettings&) {
@@ -371,6 +371,83 @@ TEST(CostRecordsTest, EveryWriterLeavesEachCompanyInBalance)
                             << "company " << company.toStdString() << " gives the goods and owes: " << records;
                     }
                 }
+}
+
+// Companies that keep different intercompany numbers: 01 its receivable
+// 19100 and payable 29100, 02 its 18100 and 28100. Every writer whose line
+// stores a pair (issues to jobs, ledger accounts and equipment, at cost and
+// marked up, billing job issues, transfers at cost and marked up), the
+// goods going from 01 to 02 and back: the line entered with its accounts
+// and the pair its entry stored (both taken from the debited company's
+// prefix record), and the same line with blank accounts that the send works
+// out, write the same intercompany entries, each side its own company's
+// account: the giver's receivable, the receiver's payable.
+TEST(CostRecordsTest, AnEnteredIntercompanyPairTakesEachCompanysOwnAccount)
+{
+    const auto ownNumbers = [](const QString& account) {
+        const QString company = account.trimmed().section(QLatin1Char('-'), 0, 0) + QLatin1Char('-');
+        const bool first = company == QLatin1String("01-");
+        return BalancingAccounts { company, first ? QStringLiteral("19100") : QStringLiteral("18100"),
+            first ? QStringLiteral("29100") : QStringLiteral("28100") };
+    };
+    struct Writer {
+        const char* name;
+        int type;
+        double markupRate;
+        const char* charged; // the base account of the taking company's side
+    };
+    const Writer writers[] = {
+        { "job issue at cost", 2, 0, "5000" },
+        { "job issue at a marked-up rate", 2, 12, "5000" },
+        { "ledger issue", 4, 0, "6100" },
+        { "equipment issue at cost", 11, 0, "6000" },
+        { "equipment issue at a marked-up rate", 11, 5, "6000" },
+        { "billing job issue", 12, 0, "5000" },
+        { "transfer out at cost", 6, 0, "1400" },
+        { "transfer out at a marked-up rate", 6, 15, "1400" },
+    };
+    for (const Writer& writer : writers)
+        for (const auto& [giver, taker] : { std::pair { QStringLiteral("01-"), QStringLiteral("02-") },
+                 std::pair { QStringLiteral("02-"), QStringLiteral("01-") } }) {
+            SCOPED_TRACE(QStringLiteral("%1 from %2 to %3").arg(QLatin1String(writer.name), giver, taker).toStdString());
+            const auto interco = [&](bool entered) {
+                CostFileSettings file = settings();
+                file.rules.balancingPrefix = ownNumbers;
+                const QString charged = taker + QLatin1String(writer.charged);
+                file.rules.jobCostAccount
+                    = [charged](const QString&, const QString&, const QString&, const QString&) { return charged; };
+                file.rules.equipmentCostAccount = [charged](const QString&, const QString&) { return charged; };
+                CostTransaction row = jobIssue();
+                row.type = writer.type, row.markupRate = writer.markupRate;
+                row.quantity = -2, row.cost = -45, row.issueValue = writer.markupRate != 0 ? -60 : -50;
+                row.markup = -50;
+                if (writer.type == 11)
+                    row.job.clear(), row.equipment = QStringLiteral("EXC-002"), row.equipCostCode = QStringLiteral("100");
+                if (entered || writer.type == 4)
+                    row.debitAc = charged;
+                if (entered) {
+                    row.creditAc = giver + "1400";
+                    enterIntercompanyPair(row, file);
+                    EXPECT_FALSE(row.icDebitAc.isEmpty());
+                }
+                CostLines lines;
+                CostRecords::write(row, anchor(), giver, taker, file, lines);
+                QStringList entries;
+                for (const QString& line : lines.jobCost)
+                    if (line.contains(QLatin1String("Interco")))
+                        entries << line.section(QLatin1Char(','), 3);
+                return entries;
+            };
+            const QStringList entered = interco(true);
+            EXPECT_EQ(entered, interco(false));
+            ASSERT_EQ(entered.size(), 1) << entered.join('\n').toStdString();
+            const QStringList fields = entered.front().split(QLatin1Char(','));
+            const auto own = [](const QString& company, const char* first, const char* second) -> QString {
+                return company + QLatin1String(company == QLatin1String("01-") ? first : second);
+            };
+            EXPECT_EQ(fields[2], own(giver, "19100", "18100")) << "the giver's receivable";
+            EXPECT_EQ(fields[3], own(taker, "29100", "28100")) << "the taker's payable";
+        }
 }
 
 TEST(CostRecordsTest, MissingAccountsNamedInCheckingOrder)

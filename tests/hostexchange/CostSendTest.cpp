@@ -8,7 +8,9 @@
 // hand took a dead send's files; an equipment file the host took is emptied;
 // a journal that cannot show what the host took, also one that held nothing
 // at a company's first send, makes the send ask before it changes anything;
-// a transfer to another company's location leaves both companies in balance.
+// a transfer to another company's location leaves both companies in balance,
+// and transfers at cost and marked up, across companies and within one, keep
+// each company's stock account with its locations' value on hand.
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
+#include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
@@ -36,6 +39,8 @@
 #include "hostexchange/CostSend.h"
 #include "hostexchange/ImportFiles.h"
 #include "hostexchange/ImportRecord.h"
+#include "inventory/CostLayers.h"
+#include "inventory/StockIssueLines.h"
 #include "inventory/TransferLines.h"
 #include "inventory/TransferPosting.h"
 #include "platform/core/Errors.h"
@@ -854,6 +859,157 @@ TEST_F(CostSendTest, ATransferToAnotherCompanyLeavesBothCompaniesInBalance)
             QStringLiteral(
                 "GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",3.7,01001150000,02002150000,\"1/1\",\"ANCHOR-1/2\"")
                 .arg(day) }));
+}
+
+// Transfers of two units entered in the transfer window and posted, each
+// step sent, for an item of each of the five costing methods held at MAIN
+// (company 01) at 3.70 a unit: sold to PROP (company 02) at 5.00 a unit and
+// back at 5.00, sold to PROP at 5.50 and returned at cost, sold within
+// company 01 to SHOP at 6.00 and returned at cost. After every send, what
+// the records move on each company's stock account is what the program
+// moved on its locations' value on hand; and the goods stand at the
+// receiving location at the value the records debited: a later issue there
+// takes them at it, from the average or from the layers.
+TEST_F(CostSendTest, EachCompanysStockAccountMovesAsItsLocationsValueThroughAnyTransfers)
+{
+    append("location", { { "location", "PROP" }, { "description", "Property yard" },
+                           { "prefix", QStringLiteral("0210").rightJustified(20) } });
+    const QString companyOf[][2] = { { "MAIN", "01" }, { "SHOP", "01" }, { "PROP", "02" } };
+    const auto company = [&companyOf](const QString& location) {
+        for (const auto& [name, id] : companyOf)
+            if (name == location)
+                return id;
+        return QString();
+    };
+    const auto itemOf = [](int method) { return QStringLiteral("WALK-%1").arg(method); };
+    for (int method = 1; method <= 5; ++method) {
+        append("itmmastr", { { "itemcode", itemOf(method) }, { "itemdescription", "Walked anchor" },
+                               { "class", "FASTEN" }, { "stockinguom", "EA" }, { "costingmethod", method },
+                               { "standardcost", 3.70 }, { "mostrecentcost", 3.70 }, { "quantityonhand", 2.0 },
+                               { "valueonhand", 7.40 } });
+        append("itemlocs",
+            { { "itemcode", itemOf(method) }, { "location", "MAIN" }, { "qtyonhand", 2.0 }, { "valueonhand", 7.40 } });
+        if (inventory::CostedByLayers(method))
+            append("icvtrans", { { "itemcode", itemOf(method) }, { "location", "MAIN" }, { "trantype", 1 },
+                                   { "id", 9000 + method }, { "trandate", QDate(2026, 3, 1) }, { "origqty", 2.0 },
+                                   { "origvalue", 7.40 }, { "currqty", 2.0 }, { "currvalue", 7.40 } });
+    }
+    TtbTable stock(&QZDM->KQDATA);
+    stock.SetTableName(QStringLiteral("itemlocs"));
+    stock.SetIndexFieldNames(QStringLiteral("itemcode;location"));
+    stock.Open();
+    const auto onHand = [&stock](const QString& item, const QString& location, const char* field) {
+        stock.Refresh();
+        return stock.FindKey({ item, location }) ? stock.FieldByName(QLatin1String(field)).AsFloat() : 0.0;
+    };
+    const CostAccountRules rules = CostSend::HostRules(KQJCDM);
+
+    struct Step {
+        const char* from;
+        const char* to;
+        double rate; // 0: at cost
+    };
+    const Step steps[] = { { "MAIN", "PROP", 5.00 }, { "PROP", "MAIN", 5.00 }, { "MAIN", "PROP", 5.50 },
+        { "PROP", "MAIN", 0 }, { "MAIN", "SHOP", 6.00 }, { "SHOP", "MAIN", 0 } };
+    const QDate today = QDate::currentDate();
+    int batch = 0;
+    for (const Step& step : steps) {
+        ++batch;
+        const QString from = QLatin1String(step.from);
+        const QString to = QLatin1String(step.to);
+        SCOPED_TRACE(QStringLiteral("%1 to %2 at %3").arg(from, to).arg(step.rate).toStdString());
+        std::map<std::pair<QString, QString>, double> valueBefore; // item, company
+        std::map<QString, bool> receivingHeldNothing; // by item
+        for (int method = 1; method <= 5; ++method) {
+            for (const auto& [location, id] : companyOf)
+                valueBefore[{ itemOf(method), id }] += onHand(itemOf(method), location, "valueonhand");
+            receivingHeldNothing[itemOf(method)]
+                = onHand(itemOf(method), to, "qtyonhand") == 0 && onHand(itemOf(method), to, "valueonhand") == 0;
+        }
+        append("ictfrsbtch",
+            { { "batchno", batch }, { "status", 0 }, { "batchdate", today }, { "AccountingDate", today } });
+        {
+            ScriptedDialogService dialogs;
+            TtbTable lines(&QZDM->KQDATA);
+            lines.SetTableName(QStringLiteral("ictfrs"));
+            lines.SetIndexFieldNames(QStringLiteral("batch"));
+            const inventory::TransferLineRules entry(*QZDM, lines, batch, today);
+            lines.Open();
+            for (int method = 1; method <= 5; ++method) {
+                lines.Append();
+                const std::pair<const char*, QVariant> typed[] = { { "batch", batch }, { "transferrefno", "T-W" },
+                    { "location", from }, { "reclocation", to }, { "itemcode", itemOf(method) },
+                    { "quantity", 2.0 } };
+                for (const auto& [field, value] : typed)
+                    lines.FieldByName(QLatin1String(field)).SetValue(value);
+                if (step.rate != 0)
+                    lines.FieldByName(QStringLiteral("markuprate")).SetAsFloat(step.rate);
+                lines.Post();
+            }
+            EXPECT_EQ(dialogs.failures(), QStringList());
+        }
+        ASSERT_TRUE(inventory::PostTransferBatch(*QZDM, batch));
+        // The send's own records: an undelivered send's are carried by the next.
+        const QStringList records = send(send(std::nullopt, false).sequence, false).jobCost.lines;
+
+        for (int method = 1; method <= 5; ++method) {
+            const QString item = itemOf(method);
+            SCOPED_TRACE(item.toStdString());
+            // The stock accounts the transfer's line stored, as the records write them.
+            std::map<QString, QString> stockAccounts; // account, company
+            for (const char* location : { "MAIN", "SHOP", "PROP" })
+                stockAccounts[rules.prefixBalanceSheet(
+                    PrefixBalanceSheetAccount(ItemStockAccount(item, QLatin1String(location))).trimmed())
+                                  .trimmed()]
+                    = company(QLatin1String(location));
+            ASSERT_EQ(stockAccounts.size(), 2u) << "one stock account a company";
+            std::map<QString, double> booked; // by company
+            double debited = 0; // to stock, whichever company's
+            for (const QString& record : records) {
+                const QStringList fields = record.split(QLatin1Char(','));
+                if (!fields[3].endsWith(QLatin1Char(' ') + item + QLatin1Char('"')))
+                    continue;
+                for (const auto& [side, sign] : { std::pair { 5, 1.0 }, std::pair { 6, -1.0 } })
+                    if (const auto found = stockAccounts.find(fields[side].trimmed()); found != stockAccounts.end()) {
+                        booked[found->second] += sign * fields[4].toDouble();
+                        if (sign > 0)
+                            debited += fields[4].toDouble();
+                    }
+            }
+            for (const QString& id : { QStringLiteral("01"), QStringLiteral("02") }) {
+                double value = -valueBefore[{ item, id }];
+                for (const auto& [location, owner] : companyOf)
+                    if (owner == id)
+                        value += onHand(item, location, "valueonhand");
+                EXPECT_NEAR(booked[id], value, 1e-9) << "company " << id.toStdString() << ": " << records.join('\n').toStdString();
+            }
+            // Every step moves all the stock, so the receiving location held
+            // none of it before (but what standard and last cost leave of
+            // their differences): its figures are what this transfer brought,
+            // at the value the records debited, the mark-up's where there is one.
+            const double unitValue = debited / 2;
+            if (step.rate != 0) {
+                EXPECT_NEAR(unitValue, step.rate, 1e-9);
+            }
+            if (method != 2 && method != 5) {
+                EXPECT_TRUE(receivingHeldNothing[item]);
+            }
+            if (!receivingHeldNothing[item])
+                continue;
+            if (inventory::CostedByLayers(method)) {
+                inventory::LayerPreview layers(QZDM->KQDATA);
+                inventory::LayeredTransaction issue;
+                issue.quantity = -2;
+                const inventory::CostLayerStep taken = layers.Consume(
+                    item, to, issue, inventory::LayerOrderOf(method), inventory::CostLayerOptions::IssuePosting());
+                EXPECT_FALSE(taken.refused);
+                EXPECT_NEAR(taken.drawn.valueDrawn, 2 * unitValue, 1e-9);
+            } else {
+                inventory::IssuePricingMemo pricing;
+                EXPECT_NEAR(pricing.CostRateOf(item, to, inventory::AverageCostForm::BothNonZero), unitValue, 1e-9);
+            }
+        }
+    }
 }
 
 // A send with equipment costs that the host took, then one without any: the

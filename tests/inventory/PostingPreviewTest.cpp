@@ -137,20 +137,27 @@ TEST_F(PostingPreviewTest, ATransferJournalShowsWhatItsPostingMoves)
     appendRow("ictfrsbtch",
         { { "batchno", batch }, { "status", 0 }, { "AccountingDate", QDate(2026, 12, 2) },
             { "description", "Restock" } });
-    const auto line = [](const QString& item, double quantity, double unitCost) {
-        appendRow("ictfrs",
-            { { "batch", batch }, { "itemcode", item }, { "location", yard }, { "reclocation", shop },
-                { "quantity", quantity }, { "conversionfactor", 1.0 }, { "unitcost", unitCost },
-                { "extendedcost", quantity * unitCost }, { "TfrDate", QDate(2026, 12, 3) },
-                { "transferrefno", "T-9" } });
+    const auto line = [](const QString& item, double quantity, double unitCost, const QVariantMap& more = {}) {
+        QVariantMap values { { "batch", batch }, { "itemcode", item }, { "location", yard },
+            { "reclocation", shop }, { "quantity", quantity }, { "conversionfactor", 1.0 },
+            { "unitcost", unitCost }, { "extendedcost", quantity * unitCost }, { "TfrDate", QDate(2026, 12, 3) },
+            { "transferrefno", "T-9" } };
+        values.insert(more);
+        appendRow("ictfrs", values);
     };
     line(fifo, 3, 2.5);
     line(fifo, 4, 2.5);
     line(lifo, 7, 2.5);
     line(average, 4, 2.7);
+    // Sold to the shop at 5.00 a unit, then one sent back: it leaves the
+    // shop at the value it arrived at, not at the yard's cost of 2.00.
+    const QString sold = QStringLiteral("SOLD-LIFO");
+    stock(sold, 3, 4, 8, { { 1, 4, 8.00 } });
+    line(sold, 4, 2.0, { { "markuprate", 5.0 } });
+    line(sold, 1, 2.0, { { "location", shop }, { "reclocation", yard } });
 
     const std::vector<inventory::LinePreview> journal = inventory::PreviewTransferBatch(QZDM->KQDATA, batch);
-    EXPECT_EQ(previewed(journal, false), (std::vector<double> { 6.0, 10.0, 19.0, 10.8 }));
+    EXPECT_EQ(previewed(journal, false), (std::vector<double> { 6.0, 10.0, 19.0, 10.8, 8.0, 5.0 }));
     ASSERT_TRUE(inventory::PostTransferBatch(*QZDM, batch));
     EXPECT_EQ(posted(6, "cost", "batch", batch), previewed(journal, false));
 }

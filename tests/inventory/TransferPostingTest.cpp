@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "inventory/CostLayers.h"
 #include "inventory/StockBatches.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Table.h"
@@ -154,6 +155,56 @@ TEST_F(TransferPostingTest, LayersTakenAtTheShippingLocationOpenAgainAtTheReceiv
     EXPECT_EQ(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("status").toInt(), 1);
 }
 
+struct MarkedUpCase {
+    const char* name;
+    int method;
+    std::vector<TransferLayer> layers;
+    double quantity;
+    double cost; // what the shipping location gives
+    QStringList layerRows;
+};
+
+// A line at a marked-up rate of 3.10 sells the goods to the receiving
+// location: they leave at their cost and arrive at the transfer value
+// (quantity x 3.10), in the value on hand, in the transfer-in row, in the
+// item's value and, for LIFO and FIFO items, in one layer of the whole
+// quantity, also where the shipping layers held less than the line took.
+TEST_F(TransferPostingTest, AMarkedUpLineReachesTheReceivingLocationAtItsTransferValue)
+{
+    constexpr double rate = 3.10;
+    const MarkedUpCase cases[] = {
+        { "AVG", 1, {}, 4, 10.00, {} },
+        { "STD", 2, {}, 4, 10.00, {} },
+        { "LAST", 5, {}, 4, 10.00, {} },
+        { "FIFO", 4, twoLayers, 7, 16.00,
+            { "1 MAIN 0/0", "1 MAIN 3/9", "2 MAIN -5/-10", "2 MAIN -2/-6", "1 SHOP 7/21.7" } },
+        { "LIFO", 3, twoLayers, 7, 19.00,
+            { "1 MAIN 3/6", "1 MAIN 0/0", "2 MAIN -5/-15", "2 MAIN -2/-4", "1 SHOP 7/21.7" } },
+        { "ShortLayers", 4, { { QDate(2026, 3, 1), 3, 6.00 } }, 5, 6.00,
+            { "1 MAIN 0/0", "2 MAIN -3/-6", "1 SHOP 5/15.5" } },
+    };
+    for (const MarkedUpCase& c : cases) {
+        const QString code = QStringLiteral("M-") + QLatin1String(c.name);
+        item(code, c.method, 10, 25.00, c.layers, false, inventory::CostedByLayers(c.method) ? c.quantity : 0);
+        line(code, c.quantity, 2.50, { { "markuprate", rate } });
+    }
+    ASSERT_TRUE(inventory::PostTransferBatch(*QZDM, batch));
+    for (const MarkedUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString code = QStringLiteral("M-") + QLatin1String(c.name);
+        const double value = c.quantity * rate;
+        EXPECT_EQ(transaction(code, 6).value("cost").toDouble(), -c.cost);
+        EXPECT_DOUBLE_EQ(transaction(code, 7).value("cost").toDouble(), value);
+        EXPECT_EQ(stockAt(code, shipping).value("valueonhand").toDouble(), 25.00 - c.cost);
+        EXPECT_DOUBLE_EQ(stockAt(code, receiving).value("valueonhand").toDouble(), value);
+        EXPECT_EQ(stockAt(code, receiving).value("qtyonhand").toDouble(), c.quantity);
+        const QVariantMap master = rowsWhere("itmmastr", "itemcode", code).at(0);
+        EXPECT_EQ(master.value("quantityonhand").toDouble(), 10);
+        EXPECT_DOUBLE_EQ(master.value("valueonhand").toDouble(), 25.00 - c.cost + value);
+        EXPECT_EQ(layerRows(code), c.layerRows);
+    }
+}
+
 TEST_F(TransferPostingTest, RowsCarryTheLineAndTheTransferInBooksOnTheTransferDate)
 {
     item(QStringLiteral("T-AVG"), 1, 10, 30.00);
@@ -179,7 +230,9 @@ TEST_F(TransferPostingTest, RowsCarryTheLineAndTheTransferInBooksOnTheTransferDa
     EXPECT_EQ(in.value("batch").toInt(), 0);
     EXPECT_TRUE(in.value("debitac").toString().isEmpty());
     EXPECT_EQ(in.value("ictrannote").toString(), QStringLiteral("Fragile"));
-    EXPECT_EQ(stockAt(QStringLiteral("T-AVG"), receiving).value("valueonhand").toDouble(), 12.00);
+    // Sold at 4.50 a unit: the goods arrive at their transfer value.
+    EXPECT_EQ(in.value("cost").toDouble(), 18.00);
+    EXPECT_EQ(stockAt(QStringLiteral("T-AVG"), receiving).value("valueonhand").toDouble(), 18.00);
     EXPECT_EQ(stockAt(QStringLiteral("T-AVG"), shipping).value("valueonhand").toDouble(), 18.00);
 
     // A non-stock line writes both rows and moves no stock.
@@ -224,7 +277,8 @@ TEST_F(TransferPostingTest, AFailureOrAKillAtAnyWriteLeavesEveryFileAsBefore)
     item(QStringLiteral("T-FIFO"), 4, 10, 25.00, twoLayers, false, 7);
     line(QStringLiteral("T-FIFO"), 7, 2.50);
     item(QStringLiteral("T-AVG"), 1, 10, 30.00);
-    line(QStringLiteral("T-AVG"), 4, 3.00);
+    // Sold at a price: the item's value takes the mark-up too.
+    line(QStringLiteral("T-AVG"), 4, 3.00, { { "markuprate", 4.5 } });
     const QString before = files();
 
     const int status = testsupport::statusOfKilledChild([] {
