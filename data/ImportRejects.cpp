@@ -23,12 +23,11 @@ QString ImportRejectsHeading(const QString& importFileName)
             UserID);
 }
 
-void AppendImportRejects(
-    const OpenedImportFile& file, const QString& rejectsName, const QStringList& lines, const QByteArray& lineEnd)
+void AppendImportRejects(const OpenedImportFile& file, const QString& rejectsName, const QStringList& lines,
+    const QString& lineEnd, TextEncoding encoding)
 {
-    QByteArray text = ImportRejectsHeading(file.FileName()).toUtf8() + lineEnd;
-    for (const QString& line : lines)
-        text += line.toUtf8() + lineEnd;
+    const QByteArray text
+        = EncodeLinesBeside(QStringList { ImportRejectsHeading(file.FileName()) } + lines, lineEnd, encoding);
     if (const QString failure = AppendToFileAt(file.Folder(), QFile::encodeName(rejectsName), text);
         !failure.isEmpty())
         throw Exception(rejectsName + QStringLiteral(" cannot be written: ") + failure);

@@ -5,9 +5,10 @@
 // import into the same folder never loses the first one's rejects: they stay
 // until the clerk deals with them.
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include "platform/core/TextLines.h"
 
 class OpenedImportFile;
 
@@ -21,6 +22,8 @@ QString ImportRejectsHeading(const QString& importFileName);
 
 // Appends the heading and lines (each ended with lineEnd) to the file
 // rejectsName in the import file's folder, in one write, through the open
-// folder. Throws Exception "<rejectsName> cannot be written: <reason>".
-void AppendImportRejects(
-    const OpenedImportFile& file, const QString& rejectsName, const QStringList& lines, const QByteArray& lineEnd);
+// folder; in the bytes the lines came in when the import file was one-byte
+// text (encoding, EncodeLinesBeside), so a rejected line comes back as it
+// was given. Throws Exception "<rejectsName> cannot be written: <reason>".
+void AppendImportRejects(const OpenedImportFile& file, const QString& rejectsName, const QStringList& lines,
+    const QString& lineEnd, TextEncoding encoding);

@@ -97,13 +97,13 @@ void ImportedLines::RecordWholeFile(const QString& document) { recordPart(docume
 
 ImportedLines::GroupedLines ImportedLines::NewGroupedLines(QStringView header)
 {
-    const QList<TextLineSpan> spans = SplitTextLineSpans(file_->Bytes());
+    GroupedLines found;
+    const QList<TextLineSpan> spans = SplitTextLineSpans(file_->Bytes(), &found.encoding);
     // A last header with no line after it yet is not recorded taken.
     auto last = std::find_if(
         spans.crbegin(), spans.crend(), [](const TextLineSpan& line) { return !line.text.isEmpty(); });
     if (last != spans.crend() && last->start >= takenLength_ && last->text.startsWith(header))
         takeUpTo_ = last->start;
-    GroupedLines found;
     if (!spans.isEmpty())
         found.firstLine = spans.first().text;
     bool grouped = false;
@@ -196,15 +196,18 @@ void ImportedLines::RecordKeptBeside(const QStringList& lines)
     transaction.Commit();
 }
 
-void ImportedLines::Forget()
+void ImportedLines::ForgetAllBut(const QStringList& lines)
 {
     rows_.Refresh();
-    if (rows_.IsEmpty())
+    if (rows_.IsEmpty() && lines.isEmpty())
         return;
     TransactionGuard transaction(database_);
     rows_.First();
     while (!rows_.Eof())
         rows_.Delete();
+    Record(QStringLiteral("kept"), lines);
     transaction.Commit();
     taken_.clear();
+    for (const QString& line : lines)
+        taken_.insert(lineHash(line));
 }

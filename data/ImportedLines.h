@@ -34,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/core/TextLines.h"
 #include "platform/db/Table.h"
 
 class OpenedImportFile;
@@ -66,6 +67,8 @@ public:
         QStringList continuing;
         // This run's lines, from that header on.
         QStringList lines;
+        // How the file was written, for what is given back of it.
+        TextEncoding encoding = TextEncoding::Utf8;
     };
     // The file's lines no run took yet; also sets where what RecordTaken
     // records ends (before a last header without lines).
@@ -99,7 +102,10 @@ public:
     // Removes every row of the file, in a transaction of its own. Throws
     // EDatabaseError when they cannot be removed (the rows then stay, and a
     // later run of the file still skips those lines).
-    void Forget();
+    void Forget() { ForgetAllBut({}); }
+    // The same, but lines stay recorded (in the same transaction): what the
+    // rewritten file still holds that a later run must know as taken.
+    void ForgetAllBut(const QStringList& lines);
 
 private:
     enum class Keyed { AsGiven };

@@ -62,7 +62,8 @@ QStringList linesOf(const QByteArray& bytes, qsizetype limit = -1)
     return lines;
 }
 
-// The reasons every record type shares: too few fields, a NUL character.
+// The reasons every record type shares: too few fields, a NUL character,
+// a control character (a byte the file's code page leaves undefined).
 QString recordShapeReasons(const QString& line, int fields)
 {
     QString reasons;
@@ -70,6 +71,8 @@ QString recordShapeReasons(const QString& line, int fields)
         reasons += QStringLiteral(", - ") + InvalidFieldCountText();
     if (HoldsNulCharacter(line))
         reasons += QStringLiteral(", - A field holds a NUL character");
+    if (HoldsC1Control(line))
+        reasons += QStringLiteral(", - A field holds a control character");
     return reasons;
 }
 
@@ -165,6 +168,7 @@ void CsvOrderImport::Check(const QString& path)
     file_ = std::make_unique<OpenedImportFile>(path, kMissingFile, Waiting);
     taken_.emplace(module_.KQDATA, *file_);
     const ImportedLines::GroupedLines records = taken_->NewGroupedLines(u"C,");
+    encoding_ = records.encoding;
     // The file's orders are in already: the run only finishes its removal.
     if (taken_->NothingNew())
         return;
@@ -625,7 +629,7 @@ void CsvOrderImport::KeepRejects() const
     if (!rejects_.isEmpty())
         AppendImportRejects(*file_,
             ImportOutputName(file_->FileName(), QStringLiteral("Rejects.txt"), QStringLiteral("Rejects1.txt")),
-            rejects_, "\r\n");
+            rejects_, QStringLiteral("\r\n"), encoding_);
 }
 
 QString CsvOrderImport::RemoveFile()

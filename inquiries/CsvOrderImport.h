@@ -130,6 +130,8 @@ private:
     QDate today_;
     QStringList accepted_;
     QStringList rejects_;
+    // How the file was written: its rejects are kept in the bytes they came in.
+    TextEncoding encoding_ = TextEncoding::Utf8;
     // The orders the last Write stored, complete or not by their lines.
     QSet<QString> settled_;
     // The file's order numbers seen so far (file numbers), upper case.

@@ -780,15 +780,15 @@ QString XmlOrderImport::RemoveWrittenOrders()
     if (!any)
         return {};
     const QByteArray bytes = xml::serializeDocument(document_);
-    if (const QString note
-        = file_->RewriteOrSaveBeside(bytes, QStringLiteral("orders"), QStringLiteral("orders not imported"));
+    QStringList kept;
+    for (const Order& order : std::as_const(orders_))
+        if (!order.written)
+            kept << order.text;
+    if (const QString note = file_->RewriteOrSaveBeside(bytes, QStringLiteral("orders"),
+            kept.isEmpty() ? QString() : QStringLiteral("orders not imported"));
         !note.isEmpty()) {
         // They are beside the file now: a rerun of the file at the name
         // passes them over rather than keeping them twice.
-        QStringList kept;
-        for (const Order& order : std::as_const(orders_))
-            if (!order.written)
-                kept << order.text;
         taken_->RecordKeptBeside(kept);
         return note;
     }

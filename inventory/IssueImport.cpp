@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringBuilder>
-#include <QTextStream>
 
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
@@ -77,7 +76,8 @@ namespace {
     constexpr int kHeaderFields = 4;
     constexpr int kLineFields = 15;
 
-    // The reasons both record types share: too few fields, a NUL character.
+    // The reasons both record types share: too few fields, a NUL character,
+    // a control character (a byte the file's code page leaves undefined).
     QString issueRecordShape(const QString& line, int fields)
     {
         QString reasons;
@@ -85,6 +85,8 @@ namespace {
             reasons += QStringLiteral(", - ") + InvalidFieldCountText() + QLatin1Char(' ');
         if (HoldsNulCharacter(line))
             reasons += QStringLiteral(", - A field holds a NUL character ");
+        if (HoldsC1Control(line))
+            reasons += QStringLiteral(", - A field holds a control character ");
         return reasons;
     }
 
@@ -113,34 +115,27 @@ namespace {
         return QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString();
     }
 
-    void writeIssueLines(QFileDevice& file, const QString& path, const QStringList& lines)
+    void writeIssueBytes(QFileDevice& file, const QString& path, const QByteArray& bytes)
     {
-        QTextStream out(&file);
-        for (const QString& line : lines)
-            out << line << '\n';
-        out.flush();
-        if (out.status() != QTextStream::Ok)
+        if (file.write(bytes) != bytes.size() || !file.flush())
             throw Exception(issueFileError(path, file));
     }
 
     // A file saved whole and on disk before this returns.
-    void saveIssueFile(const QString& path, const QStringList& lines)
+    void saveIssueFile(const QString& path, const QByteArray& bytes)
     {
-        QByteArray text;
-        for (const QString& line : lines)
-            text += line.toUtf8() + '\n';
-        const QString failure = SaveFileWhole(path, text);
+        const QString failure = SaveFileWhole(path, bytes);
         if (!failure.isEmpty())
             throw Exception(QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + failure);
     }
 
     // Never half written, without waiting for the disk; saved as above where
     // the folder cannot hold an unnamed file.
-    void replaceIssueFile(const QString& path, const QStringList& lines)
+    void replaceIssueFile(const QString& path, const QByteArray& bytes)
     {
         const auto errorOf = [&path](const QFileDevice& file) { return issueFileError(path, file); };
-        if (!WriteUnnamedThenName(path, [&](QFileDevice& file) { writeIssueLines(file, path, lines); }, errorOf))
-            saveIssueFile(path, lines);
+        if (!WriteUnnamedThenName(path, [&](QFileDevice& file) { writeIssueBytes(file, path, bytes); }, errorOf))
+            saveIssueFile(path, bytes);
     }
 
     // How a side file is written. The skipped and rejected lines exist
@@ -149,15 +144,18 @@ namespace {
     // import file until the batches holding them are stored, so their file
     // need not wait for the disk, but is never left half written. An empty
     // list has nothing to lose, nor a half to leave. Neither way writes
-    // through a symbolic link planted under the name.
+    // through a symbolic link planted under the name. The lines are given
+    // back in the bytes they came in (EncodeLinesBeside).
     enum class IssueFileSafety { OnDisk, Replaced };
 
-    void writeIssueFile(const QString& path, const QStringList& lines, IssueFileSafety safety)
+    void writeIssueFile(
+        const QString& path, const QStringList& lines, TextEncoding encoding, IssueFileSafety safety)
     {
+        const QByteArray bytes = EncodeLinesBeside(lines, QStringLiteral("\n"), encoding);
         if (safety == IssueFileSafety::OnDisk && !lines.isEmpty())
-            saveIssueFile(path, lines);
+            saveIssueFile(path, bytes);
         else
-            replaceIssueFile(path, lines);
+            replaceIssueFile(path, bytes);
     }
 
     void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
@@ -416,7 +414,8 @@ IssueImportCheck IssueImport::Check(const QString& path)
         line += QStringLiteral(
             ", - Added after its batch was imported: import it under a batch header of its own ");
     checked.skipped = int(skipped.size());
-    writeIssueFile(QDir(checked.folder).filePath(IssueSkippedFileName(path)), skipped, IssueFileSafety::OnDisk);
+    writeIssueFile(
+        QDir(checked.folder).filePath(IssueSkippedFileName(path)), skipped, records.encoding, IssueFileSafety::OnDisk);
 
     bool headerAccepted = true;
     int done = 0;
@@ -448,9 +447,10 @@ IssueImportCheck IssueImport::Check(const QString& path)
     }
     // Earlier runs' rejects stay in the file until the clerk deals with them.
     if (!checked.rejects.isEmpty())
-        AppendImportRejects(*file_, IssueRejectFileName(path), checked.rejects, "\n");
+        AppendImportRejects(*file_, IssueRejectFileName(path), checked.rejects, QStringLiteral("\n"), records.encoding);
     writeIssueFile(
-        QDir(checked.folder).filePath(IssueKeepersFileName(path)), checked.keepers, IssueFileSafety::Replaced);
+        QDir(checked.folder).filePath(IssueKeepersFileName(path)), checked.keepers, records.encoding,
+        IssueFileSafety::Replaced);
     return checked;
 }
 

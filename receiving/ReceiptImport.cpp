@@ -8,6 +8,8 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QHash>
+#include <QSet>
 
 #include "data/ImportFileFields.h"
 #include "data/ImportRunFlag.h"
@@ -165,6 +167,7 @@ struct ReceiptImport::Work {
         , lines(&module.KQDATA)
         , linesOfOrder(&module.KQDATA)
         , linesOfReceipt(&module.KQDATA)
+        , receiptsOfVendor(&module.KQDATA)
     {
         stock.emplace(module);
         OpenTableOn(orders, "poheader", "ponumber");
@@ -177,6 +180,7 @@ struct ReceiptImport::Work {
         OpenTableOn(lines, "rectrans", "recnumber;polineno");
         OpenTableOn(linesOfOrder, "podetail", "ponumber");
         OpenTableOn(linesOfReceipt, "rectrans", "recnumber;polineno");
+        OpenTableOn(receiptsOfVendor, "recheader", "supplier");
     }
 
     // The stop of the run when no receipt number is free.
@@ -198,6 +202,9 @@ struct ReceiptImport::Work {
     bool CommitReceipt();
     void FailReceipt(const QString& reason, const QString& alsoRejected = {});
     void Reject(const QString& line, const QString& explanations);
+    // Whether vendor (as its orders and receipts hold it) has a receipt of
+    // reference, by the store and this run's receipts.
+    bool VendorHasReceipt(const QString& vendor, const QString& reference);
     void RollBack();
     // The rejects so far and the lines from `from` on.
     QStringList FileLines(int from) const;
@@ -237,6 +244,13 @@ struct ReceiptImport::Work {
     // written through keep their place, and no range is read again to
     // be cancelled.
     TtbTable linesOfOrder, linesOfReceipt;
+    // The receipts' references of each vendor a line named, read once by
+    // the vendor's key (case folded, as the keys compare).
+    TtbTable receiptsOfVendor;
+    QHash<QString, QSet<QString>> referencesOf;
+    // The receipts lines were added to after an earlier run posted them
+    // (their keys): the record of them outlives the file's rewrite.
+    QStringList continuedReceipts;
     // Made anew after a rollback: its tables may hold a record half-changed.
     std::optional<ReceiptStock> stock;
 
@@ -303,6 +317,10 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     // A value the store cannot hold is looked up nowhere.
     if (HoldsNulCharacter(line))
         return why + QStringLiteral("A field holds a NUL character :");
+    // A byte the file's code page leaves undefined: stored, it would be an
+    // invisible mark on the receipt and its invoice.
+    if (HoldsC1Control(line))
+        why += QStringLiteral("A field holds a control character :");
     // Trimmed as every key is: blanks around a reference would otherwise
     // make a second receipt or invoice of the same delivery.
     read.reference = SplitCsvField(line, 1).trimmed();
@@ -335,9 +353,12 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
         why += QStringLiteral("Invalid Receipt Date :");
 
     const bool orderFound = !read.order.isEmpty() && orders.FindKey({ read.order });
+    // The receipt takes its vendor from the order, as its header stores it.
+    QString orderVendor;
     if (!orderFound) {
         why += QStringLiteral("Invalid PONumber :");
     } else {
+        orderVendor = text(orders, "supplier");
         if (text(orders, "supplier").trimmed().toUpper() != read.vendor.toUpper())
             why += QStringLiteral("Vendor not consistant with the PONumber :");
         const int status = fieldOf(orders, "postatus").AsInteger();
@@ -390,10 +411,35 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
             why += QStringLiteral("Invalid Amount :");
     }
     // The receipt is posted: a line added to it afterwards would make a
-    // second receipt of the delivery, or meet its invoice.
-    if (why.isEmpty() && taken->Taken(receiptKey(read.reference, read.vendor)))
-        why = QStringLiteral("Added after its receipt was imported :");
+    // second receipt of the delivery, or meet its invoice. Known by the
+    // record of this file's runs, which keeps such a receipt for as long as
+    // the file holds a line of it; and whatever the file, by the vendor's
+    // receipts, so that no run makes a second receipt of a reference.
+    if (why.isEmpty()) {
+        const QString key = receiptKey(read.reference, read.vendor);
+        if (taken->Taken(key)) {
+            why = QStringLiteral("Added after its receipt was imported :");
+            if (!continuedReceipts.contains(key))
+                continuedReceipts << key;
+        } else if (VendorHasReceipt(orderVendor, read.reference)) {
+            why = QStringLiteral("Receipt already exists for this Vendor :");
+        }
+    }
     return why;
+}
+
+bool ReceiptImport::Work::VendorHasReceipt(const QString& vendor, const QString& reference)
+{
+    const QString vendorKey = vendor.trimmed().toCaseFolded();
+    auto known = referencesOf.find(vendorKey);
+    if (known == referencesOf.end()) {
+        known = referencesOf.insert(vendorKey, {});
+        receiptsOfVendor.SetRange({ vendor }, { vendor });
+        for (; !receiptsOfVendor.Eof(); receiptsOfVendor.Next())
+            known->insert(text(receiptsOfVendor, "reference").trimmed().toCaseFolded());
+        receiptsOfVendor.CancelRange();
+    }
+    return known->contains(reference.trimmed().toCaseFolded());
 }
 
 void ReceiptImport::Work::StartReceipt(const ImportLine& line)
@@ -677,7 +723,7 @@ void ReceiptImport::Work::FinishFile(int from)
     const QByteArray bytes = EncodeTextFile(content, file.encoding);
     // What the file was to keep: the rejects and the lines not processed.
     if (const QString note = opened->RewriteOrSaveBeside(bytes, QStringLiteral("receipts"),
-            QStringLiteral("rejected and unprocessed lines"));
+            kept.isEmpty() ? QString() : QStringLiteral("rejected and unprocessed lines"));
         !note.isEmpty()) {
         result.fileNote = note;
         // They are beside the file now: a rerun of the file at the name
@@ -687,8 +733,9 @@ void ReceiptImport::Work::FinishFile(int from)
     }
     fileWritten();
     // The file no longer holds the lines taken: a later run of it reads
-    // whatever it then holds afresh.
-    taken->Forget();
+    // whatever it then holds afresh, but for the receipts it holds lines
+    // added to, which stay posted.
+    taken->ForgetAllBut(continuedReceipts);
 }
 
 bool ReceiptImport::Work::CommitReceipt()
@@ -703,6 +750,8 @@ bool ReceiptImport::Work::CommitReceipt()
         return false;
     }
     transaction.reset();
+    if (const auto known = referencesOf.find(receipt.vendor.trimmed().toCaseFolded()); known != referencesOf.end())
+        known->insert(receipt.reference.trimmed().toCaseFolded());
     receiptLines.clear();
     openReference.clear();
     openVendor.clear();
@@ -786,9 +835,14 @@ ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options, 
             } else {
                 const bool sameReceipt
                     = w.transaction && line.reference == w.openReference && line.vendor == w.openVendor;
-                if (w.transaction && !sameReceipt && !w.CommitReceipt()) {
-                    // What was checked against the receipt taken back is checked again.
-                    why = w.Check(text, line);
+                if (w.transaction && !sameReceipt) {
+                    // What was checked against the receipt taken back, or
+                    // before it was posted (a reference differing from its
+                    // in letter case alone), is checked again.
+                    const bool sameButForCase = line.reference.compare(w.openReference, Qt::CaseInsensitive) == 0
+                        && line.vendor.compare(w.openVendor, Qt::CaseInsensitive) == 0;
+                    if (!w.CommitReceipt() || sameButForCase)
+                        why = w.Check(text, line);
                 }
                 if (!why.isEmpty()) {
                     w.Reject(text, why);

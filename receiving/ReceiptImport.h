@@ -92,14 +92,18 @@ public:
     // been rolled back." and the run goes on; any other failure ends the
     // run with the file as it was, and is thrown. A line is rejected, with
     // its explanations written back below it, for a missing field ("Invalid
-    // number of fields :"), a NUL character, a reference, vendor or order
+    // number of fields :"), a NUL character, a control character ("A field
+    // holds a control character :", a byte Windows-1252 leaves undefined
+    // among them), a reference, vendor or order
     // number longer than its field ("PONumber CUTORDER0012XYZ is longer than
     // its 12 characters :"; a line holding either is looked up nowhere), a
     // number that is not one or does not fit where it is stored, and a line
     // of a receipt an earlier run of the file posted ("Added after its
-    // receipt was imported :"). The file
-    // is read in UTF-8, UTF-16 with its byte-order mark or Latin-1, and
-    // written back the same way.
+    // receipt was imported :", on every run while the file holds it) or
+    // of a reference its vendor has a receipt of already ("Receipt already
+    // exists for this Vendor :"): no run makes a second receipt of one
+    // delivery. The file is read in UTF-8, UTF-16 with its byte-order mark
+    // or Windows-1252, and written back the same way.
     ReceiptImportResult Run(const ReceiptImportOptions& options);
 
 private:

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include "data/FolderSettings.h"
 #include "data/Uutils.h"
@@ -102,17 +103,17 @@ void TImportPo::ImportClick()
     const QString path = FileEdit->text().trimmed();
     CsvOrderImport import(module_);
     import.FileNumbers = FileNumbers->isChecked();
-    import.Waiting = [this](int waited, int longest) { ShowProgressNow(*Progress, waited, longest); };
+    import.Waiting = [this](int waited, int longest) { ShowFileWaitNow(*Progress, waited, longest); };
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    {
+        // The bar shows the write's progress next, as its share done.
+        const auto waitShownNoMore = qScopeGuard([this] {
+            QApplication::restoreOverrideCursor();
+            Progress->setVisible(false);
+            Progress->resetFormat();
+        });
         import.Check(path);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        Progress->setVisible(false);
-        throw;
     }
-    QApplication::restoreOverrideCursor();
-    Progress->setVisible(false);
     if (import.TakenBefore()) {
         // Killed after its commit, the last run left its file behind.
         const QString left = import.RemoveFile();

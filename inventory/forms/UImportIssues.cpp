@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "data/FolderSettings.h"
@@ -77,10 +78,12 @@ TImportIssues::TImportIssues(TQZDM& module, QWidget* parent)
     keys->bind(Qt::Key_F3, [this] { accept(); }, KeyMoment::Release);
     keys->bind(Qt::Key_F1, [] { ShowHelpContext(6401); });
     import_.Progress = [this](int done, int total) {
+        // The wait for the file is over.
+        Progress->resetFormat();
         Progress->setMaximum(total);
         Progress->setValue(done);
     };
-    import_.Waiting = [this](int waited, int longest) { ShowProgressNow(*Progress, waited, longest); };
+    import_.Waiting = [this](int waited, int longest) { ShowFileWaitNow(*Progress, waited, longest); };
 }
 
 bool TImportIssues::eventFilter(QObject* watched, QEvent* event)
@@ -121,6 +124,7 @@ void TImportIssues::ImportClick()
     if (path.isEmpty())
         return;
     bool proceeded = false;
+    const auto waitShownNoMore = qScopeGuard([this] { Progress->resetFormat(); });
     std::optional<HourglassCursor> busy(std::in_place);
     try {
         import_.Import(path, [&](const inventory::IssueImportCheck& checked) {

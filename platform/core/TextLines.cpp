@@ -18,6 +18,44 @@ QString decodeAs(QStringConverter::Encoding encoding, QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+// Windows-1252's characters for 0x80-0x9F; the five bytes it leaves
+// undefined stand for the C1 controls of their own numbers, as Windows
+// reads them. Every other byte is the Latin-1 character of its number.
+constexpr char16_t windows1252High[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
+    0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+    0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+
+QString decodeWindows1252(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        *out++ = QChar(code >= 0x80 && code < 0xA0 ? windows1252High[code - 0x80] : char16_t(code));
+    }
+    return text;
+}
+
+char windows1252Byte(QChar c)
+{
+    const char16_t code = c.unicode();
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return char(code);
+    for (int i = 0; i < 32; ++i)
+        if (windows1252High[i] == code)
+            return char(0x80 + i);
+    return '?';
+}
+
+QByteArray encodeWindows1252(const QString& text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : text)
+        *out++ = windows1252Byte(c);
+    return bytes;
+}
+
 }
 
 DecodedText DecodeTextFile(const QByteArray& bytes)
@@ -32,7 +70,7 @@ DecodedText DecodeTextFile(const QByteArray& bytes)
     const QString text = utf8.decode(marked ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes));
     if (!utf8.hasError())
         return { text, marked ? TextEncoding::Utf8WithMark : TextEncoding::Utf8 };
-    return { QString::fromLatin1(bytes), TextEncoding::Latin1 };
+    return { decodeWindows1252(bytes), TextEncoding::Windows1252 };
 }
 
 QByteArray EncodeTextFile(const QString& text, TextEncoding encoding)
@@ -46,10 +84,23 @@ QByteArray EncodeTextFile(const QString& text, TextEncoding encoding)
         return utf16LittleMark.toByteArray() + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(text));
     case TextEncoding::Utf16BigEndian:
         return utf16BigMark.toByteArray() + QByteArray(QStringEncoder(QStringConverter::Utf16BE).encode(text));
-    case TextEncoding::Latin1:
-        return text.toLatin1();
+    case TextEncoding::Windows1252:
+        return encodeWindows1252(text);
     }
     return text.toUtf8();
+}
+
+QByteArray EncodeLinesBeside(const QStringList& lines, const QString& lineEnd, TextEncoding from)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + lineEnd;
+    return EncodeTextFile(text, from == TextEncoding::Windows1252 ? from : TextEncoding::Utf8);
+}
+
+bool HoldsC1Control(QStringView text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80 && c.unicode() < 0xA0; });
 }
 
 QStringList SplitTextLines(const QString& text)
@@ -71,9 +122,11 @@ QStringList SplitTextLines(const QString& text)
     return lines;
 }
 
-QList<TextLineSpan> SplitTextLineSpans(const QByteArray& bytes)
+QList<TextLineSpan> SplitTextLineSpans(const QByteArray& bytes, TextEncoding* encoding)
 {
     const DecodedText decoded = DecodeTextFile(bytes);
+    if (encoding != nullptr)
+        *encoding = decoded.encoding;
     const QString& text = decoded.text;
     qsizetype at = 0;
     qsizetype unit = 1;
@@ -87,7 +140,7 @@ QList<TextLineSpan> SplitTextLineSpans(const QByteArray& bytes)
         unit = 2;
         break;
     case TextEncoding::Utf8:
-    case TextEncoding::Latin1:
+    case TextEncoding::Windows1252:
         break;
     }
     const bool utf8

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -25,14 +26,28 @@ namespace {
 
 QString importFileReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// A time as the file system keeps it (as a test gives it, when it does).
+struct timespec keptTime(struct timespec time)
+{
+    if (OpenedImportFile::TimeKept)
+        OpenedImportFile::TimeKept(time);
+    return time;
+}
+
 ImportFileIdentity identityOf(const struct stat& status)
 {
-    return { quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
-        qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec), qint64(status.st_ctim.tv_sec),
-        qint64(status.st_ctim.tv_nsec) };
+    const struct timespec changed = keptTime(status.st_mtim);
+    const struct timespec statusChanged = keptTime(status.st_ctim);
+    return { quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size), qint64(changed.tv_sec),
+        qint64(changed.tv_nsec), qint64(statusChanged.tv_sec), qint64(statusChanged.tv_nsec) };
 }
 
 constexpr qint64 kNanosecondsPerSecond = 1000000000;
+
+// The step in which the coarsest file systems keep times (FAT, some NAS
+// shares: two seconds). There a time tells of a change up to a step later,
+// and the server's clock read by a new file is up to a step behind.
+constexpr qint64 kCoarseTimeStep = 2 * kNanosecondsPerSecond;
 
 // When the file last changed, in nanoseconds: the later of its two times (a
 // file system that keeps no status change time of its own gives the other).
@@ -69,6 +84,7 @@ int claimRoom(int descriptor, qint64 room)
 std::function<QString(const QString& path)> OpenedImportFile::ChangeRefusalFault;
 std::function<ssize_t(int descriptor, void* buffer, size_t size)> OpenedImportFile::ReadCall;
 std::chrono::milliseconds OpenedImportFile::QuietPeriod = kImportFileQuietPeriod;
+std::function<void(struct timespec& time)> OpenedImportFile::TimeKept;
 
 OpenedImportFile::OpenedImportFile(const QString& path, const QString& missingMessage)
     : OpenedImportFile(path, missingMessage, Waits::No, {})
@@ -157,8 +173,6 @@ void OpenedImportFile::waitUntilQuiet(bool whole, const ImportFileWaiting& waiti
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     using std::chrono::nanoseconds;
-    const qint64 quiet = duration_cast<nanoseconds>(QuietPeriod).count();
-    const milliseconds longest = 3 * QuietPeriod;
     // Often enough to take the file soon after it stands still; a folder on
     // a server is not asked more than four times a second.
     const milliseconds poll = std::clamp(QuietPeriod / 8, milliseconds(5), milliseconds(250));
@@ -170,6 +184,12 @@ void OpenedImportFile::waitUntilQuiet(bool whole, const ImportFileWaiting& waiti
     qint64 since = 0;
     for (;;) {
         const qint64 now = folderClock();
+        // Where the folder's times have no part of a second (the new file's
+        // and the file's own, which no copy sets), they are kept in steps,
+        // and the file must have stood still a step longer.
+        const bool coarse = now % kNanosecondsPerSecond == 0 && identity_.statusNanoseconds == 0;
+        const qint64 quiet = duration_cast<nanoseconds>(QuietPeriod).count() + (coarse ? kCoarseTimeStep : 0);
+        const milliseconds longest = 3 * duration_cast<milliseconds>(nanoseconds(quiet));
         if (whole) {
             if (seen != identity_) {
                 seen = identity_;
@@ -194,7 +214,9 @@ void OpenedImportFile::waitUntilQuiet(bool whole, const ImportFileWaiting& waiti
 
 int OpenedImportFile::makeProbe(QByteArray& probe) const
 {
-    probe = '.' + name_ + ".probe." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    // A name of its own, short whatever the file's name: a file whose name
+    // takes the most a folder allows has room for nothing more.
+    probe = ".probe." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     return ::openat(folder_, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
@@ -212,7 +234,8 @@ qint64 OpenedImportFile::folderClock() const
     ::unlinkat(folder_, probe.constData(), 0);
     if (stated != 0)
         refuse(importFileReason(stated));
-    return qint64(status.st_mtim.tv_sec) * kNanosecondsPerSecond + qint64(status.st_mtim.tv_nsec);
+    const struct timespec madeAt = keptTime(status.st_mtim);
+    return qint64(madeAt.tv_sec) * kNanosecondsPerSecond + qint64(madeAt.tv_nsec);
 }
 
 OpenedImportFile::~OpenedImportFile()
@@ -329,13 +352,24 @@ QString OpenedImportFile::RewriteIfUnchanged(const QByteArray& bytes) const
 QString OpenedImportFile::FreeNameBeside(const QString& marker) const
 {
     const QFileInfo info(FileName());
-    const QString stem = info.completeBaseName() + u'.' + marker;
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    QString candidate = stem + suffix;
+    // The file's own name cut short where the whole would be longer than a
+    // folder allows (a name of the most bytes it takes).
+    const auto nameWith = [&](const QString& counter) -> QString {
+        const QString tail = u'.' + marker + counter + suffix;
+        QString base = info.completeBaseName();
+        while (!base.isEmpty() && QFile::encodeName(base + tail).size() > NAME_MAX) {
+            base.chop(1);
+            if (!base.isEmpty() && base.back().isHighSurrogate())
+                base.chop(1);
+        }
+        return base + tail;
+    };
+    QString candidate = nameWith({});
     struct stat status { };
     for (int n = 2; ::fstatat(folder_, QFile::encodeName(candidate).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
          ++n)
-        candidate = stem + QString::number(n) + suffix;
+        candidate = nameWith(QString::number(n));
     return candidate;
 }
 
@@ -361,6 +395,8 @@ QString OpenedImportFile::RewriteOrSaveBeside(const QByteArray& bytes, const QSt
         : QStringLiteral("The %1 are in, but the file %2 could not be checked or rewritten: %3; importing it again "
                          "takes none of them twice.")
               .arg(taken, QDir::toNativeSeparators(path_), failure);
+    if (kept.isEmpty())
+        return left;
     const QString beside = FreeNameBeside(QStringLiteral("rejects"));
     if (const QString saved = SaveBeside(beside, bytes); !saved.isEmpty())
         throw Exception(left + QStringLiteral(" The %1 could not be saved in %2: %3").arg(kept, beside, saved));

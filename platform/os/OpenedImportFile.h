@@ -18,7 +18,8 @@
 // moved while it was read (a writer still at it): its time of last status
 // change too, which no writer can set back as it can the time of
 // modification. An import of line records waits, besides, for its file to
-// have stood unchanged for a quiet period (kImportFileQuietPeriod): such a
+// have stood unchanged for a quiet period (kImportFileQuietPeriod, two
+// seconds more where the folder keeps its times in whole steps): such a
 // file is complete, its last line a record whatever it ends with. Its age
 // is told by the file server's clock, never the workstation's: its times
 // are compared with those of a file the import makes in the same folder.
@@ -26,6 +27,7 @@
 // then refuses it as still being written.
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 
 #include <sys/types.h>
@@ -123,9 +125,10 @@ public:
     // to keep: rejects, lines not taken), or, where it changed or cannot be
     // rewritten, bytes saved under a free name beside it. Empty when
     // rewritten; else the clerk's note that the taken (say "orders") went in
-    // and where the kept (say "orders not imported") now stand. Throws when
-    // bytes can be saved nowhere, so nothing the file was to keep is lost
-    // unseen.
+    // and where the kept (say "orders not imported") now stand. kept empty
+    // says bytes keep nothing (nothing was rejected nor left): then no file
+    // is saved beside, and the note names none. Throws when bytes can be
+    // saved nowhere, so nothing the file was to keep is lost unseen.
     [[nodiscard]] QString RewriteOrSaveBeside(const QByteArray& bytes, const QString& taken, const QString& kept) const;
 
     // Removes the file name beside the import file (one the import saved
@@ -151,8 +154,14 @@ public:
     static std::function<ssize_t(int descriptor, void* buffer, size_t size)> ReadCall;
     // The quiet period a file of line records must have stood unchanged
     // (kImportFileQuietPeriod; tests that write their files moments before
-    // they import them shorten it).
+    // they import them shorten it). On a folder whose times have no part of
+    // a second, two seconds more: such a file system keeps times in steps
+    // of up to two seconds, so a time may tell of a change that late.
     static std::chrono::milliseconds QuietPeriod;
+    // For tests: when set, every time read of the file and of the file made
+    // beside it to read the server's clock passes through it (a folder
+    // that keeps its times in two-second steps).
+    static std::function<void(struct timespec& time)> TimeKept;
 
 private:
     enum class Waits { No, UntilQuiet };

@@ -2,10 +2,12 @@
 
 #include <QProgressBar>
 
-void ShowProgressNow(QProgressBar& bar, int done, int total)
+void ShowFileWaitNow(QProgressBar& bar, int waited, int longest)
 {
     bar.setVisible(true);
-    bar.setMaximum(total);
-    bar.setValue(done);
+    bar.setFormat(QStringLiteral("Waiting for the file to stand still ..."));
+    bar.setTextVisible(true);
+    bar.setMaximum(longest);
+    bar.setValue(waited);
     bar.repaint();
 }

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "platform/ui/DialogService.h"
@@ -86,6 +87,8 @@ void TImportReceipts::BrowseClick()
 void TImportReceipts::ShowProgress(int processed, int total)
 {
     const int shownBefore = Progress->maximum() == 0 ? 0 : Progress->value() * 100 / Progress->maximum();
+    // The wait for the file is over.
+    Progress->resetFormat();
     Progress->setMaximum(total);
     Progress->setValue(processed);
     Counter->setText(QString::number(processed));
@@ -103,7 +106,8 @@ void TImportReceipts::ImportClick()
     options.rejectClosedOrders = RejectClosedOrders->isChecked();
     ReceiptImport run(module_);
     run.Progress = [this](int processed, int total) { ShowProgress(processed, total); };
-    run.Waiting = [this](int waited, int longest) { ShowProgressNow(*Progress, waited, longest); };
+    run.Waiting = [this](int waited, int longest) { ShowFileWaitNow(*Progress, waited, longest); };
+    const auto waitShownNoMore = qScopeGuard([this] { Progress->resetFormat(); });
     Progress->setValue(0);
     Counter->setText(QStringLiteral("0"));
     ReceiptImportResult result;

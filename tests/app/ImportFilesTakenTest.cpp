@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
@@ -85,9 +86,25 @@ struct Importer {
     QByteArray (*more)(int n);
     QByteArray (*continued)(int n);
     bool headed;
+    // For an importer of line records, a file of three documents in the
+    // file's own bytes: a good one carrying good in a text field the store
+    // keeps (table.field), a rejected one carrying bad, and a good one but
+    // for odd in a text field.
+    QByteArray (*withText)(const QByteArray& good, const QByteArray& bad, const QByteArray& odd);
+    const char* textTable;
+    const char* textField;
 };
 
 QByteArray Bad(int n) { return "NOBODY" + QByteArray::number(n); }
+
+// Each case's deliveries are its own: no import makes a second receipt of a
+// reference its vendor has one of.
+int caseNumber = 0;
+
+QByteArray delivery(const char* letters, int n)
+{
+    return letters + QByteArray::number(caseNumber) + '-' + QByteArray::number(n);
+}
 
 QByteArray csvContent(int n)
 {
@@ -156,7 +173,7 @@ QString issueRun(const QString& path, const RunHooks& hooks)
 
 QByteArray receiptContent(int n)
 {
-    return "A" + QByteArray::number(n) + ",ACME,03/02/2026,P-200,1,1,10,,,\r\nB" + QByteArray::number(n) + ","
+    return delivery("A", n) + ",ACME,03/02/2026,P-200,1,1,10,,,\r\n" + delivery("B", n) + ","
         + Bad(n) + ",03/02/2026,P-200,1,1,10,,,\r\n";
 }
 
@@ -189,7 +206,7 @@ QByteArray issueMore(int n)
     return "I,Batch 9" + QByteArray::number(n) + ",,\nIL,MAIN,CEMENT-94,10,BAG,Cement,1,,,,,,,,\n";
 }
 
-QByteArray receiptMore(int n) { return "C9" + QByteArray::number(n) + ",ACME,03/02/2026,P-200,1,1,10,,,\r\n"; }
+QByteArray receiptMore(int n) { return delivery("C9", n) + ",ACME,03/02/2026,P-200,1,1,10,,,\r\n"; }
 
 QByteArray csvContinued(int n)
 {
@@ -200,15 +217,36 @@ QByteArray issueContinued(int) { return "IL,MAIN,CEMENT-94,3,BAG,Added,1,,,,,,,,
 
 QByteArray receiptContinued(int n)
 {
-    return "C9" + QByteArray::number(n) + ",ACME,03/02/2026,P-200,1,2,20,,,\r\n";
+    return delivery("C9", n) + ",ACME,03/02/2026,P-200,1,2,20,,,\r\n";
+}
+
+QByteArray csvWithText(const QByteArray& good, const QByteArray& bad, const QByteArray& odd)
+{
+    return "C,IMPT,0," + good + ",ACME,02/03/2026\r\nCI,IMPT,,Line,,,text,,,,,,,2,5,EA,0\r\nC,BADT,0," + bad + ","
+        + Bad(1) + ",02/03/2026\r\nCI,BADT,,Line,,,text,,,,,,,1,1,EA,0\r\nC,ODDT,0,Good,ACME,02/03/2026\r\nCI,ODDT,,Li"
+        + odd + "ne,,,text,,,,,,,1,1,EA,0\r\n";
+}
+
+QByteArray issueWithText(const QByteArray& good, const QByteArray& bad, const QByteArray& odd)
+{
+    return "I," + good + ",,\nIL,MAIN,CEMENT-94,10,BAG,Cement,1,,,,,,,,\nIL," + Bad(1) + ",CEMENT-94,10,BAG," + bad
+        + ",1,,,,,,,,\nIL,MAIN,CEMENT-94,10,BAG,Ce" + odd + "ment,1,,,,,,,,\n";
+}
+
+QByteArray receiptWithText(const QByteArray& good, const QByteArray& bad, const QByteArray& odd)
+{
+    return good + ",ACME,03/02/2026,P-200,1,1,10,,,\r\n" + bad + "," + Bad(1) + ",03/02/2026,P-200,1,1,10,,,\r\nC" + odd
+        + ",ACME,03/02/2026,P-200,1,2,20,,,\r\n";
 }
 
 const Importer importers[] = {
-    { "CSV orders", "txt", csvContent, csvRun, "poheader", "Rejects.txt", csvMore, csvContinued, true },
-    { "XML orders", "xml", xmlContent, xmlRun, "poheader", "", nullptr, nullptr, false },
+    { "CSV orders", "txt", csvContent, csvRun, "poheader", "Rejects.txt", csvMore, csvContinued, true, csvWithText,
+        "poheader", "podesc" },
+    { "XML orders", "xml", xmlContent, xmlRun, "poheader", "", nullptr, nullptr, false, nullptr, nullptr, nullptr },
     { "issues", "txt", issueContent, issueRun, "icissuesbtch", "IREJECTS.TXT", issueMore, issueContinued,
-        true },
-    { "receipts", "csv", receiptContent, receiptRun, "recheader", "", receiptMore, receiptContinued, false },
+        true, issueWithText, "icissuesbtch", "description" },
+    { "receipts", "csv", receiptContent, receiptRun, "recheader", "", receiptMore, receiptContinued, false,
+        receiptWithText, "recheader", "reference" },
 };
 
 // The same text, its last line without its line end.
@@ -292,6 +330,7 @@ protected:
     {
         before[QLatin1String(importer.documents)] = importtest::RowCount(importer.documents);
         folder = testsupport::freshDir(QStringLiteral("import"));
+        ++caseNumber;
     }
     QString file(const Importer& importer, const char* stem = "export") const
     {
@@ -919,6 +958,137 @@ TEST_F(ImportFilesTakenTest, AFileNamedAsTheImportsOutputIsNotWrittenOver)
         with.importer.run(path, {});
         EXPECT_EQ(written(with.importer), 2) << with.fileName;
     }
+}
+
+// Files written by Windows programs (a spreadsheet saved as CSV) in
+// Windows-1252, and in UTF-8 with and without its mark: the curly quotes,
+// dashes and euro sign are stored as the characters they are, never as
+// invisible controls; a line holding a byte Windows-1252 leaves undefined
+// (or, in UTF-8, a control character) is rejected as such; and the rejects
+// give back every rejected line in the very bytes it came in.
+TEST_F(ImportFilesTakenTest, WindowsTextIsStoredAsWrittenAndItsRejectsComeBackByteForByte)
+{
+    // ’ – “ ” € and the five bytes Windows-1252 leaves undefined.
+    const QString good = QStringLiteral("A\u2013\u201chot\u201d\u20ac5\u2019s");
+    const QString bad = QStringLiteral("Contractor\u2019s order");
+    const struct {
+        const char* name;
+        QByteArray mark, good, bad, odd;
+    } encodings[] = {
+        { "Windows-1252", "", "A\x96\x93hot\x94\x80" "5\x92s", "Contractor\x92s order",
+            "\x81\x8D\x8F\x90\x9D" },
+        { "UTF-8", "", good.toUtf8(), bad.toUtf8(), "\xC2\x81\xC2\x9D" },
+        { "UTF-8 with its mark", "\xEF\xBB\xBF", good.toUtf8(), bad.toUtf8(), "\xC2\x81\xC2\x9D" },
+    };
+    for (const auto& encoding : encodings) {
+        for (const Importer& importer : importers) {
+            if (importer.withText == nullptr)
+                continue;
+            SCOPED_TRACE(encoding.name);
+            startCase(importer);
+            const QString path = file(importer);
+            // A delivery of the case's own (a receipt's reference).
+            const QByteArray number = QByteArray::number(caseNumber);
+            const QByteArray bytes
+                = encoding.mark + importer.withText(encoding.good + number, encoding.bad, encoding.odd);
+            writeFile(path, bytes);
+            EXPECT_EQ(importer.run(path, {}), QString()) << importer.name;
+            EXPECT_EQ(written(importer), 1) << importer.name;
+            const QString expected = good + QString::fromLatin1(number);
+            bool stored = false;
+            TtbTable rows(&QZDM->KQDATA);
+            rows.SetTableName(QLatin1String(importer.textTable));
+            rows.Open();
+            for (rows.First(); !rows.Eof(); rows.Next())
+                stored = stored || rows.FieldByName(QLatin1String(importer.textField)).AsString().trimmed() == expected;
+            EXPECT_TRUE(stored) << importer.name;
+            // Each rejected line as it was given, with its reason.
+            const QByteArray rejects = *importer.rejectsFile != '\0'
+                ? contentOf(QDir(folder).filePath(QLatin1String(importer.rejectsFile)))
+                : contentOf(path);
+            const QList<QByteArray> lines = bytes.mid(encoding.mark.size()).split('\n');
+            for (const QByteArray& line : lines) {
+                const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
+                if (text.contains(encoding.bad) || text.contains(encoding.odd)) {
+                    EXPECT_TRUE(rejects.contains(text)) << importer.name << ": " << text.toStdString();
+                }
+            }
+            EXPECT_TRUE(rejects.contains("control character")) << importer.name << rejects.toStdString();
+        }
+    }
+}
+
+// A file whose name takes up to the most bytes a folder allows: it is
+// waited for and taken as any other, its rejects kept once.
+TEST_F(ImportFilesTakenTest, AFileOfTheLongestNameIsImported)
+{
+    OpenedImportFile::QuietPeriod = std::chrono::milliseconds(100);
+    for (const int bytes : { 234, 240, 255 }) {
+        for (const Importer& importer : importers) {
+            if (importer.more == nullptr)
+                continue;
+            SCOPED_TRACE(bytes);
+            startCase(importer);
+            const QByteArray stem(bytes - 1 - qsizetype(std::strlen(importer.extension)), 'n');
+            const QString path = file(importer, stem.constData());
+            ASSERT_EQ(QFile::encodeName(QFileInfo(path).fileName()).size(), bytes);
+            writeFile(path, importer.content(1));
+            EXPECT_EQ(testsupport::refusalOf([&] { importer.run(path, {}); }), std::string()) << importer.name;
+            EXPECT_EQ(written(importer), 1) << importer.name;
+            EXPECT_EQ(folderContent(folder).count(Bad(1)), 1) << importer.name;
+        }
+    }
+}
+
+// A receipt its exporter continued just after the run posted it (RC1's
+// second line, with RC3 after it): the first run names no rejects file,
+// as it rejected nothing; the line stays rejected with its reason however
+// often the file is imported again, and no run makes a second receipt of
+// RC1. A file elsewhere holding a line of a posted receipt is rejected too.
+TEST_F(ImportFilesTakenTest, AReceiptContinuedAfterItsCommitIsNeverASecondReceipt)
+{
+    const Importer& importer = importers[3];
+    startCase(importer);
+    const QString path = file(importer, "in");
+    const QByteArray added = "RC1,ACME,03/02/2026,P-200,1,2,20,,,";
+    writeFile(path, "RC1,ACME,03/02/2026,P-200,1,1,10,,,\r\nRC2,ACME,03/02/2026,P-200,1,1,10,,,\r\n");
+    RunHooks hooks;
+    bool continued = false;
+    hooks.committed = [&] {
+        if (!std::exchange(continued, true))
+            appendToFile(path, added + "\r\nRC3,ACME,03/02/2026,P-200,1,1,10,,,\r\n");
+    };
+    const QString note = importer.run(path, hooks);
+    EXPECT_EQ(written(importer), 2);
+    EXPECT_TRUE(note.contains(QStringLiteral("was changed or replaced"))) << note.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral("rejects"))) << note.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("in.csv") });
+
+    const auto receiptsOf = [](const char* reference) {
+        return int(receipttests::rowsWhere("recheader", "reference", QLatin1String(reference)).size());
+    };
+    for (int run = 2; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(importer.run(path, {}), QString());
+        EXPECT_EQ(written(importer), 3);
+        EXPECT_EQ(receiptsOf("RC1"), 1);
+        EXPECT_EQ(receiptsOf("RC3"), 1);
+        const QByteArray kept = contentOf(path);
+        EXPECT_EQ(kept.count(added), 1) << kept.toStdString();
+        EXPECT_TRUE(kept.contains(QByteArray(added + "\r\nAdded after its receipt was imported :\r\n")))
+            << kept.toStdString();
+    }
+
+    // Elsewhere, or in one file in two letter cases, a reference the
+    // vendor has a receipt of makes none.
+    const QString other = file(importer, "other");
+    writeFile(other, "rc3 ,ACME,03/02/2026,P-200,1,3,30,,,\r\nRC5,ACME,03/02/2026,P-200,1,1,10,,,\r\n"
+                     "rc5,ACME,03/02/2026,P-200,1,2,20,,,\r\n");
+    EXPECT_EQ(importer.run(other, {}), QString());
+    EXPECT_EQ(written(importer), 4);
+    EXPECT_EQ(contentOf(other),
+        QByteArray("rc3 ,ACME,03/02/2026,P-200,1,3,30,,,\r\nReceipt already exists for this Vendor :\r\n"
+                   "rc5,ACME,03/02/2026,P-200,1,2,20,,,\r\nReceipt already exists for this Vendor :\r\n"));
 }
 
 }

@@ -1,12 +1,14 @@
 // The guide's receipt import walk-through: the sample order committed in "Enter
 // Orders", then a six-line file with two bad lines taken in through the
 // "Import Receipts" window: one receipt posted, the two lines written back
-// with their explanations, then corrected and imported as a second receipt.
+// with their explanations, then corrected and imported as a second receipt
+// (of a delivery of its own: no import makes a second receipt of one).
 #include "receiving/forms/UImportReceipts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include "receiving/forms/UPORec.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/os/OpenedImportFile.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -128,8 +131,8 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
     ASSERT_EQ(committed.size(), 4);
 
     const QString file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/acme-5601.csv");
-    const QStringList bad { QStringLiteral("A-5601,NOBODY,03/09/2026,%1,1,3,18,,,").arg(order),
-        QStringLiteral("A-5601,ACME,03/45/2026,%1,2,20,6.85,,,").arg(order) };
+    const QStringList bad { QStringLiteral("A-5602,NOBODY,03/09/2026,%1,1,3,18,,,").arg(order),
+        QStringLiteral("A-5602,ACME,03/45/2026,%1,2,20,6.85,,,").arg(order) };
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -191,8 +194,8 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
         bad.at(1) + QStringLiteral("\r\nInvalid Receipt Date :\r\n") + bad.at(0)
             + QStringLiteral("\r\nInvalid Vendor :Vendor not consistant with the PONumber :\r\n"));
 
-    // Corrected as the guide says, the two lines are a second receipt of
-    // A-5601: 3 boxes of anchors and 20 pieces of lumber (191.00), and the
+    // Corrected as the guide says, the two lines are a second receipt, of
+    // A-5602: 3 boxes of anchors and 20 pieces of lumber (191.00), and the
     // file is left empty.
     {
         QFile out(file);
@@ -205,11 +208,11 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
     }
     QTest::mouseClick(window.ImportBtn, Qt::LeftButton);
     EXPECT_EQ(script.messages().last(), QStringLiteral("1 receipt was imported and posted."));
-    ASSERT_EQ(count("recheader", "reference", QStringLiteral("A-5601")), 2);
+    EXPECT_EQ(count("recheader", "reference", QStringLiteral("A-5601")), 1);
+    ASSERT_EQ(count("recheader", "reference", QStringLiteral("A-5602")), 1);
     header.Refresh();
     for (header.First(); !header.Eof(); header.Next())
-        if (fieldOf(header, "reference").AsString().trimmed() == QStringLiteral("A-5601")
-            && fieldOf(header, "recnumber").AsString().trimmed() != receipt) {
+        if (fieldOf(header, "reference").AsString().trimmed() == QStringLiteral("A-5602")) {
             EXPECT_NEAR(fieldOf(header, "recvalue").AsFloat(), 191.0, 1e-6);
             EXPECT_EQ(count("rectrans", "recnumber", fieldOf(header, "recnumber").AsString().trimmed()), 2);
         }
@@ -274,6 +277,33 @@ TEST_F(ImportReceiptsWalkThrough, TheBarAdvancesWithTheLinesAndEndsFull)
         EXPECT_EQ(window.Progress->value(), c.lines);
         EXPECT_EQ(window.Counter->text(), QString::number(c.lines));
     }
+}
+
+// A file just written is waited for until it stands still: meanwhile the
+// bar says so, and once the run is over it shows its share done again.
+TEST_F(ImportReceiptsWalkThrough, TheWaitForTheFileIsSaidOnTheBar)
+{
+    const QString file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/young.csv");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("R-1,ACME,03/09/2026\r\n");
+    }
+    OpenedImportFile::QuietPeriod = std::chrono::milliseconds(300);
+    TImportReceipts window(*QZDM);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.FileName->setText(file);
+    QStringList shown;
+    PaintWatch watch(*window.Progress, [&] {
+        if (shown.isEmpty() || shown.last() != window.Progress->text())
+            shown << window.Progress->text();
+    });
+    QTest::mouseClick(window.ImportBtn, Qt::LeftButton);
+    OpenedImportFile::QuietPeriod = {};
+    EXPECT_TRUE(shown.contains(QStringLiteral("Waiting for the file to stand still ..."))) << shown.join(u'|').toStdString();
+    EXPECT_EQ(window.Progress->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("0 receipts were imported and posted.")));
 }
 
 // "Receipting" kept open while Tools > Import Receipts runs: its receipt

@@ -46,7 +46,15 @@ TEST(TextLines, EncodingsAreReadByTheirMarksAndWrittenBackTheSame)
         { "Utf16LittleEndian", EncodeTextFile(text, TextEncoding::Utf16LittleEndian),
             TextEncoding::Utf16LittleEndian, text },
         { "Utf16BigEndian", EncodeTextFile(text, TextEncoding::Utf16BigEndian), TextEncoding::Utf16BigEndian, text },
-        { "Latin1", text.toLatin1(), TextEncoding::Latin1, text },
+        { "OneByte", text.toLatin1(), TextEncoding::Windows1252, text },
+        // A Windows program's CSV: its curly quotes, dashes and euro sign
+        // are text, not the C1 controls of their byte numbers.
+        { "Windows1252", "Contractor\x92s order,Anchor 1\x96" "2 in \x93hot\x94 dip \x80 5\r\n",
+            TextEncoding::Windows1252, QStringLiteral("Contractor\u2019s order,Anchor 1\u20132 in \u201chot\u201d dip \u20ac 5\r\n") },
+        // The five bytes it leaves undefined come back as they came, each
+        // read as the control character a line import refuses.
+        { "Windows1252Undefined", "a\x81\x8D\x8F\x90\x9D\xFF", TextEncoding::Windows1252,
+            QStringLiteral("a\u0081\u008d\u008f\u0090\u009d\u00ff") },
         { "Empty", {}, TextEncoding::Utf8, {} },
     };
     for (const auto& c : cases) {
@@ -56,6 +64,27 @@ TEST(TextLines, EncodingsAreReadByTheirMarksAndWrittenBackTheSame)
         EXPECT_EQ(EncodeTextFile(decoded.text, decoded.encoding), c.bytes) << c.name;
     }
     EXPECT_TRUE(EncodeTextFile(text, TextEncoding::Utf16LittleEndian).startsWith("\xFF\xFEI\0"));
+    // What Windows-1252 has no byte for (a UTF-8 file's C1 control, a Greek
+    // letter) is written "?", never another character's byte.
+    EXPECT_EQ(EncodeTextFile(QStringLiteral("\u0080\u03a9\u20ac"), TextEncoding::Windows1252), QByteArray("??\x80"));
+}
+
+// Lines given back beside their file: one-byte text in its own bytes, any
+// other in UTF-8 without a mark (a file of several runs' rejects); a line
+// holding a C1 control is known, whatever file it came from.
+TEST(TextLines, LinesGivenBesideAndControlCharacters)
+{
+    const QStringList lines = { QStringLiteral("A\u2019s \u20ac"), QStringLiteral("b\u0081") };
+    EXPECT_EQ(EncodeLinesBeside(lines, "\r\n", TextEncoding::Windows1252), QByteArray("A\x92s \x80\r\nb\x81\r\n"));
+    for (const TextEncoding from : { TextEncoding::Utf8, TextEncoding::Utf8WithMark, TextEncoding::Utf16LittleEndian })
+        EXPECT_EQ(EncodeLinesBeside(lines, "\n", from), QByteArray("A\xE2\x80\x99s \xE2\x82\xAC\nb\xC2\x81\n")) << int(from);
+    const struct {
+        QString text;
+        bool holds;
+    } cases[] = { { QStringLiteral("plain, \u00e9\u20ac\u2019"), false }, { QStringLiteral("\u0080"), true },
+        { QStringLiteral("a\u009fb"), true }, { QStringLiteral("\u007f\u00a0"), false }, { {}, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(HoldsC1Control(c.text), c.holds) << c.text.toStdString();
 }
 
 // Where each line's bytes lie, in every encoding: its text and its line end
@@ -66,10 +95,10 @@ TEST(TextLines, EachLineKnowsItsBytes)
     const QString text = QStringLiteral("I,\u00e9t\u00e9\r\nIL,\u20ac 5\nIL,\U0001D11E\r\rIL,last");
     const QStringList ends = { "\r\n", "\n", "\r", "\r", "" };
     for (const TextEncoding encoding : { TextEncoding::Utf8, TextEncoding::Utf8WithMark,
-             TextEncoding::Utf16LittleEndian, TextEncoding::Utf16BigEndian, TextEncoding::Latin1 }) {
-        // Latin-1 holds no euro sign nor clef: a text of its own.
-        const QString written = encoding == TextEncoding::Latin1
-            ? QString(text).replace(QStringLiteral("\u20ac"), "E").replace(QStringLiteral("\U0001D11E"), "G")
+             TextEncoding::Utf16LittleEndian, TextEncoding::Utf16BigEndian, TextEncoding::Windows1252 }) {
+        // Windows-1252 holds no clef: a text of its own.
+        const QString written = encoding == TextEncoding::Windows1252
+            ? QString(text).replace(QStringLiteral("\U0001D11E"), "G")
             : text;
         const QByteArray bytes = EncodeTextFile(written, encoding);
         const QByteArray mark = EncodeTextFile(QString(), encoding);

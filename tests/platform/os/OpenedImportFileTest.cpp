@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/core/Errors.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -84,6 +85,79 @@ TEST(OpenedImportFile, APartsDigestIsTheHashOfItsBytes)
             QCryptographicHash::hash(bytes.first(length), QCryptographicHash::Sha256).toHex())
             << length;
     EXPECT_EQ(opened.Digest(), opened.DigestOf(bytes.size()));
+}
+
+// On a folder that keeps its times in whole two-second steps (FAT, some NAS
+// shares: here the times as such a folder gives them), a time may tell of
+// a change up to two seconds late, so the file must stand still that much
+// longer: a writer adding a line every 100 ms for over two seconds loses
+// none of them, the wait being as long as the step asks.
+TEST(OpenedImportFile, OnAFolderOfTwoSecondTimesTheWriterIsWaitedFor)
+{
+    using std::chrono::milliseconds;
+    OpenedImportFile::QuietPeriod = milliseconds(500);
+    OpenedImportFile::TimeKept = [](struct timespec& time) {
+        time.tv_sec -= time.tv_sec % 2;
+        time.tv_nsec = 0;
+    };
+    const QString path = QDir(testsupport::freshDir(QStringLiteral("import"))).filePath(QStringLiteral("in.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("I,Batch,,\n");
+    file.flush();
+    constexpr int kLines = 22;
+    QByteArray all = "I,Batch,,\n";
+    for (int line = 0; line < kLines; ++line)
+        all += "IL,MAIN,CEMENT-94," + QByteArray::number(line) + ",BAG\n";
+    std::thread writer([&file] {
+        for (int line = 0; line < kLines; ++line) {
+            std::this_thread::sleep_for(milliseconds(100));
+            file.write("IL,MAIN,CEMENT-94," + QByteArray::number(line) + ",BAG\n");
+            file.flush();
+        }
+    });
+    int longestWait = 0;
+    std::string refusal;
+    QByteArray read;
+    try {
+        const OpenedImportFile opened(
+            path, QStringLiteral("missing"), [&](int, int longest) { longestWait = longest; });
+        read = opened.Bytes();
+    } catch (const Exception& failure) {
+        refusal = failure.message().toStdString();
+    }
+    writer.join();
+    OpenedImportFile::TimeKept = {};
+    OpenedImportFile::QuietPeriod = {};
+    EXPECT_EQ(refusal, std::string());
+    EXPECT_EQ(read, all);
+    EXPECT_EQ(longestWait, 3 * (500 + 2000));
+}
+
+// A file whose name takes the most bytes a folder allows: the file made
+// beside it to read the server's clock has a short name of its own, and a
+// name found beside it is cut to fit, keeping its marker and suffix.
+TEST(OpenedImportFile, AFileOfTheLongestNameHasRoomBesideIt)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("import"));
+    const QString name = QString(251, u'n') + QStringLiteral(".csv");
+    const QString path = QDir(folder).filePath(name);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a,b\r\n");
+    }
+    const OpenedImportFile opened(path, QStringLiteral("missing"), ImportFileWaiting {});
+    EXPECT_EQ(opened.Bytes(), QByteArray("a,b\r\n"));
+    EXPECT_EQ(opened.ChangeRefusal(), QString());
+    for (const int saved : { 1, 2 }) {
+        const QString beside = opened.FreeNameBeside(QStringLiteral("rejects"));
+        EXPECT_LE(QFile::encodeName(beside).size(), 255);
+        EXPECT_TRUE(beside.endsWith(saved == 1 ? QStringLiteral(".rejects.csv") : QStringLiteral(".rejects2.csv")))
+            << beside.toStdString();
+        EXPECT_EQ(opened.SaveBeside(beside, "kept"), QString()) << saved;
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 }
