@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,6 +17,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/os/DesktopLauncher.h"
+#include "platform/os/ProgramSection.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/RichText.h"
@@ -25,6 +28,13 @@
 #endif
 
 namespace {
+
+// The version stamped into the program's own file, where another copy of the
+// program reads it (FileVersion) as from a version resource: a link in the
+// host's system folder may name another build of this version.
+[[gnu::used, gnu::section(".qzversion")]] const char versionStamp[] = QZ_FILE_VERSION;
+static_assert(qsizetype(sizeof(versionStamp)) <= versionStampLimit);
+static_assert(std::string_view(ProgramVersionSection) == ".qzversion");
 
 constexpr int maximumRightJustifyPadding = 26;
 constexpr qsizetype copyBufferSize = 8192;
@@ -216,7 +226,7 @@ bool FileHasAttributes(const QString& fileName, int mask)
     return (attributes & mask) == mask;
 }
 
-QString ProgramFileVersion() { return normalisedVersion(QStringLiteral(QZ_FILE_VERSION)); }
+QString ProgramFileVersion() { return normalisedVersion(QString::fromLatin1(versionStamp)); }
 
 QString FileVersion(const QString& fileName)
 {
@@ -224,9 +234,12 @@ QString FileVersion(const QString& fileName)
     if (isRunningProgram(file))
         return ProgramFileVersion();
     QFile versionFile(file.absoluteFilePath() + QStringLiteral(".version"));
-    if (!versionFile.open(QIODevice::ReadOnly | QIODevice::Text))
-        return noVersion;
-    const QString version = normalisedVersion(QString::fromUtf8(versionFile.readLine()));
+    QString version;
+    if (versionFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        version = normalisedVersion(QString::fromUtf8(versionFile.readLine()));
+    else if (const std::optional<QByteArray> stamp
+             = ReadProgramSection(file.absoluteFilePath(), ProgramVersionSection, versionStampLimit))
+        version = normalisedVersion(QString::fromLatin1(stamp->constData()));
     return version.isEmpty() ? noVersion : version;
 }
 

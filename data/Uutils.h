@@ -92,11 +92,17 @@ bool FileHasAttributes(const QString& fileName, int mask);
 // ("8.3.0.0": major, minor, release, build).
 QString ProgramFileVersion();
 
+// The section of the program file its version is stamped in (a text of at
+// most versionStampLimit bytes, NUL included).
+inline constexpr char ProgramVersionSection[] = ".qzversion";
+inline constexpr qsizetype versionStampLimit = 64;
+
 // The version information of an executable: for the running program its stamped
 // version; for any other file the first line of the version file installed
 // beside it, named after it with ".version" appended ("qzcommon" ->
-// "qzcommon.version"). "0.0.0.0" when there is none or it is not a version of
-// one to four whole numbers; missing parts count as 0.
+// "qzcommon.version"), else the version stamped into the program file it is
+// or links to (another build of the program). "0.0.0.0" when there is none
+// or it is not a version of one to four whole numbers; missing parts count as 0.
 QString FileVersion(const QString& fileName);
 
 // True when major, minor, release or build of the two files' versions

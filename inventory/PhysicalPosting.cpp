@@ -32,6 +32,15 @@ namespace {
     using fieldaccess::set;
     using fieldaccess::text;
 
+    // A location's count is its batch: open while the location is prepared,
+    // posted once a posting ends its prepared state. locations is on the
+    // location's record.
+    void refuseCountTakenElsewhere(const TDataSet& locations, const QString& location)
+    {
+        RefuseBatchTakenElsewhere(fieldOf(locations, "physicalprep").AsBoolean() ? BatchOpen : BatchPosted,
+            QStringLiteral("The count of location %1").arg(location));
+    }
+
     // Remainders this small are what rounding left of nothing.
     double dropRemainder(double value) { return value > -0.0001 && value < 0.0001 ? 0 : value; }
 
@@ -104,10 +113,7 @@ namespace {
             const QString location = run_.location.trimmed();
             if (!locations_.FindKey({ location }))
                 throw Exception(QStringLiteral("Location does not appear to exist"));
-            // A location's count is its batch: open while the location is
-            // prepared, posted once the posting ends its prepared state.
-            RefuseBatchTakenElsewhere(fieldOf(locations_, "physicalprep").AsBoolean() ? BatchOpen : BatchPosted,
-                QStringLiteral("The count of location %1").arg(location));
+            refuseCountTakenElsewhere(locations_, location);
             creditAccount_ = FormatGLAccount(PrefixBalanceSheetAccount(
                 text(locations_, "prefix").trimmed() + run_.adjustmentAccount.trimmed()));
             locations_.Edit();
@@ -296,6 +302,19 @@ void CheckPhysicalPosting(const PhysicalPostingRun& run)
         throw Exception(QStringLiteral("First choose a location."));
     if (!run.accountingDate.isValid())
         throw Exception(QStringLiteral("You must specify an accouting date."));
+}
+
+void RefuseCountTakenElsewhere(TtbDatabase& database, const QString& location)
+{
+    const QString name = location.trimmed();
+    if (name.isEmpty())
+        return;
+    TtbTable locations(&database);
+    locations.SetTableName(QStringLiteral("location"));
+    locations.SetIndexFieldNames(QStringLiteral("location"));
+    locations.Open();
+    if (locations.FindKey({ name }))
+        refuseCountTakenElsewhere(locations, name);
 }
 
 void PostPhysicalCount(TQZDM& module, const PhysicalPostingRun& run)

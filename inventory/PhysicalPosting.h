@@ -14,6 +14,7 @@
 #include <QString>
 
 class TQZDM;
+class TtbDatabase;
 
 namespace inventory {
 
@@ -65,6 +66,11 @@ CountAdjustment CountAdjustmentOf(const CountedRow& row, double mostRecentCost);
 // Refusals before anything is written (blank location or date), thrown as
 // Exception with the window's texts.
 void CheckPhysicalPosting(const PhysicalPostingRun& run);
+
+// Refuses, with the posting's BatchTakenElsewhere, the count of a location
+// that is no longer prepared: posted at another workstation since this one
+// showed it. A blank or unknown location passes, for the posting's own checks.
+void RefuseCountTakenElsewhere(TtbDatabase& database, const QString& location);
 
 // Posts the count of run.location. Throws what failed; the transaction is
 // then rolled back.

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -138,6 +139,16 @@ void StockBatchControl::RefreshBatches()
     Batches.Refresh();
     if (current == 0 || !Batches.Locate(QStringLiteral("batchno"), current))
         Batches.Last();
+}
+
+bool StockBatchControl::event(QEvent* event)
+{
+    // Back from an entry window or from another program, the list shows the
+    // batches made, posted or deleted meanwhile, here or at another
+    // workstation. A header being typed is left to its own Post.
+    if (event->type() == QEvent::WindowActivate && Batches.Active() && Batches.State() == TDataSetState::dsBrowse)
+        guarded([this] { RefreshBatches(); });
+    return QWidget::event(event);
 }
 
 void StockBatchControl::NewClick()

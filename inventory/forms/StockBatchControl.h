@@ -73,6 +73,8 @@ protected:
     // Shows a window beside this one: a child window of the same area.
     void ShowBeside(QWidget* window);
 
+    // Coming to the front, the list is read again (RefreshBatches).
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
     const inventory::StockBatchKind& kind_;

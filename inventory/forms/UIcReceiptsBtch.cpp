@@ -1,6 +1,5 @@
 #include "inventory/forms/UIcReceiptsBtch.h"
 
-#include <QEvent>
 #include <QPointer>
 
 #include "data/JournalDesigns.h"
@@ -12,7 +11,6 @@
 #include "inventory/forms/UICReceipts.h"
 #include "inventory/forms/UICReceiptsPJL.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
 #include "reports/UCRPEDM.h"
@@ -30,13 +28,6 @@ TICRecptCtrl::TICRecptCtrl(QWidget* parent)
     setWindowTitle(QStringLiteral("Stock Receipts Control"));
     BindBatchColumnHelp(2100);
     RestoreFormPlacement(*this);
-}
-
-bool TICRecptCtrl::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate && Batches.Active())
-        guarded([this] { RefreshBatches(); });
-    return StockBatchControl::event(event);
 }
 
 QString TICRecptCtrl::PostQuestion() const { return QStringLiteral("Post stock receipts batch No "); }

@@ -29,5 +29,4 @@ protected:
     void OpenEntryWindow(int batch) override;
     void RunPostingJournal() override;
     QString PostQuestion() const override;
-    bool event(QEvent* event) override;
 };

@@ -113,6 +113,14 @@ void TPostSt::showEvent(QShowEvent* event)
 
 void TPostSt::PostClick()
 {
+    // A count another workstation has posted since is refused before the
+    // clerk is asked about a report that no longer matters.
+    try {
+        inventory::RefuseCountTakenElsewhere(module_.KQDATA, Location->currentText());
+    } catch (const inventory::BatchTakenElsewhere& taken) {
+        dialogs().information(taken.message());
+        return;
+    }
     if (dialogs().confirmYesNo(
             QStringLiteral("You must print your physical variation report prior to posting.\n"
                            "After posting this information is no longer available.\n"

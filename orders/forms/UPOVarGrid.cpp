@@ -52,6 +52,11 @@ const std::pair<const char*, const char*> changeColumnLabels[] = {
     { "taxgroup", "Tax Group" },
     { "taxrate", "Tax Percent" },
     { "glaccount", "Account" },
+    { "standardtextcode", "Std Text" },
+    { "deliverydate", "Delivery Date" },
+    { "requisitionno", "Requisition No" },
+    { "supplieritemcode", "Vendor Item Code" },
+    { "location", "Location" },
 };
 
 // A view of a note or attachment file tied to the current row of source

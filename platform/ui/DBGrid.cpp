@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/core/Errors.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DialogService.h"
@@ -112,8 +113,15 @@ protected:
             // comes back to the front only after the editor is gone, and would
             // pass the focus on to its first control): the keys typed next
             // go to the cell. A click into another window keeps its focus.
-            if (QWidget* focused = QApplication::focusWidget(); focused == nullptr || sameWindow(*focused))
+            const QWidget* focused = QApplication::focusWidget();
+            const bool clerkStays = focused == nullptr || sameWindow(*focused);
+            if (clerkStays)
                 setFocus();
+            if (clerkStays && silent(refusal.error) && grid_.keepsTyping(refusal.cell)) {
+                edit(refusal.cell);
+                if (QWidget* reopened = indexWidget(refusal.cell))
+                    grid_.delegate_->ShowInEditor(reopened, refusal.cell, refusal.value);
+            }
             std::rethrow_exception(refusal.error);
         }
         // Enter ends an edit with SubmitModelCache (moving on with
@@ -127,6 +135,16 @@ protected:
     }
 
 private:
+    static bool silent(const std::exception_ptr& error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EAbort&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
     // Whether widget is in the grid's window: its child window of a
     // multi-document area, or else its top-level window.
     bool sameWindow(const QWidget& widget) const { return WindowFrameOf(widget) == WindowFrameOf(*this); }
@@ -490,6 +508,14 @@ void TDBGrid::applyControlTypes()
 void TDBGrid::SetPictureMask(const QString& fieldName, const QString& picture)
 {
     delegate_->SetPicture(fieldName, picture);
+}
+
+void TDBGrid::KeepTypingAfterSilentRefusal(const QString& fieldName) { keptTyping_ << fieldName.toLower(); }
+
+bool TDBGrid::keepsTyping(const QModelIndex& cell) const
+{
+    const TField* field = cell.isValid() ? model_->FieldOf(cell.column()) : nullptr;
+    return field != nullptr && keptTyping_.contains(field->FieldName().toLower());
 }
 
 void TDBGrid::SetColumnEditor(const QString& fieldName, std::shared_ptr<GridColumnEditor> editor)

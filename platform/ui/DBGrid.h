@@ -93,6 +93,11 @@ public:
     void SetPictureMask(const QString& fieldName, const QString& picture);
     void SetColumnEditor(const QString& fieldName, std::shared_ptr<GridColumnEditor> editor);
     void SetColumnPicture(const QString& fieldName, std::function<QIcon(const GridRow&)> picture);
+    // A change of the field's cell given up without a word (EAbort: a code
+    // handed to the host's entry of new codes) leaves the cell being typed
+    // with what was typed, as a box keeps it; any other refusal, and this
+    // one in other cells, shows the field's value again.
+    void KeepTypingAfterSilentRefusal(const QString& fieldName);
     void SetCellColors(DataSetModel::CellColors colors);
 
     // --- behaviour ----------------------------------------------------------
@@ -196,6 +201,8 @@ private:
     void startFirstRow(int column);
     void deleteRecord();
     void showPopup(const QPoint& position);
+    // Whether cell's field keeps its typing after a silent refusal.
+    bool keepsTyping(const QModelIndex& cell) const;
 
     std::unique_ptr<DataSetModel> model_;
     DataSetLink typing_;
@@ -205,6 +212,7 @@ private:
     GridDelegate* delegate_ = nullptr;
     QStringList fieldOrder_;
     QStringList controlTypes_;
+    QStringList keptTyping_;
     QString layoutKey_;
     QPointer<QMenu> popupMenu_;
     int rowHeightPercent_ = 100;

@@ -213,8 +213,12 @@ QWidget* GridDelegate::createEditor(
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    ShowInEditor(editor, index, index.data(Qt::EditRole).toString());
+}
+
+void GridDelegate::ShowInEditor(QWidget* editor, const QModelIndex& index, const QString& value) const
+{
     const QString field = fieldOf(index);
-    const QString value = index.data(Qt::EditRole).toString();
     if (const auto custom = editors_.value(field.toLower())) {
         custom->Load(editor, value);
         return;
@@ -259,7 +263,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     try {
         model->setData(index, value, Qt::EditRole);
     } catch (...) {
-        refusal_ = { std::current_exception(), index };
+        refusal_ = { std::current_exception(), index, value };
     }
 }
 

@@ -94,6 +94,8 @@ public:
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // Shows value (a value as setModelData writes it) in the editor of index.
+    void ShowInEditor(QWidget* editor, const QModelIndex& index, const QString& value) const;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     // The view lets go of an editor: its edit ended, or the model was reset
     // under it. The editor is marked (Released) and ends no edit any more
@@ -104,13 +106,14 @@ public:
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // The refusal of the last value written (the field's rules threw) and
-    // the cell it was typed into, taken once. setModelData keeps it rather
+    // The refusal of the last value written (the field's rules threw), the
+    // cell it was typed into and the value refused, taken once. setModelData keeps it rather
     // than throwing through the view, whose editing would be left half done:
     // the view closes the editor first and then hands the refusal on.
     struct Refusal {
         std::exception_ptr error;
         QPersistentModelIndex cell;
+        QString value;
     };
     Refusal TakeRefusal() { return std::exchange(refusal_, Refusal {}); }
 

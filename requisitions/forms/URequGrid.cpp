@@ -148,6 +148,10 @@ void TRequisition::CreateGrid()
     ReqGrid->SetPictureMask(QStringLiteral("unitrate"), quantity);
     ReqGrid->SetPictureMask(QStringLiteral("origextendedvalue"), QStringLiteral("[-]*8[#][.]*4[#]"));
     ReqGrid->SetCellColors(&TRequisition::ReqGridCalcCellColors);
+    // A vendor the host lacks goes to the host's vendor entry and the change
+    // is given up: the cell keeps the code, so that back from the host the
+    // clerk takes it with Tab instead of typing it twice.
+    ReqGrid->KeepTypingAfterSilentRefusal(QStringLiteral("vendor"));
     // The state columns show a picture chosen by their value.
     QStyle* look = style();
     const QIcon entered = look->standardIcon(QStyle::SP_FileIcon);

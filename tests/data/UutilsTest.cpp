@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "data/ProgramVersion.h"
 #include "platform/core/Errors.h"
+#include "platform/os/ProgramSection.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/support/TestSupport.h"
@@ -240,6 +244,53 @@ TEST(Uutils, FileVersionsComeFromTheBuildAndFromVersionFiles)
     EXPECT_TRUE(FileVersionsDiffer(self, older));
     EXPECT_FALSE(FileVersionsDiffer(bare, garbled));
     EXPECT_TRUE(FileVersionsDiffer(bare, older));
+}
+
+// The installed copy is often a link to a build of the program: its version
+// is the one stamped into the program the link names, so another build of
+// this version is this version; anything that is not such a program has none
+// (and a pipe at the name holds nothing up).
+TEST(Uutils, ALinkIsReadAsTheVersionStampedInTheProgramItNames)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const std::optional<QByteArray> own = ReadProgramSection(self, ProgramVersionSection, versionStampLimit);
+    ASSERT_TRUE(own.has_value()) << "the build stamps its version into the program";
+    EXPECT_EQ(QString::fromLatin1(own->constData()), ProgramFullVersion());
+
+    const QString folder = testsupport::freshDir(QStringLiteral("builds"));
+    const auto build = [&folder](const char* name, const QByteArray& version,
+                           const QByteArray& section = ProgramVersionSection) {
+        const QString program = folder + QLatin1Char('/') + QLatin1String(name);
+        testsupport::writeStampedProgram(program, section, version);
+        return program;
+    };
+    const QString plain = folder + QStringLiteral("/plain");
+    writeFile(plain, "#!/bin/sh\n", QFile::ExeOwner);
+    const QString pipe = folder + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        QString target;
+        QString version;
+    } cases[] = {
+        { "same build", self, ProgramFileVersion() },
+        { "another build of this version", build("colleague", ProgramFullVersion().toLatin1()),
+            ProgramFileVersion() },
+        { "another version", build("older", "8.2.1"), QStringLiteral("8.2.1.0") },
+        { "a stamp that is no version", build("garbled", "eight"), QStringLiteral("0.0.0.0") },
+        { "the version in another section", build("unstamped", ProgramFullVersion().toLatin1(), ".comment"),
+            QStringLiteral("0.0.0.0") },
+        { "no program", plain, QStringLiteral("0.0.0.0") },
+        { "a pipe", pipe, QStringLiteral("0.0.0.0") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString link = folder + QStringLiteral("/QZcommon");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.target, link));
+        EXPECT_EQ(FileVersion(link), c.version);
+        EXPECT_EQ(FileVersionsDiffer(self, link), c.version != ProgramFileVersion());
+    }
 }
 
 TEST(Uutils, ShellExecuteStartsProgramsWithAnArgumentVector)

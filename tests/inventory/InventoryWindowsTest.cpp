@@ -52,6 +52,7 @@
 #include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/platform/report/PdfText.h"
+#include "tests/receiving/ReceiptTestRows.h"
 #include "tests/support/GridKeys.h"
 #include "tests/support/TestSupport.h"
 
@@ -536,6 +537,33 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
         QStringLiteral("Report does not exist in the reports location. Please check the Report exists in ")
             + reportFolder + QStringLiteral("."));
     delete window;
+}
+
+// Two workstations show Post Physical on MAIN: once one has posted the
+// count, Post at the other refuses it before asking about the variation
+// report, and writes nothing.
+TEST_F(InventoryWindowsTest, PostPhysicalAtTheSecondWorkstationRefusesAPostedCountFirst)
+{
+    inventory::PrepareLocation(*QZDM, QStringLiteral("MAIN"));
+    auto* here = new TPostSt(*QZDM);
+    auto* there = new TPostSt(*QZDM);
+    for (TPostSt* window : { here, there }) {
+        window->show();
+        window->Location->setCurrentText(QStringLiteral("MAIN"));
+    }
+    script.answer(DialogButton::No, QStringLiteral("print your physical variation report"));
+    QTest::mouseClick(there->Post, Qt::LeftButton);
+    ASSERT_EQ(script.messages().last(), QStringLiteral("Inventory has been updated."));
+    const int asked = int(script.shown().size());
+    using receipttests::dumpFile;
+    const QString before = dumpFile("ictrans") + dumpFile("itemlocs") + dumpFile("location");
+    QTest::mouseClick(here->Post, Qt::LeftButton);
+    ASSERT_EQ(int(script.shown().size()), asked + 1) << "one message, no question";
+    EXPECT_EQ(script.shown().back().text,
+        QStringLiteral("The count of location MAIN was already posted at another workstation."));
+    EXPECT_EQ(dumpFile("ictrans") + dumpFile("itemlocs") + dumpFile("location"), before);
+    EXPECT_TRUE(here->isVisible()) << "another location may still be posted";
+    delete here;
 }
 
 // The posting window's refusals write nothing: no location, inventory costs

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "inventory/StockBatches.h"
 #include "designs/Designs.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
@@ -89,6 +90,52 @@ TEST_F(StockBatchWindowsTest, AnchorsGoFromMainToTheShopAndToAnotherCompanysLoca
         stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("qtyonhand").toDouble(), 51);
     EXPECT_EQ(
         stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("SHOP")).value("qtyonhand").toDouble(), 27);
+}
+
+// Two workstations list one transfer batch and the other posts it: here the
+// batch leaves the list as soon as the window comes to the front, and its
+// posting journal, printed still, says the batch has no open lines instead
+// of listing a blank one.
+TEST_F(StockBatchWindowsTest, ABatchPostedAtTheOtherWorkstationLeavesTheListAndItsJournalSaysSo)
+{
+    int batch = 0;
+    {
+        TtbTable batches(&QZDM->KQDATA);
+        batches.SetTableName(QStringLiteral("ictfrsbtch"));
+        batches.Open();
+        batch = inventory::CreateStockBatch(batches,
+            { QStringLiteral("Yard restock"), QStringLiteral("DEMO"), QDate(2026, 12, 1), QDate(2026, 12, 1) });
+    }
+    appendRow("ictfrs",
+        { { "batch", batch }, { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "reclocation", "SHOP" },
+            { "quantity", 1.0 }, { "conversionfactor", 1.0 }, { "unitcost", 1.85 }, { "extendedcost", 1.85 },
+            { "TfrDate", QDate(2026, 12, 1) }, { "transferrefno", "TR-9" } });
+    auto* here = new TTfrsCtrl;
+    auto* there = new TTfrsCtrl;
+    for (TTfrsCtrl* workstation : { here, there }) {
+        workstation->show();
+        ASSERT_TRUE(workstation->Batches.Locate(QStringLiteral("batchno"), batch));
+    }
+    there->TransferJournalPrinted = true;
+    ASSERT_TRUE(there->PostTransferBatch());
+    ASSERT_EQ(script.messages().last(), QStringLiteral("Stock Transfers were posted successfully."));
+
+    EXPECT_EQ(here->CurrentBatch(), batch) << "the list as it was read";
+    QEvent activation(QEvent::WindowActivate);
+    QApplication::sendEvent(here, &activation);
+    EXPECT_NE(here->CurrentBatch(), batch);
+    EXPECT_FALSE(here->Batches.Locate(QStringLiteral("batchno"), batch));
+
+    TTransfersPJL journal(*here, batch, here);
+    journal.PostingJournal->setChecked(true);
+    journal.PreviewBtn->click();
+    report::ReportPreviewWindow* preview = CRPEDM->PreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->findText(QStringLiteral("No open lines in this batch")));
+    EXPECT_FALSE(preview->findText(QStringLiteral("1 lines")));
+    preview->close();
+    here->close();
+    there->close();
 }
 
 TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)

@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/forms/GridHelpers.h"
+#include "data/forms/UShowHide.h"
 #include "data/host/KQGlobals.h"
 #include "host/sample/SampleInstallation.h"
 #include "orders/ChangeOrderRecords.h"
@@ -199,6 +202,38 @@ TEST_F(ChangeOrderWindowTest, TheMenuItemOpensOneWindowNamedWithTheHostTerm)
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     // The subcontract pages are offered for subcontract orders only.
     EXPECT_FALSE(window->SubcontractPages->Shown());
+}
+
+// "Show/Hide Columns" from the line grid's menu lists every column it offers
+// by a caption, none by its field's name (standard text, delivery date,
+// requisition number, vendor item code and location were).
+TEST_F(ChangeOrderWindowTest, TheColumnChoiceListsEveryLineColumnByItsCaption)
+{
+    TPOVar* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    QTableView& view = window->PODetGrid->View();
+    Q_EMIT view.customContextMenuRequested(view.viewport()->rect().center());
+    QMenu* menu = window->PODetGrid->PopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* choice = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Show/Hide Columns"))
+            choice = action;
+    ASSERT_NE(choice, nullptr);
+    menu->hide();
+    QMap<QString, QString> labels;
+    gridkeys::InNextDialog([&labels](QDialog& dialog) {
+        for (const ShowHideLine& line : dynamic_cast<TShowHide&>(dialog).Lines())
+            labels.insert(ShowHideLineField(line.text), line.label);
+        dialog.reject();
+    });
+    choice->trigger();
+    EXPECT_EQ(labels.value(QStringLiteral("standardtextcode")), QStringLiteral("Std Text"));
+    EXPECT_EQ(labels.value(QStringLiteral("deliverydate")), QStringLiteral("Delivery Date"));
+    EXPECT_EQ(labels.value(QStringLiteral("requisitionno")), QStringLiteral("Requisition No"));
+    EXPECT_EQ(labels.value(QStringLiteral("supplieritemcode")), QStringLiteral("Vendor Item Code"));
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it)
+        EXPECT_NE(it.value(), it.key());
 }
 
 TEST_F(ChangeOrderWindowTest, WalkThroughOnTheReadmeOrder)

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMdiArea>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -22,11 +24,15 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "host/HostPrograms.h"
+#include "host/HostTasks.h"
+#include "host/tasks/VendorEntryTask.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/forms/UCategoryLookup.h"
 #include "data/host/forms/UJobLookup.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -406,6 +412,65 @@ TEST_F(RequisitionWindowTest, DefaultColumnsComeFromPOiniAndResetColumnsReturnsT
     QStringList reset = columnFields(window);
     reset.sort();
     EXPECT_EQ(reset, expected);
+}
+
+// A vendor the host lacks, typed into a line's vendor cell by a user who may
+// add vendors, starts the host's vendor entry once; the cell keeps the code,
+// so that back from the host, with the vendor added there, Tab takes it
+// without its being typed again.
+TEST_F(RequisitionWindowTest, AVendorAddedFromTheVendorCellKeepsItsCode)
+{
+    {
+        TIniFile ini(GridDefaultsFileName(DataFolder));
+        ini.EraseSection(QStringLiteral("reqDetail"));
+        for (const char* key : { "vendor", "description" })
+            ini.WriteString(QStringLiteral("reqDetail"), QLatin1String(key), QLatin1String(key));
+    }
+    const bool mayAdd = MayAddVendors;
+    const QString credential = UserCredential;
+    const auto restore = qScopeGuard([mayAdd, credential] {
+        MayAddVendors = mayAdd;
+        UserCredential = credential;
+    });
+    MayAddVendors = true;
+    // The sample's DEMO signed in, as the host's vendor entry is started for him.
+    UserCredential = QStringLiteral("Tr0wel&Level");
+    RecordingDesktopLauncher launcher;
+    area.show();
+    TRequisition& window = open();
+    window.NewReqClick();
+    QApplication::setActiveWindow(&area);
+    TDBGrid& grid = *window.ReqGrid;
+    gridkeys::Click(grid, 0, QStringLiteral("vendor"));
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("vendor"), QStringLiteral("460")));
+    EXPECT_THROW(gridkeys::Press(Qt::Key_Tab), EAbort);
+    ASSERT_EQ(launcher.requests().size(), 1u) << "the host's vendor entry";
+    EXPECT_TRUE(launcher.requests().at(0).arguments.contains(QStringLiteral("460")));
+    TDataSet& lines = window.DM().ReqDetail;
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("vendor")).AsString().trimmed().isEmpty());
+    auto* cell = qobject_cast<QLineEdit*>(gridkeys::Focused());
+    ASSERT_NE(cell, nullptr) << "the vendor cell is still being typed";
+    EXPECT_EQ(grid.SelectedField(), QStringLiteral("vendor"));
+    EXPECT_EQ(cell->text().trimmed(), QStringLiteral("460"));
+
+    // The clerk adds the vendor at the host's vendor entry the program started.
+    struct VendorEntered final : HostTaskUi {
+        std::optional<HostVendorDetails> enterNewVendor(const QString&) override
+        {
+            return HostVendorDetails { QStringLiteral("Willamette Rebar Co"), QStringLiteral("5 Steel Way"),
+                QString(), QStringLiteral("Albany"), QStringLiteral("OR"), QStringLiteral("97321"),
+                QStringLiteral("(541) 555-0199"), 1 };
+        }
+    } clerk;
+    const LaunchRequest& started = launcher.requests().at(0);
+    ASSERT_EQ(runHostTask(HostPrograms::program(HostModule::AccountsPayable), started.arguments,
+                  started.workingFolder, &clerk)
+                  .exitCode,
+        HostTaskExit::Done);
+    gridkeys::Press(Qt::Key_Tab);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("vendor")).AsString(), FormatVendor(QStringLiteral("460")));
+    EXPECT_EQ(launcher.requests().size(), 1u);
+    lines.Cancel();
 }
 
 // A copied ordered line is an open line with a number of its own and every

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "data/ProgramVersion.h"
+#include "data/Uutils.h"
 #include "data/UGFDM.h"
 #include "data/ControlSettings.h"
 #include "data/PostingFlags.h"
@@ -278,6 +279,35 @@ TEST_F(MainFormTest, InstalledCopyOfAnotherVersionStopsAtActivation)
             "You must perform a workstation install before continuing."));
     activate(form);
     EXPECT_FALSE(form.isVisible());
+}
+
+// A second user of the group starts his own build of the program: the
+// system folder's QZcommon is a link to the group's build. The same version
+// starts on the company; another version is refused as before.
+TEST_F(MainFormTest, AnInstalledLinkToAnotherBuildRefusesOnlyAnotherVersion)
+{
+    install(true);
+    const QString builds = testsupport::freshDir(QStringLiteral("builds"));
+    const QString installed = host.systemFolder + QStringLiteral("/QZcommon");
+    const QString refusal = QStringLiteral(
+        "The installed version differs from the version installed in your accounting System folder.\r"
+        "You must perform a workstation install before continuing.");
+    for (const QByteArray& version : { ProgramFullVersion().toLatin1(), QByteArray("1.0.0") }) {
+        const bool same = version == ProgramFullVersion().toLatin1();
+        SCOPED_TRACE(version.constData());
+        const QString build = builds + QStringLiteral("/qzcommon-") + QString::fromLatin1(version);
+        testsupport::writeStampedProgram(build, ProgramVersionSection, version);
+        QFile::remove(installed);
+        ASSERT_TRUE(QFile::link(build, installed));
+        const std::size_t before = script.shown().size();
+        TMainForm form(argumentsFor("po"));
+        EXPECT_EQ(ShutdownRequested, !same);
+        EXPECT_EQ(form.DataOpened(), same);
+        QStringList shown;
+        for (std::size_t i = before; i < script.shown().size(); ++i)
+            shown << script.shown()[i].text;
+        EXPECT_EQ(shown, same ? QStringList() : QStringList { refusal });
+    }
 }
 
 TEST_F(MainFormTest, HostMissingAndOldHostVersion)

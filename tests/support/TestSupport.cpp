@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSysInfo>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <elf.h>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
@@ -218,4 +221,45 @@ bool PipeWatch::WaitedAt()
         state_->watcher.join();
     return state_->waited;
 }
+void writeStampedProgram(const QString& path, const QByteArray& section, const QByteArray& text)
+{
+    // The header, the stamp, the section names, then the section headers:
+    // none, the stamp's and the names'.
+    const QByteArray stamp = text + '\0';
+    const QByteArray names = '\0' + section + '\0' + QByteArrayLiteral(".shstrtab") + '\0';
+    const Elf64_Off stampAt = sizeof(Elf64_Ehdr);
+    const Elf64_Off namesAt = stampAt + Elf64_Off(stamp.size());
+    const Elf64_Off headersAt = (namesAt + Elf64_Off(names.size()) + 7) / 8 * 8;
+    Elf64_Ehdr header {};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_ident[EI_DATA] = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? ELFDATA2LSB : ELFDATA2MSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_EXEC;
+    header.e_version = EV_CURRENT;
+    header.e_ehsize = sizeof(Elf64_Ehdr);
+    header.e_shoff = headersAt;
+    header.e_shentsize = sizeof(Elf64_Shdr);
+    header.e_shnum = 3;
+    header.e_shstrndx = 2;
+    Elf64_Shdr sections[3] {};
+    sections[1].sh_name = 1;
+    sections[1].sh_type = SHT_PROGBITS;
+    sections[1].sh_offset = stampAt;
+    sections[1].sh_size = Elf64_Xword(stamp.size());
+    sections[2].sh_name = Elf64_Word(section.size() + 2);
+    sections[2].sh_type = SHT_STRTAB;
+    sections[2].sh_offset = namesAt;
+    sections[2].sh_size = Elf64_Xword(names.size());
+    QByteArray file(reinterpret_cast<const char*>(&header), sizeof header);
+    file += stamp + names;
+    file.resize(qsizetype(headersAt), '\0');
+    file.append(reinterpret_cast<const char*>(sections), sizeof sections);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file) != file.size())
+        throw Exception(QStringLiteral("Cannot write the program file %1").arg(path));
+    out.close();
+    out.setPermissions(out.permissions() | QFileDevice::ExeOwner);
+}
+
 }

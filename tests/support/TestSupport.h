@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -39,6 +40,12 @@ QString processTempDir();
 
 // A fresh empty folder below processTempDir(), unique per call.
 QString freshDir(const QString& hint = QStringLiteral("dir"));
+
+// Writes at path the smallest program file (a 64-bit ELF of this machine's
+// byte order, made executable) that carries text and a NUL in a section
+// called section, as a build stamps it: another build of the program, as
+// far as reading its stamp goes.
+void writeStampedProgram(const QString& path, const QByteArray& section, const QByteArray& text);
 
 // The message of the Exception that `step` throws, or empty when it throws none.
 std::string refusalOf(const std::function<void()>& step);
