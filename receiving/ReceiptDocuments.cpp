@@ -3,6 +3,7 @@
 #include "data/ReceiptKinds.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
+#include "orders/ChangeOrderRecords.h"
 #include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "orders/POEntryFlags.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptLineRules.h"
+#include "receiving/ReceiptLocks.h"
+#include "receiving/ReceiptWorkingFields.h"
 
 namespace {
 
@@ -320,73 +323,85 @@ void ReceiptDocuments::RestoreReturnLines(const QString& documentNo)
 
 void ReceiptDocuments::LoadReceiptLines()
 {
-    TtbTable& receiptLines = data_.RecTrans;
-    if (!receiptLines.Active() || !data_.PODetail.Active() || !data_.RADetail.Active())
+    if (!data_.RecTrans.Active() || !data_.PODetail.Active() || !data_.RADetail.Active())
         return;
     const ScopedFlag loading(data_.LoadingReceiptLines);
-    receiptLines.Refresh();
-    const QString receipt = data_.ReceiptNumber();
-    const auto receiptLineOf = [&](int lineNo) {
-        return !receipt.trimmed().isEmpty() && !receiptLines.IsEmpty()
-            && receiptLines.Locate(QStringLiteral("polineno"), lineNo);
-    };
-    if (data_.CurrentDocumentType() == kReturnAuthorityDocument) {
-        TtbTable& lines = data_.RADetail;
-        if (lines.IsEmpty())
-            return;
-        const TBookmark position = lines.GetBookmark();
-        for (lines.First(); !lines.Eof(); lines.Next()) {
-            const bool complete = receiptLineOf(fieldOf(lines, "ralineno").AsInteger())
-                && fieldOf(receiptLines, "complete").AsBoolean();
-            if (fieldOf(lines, "completedtt").AsBoolean() == complete)
-                continue;
-            lines.Edit();
-            fieldOf(lines, "completedtt").SetAsBoolean(complete);
-            lines.Post();
-        }
-        lines.GotoBookmark(position);
+    data_.RecTrans.Refresh();
+    if (data_.RecDetail.IsEmpty())
         return;
-    }
-    TtbTable& lines = data_.PODetail;
-    if (data_.RecDetail.IsEmpty() || lines.IsEmpty())
+    const DocumentReceiptLines held = ReadDocumentReceiptLines(
+        *data_.RecHeader.Database(), data_.ReceiptNumber(), text(data_.RecDetail, "ponumber"));
+    const bool isReturn = data_.CurrentDocumentType() == kReturnAuthorityDocument;
+    TtbTable& lines = isReturn ? data_.RADetail : data_.PODetail;
+    // Lines are compared before they are written: as stored now, another
+    // workstation's receipt holding the same order may have changed them.
+    if (lines.State() == TDataSetState::dsBrowse)
+        lines.Refresh();
+    if (isReturn)
+        RefillReturnLines(lines, held);
+    else
+        RefillOrderLines(lines, held);
+}
+
+void ReceiptDocuments::RefillOrderLines(TtbTable& lines, const DocumentReceiptLines& held)
+{
+    if (lines.IsEmpty())
+        return;
+    const TBookmark position = lines.GetBookmark();
+    for (lines.First(); !lines.Eof(); lines.Next())
+        FillOrderLineWorkingFields(lines, HeldFor(held, fieldOf(lines, "polineno").AsLargeInt()));
+    lines.GotoBookmark(position);
+}
+
+void ReceiptDocuments::RefillReturnLines(TtbTable& lines, const DocumentReceiptLines& held)
+{
+    if (lines.IsEmpty())
         return;
     const TBookmark position = lines.GetBookmark();
     for (lines.First(); !lines.Eof(); lines.Next()) {
+        const ReceiptLineHeld* line = HeldFor(held, fieldOf(lines, "ralineno").AsLargeInt());
+        const bool complete = line != nullptr && line->complete;
+        if (fieldOf(lines, "completedtt").AsBoolean() == complete)
+            continue;
         lines.Edit();
-        if (receiptLineOf(fieldOf(lines, "polineno").AsInteger())) {
-            set(lines, "qtythistran", number(receiptLines, "qtyreceived"));
-            set(lines, "valuethistran", number(receiptLines, "valuereceived"));
-            set(lines, "thistranunitrate", number(receiptLines, "recrate"));
-            fieldOf(lines, "completedthistran").SetAsBoolean(fieldOf(receiptLines, "complete").AsBoolean());
-            fieldOf(lines, "receivedthistran")
-                .SetAsBoolean(fieldOf(receiptLines, "receivedtosite").AsBoolean());
-            fieldOf(lines, "uomthistran").SetAsString(text(receiptLines, "recuom"));
-            set(lines, "convfactthistran", number(receiptLines, "recconvfact"));
-            set(lines, "unitsrecsumttt", number(receiptLines, "recqtyinsum"));
-            set(lines, "retheldthistran", number(receiptLines, "retentionamt"));
-            set(lines, "txrecamttt", number(receiptLines, "taxamount"));
-            fieldOf(lines, "reccondthistran").SetAsInteger(fieldOf(receiptLines, "reccondition").AsInteger());
-            fieldOf(lines, "linestatus")
-                .SetAsInteger(text(receiptLines, "notes") > QLatin1String(" ") ? 2 : 3);
-        } else {
-            for (const char* name :
-                { "qtythistran", "retheldthistran", "valuethistran", "unitsrecsumttt", "txrecamttt" })
-                set(lines, name, 0);
-            fieldOf(lines, "completedthistran").SetAsBoolean(false);
-            fieldOf(lines, "receivedthistran").SetAsBoolean(false);
-            fieldOf(lines, "linestatus").SetAsInteger(3);
-            fieldOf(lines, "uomthistran").SetAsString(QString());
-            set(lines, "convfactthistran", number(lines, "conversionfactor"));
-            fieldOf(lines, "reccondthistran").SetAsInteger(0);
-            const double ordered = number(lines, "revqtyordered");
-            if (number(lines, "unitrate") != 0)
-                set(lines, "thistranunitrate", number(lines, "unitrate"));
-            else if (ordered != 0)
-                set(lines, "thistranunitrate", number(lines, "revextendedvalue") / ordered);
-        }
+        fieldOf(lines, "completedtt").SetAsBoolean(complete);
         lines.Post();
     }
     lines.GotoBookmark(position);
+}
+
+void ReceiptDocuments::LoadEveryDocumentsLines()
+{
+    const QString receipt = data_.ReceiptNumber().trimmed();
+    if (receipt.isEmpty())
+        return;
+    TtbDatabase& database = *data_.RecHeader.Database();
+    const ScopedFlag loading(data_.LoadingReceiptLines);
+    TtbTable documents(&database);
+    OpenReceiptTable(documents, "recdetail", "recnumber;ponumber");
+    documents.SetRange({ receipt }, { receipt });
+    TtbTable orderLines(&database);
+    // The order as committed: lines of uncommitted change orders are not received.
+    orderLines.SetFilter(orders::CommittedOrderLinesFilter());
+    orderLines.SetFiltered(true);
+    OpenReceiptTable(orderLines, "podetail", "ponumber;polineno");
+    TtbTable returnLines(&database);
+    OpenReceiptTable(returnLines, "radetail", "ranumber");
+    for (documents.First(); !documents.Eof(); documents.Next()) {
+        const QString number = text(documents, "ponumber").trimmed();
+        const DocumentReceiptLines held = ReadDocumentReceiptLines(database, receipt, number);
+        const bool isReturn = fieldOf(documents, "potype").AsInteger() == kReturnAuthorityDocument;
+        TtbTable& lines = isReturn ? returnLines : orderLines;
+        lines.SetRange({ number }, { number });
+        if (isReturn)
+            RefillReturnLines(lines, held);
+        else
+            RefillOrderLines(lines, held);
+    }
+    // The window's views show what was written behind them.
+    for (TtbTable* view : { &data_.PODetail, &data_.RADetail })
+        if (view->Active() && view->State() == TDataSetState::dsBrowse)
+            view->Refresh();
 }
 
 // --- receiving whole lines ----------------------------------------------------------------

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include "receiving/ReceiptWorkingFields.h"
+
 class PORecData;
 class ReceiptLineRules;
 class TtbTable;
@@ -51,6 +53,10 @@ public:
     // Refills the working fields of the current document's lines from this
     // receipt's lines; the to-date fields are not touched.
     void LoadReceiptLines();
+    // The same for every document on the receipt, shown or not: an order
+    // also on another receipt may still show that receipt's figures when
+    // this receipt is posted.
+    void LoadEveryDocumentsLines();
     // "&Rec All": every open line of the current order receives the rest.
     void ReceiveAll();
     // Double-click, "(Un)Receive": the current order line receives the rest,
@@ -71,6 +77,9 @@ private:
     // The header takes the order's vendor and address.
     void TakeOrderVendor();
     void ReceiveRest(bool completeLine);
+    // The lines of one document take what the receipt's lines held for them.
+    static void RefillOrderLines(TtbTable& lines, const DocumentReceiptLines& held);
+    static void RefillReturnLines(TtbTable& lines, const DocumentReceiptLines& held);
 
     PORecData& data_;
     ReceiptLineRules& rules_;

@@ -38,6 +38,7 @@
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptStock.h"
+#include "receiving/ReceiptWorkingFields.h"
 #include "receiving/TaxDistribution.h"
 
 namespace {
@@ -348,6 +349,7 @@ bool ReceiptPosting::CheckBeforePosting()
     tables_ = std::make_unique<Tables>(QZDM->KQDATA);
     invoiceLineCopies_.clear();
     const QString receiptNumber = data_.ReceiptNumber();
+    CheckOrderLinesAgree();
     const int type = fieldOf(header, "type").AsInteger();
     const double value = number(header, "recvalue");
 
@@ -483,7 +485,9 @@ void ReceiptPosting::PostOrder(TDataSet& document)
     const bool unitRateDocument = fieldOf(document, "potype").AsInteger() == orders::OrderType::UnitRate;
     bool complete = true;
     double difference = 0;
-    double thisReceipt = 0;
+    // What this receipt's own lines of the order hold, never the order lines'
+    // working fields: they show whichever receipt was shown last.
+    const double thisReceipt = receivedOnReceipt_.value(documentNumber.toUpper());
     // The range goes to its first line, and stays until the next document
     // sets its own: a receipt may hold hundreds of orders.
     TtbTable& lines = tables_->orderLines;
@@ -492,7 +496,6 @@ void ReceiptPosting::PostOrder(TDataSet& document)
         // A unit-rate order counts only what was received beyond a line's value.
         if (!unitRateDocument || d < 0)
             difference += d;
-        thisReceipt += number(lines, "valuethistran");
         // The stock step then knows what the line still had on order.
         tables_->stock.KnowOrderLine(documentNumber, fieldOf(lines, "polineno").AsLargeInt(),
             number(lines, "unitsinsum"), number(lines, "unitsrecinsum"));
@@ -523,6 +526,48 @@ void ReceiptPosting::PostOrder(TDataSet& document)
     document.Edit();
     fieldOf(document, "poclaimid").SetAsInteger(claim);
     document.Post();
+}
+
+void ReceiptPosting::CheckOrderLinesAgree()
+{
+    receivedOnReceipt_.clear();
+    const QString receipt = data_.ReceiptNumber().trimmed();
+    TtbTable documents(&QZDM->KQDATA);
+    OpenReceiptTable(documents, "recdetail", "recnumber;ponumber");
+    documents.SetRange({ receipt }, { receipt });
+    TtbTable& lines = tables_->orderLines;
+    for (documents.First(); !documents.Eof(); documents.Next()) {
+        if (fieldOf(documents, "potype").AsInteger() == kReturnAuthorityDocument)
+            continue;
+        const QString order = text(documents, "ponumber").trimmed();
+        DocumentReceiptLines held = ReadDocumentReceiptLines(QZDM->KQDATA, receipt, order);
+        double received = 0;
+        for (const auto& entry : held)
+            received += entry.second.value;
+        receivedOnReceipt_.insert(order.toUpper(), received);
+        for (lines.SetRange({ order }, { order }); !lines.Eof(); lines.Next()) {
+            const auto [first, last] = held.equal_range(fieldOf(lines, "polineno").AsLargeInt());
+            double lineHeld = 0;
+            for (auto it = first; it != last; ++it)
+                lineHeld += it->second.value;
+            held.erase(first, last);
+            CheckLineAgrees(order, fieldOf(lines, "poline").AsLargeInt(), number(lines, "valuethistran"), lineHeld);
+        }
+        // A receipt line of an order line the order does not have (or no
+        // longer has as committed) is on no order line at all.
+        for (const auto& entry : held)
+            CheckLineAgrees(order, entry.second.line, 0, entry.second.value);
+    }
+}
+
+void ReceiptPosting::CheckLineAgrees(const QString& order, qint64 line, double shown, double held)
+{
+    if (std::abs(RoundCents(shown) - RoundCents(held)) < 0.005)
+        return;
+    throw Exception(QStringLiteral("Order ") + order + QStringLiteral(" line ") + QString::number(line)
+        + QStringLiteral(" shows ") + QString::number(shown, 'f', 2)
+        + QStringLiteral(" received on this receipt where its receipt lines hold ")
+        + QString::number(held, 'f', 2) + QStringLiteral(".\rThe receipt cannot be posted."));
 }
 
 void ReceiptPosting::PostReturnAuthority(TDataSet& document)

@@ -148,6 +148,11 @@ private:
 
     // Steps 2 to 8 and the item check. Returns false when the user stopped.
     bool CheckBeforePosting();
+    // Every order line shows what this receipt's own lines hold for it, and
+    // every such line belongs to an order line: else posting is refused
+    // (Exception) before anything is written. Notes what each order received.
+    void CheckOrderLinesAgree();
+    static void CheckLineAgrees(const QString& order, qint64 line, double shown, double held);
     void WriteTransaction();
     void PostDocuments();
     void PostOrder(TDataSet& document);
@@ -167,6 +172,8 @@ private:
     ReceiptStockContext receipt_;
     // The document type (potype) of each order or return on the receipt, by number.
     QHash<QString, int> documentTypes_;
+    // What this receipt's lines of each order hold, by order number in upper case.
+    QHash<QString, double> receivedOnReceipt_;
     bool returnOnlyWithoutValue_ = false;
     bool summaryVendorInvoice_ = false;
     double lineTotal_ = 0;

@@ -34,6 +34,8 @@
 namespace {
 
 const char* const popupGridProperty = "qzPopupGrid";
+// The blank room below a view's rows, in pixels (see RowsInStep).
+const char* const rowsRoomProperty = "qzRowsRoom";
 constexpr int cellPadding = 8;
 
 }
@@ -82,6 +84,17 @@ protected:
             QTimer::singleShot(0, this, [this] { releaseScroll(); });
         }
         QTableView::focusInEvent(event);
+    }
+    // A panel kept in step with a line grid (KeepRowsInStep) may be given
+    // blank room below its rows, so that both stop their rows at one height.
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        QMargins margins = viewportMargins();
+        if (const int room = property(rowsRoomProperty).toInt(); margins.bottom() != room) {
+            margins.setBottom(room);
+            setViewportMargins(margins);
+        }
     }
     void paintEvent(QPaintEvent* event) override
     {
@@ -212,7 +225,13 @@ private:
 namespace {
 
 // The vertical scroll of two grids' views kept equal while both show; a
-// view shown or resized takes the other's.
+// view shown or resized takes the other's. Equal scroll values show the same
+// rows at the same height only while both views' rows start and stop at one
+// height: the titles of both take the taller's height, and the view whose
+// rows would reach lower (no horizontal scroll bar where the other has one,
+// a panel taller than the grid beside it) keeps blank room below them. Else
+// the two could not scroll equally far, and at the end of a long document a
+// row of one would stand beside another line of the other.
 class RowsInStep final : public QObject {
 public:
     RowsInStep(QTableView& lines, QTableView& panel)
@@ -228,14 +247,27 @@ public:
             });
             connect(bar, &QScrollBar::rangeChanged, this, [this, view] { takeRows(view); });
             view->installEventFilter(this);
+            view->viewport()->installEventFilter(this);
+            view->horizontalHeader()->installEventFilter(this);
         }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            takeRows(static_cast<QTableView*>(watched));
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::LayoutRequest:
+            levelRows();
+            if (event->type() == QEvent::Show && qobject_cast<QTableView*>(watched) != nullptr)
+                takeRows(static_cast<QTableView*>(watched));
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
@@ -247,9 +279,45 @@ private:
         if (bothShown())
             view->verticalScrollBar()->setValue(otherOf(view)->verticalScrollBar()->value());
     }
+    // Where view's rows would stop without the room it was given.
+    static int rowsEnd(const QTableView& view)
+    {
+        const QWidget& rows = *view.viewport();
+        return rows.mapToGlobal(QPoint(0, rows.height())).y() + view.property(rowsRoomProperty).toInt();
+    }
+    static void giveRoom(QTableView& view, int room)
+    {
+        if (view.property(rowsRoomProperty).toInt() == room)
+            return;
+        view.setProperty(rowsRoomProperty, room);
+        QMetaObject::invokeMethod(&view, "updateGeometries");
+    }
+    void levelRows()
+    {
+        if (levelling_ || !lines_ || !panel_)
+            return;
+        const QScopedValueRollback levelling(levelling_, true);
+        if (!bothShown()) {
+            giveRoom(*lines_, 0);
+            giveRoom(*panel_, 0);
+            return;
+        }
+        QHeaderView* titles[] = { lines_->horizontalHeader(), panel_->horizontalHeader() };
+        const int titleHeight = std::max(titles[0]->sizeHint().height(), titles[1]->sizeHint().height());
+        for (QHeaderView* header : titles)
+            if (header->minimumHeight() != titleHeight) {
+                header->setMinimumHeight(titleHeight);
+                QMetaObject::invokeMethod(header->parentWidget(), "updateGeometries");
+            }
+        const int end = std::min(rowsEnd(*lines_), rowsEnd(*panel_));
+        giveRoom(*lines_, rowsEnd(*lines_) - end);
+        giveRoom(*panel_, rowsEnd(*panel_) - end);
+        takeRows(panel_);
+    }
 
     QPointer<QTableView> lines_;
     QPointer<QTableView> panel_;
+    bool levelling_ = false;
 };
 
 }

@@ -231,5 +231,8 @@ private:
 // panel hidden while the lines moved would otherwise open on other lines,
 // and a value typed on its tenth row would go to another line than the one
 // beside it). The rows are the same when both grids keep the same row
-// height.
+// height: the titles take the taller's height, and the grid whose rows
+// would reach lower keeps blank room below them, so that both scroll
+// equally far, to the end of the lines too, whichever has a horizontal
+// scroll bar.
 void KeepRowsInStep(TDBGrid& lines, TDBGrid& panel);

@@ -119,6 +119,12 @@ TPORec::TPORec(QWidget* parent)
     Lines->SetReadOnly(true);
     centre->setStretchFactor(1, 3);
     centre->setStretchFactor(2, 1);
+    // In a small main window the panes give way, down to their titles and a
+    // line or two, before the header, the totals and the tool bar do: the
+    // window then fits the area maximised and restored, its tool bar in sight.
+    const int paneHeight = 3 * (fontMetrics().height() + 6);
+    for (int pane = 0; pane < centre->count(); ++pane)
+        centre->widget(pane)->setMinimumHeight(paneHeight);
     layout->addWidget(centre, 1);
     layout->addWidget(CreateBlanketBand());
     layout->addWidget(CreateTotals());
@@ -210,9 +216,20 @@ TPORec::TPORec(QWidget* parent)
                 guarded([this] { FormActivate(); });
         });
     }
-    // Opened for the first time the window shows its whole button bar.
+    // Opened for the first time the window shows its whole button bar and,
+    // as far as the area allows, three lines in each pane.
     DefaultFormWidth = std::max(width(), Tools->sizeHint().width() + 2 * layout->contentsMargins().left());
-    DefaultFormHeight = height();
+    int roomy = minimumSizeHint().height();
+    QList<int> paneSizes;
+    for (int pane = 0; pane < centre->count(); ++pane) {
+        paneSizes << centre->widget(pane)->minimumSizeHint().height();
+        roomy += std::max(0, paneSizes.back() - paneHeight);
+    }
+    // Shorter or taller, the panes share the height in those proportions,
+    // the lines being received in twice their share.
+    paneSizes[centre->indexOf(LinePanels)] *= 2;
+    centre->setSizes(paneSizes);
+    DefaultFormHeight = std::max(height(), roomy);
     RestoreFormPlacement(*this);
     ShowReceipt();
     FocusVendor();
@@ -548,7 +565,7 @@ void TPORec::CreateToolBar()
     action(QStringLiteral("Last"), [this] { data_->GoLast(); });
     PrintAction = action(QStringLiteral("Print Receipt"), [this] { RecPrintClick(); });
     ExpressAction
-        = action(QStringLiteral("Open/Close Express Receipt Window"), [this] { ExpressBtnClick(); });
+        = action(QStringLiteral("Open/Close E&xpress Receipt Window"), [this] { ExpressBtnClick(); });
     auto* expressMenu = new QMenu(this);
     ExpressPermAction = expressMenu->addAction(QStringLiteral("Make Permanent"));
     ExpressPermAction->setCheckable(true);
@@ -619,6 +636,9 @@ void TPORec::PostRecClick()
     data_->SetReceiptTermsDates();
     if (header.State() != TDataSetState::dsBrowse)
         header.Post();
+    // Every order on the receipt shows this receipt's figures, not those of
+    // another receipt holding it too, before posting compares them.
+    data_->Documents().LoadEveryDocumentsLines();
     AutoChangeOrderHandOver autoChangeOrders(this, data_->COAutoCommit, data_->MaxAutoCOValue);
     autoChangeOrders.RunDialog = [this](QDialog& dialog) { return RunDialog(dialog); };
     ReceiptPosting posting(*data_, ChangeOrders != nullptr ? *ChangeOrders : autoChangeOrders);

@@ -143,6 +143,7 @@ TPORecPost::TPORecPost(PORecData& data, ReceiptPosting& posting, QWidget* parent
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     OKBtn = buttons->button(QDialogButtonBox::Ok);
+    OKBtn->setText(QStringLiteral("&OK"));
     PrintBtn = buttons->addButton(QStringLiteral("P&rint"), QDialogButtonBox::ActionRole);
     HelpBtn = buttons->button(QDialogButtonBox::Help);
     HelpBtn->setText(QStringLiteral("&Help"));

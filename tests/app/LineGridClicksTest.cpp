@@ -16,6 +16,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -128,6 +131,8 @@ struct LineGrid {
     // The typed column's stored text in each line of the long document, in
     // the grid's order.
     std::function<QStringList()> stored;
+    // A panel read across from a line grid beside it.
+    bool panel = false;
 };
 
 // An order of ACME with GL account lines of 10 at 2.00, numbered as the
@@ -273,7 +278,7 @@ std::vector<LineGrid> lineGrids()
                 edit(*window->ExpressGrid, window->PODetailGrid);
                 window->FinishClick();
             },
-            [] { return orderLines("qtythistran"); } },
+            [] { return orderLines("qtythistran"); }, true },
         { "Receipting's credit panel", "credqty",
             [] {
                 int lineNo = 0;
@@ -290,7 +295,7 @@ std::vector<LineGrid> lineGrids()
                 edit(*window->RAExpressGrid, window->RADetailGrid);
                 window->FinishClick();
             },
-            [] { return returnLines("credqty"); } },
+            [] { return returnLines("credqty"); }, true },
         { "AP Invoices", "qtyreceived",
             [] {
                 storeBoth("A-1", "A-2", [](const QString& number, int lines) {
@@ -492,6 +497,52 @@ void wheelToColumn(QTableView& view, int column)
     }
 }
 
+// The child window frame widget lies in.
+QMdiSubWindow* frameOf(QWidget& widget)
+{
+    for (QWidget* w = &widget; w != nullptr; w = w->parentWidget())
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(w))
+            return frame;
+    return nullptr;
+}
+
+// Where a panel's lines are read at the end of the document: the window as
+// wide as the area (no grid wider than its part of it), narrower than its
+// line grid's columns, or maximised and restored; then the line grid scrolled
+// to its end, as the clerk drags its scroll bar down.
+void placeForTheEnd(const std::string& visit, QMdiArea& area, TDBGrid& lines)
+{
+    QMdiSubWindow* frame = frameOf(lines);
+    ASSERT_NE(frame, nullptr);
+    if (visit == "end, restored") {
+        frame->showMaximized();
+        QApplication::processEvents();
+        frame->showNormal();
+    } else {
+        frame->resize(visit == "end, wide grid" ? 700 : area.viewport()->width(), frame->height());
+    }
+    QApplication::processEvents();
+    QTableView& view = lines.View();
+    if (visit == "end") {
+        // The line grid as wide as its columns, the panel beside it taking the rest.
+        auto* panels = qobject_cast<QSplitter*>(lines.parentWidget());
+        ASSERT_NE(panels, nullptr);
+        const int whole = view.horizontalHeader()->length() + view.verticalHeader()->width()
+            + view.verticalScrollBar()->sizeHint().width() + 2 * view.frameWidth() + 2;
+        const QList<int> sizes = panels->sizes();
+        panels->setSizes({ whole, sizes.value(0) + sizes.value(1) - whole });
+        QApplication::processEvents();
+    }
+    QScrollBar* across = view.horizontalScrollBar();
+    if (visit == "end, wide grid")
+        ASSERT_GT(across->maximum(), 0) << "the line grid is no wider than its window";
+    if (visit == "end")
+        ASSERT_EQ(across->maximum(), 0) << "the line grid is wider than its window";
+    QScrollBar* down = view.verticalScrollBar();
+    down->setValue(down->maximum());
+    QApplication::processEvents();
+}
+
 }
 
 TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
@@ -508,7 +559,12 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
         lineGrid.store();
         // Right after loading, after the wheel turned the rows and after
         // reopening.
-        for (const std::string visit : { "loaded", "scrolled", "reopened" }) {
+        // For a panel: at the end of the lines too, with and without a line
+        // grid wider than its window, and after Maximize and Restore.
+        std::vector<std::string> visits { "loaded", "scrolled", "reopened" };
+        if (lineGrid.panel)
+            visits.insert(visits.end(), { "end", "end, wide grid", "end, restored" });
+        for (const std::string& visit : visits) {
             SCOPED_TRACE(visit);
             QStringList expected;
             bool edited = false;
@@ -525,6 +581,9 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
                 ASSERT_GE(lastShown, 2) << "a few lines show";
                 ASSERT_LT(lastShown, expected.size() - 1) << "every line shows";
                 const QString field = QLatin1String(lineGrid.field);
+                const bool atTheEnd = visit.starts_with("end");
+                if (atTheEnd)
+                    placeForTheEnd(visit, area, *beside);
                 wheelToColumn(view, grid.Model().ColumnOf(field));
                 // A line shown whole other than the standing one: the last
                 // one shown, after reopening the first.
@@ -537,6 +596,13 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
                     row = view.rowAt(view.viewport()->height() / 2);
                     ASSERT_GT(row, 2);
                 }
+                if (atTheEnd) {
+                    const QTableView& lines = beside->View();
+                    const int last = int(expected.size()) - 1;
+                    ASSERT_LE(lines.rowViewportPosition(last) + lines.rowHeight(last), lines.viewport()->height())
+                        << "the line grid does not show its last line";
+                    row = last - 1;
+                }
                 // A panel shows the lines beside it, level with them: its
                 // row is the line the clerk reads across.
                 if (beside != nullptr) {
@@ -546,6 +612,12 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
                         return shown.viewport()->mapToGlobal(QPoint(0, shown.rowViewportPosition(top))).y();
                     };
                     ASSERT_EQ(height(view), height(beside->View())) << "the panel's rows are not level";
+                    // The line beside the panel's row clicked is that row's line.
+                    QTableView& lines = beside->View();
+                    const QPoint middle = view.viewport()->mapToGlobal(
+                        QPoint(1, view.rowViewportPosition(row) + view.rowHeight(row) / 2));
+                    ASSERT_EQ(lines.rowAt(lines.viewport()->mapFromGlobal(middle).y()), row)
+                        << "the panel's row stands beside another line";
                 }
                 CaptureForReview(area,
                     QStringLiteral("line-grid-%1-%2")

@@ -681,6 +681,132 @@ TEST_F(ReceiptPostingTest, LinesOfAnUncommittedChangeOrderAreNotOnTheReceipt)
     EXPECT_EQ(rowsWhere("poheader", "ponumber", changed).at(0).value("postatus").toInt(), 5);
 }
 
+// What this receipt received on each line of an order, as its order lines
+// store it: polineno -> (qtythistran, valuethistran).
+std::map<int, std::pair<double, double>> workingFieldsOf(const QString& orderNumber)
+{
+    std::map<int, std::pair<double, double>> lines;
+    for (const QVariantMap& row : rowsWhere("podetail", "ponumber", orderNumber))
+        lines[row.value("polineno").toInt()] = { row.value("qtythistran").toDouble(), row.value("valuethistran").toDouble() };
+    return lines;
+}
+
+// Order P-2 is on this receipt and on receipt B beside a return authority
+// each, whose lines carry the numbers of P-2's lines. Shown after B, this
+// receipt's order lines show only what its own lines of P-2 hold, however
+// it was reached, and posting raises P-2's received amount by exactly that.
+TEST_F(ReceiptPostingTest, AReceiptFoundAfterAnotherShowsAndPostsItsOwnLines)
+{
+    const QString receiptA = number;
+    nextReceipt();
+    const QString receiptB = number;
+    appendRow("poheader",
+        { { "ponumber", "P-2" }, { "supplier", "ACME" }, { "potype", "1" }, { "postatus", 3 },
+            { "committed", true }, { "poreceivedamount", 100.0 } });
+    for (const int line : { 101, 102, 103, 104 })
+        appendRow("podetail",
+            { { "ponumber", "P-2" }, { "polineno", line }, { "poline", line - 100 }, { "job", "JOB" },
+                { "glaccount", "51000" }, { "revqtyordered", 10.0 }, { "unitrate", 2.0 },
+                { "revextendedvalue", 20.0 }, { "conversionfactor", 1.0 } });
+    for (const auto& [ra, line] : { std::pair { "RA-A", 102 }, std::pair { "RA-B", 103 } }) {
+        appendRow("raheader", { { "ranumber", ra }, { "vendor", "ACME" }, { "status", 3 } });
+        appendRow("radetail",
+            { { "ralineno", line }, { "ranumber", ra }, { "account", "51000" }, { "quantity", 2.0 },
+                { "rate", 2.0 }, { "amount", 4.0 } });
+    }
+    const auto document = [](const QString& receipt, const char* documentNo, int potype) {
+        appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", documentNo }, { "potype", potype } });
+    };
+    int lineId = 8100;
+    const auto receiptLine = [&lineId](const QString& receipt, const char* documentNo, int lineNo, double qty) {
+        appendRow("rectrans",
+            { { "receiptlineno", ++lineId }, { "recnumber", receipt }, { "ponumber", documentNo },
+                { "polineno", lineNo }, { "poline", lineNo - 100 }, { "job", "JOB" }, { "qtyreceived", qty },
+                { "recrate", 2.0 }, { "valuereceived", 2.0 * qty }, { "recconvfact", 1.0 },
+                { "recqtyinsum", qty }, { "complete", qty < 0 } });
+    };
+    // This receipt: 5 on line 1 and 3 on line 3 of P-2; 2 credited on RA-A's line 102.
+    document(receiptA, "P-2", 1);
+    document(receiptA, "RA-A", 5);
+    receiptLine(receiptA, "P-2", 101, 5);
+    receiptLine(receiptA, "P-2", 103, 3);
+    receiptLine(receiptA, "RA-A", 102, -2);
+    // Receipt B: 7 on line 2 of P-2; 1 credited on RA-B's line 103.
+    document(receiptB, "P-2", 1);
+    document(receiptB, "RA-B", 5);
+    receiptLine(receiptB, "P-2", 102, 7);
+    receiptLine(receiptB, "RA-B", 103, -1);
+    const std::map<int, std::pair<double, double>> own { { 101, { 5, 10 } }, { 102, { 0, 0 } },
+        { 103, { 3, 6 } }, { 104, { 0, 0 } } };
+
+    // Receipt B is shown, then this one found ("Find Receipt"), then its
+    // return shown and its order again, then everything read again.
+    data->RefreshReceiptTables();
+    ASSERT_EQ(workingFieldsOf("P-2").at(102), std::make_pair(7.0, 14.0));
+    ASSERT_TRUE(data->ShowReceipt(receiptA));
+    EXPECT_EQ(workingFieldsOf("P-2"), own) << "found";
+    ASSERT_TRUE(data->RecDetail.Locate(QStringLiteral("ponumber"), QStringLiteral("RA-A")));
+    ASSERT_TRUE(data->RecDetail.Locate(QStringLiteral("ponumber"), QStringLiteral("P-2")));
+    EXPECT_EQ(workingFieldsOf("P-2"), own) << "the order shown again";
+    data->RefreshReceiptTables();
+    EXPECT_EQ(workingFieldsOf("P-2"), own) << "read again";
+
+    setHeader({ { "reference", "D-A" }, { "type", 1 }, { "recdate", received }, { "recvalue", 12.0 } });
+    ASSERT_EQ(post(), ReceiptPosting::Outcome::Posted);
+    EXPECT_DOUBLE_EQ(rowsWhere("poheader", "ponumber", "P-2").at(0).value("poreceivedamount").toDouble(), 116.0);
+}
+
+// A posting whose order lines show other figures than its receipt lines
+// hold is refused before anything is written.
+TEST_F(ReceiptPostingTest, APostingWhoseOrderLinesDisagreeWithItsLinesIsRefused)
+{
+    const struct {
+        const char* name;
+        // The valuethistran of the order's line 2; its receipt line holds
+        // 6.00, and another one of 6.00 stands on line extraLine (0: none).
+        double shown;
+        int extraLine;
+        const char* refusal;
+    } cases[] = {
+        { "a line showing 0 where its receipt line holds 6", 0, 0,
+            "Order P-D1 line 2 shows 0.00 received on this receipt where its receipt lines hold 6.00." },
+        { "two receipt lines on one order line", 6, 2,
+            "Order P-D2 line 2 shows 6.00 received on this receipt where its receipt lines hold 12.00." },
+        { "a receipt line of a line the order does not have", 6, 9,
+            "Order P-D3 line 9 shows 0.00 received on this receipt where its receipt lines hold 6.00." },
+    };
+    int at = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString orderNumber = QStringLiteral("P-D%1").arg(++at);
+        appendRow("poheader",
+            { { "ponumber", orderNumber }, { "supplier", "ACME" }, { "potype", "1" }, { "postatus", 3 },
+                { "committed", true } });
+        // Line numbers of their own for each case's order.
+        const int lineNumbers = 400 + 10 * at;
+        appendRow("podetail",
+            { { "ponumber", orderNumber }, { "polineno", lineNumbers + 2 }, { "poline", 2 }, { "job", "JOB" },
+                { "glaccount", "51000" }, { "revextendedvalue", 20.0 }, { "valuereceived", 6.0 },
+                { "valuethistran", c.shown } });
+        appendRow("recdetail", { { "recnumber", number }, { "ponumber", orderNumber }, { "potype", 1 } });
+        int lineId = 8400 + 10 * at;
+        for (const int line : { 2, c.extraLine })
+            if (line != 0)
+                appendRow("rectrans",
+                    { { "receiptlineno", ++lineId },
+                        { "recnumber", number }, { "ponumber", orderNumber }, { "polineno", lineNumbers + line },
+                        { "poline", line }, { "job", "JOB" }, { "qtyreceived", 3.0 },
+                        { "valuereceived", 6.0 } });
+        setHeader({ { "reference", QStringLiteral("D-D%1").arg(at) }, { "type", 1 }, { "recdate", received },
+            { "recvalue", 6.0 } });
+        const auto before = dumpAll();
+        EXPECT_EQ(testsupport::refusalOf([this] { post(); }),
+            std::string(c.refusal) + "\rThe receipt cannot be posted.");
+        EXPECT_EQ(dumpAll(), before);
+        nextReceipt();
+    }
+}
+
 // The costs on work order WO-1001 of the invoice (amounts), read afresh.
 std::vector<double> workOrderCostsOf(const QString& invoice)
 {

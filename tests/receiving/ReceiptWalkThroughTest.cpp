@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QPushButton>
+#include <QKeySequence>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -467,6 +468,8 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
         const HelpViewerInstallation viewer([&topics](int context) { topics << context; });
         post.HelpBtn->click();
         EXPECT_EQ(topics, QList<int> { 1299 });
+        // OK has its key, as the dialog's other buttons have theirs.
+        EXPECT_EQ(QKeySequence::mnemonic(post.OKBtn->text()), QKeySequence(Qt::ALT | Qt::Key_O));
         post.OKClick();
         return post.result();
     };

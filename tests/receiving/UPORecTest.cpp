@@ -461,6 +461,42 @@ TEST_F(PORecWindowTest, ExpressPanelOpensAsSetAndKeepsItsWidth)
     window->FinishClick();
 }
 
+// In a main window of a small screen, Maximize and then Restore leave the
+// window inside the area with its tool bar in sight, and the express panel's
+// button answers its key from the field the clerk is in.
+TEST_F(PORecWindowTest, MaximizeAndRestoreKeepTheToolBarInSightAndTheExpressButtonHasAKey)
+{
+    area.resize(1000, 480);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    QMdiSubWindow* frame = MdiFrameOf(window);
+    ASSERT_NE(frame, nullptr);
+    const auto inArea = [this](const QWidget& widget) {
+        return area.viewport()->rect().contains(
+            QRect(widget.mapTo(area.viewport(), QPoint(0, 0)), widget.size()));
+    };
+    for (const std::string state : { "opened", "maximized", "restored", "maximized again", "restored again" }) {
+        SCOPED_TRACE(state);
+        if (state.starts_with("maximized"))
+            frame->showMaximized();
+        else if (state.starts_with("restored"))
+            frame->showNormal();
+        QApplication::processEvents();
+        EXPECT_TRUE(inArea(*frame)) << "the window reaches past the area";
+        EXPECT_TRUE(window->Tools->isVisible());
+        EXPECT_TRUE(inArea(*window->Tools)) << "the tool bar is out of sight";
+    }
+    window->Vendor->setFocus();
+    QTest::keyClick(window->Vendor, Qt::Key_X, Qt::AltModifier);
+    EXPECT_TRUE(window->ExpressGrid->isVisible());
+    EXPECT_EQ(window->Vendor->text(), QString());
+    QTest::keyClick(window->Vendor, Qt::Key_X, Qt::AltModifier);
+    EXPECT_FALSE(window->ExpressGrid->isVisible());
+    window->FinishClick();
+}
+
 TEST_F(PORecWindowTest, TheDocumentChoosesThePanelTheBlanketBandAndTheExpressColumns)
 {
     {
