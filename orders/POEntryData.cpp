@@ -18,6 +18,7 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostBudgetRules.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostRecords.h"
 #include "data/host/HostVendorEntry.h"
 #include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
@@ -87,16 +88,6 @@ bool findItem(const QString& item)
     if (!items.Active())
         items.Open();
     return items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive);
-}
-
-bool findHostRecord(TtbTable& table, const QString& key)
-{
-    if (!table.Active())
-        table.Open();
-    if (table.FindKey({ key }))
-        return true;
-    table.Refresh();
-    return table.FindKey({ key });
 }
 
 }
@@ -449,7 +440,7 @@ bool POEntryData::HostCommitmentExists(const QString& number)
 {
     if (!JCPresent || KQJCDM == nullptr)
         return false;
-    return findHostRecord(KQJCDM->COMMITMENTS, RightJustifyCode12(number.trimmed()));
+    return FindHostRecord(KQJCDM->COMMITMENTS, RightJustifyCode12(number.trimmed()));
 }
 
 bool POEntryData::OrderNumberNotInList(const QString& typedText)
@@ -644,7 +635,7 @@ void POEntryData::TaxGroupExit(const QString& typedText)
     if (!TaxInUse || KQTXDM == nullptr)
         return;
     TtbTable& groups = KQTXDM->TAXGROUPS;
-    if (!typedText.isEmpty() && !findHostRecord(groups, FormatTaxGroup(typedText)))
+    if (!typedText.isEmpty() && !FindHostRecord(groups, FormatTaxGroup(typedText)))
         throw Exception(QStringLiteral("Invalid tax group."));
     if (!groups.Active())
         groups.Open();
@@ -904,9 +895,9 @@ void POEntryData::POHeadersupplierChange(TField& field)
     } else {
         CopyVendorAddress(code);
         TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-        findHostRecord(vendors, code);
+        FindHostRecord(vendors, code);
         setText(POHeader, "paymentterms", QString::number(fieldOf(vendors, "VPMTDAY").AsInteger()));
-        if (HostVendorRecordIsSummary(vendors) && OpenVendorDetails)
+        if (HostVendorIsSummary(vendors) && OpenVendorDetails)
             OpenVendorDetails(*this);
         if (IsBlank(text(POHeader, "supemail")))
             setText(POHeader, "supemail", KQAPDM->VendorEmail(code));
@@ -932,7 +923,7 @@ void POEntryData::CopyVendorAddress(const QString& vendor)
     // buyer chooses it (Vendor Details), so one chosen for another vendor is
     // forgotten.
     TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    findHostRecord(vendors, vendor);
+    FindHostRecord(vendors, vendor);
     const std::pair<const char*, const char*> fields[]
         = { { "supname", "VNAME" }, { "supadd1", "VADDR1" }, { "supadd2", "VADDR2" },
               { "supadd3", "VCITY" }, { "supaddstate", "VSTATE" }, { "supaddzip", "VZIP" },
@@ -1009,7 +1000,7 @@ void POEntryData::POHeadertaxgroupValidate(TField& field)
     const QString group = field.AsString();
     if (IsBlank(group) || !TaxInUse || KQTXDM == nullptr)
         return;
-    if (!findHostRecord(KQTXDM->TAXGROUPS, FormatTaxGroup(group)))
+    if (!FindHostRecord(KQTXDM->TAXGROUPS, FormatTaxGroup(group)))
         throw Exception(QStringLiteral("Invalid tax group."));
 }
 
