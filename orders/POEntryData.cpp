@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 
 #include "data/ControlSettings.h"
@@ -184,10 +183,7 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
         view_.ShowFooterTotals(
             fieldOf(POHeader, "poorigamount").AsFloat(), fieldOf(POHeader, "taxtotal").AsFloat());
     };
-    AddVendor = [](const QString& vendor) {
-        AddVendorInHost(QDir(HostSystemFolder).filePath(QStringLiteral("kqap")), CompanyFolder, HostUserID,
-            UserCredential, vendor);
-    };
+    AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
 }
 
 POEntryData::~POEntryData() = default;
