@@ -58,7 +58,7 @@ public:
         if (found == oneTime_.end()) {
             TtbTable& vendors = host_.payables.KQSUPPLIERS;
             const bool oneTime = vendors.Locate(QStringLiteral("VENDOR"), vendor, loCaseInsensitive)
-                && HostVendorRecordIsSummary(vendors);
+                && HostVendorIsSummary(vendors);
             found = oneTime_.emplace(vendor, oneTime).first;
         }
         return found->second;

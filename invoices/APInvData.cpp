@@ -447,7 +447,7 @@ void APInvData::supplierChange(TField& field)
     TermsCode.clear();
     if (HostVendorExists(code)) {
         const TtbTable& vendor = KQAPDM->KQSUPPLIERS;
-        if (!HostVendorRecordIsSummary(vendor))
+        if (!HostVendorIsSummary(vendor))
             name = text(vendor, "VNAME").left(29);
         TermsCode = QString::number(fieldOf(vendor, "VPMTDAY").AsInteger());
     }

@@ -77,7 +77,7 @@ const TtbTable* altHostVendor(const QString& vendor)
 bool altSummaryVendor(const QString& vendor)
 {
     const TtbTable* found = altHostVendor(vendor);
-    return found != nullptr && HostVendorRecordIsSummary(*found);
+    return found != nullptr && HostVendorIsSummary(*found);
 }
 
 QString altInvoiceExistsMessage(const AltVendorAddon& addon)

@@ -4,11 +4,11 @@
 #include "data/UGFDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostRecords.h"
 #include "data/host/UKQJCDM.h"
 #include "orders/OrderRecords.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
-#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 
 namespace orders {
@@ -83,17 +83,7 @@ namespace {
 
     // Makes the host job of key current in JOBS1, reading the list afresh once
     // before giving up (a job added on the host since it was read); whether found.
-    bool findHostJob(const QString& key)
-    {
-        if (KQJCDM == nullptr)
-            return false;
-        TtbTable& jobs = KQJCDM->JOBS1;
-        openIfClosed(jobs);
-        if (jobs.FindKey({ key }))
-            return true;
-        jobs.Refresh();
-        return jobs.FindKey({ key });
-    }
+    bool findHostJob(const QString& key) { return KQJCDM != nullptr && FindHostRecord(KQJCDM->JOBS1, key); }
 
 }
 

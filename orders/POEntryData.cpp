@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 
 #include "data/ControlSettings.h"
@@ -18,6 +17,7 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostBudgetRules.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostRecords.h"
 #include "data/host/HostVendorEntry.h"
 #include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
@@ -87,16 +87,6 @@ bool findItem(const QString& item)
     if (!items.Active())
         items.Open();
     return items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive);
-}
-
-bool findHostRecord(TtbTable& table, const QString& key)
-{
-    if (!table.Active())
-        table.Open();
-    if (table.FindKey({ key }))
-        return true;
-    table.Refresh();
-    return table.FindKey({ key });
 }
 
 }
@@ -193,10 +183,7 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
         view_.ShowFooterTotals(
             fieldOf(POHeader, "poorigamount").AsFloat(), fieldOf(POHeader, "taxtotal").AsFloat());
     };
-    AddVendor = [](const QString& vendor) {
-        AddVendorInHost(QDir(HostSystemFolder).filePath(QStringLiteral("kqap")), CompanyFolder, HostUserID,
-            UserCredential, vendor);
-    };
+    AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
 }
 
 POEntryData::~POEntryData() = default;
@@ -449,7 +436,7 @@ bool POEntryData::HostCommitmentExists(const QString& number)
 {
     if (!JCPresent || KQJCDM == nullptr)
         return false;
-    return findHostRecord(KQJCDM->COMMITMENTS, RightJustifyCode12(number.trimmed()));
+    return FindHostRecord(KQJCDM->COMMITMENTS, RightJustifyCode12(number.trimmed()));
 }
 
 bool POEntryData::OrderNumberNotInList(const QString& typedText)
@@ -644,7 +631,7 @@ void POEntryData::TaxGroupExit(const QString& typedText)
     if (!TaxInUse || KQTXDM == nullptr)
         return;
     TtbTable& groups = KQTXDM->TAXGROUPS;
-    if (!typedText.isEmpty() && !findHostRecord(groups, FormatTaxGroup(typedText)))
+    if (!typedText.isEmpty() && !FindHostRecord(groups, FormatTaxGroup(typedText)))
         throw Exception(QStringLiteral("Invalid tax group."));
     if (!groups.Active())
         groups.Open();
@@ -904,9 +891,9 @@ void POEntryData::POHeadersupplierChange(TField& field)
     } else {
         CopyVendorAddress(code);
         TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-        findHostRecord(vendors, code);
+        FindHostRecord(vendors, code);
         setText(POHeader, "paymentterms", QString::number(fieldOf(vendors, "VPMTDAY").AsInteger()));
-        if (HostVendorRecordIsSummary(vendors) && OpenVendorDetails)
+        if (HostVendorIsSummary(vendors) && OpenVendorDetails)
             OpenVendorDetails(*this);
         if (IsBlank(text(POHeader, "supemail")))
             setText(POHeader, "supemail", KQAPDM->VendorEmail(code));
@@ -932,7 +919,7 @@ void POEntryData::CopyVendorAddress(const QString& vendor)
     // buyer chooses it (Vendor Details), so one chosen for another vendor is
     // forgotten.
     TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    findHostRecord(vendors, vendor);
+    FindHostRecord(vendors, vendor);
     const std::pair<const char*, const char*> fields[]
         = { { "supname", "VNAME" }, { "supadd1", "VADDR1" }, { "supadd2", "VADDR2" },
               { "supadd3", "VCITY" }, { "supaddstate", "VSTATE" }, { "supaddzip", "VZIP" },
@@ -1009,7 +996,7 @@ void POEntryData::POHeadertaxgroupValidate(TField& field)
     const QString group = field.AsString();
     if (IsBlank(group) || !TaxInUse || KQTXDM == nullptr)
         return;
-    if (!findHostRecord(KQTXDM->TAXGROUPS, FormatTaxGroup(group)))
+    if (!FindHostRecord(KQTXDM->TAXGROUPS, FormatTaxGroup(group)))
         throw Exception(QStringLiteral("Invalid tax group."));
 }
 

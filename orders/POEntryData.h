@@ -108,8 +108,7 @@ public:
     // The vendor details dialog for a one-time vendor; default: nothing.
     std::function<void(POEntryData& entry)> OpenVendorDetails;
     // The host's vendor entry for a vendor not set up (ends the change with
-    // EAbort). Default: AddVendorInHost with the program "kqap" of the host
-    // system folder.
+    // EAbort). Default: AddVendorInHost.
     std::function<void(const QString& vendor)> AddVendor;
     // Offers to add a job typed on a line that the host lacks; whether it was
     // added. Default: none (the job is not added).

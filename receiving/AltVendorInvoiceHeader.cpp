@@ -20,7 +20,7 @@ void FillAltVendorInvoiceHeader(TDataSet& header, double amount, double tax)
     if (!HostVendorExists(FormatVendor(vendor)))
         return;
     const TDataSet& vendors = KQAPDM->KQSUPPLIERS;
-    if (!HostVendorRecordIsSummary(vendors))
+    if (!HostVendorIsSummary(vendors))
         fieldOf(header, "vendorname").SetAsString(fieldOf(vendors, "VNAME").AsString().left(29));
     if (!invoiceDate.isValid())
         return;

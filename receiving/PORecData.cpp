@@ -882,7 +882,7 @@ void PORecData::RecHeadersupplierChange(TField& field)
     }
     QString name;
     if (!code.trimmed().isEmpty() && HostVendorExists(code)
-        && !HostVendorRecordIsSummary(KQAPDM->KQSUPPLIERS))
+        && !HostVendorIsSummary(KQAPDM->KQSUPPLIERS))
         name = KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VNAME")).AsString().left(29);
     fieldOf(RecHeader, "vendorname").SetAsString(name);
     SetReceiptTermsDates();

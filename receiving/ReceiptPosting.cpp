@@ -58,8 +58,6 @@ void postingCopy(TDataSet& to, const char* toField, const TDataSet& from, const 
 // right-justified there, so a trimmed code would miss them.
 bool postingFindVendor(const QString& vendor) { return HostVendorExists(FormatVendor(vendor)); }
 
-bool postingSummaryVendor(const QString& vendor) { return HostVendorIsSummary(FormatVendor(vendor)); }
-
 // The value received of the receipt's lines, after checking that the item
 // master holds every line's item (the first line in order that names a
 // missing one is refused). The columns the check needs, not whole records,
@@ -134,8 +132,6 @@ ProrateTaxSplit SplitProrateTax(double prorateAmount, double rate, double actual
     const double liability = RoundCents(amount * liabilityTax / whole);
     return { RoundCents(amount - liability), liability };
 }
-
-bool ReceiptVendorIsSummary(const QString& vendor) { return postingSummaryVendor(vendor); }
 
 void ConfirmReceiptLineAsReceived(TDataSet& line)
 {
@@ -399,7 +395,7 @@ bool ReceiptPosting::CheckBeforePosting()
                         "exists.\rPlease find the addon for Vendor ")
                     + vendor.trimmed() + QStringLiteral(" Invoice Number ") + invoice
                     + QStringLiteral(" and correct it."));
-            if (postingSummaryVendor(vendor))
+            if (HostVendorIsSummary(FormatVendor(vendor)))
                 summaryVendorInvoice_ = true;
         } else if (fieldOf(addons, "addchgprorate").AsInteger() == 1) {
             prorated += number(addons, "addchgamt");
@@ -649,7 +645,7 @@ void ReceiptPosting::CreateAltVendorInvoice(const TDataSet& addon)
     }
     invoices.Edit();
     FillAltVendorInvoiceHeader(invoices, amount, tax);
-    if (postingFindVendor(vendor) && !postingSummaryVendor(vendor))
+    if (postingFindVendor(vendor) && !HostVendorIsSummary(FormatVendor(vendor)))
         fieldOf(invoices, "posted").SetAsBoolean(true);
     invoices.Post();
 }

@@ -97,9 +97,6 @@ void ConfirmReceiptLineAsReceived(TDataSet& line);
 // each is copied from, for an invoice written from a receipt.
 const std::vector<std::pair<const char*, const char*>>& InvoiceLineCopiedFields();
 
-// Whether the host vendor is a summary (one-time) vendor: VTYPE 4.
-bool ReceiptVendorIsSummary(const QString& vendor);
-
 // The sign rules of posting as an invoice: a positive receipt takes neither
 // a negative discount nor a negative tax, a negative one neither a positive
 // discount nor a positive tax; a receipt of 0 passes. Throws Exception with

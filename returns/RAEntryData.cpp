@@ -6,6 +6,7 @@
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostRecords.h"
 #include "data/host/HostVendorEntry.h"
 #include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
@@ -15,7 +16,6 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
-#include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 #include "returns/RANumbering.h"
 #include "platform/core/ScopedFlag.h"
@@ -25,15 +25,6 @@ namespace {
 using fieldaccess::fieldOf;
 using fieldaccess::setText;
 using fieldaccess::text;
-
-bool findHostRecord(TtbTable& table, const QString& key)
-{
-    openIfClosed(table);
-    if (table.FindKey({ key }))
-        return true;
-    table.Refresh();
-    return table.FindKey({ key });
-}
 
 bool Editing(const TDataSet& table)
 {
@@ -182,15 +173,7 @@ void RAEntryData::RAHeaderAfterScroll()
     view_.HeaderChanged();
 }
 
-void RAEntryData::RAHeadervendorValidate(TField& field)
-{
-    const QString code = FormatVendor(field.AsString());
-    if (IsBlank(code) || KQAPDM == nullptr || findHostRecord(KQAPDM->KQSUPPLIERS, code))
-        return;
-    if (MayAddVendors)
-        AddVendor(code);
-    throw Exception(QStringLiteral("Vendor ") + code + QStringLiteral(" not set up."));
-}
+void RAEntryData::RAHeadervendorValidate(TField& field) { CheckHeaderVendor(field.AsString(), AddVendor); }
 
 void RAEntryData::RAHeadervendorChange(TField& field)
 {
@@ -204,12 +187,12 @@ void RAEntryData::RAHeadervendorChange(TField& field)
             setText(RAHeader, name, QString());
         return;
     }
-    if (KQAPDM == nullptr || !findHostRecord(KQAPDM->KQSUPPLIERS, code))
+    if (!HostVendorExists(code))
         return;
     CopyVendorAddress(code);
     const TtbTable& vendors = KQAPDM->KQSUPPLIERS;
     setText(RAHeader, "raterms", QString::number(fieldOf(vendors, "VPMTDAY").AsInteger()));
-    if (HostVendorRecordIsSummary(vendors))
+    if (HostVendorIsSummary(vendors))
         view_.OpenVendorDetails();
 }
 
@@ -231,7 +214,7 @@ void RAEntryData::RAHeaderjobValidate(TField& field)
     const QString job = FormatJob(field.AsString());
     if (IsBlank(job) || !JCPresent || KQJCDM == nullptr)
         return;
-    if (!findHostRecord(KQJCDM->JOBS1, job))
+    if (!FindHostRecord(KQJCDM->JOBS1, job))
         throw Exception(QStringLiteral("Job does not exist!"));
 }
 
@@ -242,7 +225,7 @@ void RAEntryData::RAHeaderjobChange(TField& field)
         field.SetAsString(FormatJob(job));
         return;
     }
-    if (IsBlank(job) || KQJCDM == nullptr || !findHostRecord(KQJCDM->JOBS1, job))
+    if (IsBlank(job) || KQJCDM == nullptr || !FindHostRecord(KQJCDM->JOBS1, job))
         return;
     const TtbTable& jobs = KQJCDM->JOBS1;
     if (fieldOf(jobs, "JSTATUS").AsInteger() > 2)

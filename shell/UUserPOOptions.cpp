@@ -110,7 +110,7 @@ void TUserPOOptions::RebuildDefaultTypes()
     for (int n = 0; n < 4; ++n)
         allowed[std::size_t(n)] = users_.FieldByName(QStringLiteral("potype%1").arg(n + 1)).AsBoolean();
     QStringList items;
-    for (const OrderTypeChoice& choice : DefaultOrderTypeChoices(companyUses_, allowed))
+    for (const DefaultOrderTypeChoice& choice : DefaultOrderTypeChoices(companyUses_, allowed))
         items << choice.caption + QLatin1Char('\t') + QString::number(choice.type);
     DefaultType->SetItems(items);
 }

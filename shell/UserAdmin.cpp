@@ -148,12 +148,12 @@ void CheckUserGroup(TtbTable& groups, const QString& group)
         throw Exception(InvalidGroupRefusal(group.trimmed()));
 }
 
-std::vector<OrderTypeChoice> DefaultOrderTypeChoices(
+std::vector<DefaultOrderTypeChoice> DefaultOrderTypeChoices(
     const std::array<bool, 4>& companyUses, const std::array<bool, 4>& userAllowed)
 {
     static const char* const captions[]
         = { "Purchase Order", "Blanket Order", "Unit Rate Order", "Subcontract" };
-    std::vector<OrderTypeChoice> choices;
+    std::vector<DefaultOrderTypeChoice> choices;
     for (int type = 1; type <= 4; ++type)
         if (companyUses[std::size_t(type - 1)] && userAllowed[std::size_t(type - 1)])
             choices.push_back({ type, QLatin1String(captions[type - 1]) });

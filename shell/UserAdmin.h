@@ -70,12 +70,12 @@ bool MayCloseUserSettings(TtbTable& users);
 void CheckUserGroup(TtbTable& groups, const QString& group);
 
 // The order types: 1 purchase, 2 blanket, 3 unit rate, 4 subcontract.
-struct OrderTypeChoice {
+struct DefaultOrderTypeChoice {
     int type = 0;
     QString caption;
 };
 
 // The "Default Order Type" list: the types the company uses and the user may
 // create, in type order.
-std::vector<OrderTypeChoice> DefaultOrderTypeChoices(
+std::vector<DefaultOrderTypeChoice> DefaultOrderTypeChoices(
     const std::array<bool, 4>& companyUses, const std::array<bool, 4>& userAllowed);

@@ -1,6 +1,7 @@
 #include "data/host/HostVendors.h"
 
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostRecords.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "platform/core/Errors.h"
@@ -9,13 +10,7 @@ bool HostVendorExists(const QString& vendor)
 {
     if (KQAPDM == nullptr || vendor.trimmed().isEmpty())
         return false;
-    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    if (!vendors.Active())
-        vendors.Open();
-    if (vendors.FindKey({ vendor }))
-        return true;
-    vendors.Refresh();
-    return vendors.FindKey({ vendor });
+    return FindHostRecord(KQAPDM->KQSUPPLIERS, vendor);
 }
 
 std::optional<QString> HostVendorAsTypedOrFormatted(const QString& typed)
@@ -61,10 +56,10 @@ void CheckHeaderVendor(const QString& code, const std::function<void(const QStri
 
 bool HostVendorIsSummary(const QString& vendor)
 {
-    return HostVendorExists(vendor) && HostVendorRecordIsSummary(KQAPDM->KQSUPPLIERS);
+    return HostVendorExists(vendor) && HostVendorIsSummary(KQAPDM->KQSUPPLIERS);
 }
 
-bool HostVendorRecordIsSummary(const TDataSet& vendors)
+bool HostVendorIsSummary(const TDataSet& vendors)
 {
     return vendors.FieldByName(QStringLiteral("VTYPE")).AsInteger() == 4;
 }

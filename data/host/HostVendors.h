@@ -38,9 +38,10 @@ QString VendorNotSetUpText(const QString& code);
 // does not hold throws Exception VendorNotSetUpText(code).
 void CheckHeaderVendor(const QString& code, const std::function<void(const QString& vendor)>& addVendor);
 
-// Whether vendor is a summary vendor: a host vendor of type 4 (VTYPE), whose
-// name and address are entered on each of its documents.
+// Whether the host vendor record vendors stands on (a KQSUPPLIERS of any
+// payables module) is a summary vendor: type 4 (VTYPE), whose name and
+// address are entered on each of its documents.
+bool HostVendorIsSummary(const TDataSet& vendors);
+// The same of a vendor code, looked up as HostVendorExists does (the code
+// as given: callers holding a typed code pass it in key form, FormatVendor).
 bool HostVendorIsSummary(const QString& vendor);
-// The same of the host vendor record vendors stands on (a KQSUPPLIERS of any
-// payables module).
-bool HostVendorRecordIsSummary(const TDataSet& vendors);

@@ -11,13 +11,13 @@
 #include "host/HostInstallation.h"
 #include "platform/core/TextLines.h"
 
-std::optional<std::vector<ImportField>> splitImportLine(const QString& line)
+std::optional<std::vector<ImportLineField>> splitImportLine(const QString& line)
 {
-    std::vector<ImportField> fields;
+    std::vector<ImportLineField> fields;
     qsizetype pos = 0;
     const qsizetype size = line.size();
     while (true) {
-        ImportField field;
+        ImportLineField field;
         if (pos < size && line[pos] == u'"') {
             qsizetype close = pos + 1;
             while (true) {
@@ -42,7 +42,7 @@ std::optional<std::vector<ImportField>> splitImportLine(const QString& line)
             break;
         ++pos; // the comma
         if (pos == size) {
-            fields.push_back(ImportField()); // the line ends with a comma: an empty last field
+            fields.push_back(ImportLineField()); // the line ends with a comma: an empty last field
             break;
         }
     }
@@ -74,7 +74,7 @@ QStringList readImportLines(const QString& path)
 }
 
 ImportRecordReader::ImportRecordReader(
-    QString fileName, int lineNumber, QString lineText, std::vector<ImportField> fields, int dateStyle)
+    QString fileName, int lineNumber, QString lineText, std::vector<ImportLineField> fields, int dateStyle)
     : fileName_(std::move(fileName))
     , lineNumber_(lineNumber)
     , lineText_(std::move(lineText))
@@ -116,7 +116,7 @@ int ImportRecordReader::requireFieldCount(std::initializer_list<int> counts, boo
                .arg(allowed.join(QStringLiteral(" or "))));
 }
 
-const ImportField& ImportRecordReader::field(int n) const
+const ImportLineField& ImportRecordReader::field(int n) const
 {
     if (n < 1 || n > static_cast<int>(fields_.size()))
         refuse(QStringLiteral("the %1 record has no field %2.").arg(recordType()).arg(n));
@@ -125,21 +125,21 @@ const ImportField& ImportRecordReader::field(int n) const
 
 void ImportRecordReader::literal(int n, const QString& expected) const
 {
-    const ImportField& f = field(n);
+    const ImportLineField& f = field(n);
     if (f.quoted || f.text.trimmed() != expected)
         refuseField(n, QStringLiteral("must be %1").arg(expected));
 }
 
 void ImportRecordReader::empty(int n) const
 {
-    const ImportField& f = field(n);
+    const ImportLineField& f = field(n);
     if (f.quoted || !f.text.trimmed().isEmpty())
         refuseField(n, QStringLiteral("must be empty"));
 }
 
 QString ImportRecordReader::bare(int n, int maxLength, bool required) const
 {
-    const ImportField& f = field(n);
+    const ImportLineField& f = field(n);
     if (f.quoted)
         refuseField(n, QStringLiteral("must not be in quotes"));
     if (f.text.contains(u'"'))
@@ -153,7 +153,7 @@ QString ImportRecordReader::bare(int n, int maxLength, bool required) const
 
 QString ImportRecordReader::quoted(int n, int maxLength, bool required) const
 {
-    const ImportField& f = field(n);
+    const ImportLineField& f = field(n);
     if (!f.quoted)
         refuseField(n, QStringLiteral("must be in quotes"));
     if (required && f.text.trimmed().isEmpty())
@@ -165,7 +165,7 @@ QString ImportRecordReader::quoted(int n, int maxLength, bool required) const
 
 QString ImportRecordReader::quotedOrEmpty(int n, int maxLength) const
 {
-    const ImportField& f = field(n);
+    const ImportLineField& f = field(n);
     if (!f.quoted) {
         empty(n);
         return QString();
@@ -175,7 +175,7 @@ QString ImportRecordReader::quotedOrEmpty(int n, int maxLength) const
 
 std::optional<QString> ImportRecordReader::unquotedText(int n) const
 {
-    const ImportField& f = field(n);
+    const ImportLineField& f = field(n);
     if (f.quoted)
         refuseField(n, QStringLiteral("must not be in quotes"));
     const QString text = f.text.trimmed();

@@ -20,7 +20,7 @@ public:
     using Exception::Exception;
 };
 
-struct ImportField {
+struct ImportLineField {
     QString text;
     bool quoted = false;
 };
@@ -28,7 +28,7 @@ struct ImportField {
 // Splits one line. A field that begins with a double quote runs to the next
 // double quote that is followed by a comma or by the end of the line (so a
 // quoted text may hold commas). nullopt when a quoted field is not closed.
-std::optional<std::vector<ImportField>> splitImportLine(const QString& line);
+std::optional<std::vector<ImportLineField>> splitImportLine(const QString& line);
 
 // The lines of an import file: UTF-8 text, lines ended by CR LF, LF or CR
 // alone; blank lines at the end are dropped. Throws EImportRefused when the file cannot be
@@ -40,7 +40,7 @@ QStringList readImportLines(const QString& path);
 class ImportRecordReader final {
 public:
     ImportRecordReader(
-        QString fileName, int lineNumber, QString lineText, std::vector<ImportField> fields, int dateStyle);
+        QString fileName, int lineNumber, QString lineText, std::vector<ImportLineField> fields, int dateStyle);
 
     int lineNumber() const { return lineNumber_; }
     const QString& lineText() const { return lineText_; }
@@ -69,7 +69,7 @@ public:
     [[noreturn]] void refuseField(int n, const QString& reason) const;
 
 private:
-    const ImportField& field(int n) const;
+    const ImportLineField& field(int n) const;
     // The trimmed text of a field that must not be quoted; nullopt when empty.
     std::optional<QString> unquotedText(int n) const;
     template <typename T> T required(int n, const std::optional<T>& value) const
@@ -82,7 +82,7 @@ private:
     QString fileName_;
     int lineNumber_ = 0;
     QString lineText_;
-    std::vector<ImportField> fields_;
+    std::vector<ImportLineField> fields_;
     int dateStyle_ = 1;
 };
 
@@ -93,7 +93,7 @@ void forEachImportRecord(const QString& path, const QString& fileName, int dateS
 {
     const QStringList lines = readImportLines(path);
     for (int i = 0; i < lines.size(); ++i) {
-        std::optional<std::vector<ImportField>> fields = splitImportLine(lines[i]);
+        std::optional<std::vector<ImportLineField>> fields = splitImportLine(lines[i]);
         if (!fields)
             throw EImportRefused(
                 QStringLiteral("%1 line %2: a quoted field is not closed.").arg(fileName).arg(i + 1));

@@ -37,6 +37,7 @@
 #include "data/host/UKQTXDM.h"
 #include "orders/forms/LinePickers.h"
 #include "orders/forms/OrderHeaderNote.h"
+#include "orders/OrderLineGridFields.h"
 #include "orders/OrderRecords.h"
 #include "orders/POEntryData.h"
 #include "orders/ScratchPad.h"
@@ -408,30 +409,13 @@ bool TPOCard::eventFilter(QObject* watched, QEvent* event)
 void TPOCard::PrepareLineFields()
 {
     TDataSet& lines = data_->PODetail;
-    SetOfferedColumnTags(lines, EntryGrid::PODetail);
-    std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::PODetail);
-    WithdrawMissingFeatures(offered, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
-    for (const OfferedColumn& column : OfferedColumns(EntryGrid::PODetail)) {
-        const bool kept = std::any_of(offered.begin(), offered.end(),
-            [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });
-        if (TField* field = lines.FindField(column.fieldName); field && !kept) {
-            field->SetTag(LineColumnGroup::NotOffered);
-            field->SetVisible(false);
-        }
-    }
+    orders::PrepareOrderLineGridFields(lines);
     if (data_->Mode() != POCardMode::Inquiry)
         for (const char* name : cardReceiptColumns)
             if (TField* field = lines.FindField(QLatin1String(name))) {
                 field->SetTag(LineColumnGroup::NotOffered);
                 field->SetVisible(false);
             }
-    const GridLabelTerms terms = LineLabelTerms();
-    std::vector<OfferedColumn> labels = OfferedColumns(EntryGrid::PODetail);
-    LabelOfferedColumns(labels, EntryGrid::PODetail, terms);
-    for (const OfferedColumn& column : labels)
-        if (TField* field = lines.FindField(column.fieldName))
-            field->SetDisplayLabel(column.label);
-    SetLineEditMasks(lines);
     ReplaceRichEditColumns(*this, UseRichText);
 }
 

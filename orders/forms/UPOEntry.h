@@ -211,7 +211,6 @@ private:
     // UPOEntryGrid.cpp
     void SetLineHooks();
     void SetUpLineGrid();
-    void SetLineDisplayFormats();
     QMenu* CreateLinePopupMenu();
     QWidget* CreateRowHeightButtons();
     void ShowLineColumn(const QString& field);

@@ -161,12 +161,6 @@ QWidget* TPOEntry::CreateRowHeightButtons()
 
 // The fields exist once the tables are open. Money shows as everywhere
 // (data/MoneyFormat); the tax rate, a percentage, with two decimals.
-void TPOEntry::SetLineDisplayFormats()
-{
-    if (TField* taxRate = data_->PODetail.FindField(QStringLiteral("taxrate")))
-        taxRate->SetDisplayFormat(QStringLiteral("0.00"));
-}
-
 void TPOEntry::SetUpLineGrid()
 {
     PODetailGrid->SetCellColors(&TPOEntry::LineCellColors);

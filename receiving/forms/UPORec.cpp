@@ -35,6 +35,8 @@
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UAttachments.h"
 #include "data/forms/UPONoteSelect.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/forms/UVendorLookup.h"
@@ -626,7 +628,7 @@ void TPORec::PostRecClick()
         header.Edit();
     const QString vendor = header.FieldByName(QStringLiteral("supplier")).AsString();
     if (header.FieldByName(QStringLiteral("vendorname")).AsString().trimmed().isEmpty()
-        && ReceiptVendorIsSummary(vendor)) {
+        && HostVendorIsSummary(FormatVendor(vendor))) {
         TPORecSupDet details(*data_, this);
         if (RunDialog(details) != QDialog::Accepted) {
             header.Cancel();

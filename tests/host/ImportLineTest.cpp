@@ -6,12 +6,12 @@
 
 namespace {
 
-QString show(const std::optional<std::vector<ImportField>>& fields)
+QString show(const std::optional<std::vector<ImportLineField>>& fields)
 {
     if (!fields)
         return QStringLiteral("(unclosed)");
     QStringList parts;
-    for (const ImportField& f : *fields)
+    for (const ImportLineField& f : *fields)
         parts << (f.quoted ? u'[' + f.text + u']' : f.text);
     return parts.join(u'|');
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QDate>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,12 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostProgramSettings.h"
 #include "data/host/KQGlobals.h"
+#include "host/HostTaskCommand.h"
 #include "platform/core/Errors.h"
+#include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/data/GfdmPeer.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -160,6 +165,25 @@ TEST_F(POEntryDataTest, AVendorWithoutShipToTakesTheHostVendorAndTheAddressBookM
     entry->POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QString());
     EXPECT_EQ(field(entry->POHeader, "supname"), QString());
     EXPECT_EQ(field(entry->POHeader, "supadd3"), QString());
+}
+
+// A vendor the host lacks is added in the Accounts Payable program the
+// installation names, as on every other document: not a fixed file name.
+TEST_F(POEntryDataTest, AnUnknownVendorStartsTheInstallationsAccountsPayableProgram)
+{
+    TRegistry settings(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(settings.OpenKey(HostTaskCommand::SettingsKey, true));
+    settings.WriteString(AccountsPayableProgramValue, QStringLiteral("payables/ap2"));
+    const auto restore = qScopeGuard([&settings] { settings.DeleteValue(AccountsPayableProgramValue); });
+    MayAddVendors = true;
+    RecordingDesktopLauncher launcher;
+    open();
+    ASSERT_TRUE(entry->StartNewOrder(QString()));
+    EXPECT_THROW(entry->POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("NOBODY")), EAbort);
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(launcher.requests().front().target, HostSystemFolder + QStringLiteral("payables/ap2"));
+    EXPECT_EQ(launcher.requests().front().workingFolder, CompanyFolder);
+    EXPECT_EQ(launcher.requests().front().arguments.value(4), QStringLiteral("NOBODY"));
 }
 
 TEST_F(POEntryDataTest, HeaderRulesRefuseWithTheirMessages)

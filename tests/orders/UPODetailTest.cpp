@@ -18,10 +18,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "data/GridDefaults.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/forms/UAttachments.h"
@@ -32,6 +34,7 @@
 #include "data/host/KQGlobals.h"
 #include "orders/forms/UCommitOrd.h"
 #include "orders/forms/UCommitPendingIDFilter.h"
+#include "orders/OrderLineGridFields.h"
 #include "orders/OrderRecords.h"
 #include "orders/forms/UPOEntry.h"
 #include "orders/forms/UPOEntryPONoAssign.h"
@@ -407,6 +410,43 @@ TEST_F(POCardWindowTest, InquiryModeIsReadOnlyAndUsesTheInquiryLayout)
     EXPECT_EQ(card.PODetailGrid->LayoutKey().section(QLatin1Char('\\'), -2, -2), QStringLiteral("pocard"));
     EXPECT_EQ(TPOCard::LayoutName(POCardMode::Receipt), QStringLiteral("pocardBO"));
     card.FinishClick();
+}
+
+// Enter Orders and the order card show the same order lines: each field is
+// offered in the same column group, labelled, masked and sized alike, the
+// work order column among the equipment codes where the host keeps work
+// orders and out of the offer where it does not.
+TEST_F(POCardWindowTest, TheCardPreparesTheLineFieldsAsOrderEntryDoes)
+{
+    appendPendingOrder(QStringLiteral("Q3"));
+    const bool workOrders = EMPresent;
+    const auto restore = qScopeGuard([workOrders] { EMPresent = workOrders; });
+    EMPresent = true;
+    POCardEditable = false;
+    POCardForReceipt = false;
+    TPOCard card(nullptr, QStringLiteral("Q3"));
+    auto* entry = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(entry, nullptr);
+    TDataSet& cardLines = card.Data().PODetail;
+    const TDataSet& entryLines = entry->Data().PODetail;
+    EXPECT_EQ(cardLines.FieldByName(QStringLiteral("emwoid")).Tag(), LineColumnGroup::EquipmentCodes);
+    EXPECT_EQ(cardLines.FieldByName(QStringLiteral("origqtyordered")).DisplayLabel(), QStringLiteral("Quantity"));
+    for (int i = 0; i < entryLines.FieldCount(); ++i) {
+        const TField& field = entryLines.Fields(i);
+        const TField* same = cardLines.FindField(field.FieldName());
+        if (same == nullptr)
+            continue;
+        const std::string name = field.FieldName().toStdString();
+        EXPECT_EQ(same->Tag(), field.Tag()) << name;
+        EXPECT_EQ(same->DisplayLabel(), field.DisplayLabel()) << name;
+        EXPECT_EQ(same->DisplayWidth(), field.DisplayWidth()) << name;
+        EXPECT_EQ(same->EditMask(), field.EditMask()) << name;
+    }
+    EMPresent = false;
+    orders::PrepareOrderLineGridFields(cardLines);
+    EXPECT_EQ(cardLines.FieldByName(QStringLiteral("emwoid")).Tag(), LineColumnGroup::NotOffered);
+    card.FinishClick();
+    entry->close();
 }
 
 // The order inquiry's way in (both flags cleared): the line's description is

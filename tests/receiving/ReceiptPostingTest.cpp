@@ -17,6 +17,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/OwedWorkOrderCosts.h"
 #include "data/host/UEMDATA.h"
@@ -374,7 +375,7 @@ TEST_F(ReceiptPostingTest, NumericVendorsAreFoundInTheHostKeyForm)
         { QString(), false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReceiptVendorIsSummary(c.vendor), c.summary) << c.vendor.toStdString();
+        EXPECT_EQ(HostVendorIsSummary(FormatVendor(c.vendor)), c.summary) << c.vendor.toStdString();
 
     // Vendor 310's invoice for its freight is posted: an ordinary vendor.
     receiveOrder();

@@ -230,7 +230,7 @@ TEST(OrderOptions, DefaultTypesAreThoseTheCompanyUsesAndTheUserMayCreate)
 {
     const auto captions = [](const std::array<bool, 4>& company, const std::array<bool, 4>& user) {
         QStringList list;
-        for (const OrderTypeChoice& choice : DefaultOrderTypeChoices(company, user))
+        for (const DefaultOrderTypeChoice& choice : DefaultOrderTypeChoices(company, user))
             list << QStringLiteral("%1 %2").arg(choice.type).arg(choice.caption);
         return list;
     };
