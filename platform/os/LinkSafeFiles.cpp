@@ -275,6 +275,10 @@ int makeUnderName(int folder, const QByteArray& name, int flags, const SharedFil
     if (failure.isEmpty() && placeUnderName(folder, temporary, name, true) != 0 && errno != EEXIST)
         failure = reasonOf(errno);
     if (failure.isEmpty() && holds(folder, name, made)) {
+        // A temporary name the share would not remove goes now, while the
+        // file is still held.
+        if (struct stat status { }; ::fstat(made, &status) == 0 && status.st_nlink > 1)
+            removeLeftTemporaryNames(folder, &status);
         holdByte(made, F_UNLCK);
         return made;
     }
