@@ -647,38 +647,56 @@ TEST_F(GroupShareTest, AnyFolderDownToTheDataReplacedUnderAProgramTakesNoWrite)
 // new company, the first start after a restore or an upgrade), each with
 // umask 077: every lock file, the folder of record locks and the settings'
 // lock shows under its name only once the firm may open it, so neither is
-// shut out, round after round.
+// shut out, round after round; so too on a share that names a new file by a
+// link and removes its temporary name a round trip later, where each meets
+// the other's file with two names for a moment.
 TEST_F(GroupShareTest, TwoFirstStartsAtOnceShutNoOneOut)
 {
-    constexpr int kRounds = 100;
-    const QString rounds = installed.companyFolder + QStringLiteral("/rounds");
-    for (int round = 0; round < kRounds; ++round)
-        ASSERT_TRUE(QDir().mkpath(rounds + QLatin1Char('/') + QString::number(round)));
-    shareWithTheFirm(rounds);
-    const auto start = [&](const Pause& ready) {
-        return [&] {
-            ready.Reach();
-            for (int round = 0; round < kRounds; ++round) {
-                const QString folder = rounds + QLatin1Char('/') + QString::number(round);
-                db::LockFile::forFolder(folder)->claimName(1, QStringLiteral("first"));
-                IniStore(folder + QStringLiteral("/PO.ini")).update([](IniDocument& settings) {
-                    settings.setValue(
-                        QStringLiteral("Started"), QString::number(::getpid()), QStringLiteral("1"));
-                    return true;
-                });
-            }
+    const struct {
+        const char* what;
+        int rounds;
+        // A share that names a new file by a link and removes its temporary
+        // name a server's round trip later (NFS), else the local disk.
+        bool share;
+    } cases[] = { { "a local folder", 100, false }, { "a network share, 20 ms a round trip", 50, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString rounds = installed.companyFolder + QStringLiteral("/rounds-") + QString::number(c.share);
+        for (int round = 0; round < c.rounds; ++round)
+            ASSERT_TRUE(QDir().mkpath(rounds + QLatin1Char('/') + QString::number(round)));
+        shareWithTheFirm(rounds);
+        const auto start = [&](const Pause& ready) {
+            return [&] {
+                if (c.share) {
+                    NameGivingFaults::Faults faults;
+                    faults.noReplaceRenameRefused = true;
+                    faults.removalDelay = std::chrono::milliseconds(20);
+                    NameGivingFaults::Set(faults);
+                }
+                ready.Reach();
+                for (int round = 0; round < c.rounds; ++round) {
+                    const QString folder = rounds + QLatin1Char('/') + QString::number(round);
+                    db::LockFile::forFolder(folder)->claimName(1, QStringLiteral("first"));
+                    IniStore(folder + QStringLiteral("/PO.ini")).update([](IniDocument& settings) {
+                        settings.setValue(
+                            QStringLiteral("Started"), QString::number(::getpid()), QStringLiteral("1"));
+                        return true;
+                    });
+                }
+            };
         };
-    };
-    Pause annReady;
-    Pause bobReady;
-    const Child annStarts = startAs(ann, 077, start(annReady));
-    const Child bobStarts = startAs(bob, 077, start(bobReady));
-    const bool ready = annReady.Reached() && bobReady.Reached();
-    annReady.Resume();
-    bobReady.Resume();
-    EXPECT_TRUE(ready);
-    EXPECT_EQ(finish(annStarts), QString());
-    EXPECT_EQ(finish(bobStarts), QString());
+        Pause annReady;
+        Pause bobReady;
+        const Child annStarts = startAs(ann, 077, start(annReady));
+        const Child bobStarts = startAs(bob, 077, start(bobReady));
+        const bool ready = annReady.Reached() && bobReady.Reached();
+        annReady.Resume();
+        bobReady.Resume();
+        EXPECT_TRUE(ready);
+        EXPECT_EQ(finish(annStarts), QString());
+        EXPECT_EQ(finish(bobStarts), QString());
+        EXPECT_EQ(temporaryNamesBelow(rounds), QStringList());
+    }
 }
 
 // A company folder, its PVData or its data folder with the sticky bit lets
