@@ -9,7 +9,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -103,7 +102,7 @@ bool isTemporaryName(const QByteArray& name)
 // The byte a program keeps locked on a file of its own under a temporary
 // name for as long as it makes, writes and names it: a kill leaves the
 // file, never the lock, so a file under a temporary name whose byte is free
-// is one a program left (RemoveLeftTemporaryFiles). It lies past every byte
+// is one a program left (removeLeftTemporaryNames). It lies past every byte
 // that other locks of the program's files take.
 constexpr off_t kHoldByte = std::numeric_limits<off_t>::max() - 1;
 
