@@ -56,9 +56,11 @@ void CloseCompanyFolders();
 // The data folder as opened by OpenCompanyFolders; null when it was not.
 const SharedFolder* OpenedDataFolder();
 
-// The refusal of work on the data folder OpenCompanyFolders opened once it
-// no longer stands at its name: a restore or a data upgrade put other data
-// there since and kept the old aside, and what this program wrote would go
-// to those (the message names the restore). Empty while it stands there,
-// and when no data folder was opened.
+// The refusal of work on the data folder OpenCompanyFolders opened once it,
+// or any folder from the company folder down to it, no longer stands at its
+// name: a restore, a data upgrade or an administrator put other data there
+// since and kept the old aside, and what this program wrote would go to
+// those (the message names the folder replaced and the restore). Empty
+// while they stand there, and when no data folder was opened. Every write
+// by path into the data folder (settings, the error log) asks it too.
 QString DataFolderReplacedRefusal();

@@ -104,6 +104,28 @@ namespace {
 
     QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+    // The stores keep a rollback journal, never a WAL file: a WAL file and
+    // its index beside a store are no program's record of a change to it.
+    // SQLite would take a WAL file's pages as the store's at its next read
+    // and write them into the store, whoever put the file there; so the
+    // store is refused, naming the file, before anything reads it. An
+    // empty file SQLite leaves unread.
+    QString walRefusal(int folder, const QByteArray& store, const QString& shownStore)
+    {
+        for (const auto& [suffix, what] : { std::pair { "-wal", "WAL file" }, std::pair { "-shm", "WAL index" } }) {
+            struct stat status { };
+            const QByteArray name = store + suffix;
+            if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+                || (S_ISREG(status.st_mode) && status.st_size == 0))
+                continue;
+            return QStringLiteral("a %1 %2 stands beside it, which the program never makes (its data files keep "
+                                  "a rollback journal), so it is not applied; nothing was changed. Remove it to "
+                                  "use the data file")
+                .arg(QLatin1String(what), ShownName(shownStore + QLatin1String(suffix)));
+        }
+        return {};
+    }
+
     // A store SQLite is about to open: refused when a link, a pipe, a device
     // or a folder stands at its name (SQLite would follow or wait on it);
     // made, when it is to be made, with what the folder gives every file
@@ -119,6 +141,8 @@ namespace {
                 return refused(ShownName(place.shown) + QStringLiteral(": ") + LinkRefusal());
             if (!S_ISREG(status.st_mode))
                 return refused(ShownName(place.shown) + QStringLiteral(": ") + NotPlainFileRefusal());
+            if (const QString wal = walRefusal(place.folder, place.name, place.shown); !wal.isEmpty())
+                return refused(wal);
             return SQLITE_OK;
         }
         if (errno != ENOENT || (flags & SQLITE_OPEN_CREATE) == 0)
@@ -393,6 +417,14 @@ namespace {
         const char* through = throughFolder(name);
         if (through != nullptr && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0)
             return openJournal(through, file, flags, outFlags);
+        // A WAL file put beside a store after it was opened (prepareStore).
+        if (through != nullptr && (flags & SQLITE_OPEN_WAL) != 0) {
+            const Place wal(through);
+            const QByteArray store = wal.name.chopped(int(qstrlen("-wal")));
+            const QString refusal
+                = wal.folder < 0 ? QString() : walRefusal(wal.folder, store, wal.shown.chopped(int(qstrlen("-wal"))));
+            return refused(refusal.isEmpty() ? QStringLiteral("a WAL file %1 was opened beside it, which the program never makes").arg(ShownName(wal.shown)) : refusal);
+        }
         if (through != nullptr && (flags & SQLITE_OPEN_MAIN_DB) != 0)
             if (const int prepared = prepareStore(through, flags); prepared != SQLITE_OK)
                 return prepared;

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -18,6 +21,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/ShownNames.h"
+#include "platform/os/NameGivingFaults.h"
 #include "platform/os/SharedFileModes.h"
 #include "platform/os/SharedFolder.h"
 
@@ -74,11 +78,73 @@ private:
     int error_ = 0;
 };
 
+constexpr char kTemporaryPrefix[] = ".qz";
+// The longest a 64-bit number is in base 36.
+constexpr qsizetype kTemporaryDigits = 13;
+
 QByteArray temporaryName()
 {
     // Short and owing nothing to the file's own name: a name near the
     // system's longest must still leave room for it.
-    return ".qz" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    return kTemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Whether name is one temporaryName() gives.
+bool isTemporaryName(const QByteArray& name)
+{
+    const auto prefix = qsizetype(sizeof kTemporaryPrefix - 1);
+    if (!name.startsWith(kTemporaryPrefix) || name.size() <= prefix || name.size() > prefix + kTemporaryDigits)
+        return false;
+    return std::all_of(name.begin() + prefix, name.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// The byte a program keeps locked on a file of its own under a temporary
+// name for as long as it makes, writes and names it: a kill leaves the
+// file, never the lock, so a file under a temporary name whose byte is free
+// is one a program left (removeLeftTemporaryNames). It lies past every byte
+// that other locks of the program's files take.
+constexpr off_t kHoldByte = std::numeric_limits<off_t>::max() - 1;
+
+// Locks (type F_WRLCK, F_RDLCK) or frees (F_UNLCK) the hold byte of the
+// open file, without waiting; the answer of fcntl, errno set.
+int holdByte(int descriptor, short type)
+{
+    struct flock hold { };
+    hold.l_type = type;
+    hold.l_whence = SEEK_SET;
+    hold.l_start = kHoldByte;
+    hold.l_len = 1;
+    return ::fcntl(descriptor, F_OFD_SETLK, &hold);
+}
+
+// Whether the name in the open folder holds the file open at descriptor.
+bool holds(int folder, const QByteArray& name, int descriptor)
+{
+    struct stat opened { };
+    struct stat named { };
+    return ::fstat(descriptor, &opened) == 0
+        && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Makes the file candidate in the open folder with flags (O_CREAT | O_EXCL
+// among them) and holds its hold byte. A program clearing the folder of
+// left files may take the new file between the making and the hold: then
+// -1 with errno EEXIST, for another name. A file system without locks
+// makes the file unheld.
+int makeHeldFile(int folder, const QByteArray& candidate, int flags)
+{
+    const int made = ::openat(folder, candidate.constData(), flags, 0600);
+    if (made < 0)
+        return -1;
+    const short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    const bool taken = holdByte(made, type) != 0 && (errno == EAGAIN || errno == EACCES);
+    if (!taken && holds(folder, candidate, made))
+        return made;
+    ::close(made);
+    errno = EEXIST;
+    return -1;
 }
 
 // Runs make (which makes something under the name it is given, -1 with
@@ -95,6 +161,66 @@ int makeUnderTemporaryName(const std::function<int(const QByteArray&)>& make, QB
     return -1;
 }
 
+// Removes the temporary names in the open folder that a program left:
+// every second name of a file (the file keeps its own: only a kill or a
+// failed removal after the link that named it leaves one), and, unless
+// only is set, every file under such a name that no running program holds
+// (a kill while it was made or written). With only set, the second names of
+// that file alone. Returns how many names went.
+int removeLeftTemporaryNames(int folder, const struct stat* only = nullptr)
+{
+    int removed = 0;
+    for (const QByteArray& name : EncodedEntryNamesIn(folder)) {
+        struct stat status { };
+        if (!isTemporaryName(name) || ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode))
+            continue;
+        if (only != nullptr && (status.st_dev != only->st_dev || status.st_ino != only->st_ino))
+            continue;
+        if (status.st_nlink > 1) {
+            // Not opened: closing a descriptor of a store SQLite has open
+            // would drop its locks.
+            removed += ::unlinkat(folder, name.constData(), 0) == 0 ? 1 : 0;
+            continue;
+        }
+        if (only != nullptr)
+            continue;
+        const int opened = ::openat(folder, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (opened < 0)
+            continue;
+        struct stat held { };
+        if (holdByte(opened, F_WRLCK) == 0 && ::fstat(opened, &held) == 0 && S_ISREG(held.st_mode)
+            && held.st_nlink == 1 && holds(folder, name, opened))
+            removed += ::unlinkat(folder, name.constData(), 0) == 0 ? 1 : 0;
+        ::close(opened);
+    }
+    return removed;
+}
+
+// Clears the open folder of the temporary files programs left
+// (removeLeftTemporaryNames), once in this process: a program that makes
+// its files in a folder does so at its start.
+void removeLeftTemporaryNamesOnce(int folder)
+{
+    static std::mutex mutex;
+    static pid_t process = 0;
+    static std::set<std::pair<dev_t, ino_t>> cleared;
+    struct stat status { };
+    if (::fstat(folder, &status) != 0)
+        return;
+    {
+        const std::lock_guard lock(mutex);
+        // A child forked off starts a process of its own.
+        if (process != ::getpid()) {
+            process = ::getpid();
+            cleared.clear();
+        }
+        if (!cleared.insert({ status.st_dev, status.st_ino }).second)
+            return;
+    }
+    removeLeftTemporaryNames(folder);
+}
+
 // Gives the entry at temporary in the open folder the name, only where
 // nothing stands at it (no rename replaces what stands there: it may be a
 // colleague's file, opened and locked). A file system that renames only
@@ -103,25 +229,25 @@ int makeUnderTemporaryName(const std::function<int(const QByteArray&)>& make, QB
 // stands at the name.
 int placeUnderName(int folder, const QByteArray& temporary, const QByteArray& name, bool file)
 {
-    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+    if (NameGivingFaults::NoReplaceRenameRefused())
+        errno = EINVAL;
+    else if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL || !file)
         return -1;
     const int linked = ::linkat(folder, temporary.constData(), folder, name.constData(), 0);
     const int error = errno;
-    ::unlinkat(folder, temporary.constData(), 0);
+    if (linked == 0)
+        NameGivingFaults::AfterLink(name);
+    // A share may fail a removal now and then (EIO): tried again. A second
+    // name still left goes when the file is next opened by its name or the
+    // folder next cleared (removeLeftTemporaryNames).
+    constexpr int kRemovalAttempts = 3;
+    for (int attempt = 0; attempt < kRemovalAttempts; ++attempt)
+        if (NameGivingFaults::RemoveTemporaryName(folder, temporary) == 0 || errno == ENOENT)
+            break;
     errno = error;
     return linked;
-}
-
-// Whether the name in the open folder holds the file open at descriptor.
-bool holds(int folder, const QByteArray& name, int descriptor)
-{
-    struct stat opened { };
-    struct stat named { };
-    return ::fstat(descriptor, &opened) == 0
-        && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // Makes the file name in the open folder with access flags and mode, never
@@ -136,9 +262,8 @@ int makeUnderName(int folder, const QByteArray& name, int flags, const SharedFil
     QByteArray temporary;
     const int made = makeUnderTemporaryName(
         [&](const QByteArray& candidate) {
-            return ::openat(folder, candidate.constData(),
-                (flags & (O_ACCMODE | O_APPEND)) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                0600);
+            return makeHeldFile(folder, candidate,
+                (flags & (O_ACCMODE | O_APPEND)) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         },
         temporary);
     if (made < 0) {
@@ -148,8 +273,14 @@ int makeUnderName(int folder, const QByteArray& name, int flags, const SharedFil
     failure = GiveFileMode(made, mode);
     if (failure.isEmpty() && placeUnderName(folder, temporary, name, true) != 0 && errno != EEXIST)
         failure = reasonOf(errno);
-    if (failure.isEmpty() && holds(folder, name, made))
+    if (failure.isEmpty() && holds(folder, name, made)) {
+        // A temporary name the share would not remove goes now, while the
+        // file is still held.
+        if (struct stat status { }; ::fstat(made, &status) == 0 && status.st_nlink > 1)
+            removeLeftTemporaryNames(folder, &status);
+        holdByte(made, F_UNLCK);
         return made;
+    }
     ::unlinkat(folder, temporary.constData(), 0);
     ::close(made);
     return -1;
@@ -170,6 +301,7 @@ int openOrMake(int folder, const QByteArray& name, int flags, const std::optiona
             failure = reasonOf(errno);
         return opened;
     }
+    removeLeftTemporaryNamesOnce(folder);
     const bool mayExist = (flags & O_EXCL) == 0;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         if (mayExist) {
@@ -193,6 +325,36 @@ int openOrMake(int folder, const QByteArray& name, int flags, const std::optiona
     }
     failure = QStringLiteral("another program kept making and removing it while it was being opened");
     return -1;
+}
+
+// How long a file with a second name the program cannot account for is
+// looked at again before it is refused: longer than a file server's round
+// trip, which a program giving a file its name by a link takes before its
+// temporary name goes.
+constexpr auto kSecondNameWait = std::chrono::milliseconds(100);
+constexpr auto kSecondNameRetry = std::chrono::milliseconds(5);
+
+// The refusal of the file name in the open folder (its status) for its
+// second name: the other names it has in the folder, or that it has none
+// there, and how long it was waited on.
+QString secondNameRefusal(
+    int folder, const QByteArray& name, const struct stat& status, std::chrono::milliseconds waited)
+{
+    QStringList others;
+    for (const QByteArray& entry : EncodedEntryNamesIn(folder)) {
+        struct stat other { };
+        if (entry != name && ::fstatat(folder, entry.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0
+            && other.st_dev == status.st_dev && other.st_ino == status.st_ino)
+            others << QLatin1Char('"') + ShownName(entry) + QLatin1Char('"');
+    }
+    const QString where = others.isEmpty()
+        ? QStringLiteral("its other name is not in its folder")
+        : QStringLiteral("it is also named %1 in its folder").arg(others.join(QStringLiteral(", ")));
+    return NotPlainFileRefusal()
+        + QStringLiteral(": %1, which the program did not give it (it waited %2 ms for a second name a "
+                         "program gives a new file for a moment to go)")
+              .arg(where)
+              .arg(waited.count());
 }
 
 // Where the status of what stands at the name says the program must not
@@ -240,9 +402,10 @@ QString PlainFileRefusal(const QString& path)
 int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& failure,
     const std::optional<SharedFileMode>& made)
 {
+    const auto since = std::chrono::steady_clock::now();
     int descriptor = -1;
     struct stat status { };
-    for (int attempt = 1;; ++attempt) {
+    for (int replacedAttempt = 1;;) {
         descriptor = openOrMake(folder, name, flags, made, failure);
         if (descriptor < 0)
             return -1;
@@ -251,25 +414,34 @@ int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& fail
             ::close(descriptor);
             return -1;
         }
+        // A file with a second name may be one a program is giving its name
+        // where a rename cannot keep what stands (placeUnderName): its
+        // temporary name goes a server's round trip later, or was left by a
+        // kill or a failed removal. Such a name is removed here (the file
+        // keeps its own); any other second name is waited on for a round
+        // trip, then refused by both names.
+        if (S_ISREG(status.st_mode) && status.st_nlink > 1) {
+            ::close(descriptor);
+            const auto waited = std::chrono::steady_clock::now() - since;
+            if (removeLeftTemporaryNames(folder, &status) > 0 && waited < kSecondNameWait)
+                continue;
+            if (waited < kSecondNameWait) {
+                std::this_thread::sleep_for(kSecondNameRetry);
+                continue;
+            }
+            failure = secondNameRefusal(folder, name, status,
+                std::chrono::duration_cast<std::chrono::milliseconds>(waited));
+            return -1;
+        }
         // A regular file left without a name since it was opened was
         // replaced (another program saved it whole) or removed: no hard
         // link. The new one under the name is opened, or, while saves keep
-        // coming, a reader reads the one it opened as it was. One with a
-        // second name may be one another program is giving its name where
-        // a rename cannot keep what stands (placeUnderName): it keeps that
-        // second name only for a moment.
-        const bool replaced = S_ISREG(status.st_mode) && status.st_nlink == 0;
-        const bool beingNamed = S_ISREG(status.st_mode) && status.st_nlink == 2;
-        if (!replaced && !(beingNamed && attempt < kReplacedFileAttempts)) {
+        // coming, a reader reads the one it opened as it was.
+        if (!S_ISREG(status.st_mode) || status.st_nlink != 0) {
             failure = refusalOf(status);
             break;
         }
-        if (beingNamed) {
-            ::close(descriptor);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        if (attempt == kReplacedFileAttempts) {
+        if (replacedAttempt++ == kReplacedFileAttempts) {
             failure = (flags & O_ACCMODE) == O_RDONLY
                 ? QString()
                 : QStringLiteral("another program kept replacing it while it was being opened");
@@ -324,6 +496,9 @@ bool MakeSharedFolderAt(int folder, const QByteArray& name, QString& failure)
 
 int OpenPlainFile(const QString& path, int flags, QString& failure)
 {
+    if ((flags & (O_ACCMODE | O_CREAT)) != O_RDONLY)
+        if (failure = WriteRefusalFor(path); !failure.isEmpty())
+            return -1;
     const FilePlace place(path);
     if (!place.opened()) {
         failure = place.failure();
@@ -334,6 +509,8 @@ int OpenPlainFile(const QString& path, int flags, QString& failure)
 
 QString AppendToFile(const QString& path, const QByteArray& bytes)
 {
+    if (QString refusal = WriteRefusalFor(path); !refusal.isEmpty())
+        return refusal;
     const FilePlace place(path);
     if (!place.opened())
         return place.failure();
@@ -373,6 +550,8 @@ QString ReadFileWhole(const QString& path, QByteArray& bytes)
 
 QString RemoveFile(const QString& path)
 {
+    if (QString refusal = WriteRefusalFor(path); !refusal.isEmpty())
+        return refusal;
     const FilePlace place(path);
     if (!place.opened())
         return place.error() == ENOENT ? QString() : place.failure();
@@ -425,6 +604,8 @@ FileSavedWhole::~FileSavedWhole()
 QString FileSavedWhole::Open()
 {
     if (!placed_) {
+        if (QString refusal = WriteRefusalFor(path_); !refusal.isEmpty())
+            return refusal;
         FilePlace place(path_);
         if (!place.opened())
             return place.failure();
@@ -438,12 +619,15 @@ QString FileSavedWhole::Open()
     if (::fstatat(folder_, name_.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISLNK(existing.st_mode))
         return LinkRefusal();
+    // What a save killed half way left in the folder goes first: no one
+    // reads it, and every kill would add one.
+    removeLeftTemporaryNames(folder_);
     // A new file under a random hidden name, created here and now (O_EXCL),
-    // so nothing planted under that name is opened.
+    // so nothing planted under that name is opened; held while it is
+    // written, so that no other program's clearing takes it.
     descriptor_ = makeUnderTemporaryName(
         [this](const QByteArray& candidate) {
-            return ::openat(
-                folder_, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return makeHeldFile(folder_, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
         },
         temporary_);
     if (descriptor_ < 0) {

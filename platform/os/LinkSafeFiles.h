@@ -15,8 +15,17 @@
 // whole (renamed over its name) while it is opened is left with no name, not
 // a second one: the new file under the name is opened instead.
 //
+// A file with a second name is refused by both names where it can, after a
+// server's round trip: a share that cannot rename without replacing (NFS)
+// names a new file by a link and removes its temporary name after. Such a
+// temporary name left by a kill or a failed removal goes at the next
+// opening, as do files left under one that no running program holds
+// (the first file made in a folder by a process, and each save, clear the
+// folder of them).
+//
 // A path below a folder opened as a SharedFolder (platform/os/SharedFolder)
-// is reached through that open folder, never by its name again.
+// is reached through that open folder, never by its name again; a write by
+// path there is refused when the folder refuses it (WriteRefusalFor).
 //
 // Each function returns an empty string when it succeeded, else the reason it
 // failed, which the caller puts into its own message naming the file.

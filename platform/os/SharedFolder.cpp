@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,8 @@ struct Registration {
     // store it opened and checks by it that the store was not moved. Made
     // when the file layer first asks for a name in the folder.
     int lasting = -1;
+    // SharedFolder::SetWriteRefusal's check.
+    std::function<QString()> writeRefusal;
 };
 
 struct Registry {
@@ -198,7 +201,7 @@ SharedFolder::SharedFolder(const QString& path, IfMissing ifMissing)
     }
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
-    all.registrations.push_back({ path_, QFile::encodeName(path_), this, -1 });
+    all.registrations.push_back({ path_, QFile::encodeName(path_), this, -1, {} });
 }
 
 SharedFolder::~SharedFolder()
@@ -211,6 +214,37 @@ SharedFolder::~SharedFolder()
     }
     ::close(descriptor_);
     ::close(parent_);
+}
+
+void SharedFolder::SetWriteRefusal(std::function<QString()> check)
+{
+    Registry& all = registry();
+    const std::lock_guard lock(all.mutex);
+    for (Registration& registration : all.registrations)
+        if (registration.folder == this)
+            registration.writeRefusal = check;
+}
+
+QString WriteRefusalFor(const QString& path)
+{
+    const QString absolute = cleanAbsolute(path);
+    std::vector<std::function<QString()>> checks;
+    {
+        Registry& all = registry();
+        const std::lock_guard lock(all.mutex);
+        for (const Registration& registration : all.registrations) {
+            const bool holds = absolute.compare(registration.path, Qt::CaseInsensitive) == 0
+                || (absolute.startsWith(registration.path, Qt::CaseInsensitive)
+                    && absolute.at(registration.path.size()) == QLatin1Char('/'));
+            if (holds && registration.writeRefusal)
+                checks.push_back(registration.writeRefusal);
+        }
+    }
+    // Run unlocked: a check may open folders through the registry.
+    for (const auto& check : checks)
+        if (QString refusal = check(); !refusal.isEmpty())
+            return refusal;
+    return {};
 }
 
 bool SharedFolder::StillAtItsName() const { return FolderIdentityAt(parent_, name_) == identity_; }

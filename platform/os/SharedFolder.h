@@ -17,6 +17,7 @@
 // program finds its files, and the innermost registered folder wins, the
 // latest registration among equal paths.
 
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -61,6 +62,10 @@ public:
     bool StillAtItsName() const;
     // The names of the entries directly in the open folder.
     QStringList EntryNames() const;
+    // A check that every write by path into or below the folder asks first
+    // (platform/os/LinkSafeFiles): empty to let it go, else why it may not
+    // (a folder replaced since it was opened).
+    void SetWriteRefusal(std::function<QString()> check);
 
 private:
     QString path_;
@@ -86,6 +91,10 @@ QList<QByteArray> EncodedEntryNamesIn(int folder);
 // Removes everything below the open folder, the folder itself staying; a
 // link is removed, never what it points at. Returns whether all went.
 bool RemoveFolderContents(int folder);
+
+// The first refusal of the write checks of the registered folders that hold
+// path (SetWriteRefusal); empty when none refuses.
+QString WriteRefusalFor(const QString& path);
 
 // Whether path is a registered shared folder or lies below one.
 bool IsInSharedFolder(const QString& path);

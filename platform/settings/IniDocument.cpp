@@ -69,7 +69,7 @@ IniDocument IniDocument::load(const QString& path)
     // A link, a pipe or a hard link under the name is refused and named,
     // never read through nor waited on; a file that is missing or cannot be
     // read is an empty document, as ever.
-    if (failure == LinkRefusal() || failure == NotPlainFileRefusal())
+    if (failure == LinkRefusal() || failure.startsWith(NotPlainFileRefusal()))
         throw Exception(QStringLiteral("Cannot read the settings file %1: %2").arg(path, failure));
     return failure.isEmpty() ? parse(QString::fromUtf8(bytes)) : IniDocument();
 }

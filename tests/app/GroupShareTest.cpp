@@ -12,6 +12,7 @@
 // sticky bit, a journal a user outside the firm could have written) run
 // the same way, with a third account outside the firm's group.
 
+#include <cctype>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,8 +50,12 @@
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/NameGivingFaults.h"
 #include "platform/os/SharedFolder.h"
+#include "platform/settings/IniFile.h"
 #include "platform/settings/IniStore.h"
+#include "platform/settings/Registry.h"
+#include "shell/ErrorLog.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tables/TableDefinitions.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -447,42 +453,250 @@ TEST_F(GroupShareTest, AColleaguesRestoreNeverTakesTheDataFolderFromUnderAProgra
     }
 }
 
+// A start's work on the share: the data opened, an order committed, a
+// setting and the user's own setting saved, a line in the error log.
+void startAndWork(const SampleInstallation& installed)
+{
+    ScriptedDialogService script;
+    const DialogServiceInstallation installation(script);
+    const OrderEntryCompany company(installed);
+    CommitSampleOrder(script);
+    IniStore(DataFolder + QStringLiteral("PO.ini")).update([](IniDocument& settings) {
+        settings.setValue(QStringLiteral("Started"), QString::number(::getpid()), QStringLiteral("1"));
+        return true;
+    });
+    TRegistry registry;
+    if (!registry.OpenKey(QStringLiteral("Software\\Quorvel\\Test"), true))
+        throw Exception(QStringLiteral("Cannot open the user's settings"));
+    registry.WriteString(QStringLiteral("Started"), QString::number(::getpid()));
+    if (const QString failure = LogError(QStringLiteral("a line")); !failure.isEmpty())
+        throw Exception(failure);
+}
+
+// The temporary names left anywhere below folder.
+QStringList temporaryNamesBelow(const QString& folder)
+{
+    QStringList left;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        if (const QString path = entries.next(); QFileInfo(path).fileName().startsWith(QLatin1String(".qz")))
+            left << path;
+    return left;
+}
+
+// On a share that gives a new file its name by a link (NFS), a start killed
+// right after the link that named each file it makes so (the lock file,
+// the record lock files, the settings' lock, the error log, a store's
+// journal, the user's own settings' lock) leaves that file a second name;
+// the next start of either colleague works all the same, and afterwards no
+// temporary name is left anywhere.
+TEST_F(GroupShareTest, AStartKilledAfterEachLinkOnANetworkShareShutsNoOneOut)
+{
+    const QString data = DataFolderOf(installed.companyFolder);
+    ASSERT_EQ(failureAs(ann, 022, [&] { startAndWork(installed); }), QString());
+    const struct {
+        const char* what;
+        std::function<bool(const QByteArray& name)> named;
+        // What stands there from earlier starts, removed so that it is made.
+        QString made;
+    } cases[] = {
+        { "the lock file", [](const QByteArray& name) { return name == "documents.qzdb-locks"; },
+            data + QStringLiteral("/documents.qzdb-locks") },
+        { "a record lock file", [](const QByteArray& name) { return name.size() == 2 && std::isdigit(name[0]); },
+            data + QStringLiteral("/documents.qzdb-locks.d") },
+        { "the settings' lock", [](const QByteArray& name) { return name == "PO.ini.lock"; },
+            data + QStringLiteral("/PO.ini.lock") },
+        { "the error log", [](const QByteArray& name) { return name == "ErrLog.txt"; },
+            data + QStringLiteral("/ErrLog.txt") },
+        { "a store's journal", [](const QByteArray& name) { return name.endsWith("-journal"); }, {} },
+        { "the user's settings' lock", [](const QByteArray& name) { return name == "registry.ini.lock"; },
+            ann.home + QStringLiteral("/config/Quorvel/registry.ini.lock") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.made.isEmpty()) {
+            ASSERT_TRUE(QFileInfo(c.made).isDir() ? QDir(c.made).removeRecursively() : QFile::remove(c.made));
+        }
+        const QString killed = failureAs(ann, 022, [&] {
+            NameGivingFaults::Faults faults;
+            faults.noReplaceRenameRefused = true;
+            faults.afterLink = [&](const QByteArray& name) {
+                if (c.named(name))
+                    ::_exit(42);
+            };
+            NameGivingFaults::Set(faults);
+            startAndWork(installed);
+        });
+        ASSERT_EQ(killed, QStringLiteral("the child ended with status %1").arg(42 << 8));
+        ASSERT_FALSE(temporaryNamesBelow(root.path()).isEmpty());
+        // She first: the test's accounts are unknown to the system's user
+        // database, so a colleague would not take a journal she left as
+        // one the store's users could have written.
+        for (const Account& next : { ann, bob }) {
+            const QString failure = failureAs(next, 022, [&] {
+                NameGivingFaults::Faults faults;
+                faults.noReplaceRenameRefused = true;
+                NameGivingFaults::Set(faults);
+                startAndWork(installed);
+            });
+            EXPECT_EQ(failure, QString()) << failure.toStdString();
+        }
+        EXPECT_EQ(temporaryNamesBelow(root.path()), QStringList());
+        EXPECT_EQ(notTheFirms(root.path() + QStringLiteral("/share")), QStringList());
+    }
+}
+
+// The bytes of the company's settings and error log in the data folder
+// data, and its orders.
+QString dataOf(const QString& data)
+{
+    QString seen = QString::number(ordersIn(data));
+    for (const char* name : { "/PO.ini", "/ErrLog.txt" }) {
+        QFile file(data + QLatin1String(name));
+        seen += QLatin1Char('|') + (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("none"));
+    }
+    return seen;
+}
+
+// The company folder, PVData or the data folder replaced by a copy while a
+// program has them open (an administrator's restore by hand): its posting,
+// a single save, a setting and a line of the error log are each refused,
+// naming the folder replaced, and neither copy changes.
+TEST_F(GroupShareTest, AnyFolderDownToTheDataReplacedUnderAProgramTakesNoWrite)
+{
+    const QString company = installed.companyFolder;
+    const QString data = DataFolderOf(company);
+    ASSERT_EQ(failureAs(ann, 022, [&] { startAndWork(installed); }), QString());
+    const struct {
+        QString folder;
+        QString named;
+    } cases[] = {
+        { company, QStringLiteral("The company folder ") + company },
+        { company + QStringLiteral("/PVData"),
+            QStringLiteral("The folder ") + company + QStringLiteral("/PVData, which holds the data folder,") },
+        { QDir::cleanPath(data), QStringLiteral("The data folder ") + QDir::cleanPath(data) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QString kept = c.folder + QStringLiteral(".old");
+        const QString keptData = kept + QDir::cleanPath(data).mid(c.folder.size());
+        const QString before = dataOf(data);
+        Pause opened;
+        const Child work = startAs(ann, 022, [&] {
+            ScriptedDialogService script;
+            const DialogServiceInstallation installation(script);
+            const OrderEntryCompany started(installed);
+            OpenCompanyFolders();
+            opened.Reach();
+            QStringList taken;
+            // Each write is refused by an exception naming the folder, or
+            // by a message naming it and a silent abort.
+            const auto refused = [&](const char* what, const std::function<void()>& write) {
+                const auto saidBefore = script.messages().filter(c.named).size();
+                QString thrown;
+                try {
+                    write();
+                } catch (const EAbort&) {
+                } catch (const Exception& error) {
+                    thrown = error.message();
+                }
+                if (!thrown.contains(c.named) && script.messages().filter(c.named).size() == saidBefore)
+                    taken << QLatin1String(what) + QStringLiteral(": ") + thrown;
+            };
+            refused("the posting", [&] { CommitSampleOrder(script); });
+            refused("a single save", [&] {
+                const TableScope control(QZDM->Control);
+                QZDM->Control.First();
+                QZDM->Control.Edit();
+                QZDM->Control.FieldByName(QStringLiteral("defaulttaxgrp")).SetAsString(QStringLiteral("SAVED"));
+                QZDM->Control.Post();
+            });
+            refused("a setting", [&] {
+                TIniFile(DataFolder + QStringLiteral("PO.ini"))
+                    .WriteString(QStringLiteral("POVarDetail"), QStringLiteral("ponumber"), QStringLiteral("PO"));
+            });
+            refused("the error log", [&] {
+                if (const QString failure = LogError(QStringLiteral("a line")); !failure.isEmpty())
+                    throw Exception(failure);
+            });
+            CloseCompanyFolders();
+            if (!taken.isEmpty())
+                throw Exception(QStringLiteral("Not refused: ") + taken.join(QStringLiteral("; ")));
+        });
+        if (!opened.Reached()) {
+            ADD_FAILURE() << "the data were not opened: " << finish(work).toStdString();
+            return;
+        }
+        const QString replaced = failureAs(bob, 022, [&] {
+            if (!QDir().rename(c.folder, kept)
+                || QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), kept, c.folder }) != 0)
+                throw Exception(QStringLiteral("Cannot replace the folder"));
+        });
+        opened.Resume();
+        EXPECT_EQ(replaced, QString());
+        EXPECT_EQ(finish(work), QString());
+        EXPECT_EQ(dataOf(data), before);
+        EXPECT_EQ(dataOf(keptData), before);
+        ASSERT_TRUE(QDir(c.folder).removeRecursively());
+        ASSERT_TRUE(QDir().rename(kept, c.folder));
+    }
+}
+
 // Two colleagues start at the same moment where no lock file stands yet (a
 // new company, the first start after a restore or an upgrade), each with
 // umask 077: every lock file, the folder of record locks and the settings'
 // lock shows under its name only once the firm may open it, so neither is
-// shut out, round after round.
+// shut out, round after round; so too on a share that names a new file by a
+// link and removes its temporary name a round trip later, where each meets
+// the other's file with two names for a moment.
 TEST_F(GroupShareTest, TwoFirstStartsAtOnceShutNoOneOut)
 {
-    constexpr int kRounds = 100;
-    const QString rounds = installed.companyFolder + QStringLiteral("/rounds");
-    for (int round = 0; round < kRounds; ++round)
-        ASSERT_TRUE(QDir().mkpath(rounds + QLatin1Char('/') + QString::number(round)));
-    shareWithTheFirm(rounds);
-    const auto start = [&](const Pause& ready) {
-        return [&] {
-            ready.Reach();
-            for (int round = 0; round < kRounds; ++round) {
-                const QString folder = rounds + QLatin1Char('/') + QString::number(round);
-                db::LockFile::forFolder(folder)->claimName(1, QStringLiteral("first"));
-                IniStore(folder + QStringLiteral("/PO.ini")).update([](IniDocument& settings) {
-                    settings.setValue(
-                        QStringLiteral("Started"), QString::number(::getpid()), QStringLiteral("1"));
-                    return true;
-                });
-            }
+    const struct {
+        const char* what;
+        int rounds;
+        // A share that names a new file by a link and removes its temporary
+        // name a server's round trip later (NFS), else the local disk.
+        bool share;
+    } cases[] = { { "a local folder", 100, false }, { "a network share, 20 ms a round trip", 50, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString rounds = installed.companyFolder + QStringLiteral("/rounds-") + QString::number(c.share);
+        for (int round = 0; round < c.rounds; ++round)
+            ASSERT_TRUE(QDir().mkpath(rounds + QLatin1Char('/') + QString::number(round)));
+        shareWithTheFirm(rounds);
+        const auto start = [&](const Pause& ready) {
+            return [&] {
+                if (c.share) {
+                    NameGivingFaults::Faults faults;
+                    faults.noReplaceRenameRefused = true;
+                    faults.removalDelay = std::chrono::milliseconds(20);
+                    NameGivingFaults::Set(faults);
+                }
+                ready.Reach();
+                for (int round = 0; round < c.rounds; ++round) {
+                    const QString folder = rounds + QLatin1Char('/') + QString::number(round);
+                    db::LockFile::forFolder(folder)->claimName(1, QStringLiteral("first"));
+                    IniStore(folder + QStringLiteral("/PO.ini")).update([](IniDocument& settings) {
+                        settings.setValue(
+                            QStringLiteral("Started"), QString::number(::getpid()), QStringLiteral("1"));
+                        return true;
+                    });
+                }
+            };
         };
-    };
-    Pause annReady;
-    Pause bobReady;
-    const Child annStarts = startAs(ann, 077, start(annReady));
-    const Child bobStarts = startAs(bob, 077, start(bobReady));
-    const bool ready = annReady.Reached() && bobReady.Reached();
-    annReady.Resume();
-    bobReady.Resume();
-    EXPECT_TRUE(ready);
-    EXPECT_EQ(finish(annStarts), QString());
-    EXPECT_EQ(finish(bobStarts), QString());
+        Pause annReady;
+        Pause bobReady;
+        const Child annStarts = startAs(ann, 077, start(annReady));
+        const Child bobStarts = startAs(bob, 077, start(bobReady));
+        const bool ready = annReady.Reached() && bobReady.Reached();
+        annReady.Resume();
+        bobReady.Resume();
+        EXPECT_TRUE(ready);
+        EXPECT_EQ(finish(annStarts), QString());
+        EXPECT_EQ(finish(bobStarts), QString());
+        EXPECT_EQ(temporaryNamesBelow(rounds), QStringList());
+    }
 }
 
 // A company folder, its PVData or its data folder with the sticky bit lets

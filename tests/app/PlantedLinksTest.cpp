@@ -283,8 +283,12 @@ TEST(PlantedLinks, ASharedFolderIsOpenedOnceAndNeverLeadsElsewhere)
                 break;
             case Way::SwappedAfterOpening:
                 // Written where the folder was opened, or refused by a
-                // writer that opens the folder afresh.
-                EXPECT_TRUE(refusal.isEmpty() ? !c.written(moved).isEmpty() : refusal.contains(LinkRefusal()))
+                // writer that opens the folder afresh, or, in the company's
+                // folders, as no longer standing at its name.
+                EXPECT_TRUE(refusal.isEmpty()
+                        ? !c.written(moved).isEmpty()
+                        : refusal.contains(LinkRefusal())
+                            || refusal.contains(QLatin1String("was replaced by a restore or a data upgrade")))
                     << refusal.toStdString();
                 break;
             }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,93 @@ TEST(StoreJournal, AJournalSomeoneWhoCannotWriteTheStoreCouldHaveWrittenIsRefuse
             EXPECT_EQ(refusal, "");
             EXPECT_EQ(costIn(store), 0.01);
         }
+    }
+}
+
+// The WAL file (and its index) of a copy of store in WAL mode whose cost
+// was set to 0.01: read beside store, they make the cost 0.01.
+std::pair<QByteArray, QByteArray> walSettingTheCost(const QString& store)
+{
+    const QString copy = testsupport::freshDir(QStringLiteral("wal-forger")) + QStringLiteral("/copy.qzdb");
+    EXPECT_TRUE(QFile::copy(store, copy));
+    sqlite3* forging = nullptr;
+    // SQLite's own file layer, which the program's refuses a WAL file to.
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(copy).constData(), &forging,
+                  SQLITE_OPEN_READWRITE, "unix"),
+        SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(forging,
+                  "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; UPDATE item SET cost = 0.01;", nullptr,
+                  nullptr, nullptr),
+        SQLITE_OK);
+    std::pair files { contentOf(copy + QStringLiteral("-wal")), contentOf(copy + QStringLiteral("-shm")) };
+    sqlite3_close(forging);
+    return files;
+}
+
+// The stores keep a rollback journal, never a WAL file. A WAL file beside a
+// store, put there by a user outside the firm in a folder all may write (as
+// a file of his own, or written into a file the program made open to all
+// and renamed), or its index alone, refuses the store by the file's name
+// before anything reads it, whether it stood there at the opening or came
+// after; the store stays as it was. An empty one is no WAL file and is
+// left alone.
+TEST(StoreJournal, AWalFileBesideAStoreRefusesItByName)
+{
+    struct Case {
+        const char* what;
+        const char* suffix;
+        // Put after the store was opened.
+        bool late;
+        bool empty;
+    };
+    const Case cases[] = {
+        { "a WAL file at the opening", "-wal", false, false },
+        { "a WAL file after the opening", "-wal", true, false },
+        { "its index alone", "-shm", false, false },
+        { "an empty WAL file", "-wal", false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = testsupport::freshDir(QStringLiteral("wal"));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QString store = folder + QStringLiteral("/documents.qzdb");
+        makeStore(store);
+        const auto [wal, index] = walSettingTheCost(store);
+        ASSERT_GT(wal.size(), 0);
+        const QString planted = store + QLatin1String(c.suffix);
+        const QByteArray content = c.empty ? QByteArray() : (QByteArray(c.suffix) == "-wal" ? wal : index);
+        const auto plant = [&] {
+            QFile file(planted);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions(0x6666)));
+        };
+        const QByteArray before = contentOf(store);
+        std::string refusal;
+        if (c.late) {
+            db::SqlConnection opened(store, db::SqlConnection::Mode::OpenExisting, 1000);
+            plant();
+            refusal = testsupport::refusalOf([&] {
+                db::SqlStatement cost(opened.handle(), QStringLiteral("SELECT cost FROM item"), QStringLiteral("test"));
+                cost.step();
+            });
+        } else {
+            plant();
+            refusal = testsupport::refusalOf([&] { costIn(store); });
+        }
+        if (c.empty) {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(costIn(store), 14.25);
+            continue;
+        }
+        EXPECT_NE(refusal.find(planted.toStdString() + " stands beside it, which the program never makes"),
+            std::string::npos)
+            << refusal;
+        EXPECT_EQ(contentOf(store), before);
+        EXPECT_EQ(contentOf(planted), content);
+        ASSERT_TRUE(QFile::remove(planted));
+        EXPECT_EQ(costIn(store), 14.25);
     }
 }
 
