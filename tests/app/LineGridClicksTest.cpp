@@ -534,10 +534,12 @@ void placeForTheEnd(const std::string& visit, QMdiArea& area, TDBGrid& lines)
         QApplication::processEvents();
     }
     QScrollBar* across = view.horizontalScrollBar();
-    if (visit == "end, wide grid")
+    if (visit == "end, wide grid") {
         ASSERT_GT(across->maximum(), 0) << "the line grid is no wider than its window";
-    if (visit == "end")
+    }
+    if (visit == "end") {
         ASSERT_EQ(across->maximum(), 0) << "the line grid is wider than its window";
+    }
     QScrollBar* down = view.verticalScrollBar();
     down->setValue(down->maximum());
     QApplication::processEvents();
