@@ -25,8 +25,6 @@ namespace {
     constexpr int kRecordShift = 40;
     constexpr qint64 kMaxRecordId = (qint64(1) << kRecordShift) - 1;
 
-    constexpr int kShardFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
     qint64 recordOffset(qint64 fileId, qint64 recordId) { return (fileId << kRecordShift) + recordId; }
     qint64 fileOf(qint64 offset) { return offset >> kRecordShift; }
     qint64 recordOf(qint64 offset) { return offset & kMaxRecordId; }
@@ -136,7 +134,7 @@ int LockFile::shard(int index) const
     if (descriptor >= 0)
         return descriptor;
     if (shardFolder_ < 0) {
-        shardFolder_ = ::openat(folder_, DatabaseFolder::kRecordLockFolder, kShardFolderFlags);
+        shardFolder_ = OpenSharedFolderAt(folder_, DatabaseFolder::kRecordLockFolder);
         if (shardFolder_ < 0 && errno == ENOENT) {
             // Every workstation makes its lock files in it: open to whom the
             // data folder gives a new file.
@@ -144,7 +142,7 @@ int LockFile::shard(int index) const
             MakeSharedFolderAt(folder_, DatabaseFolder::kRecordLockFolder, failure);
             if (!failure.isEmpty())
                 failLockFile(failure, path_, DatabaseFolder::kRecordLockFolder);
-            shardFolder_ = ::openat(folder_, DatabaseFolder::kRecordLockFolder, kShardFolderFlags);
+            shardFolder_ = OpenSharedFolderAt(folder_, DatabaseFolder::kRecordLockFolder);
         }
         if (shardFolder_ < 0)
             failLockFile(errno, path_, DatabaseFolder::kRecordLockFolder);

@@ -85,8 +85,10 @@ constexpr qsizetype kTemporaryDigits = 13;
 QByteArray temporaryName()
 {
     // Short and owing nothing to the file's own name: a name near the
-    // system's longest must still leave room for it.
-    return kTemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    // system's longest must still leave room for it. Drawn from the system,
+    // not a generator a forked process shares with its parent: two
+    // programs drawing the same names would remove each other's files.
+    return kTemporaryPrefix + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
 }
 
 // Whether name is one temporaryName() gives.
@@ -457,9 +459,44 @@ int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& fail
     return descriptor;
 }
 
+namespace {
+
+constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Whether the folder open at descriptor, in the open folder parent, may
+// still be waiting for the mode its maker gives it: another user's folder
+// lacking what a folder made there gets for the group or for all.
+bool awaitsItsMode(int descriptor, int parent)
+{
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0 || status.st_uid == ::geteuid())
+        return false;
+    const SharedFileMode given = NewFileModeIn(parent);
+    return (status.st_mode & given.mode) != given.mode
+        || (given.group != gid_t(-1) && status.st_gid != given.group);
+}
+
+}
+
+int OpenSharedFolderAt(int parent, const QByteArray& name)
+{
+    const auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        const int opened = ::openat(parent, name.constData(), kOpenFolderFlags);
+        const bool waited = std::chrono::steady_clock::now() - since >= kSecondNameWait;
+        if (opened < 0 && (errno != EACCES || waited))
+            return -1;
+        if (opened >= 0) {
+            if (waited || !awaitsItsMode(opened, parent))
+                return opened;
+            ::close(opened);
+        }
+        std::this_thread::sleep_for(kSecondNameRetry);
+    }
+}
+
 bool MakeSharedFolderAt(int folder, const QByteArray& name, QString& failure)
 {
-    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     failure.clear();
     QByteArray temporary;
     if (makeUnderTemporaryName(
@@ -469,7 +506,7 @@ bool MakeSharedFolderAt(int folder, const QByteArray& name, QString& failure)
         failure = reasonOf(errno);
         return false;
     }
-    int made = ::openat(folder, temporary.constData(), kFolderFlags);
+    int made = ::openat(folder, temporary.constData(), kOpenFolderFlags);
     failure = made < 0 ? reasonOf(errno) : GiveNewFolderMode(made, folder);
     bool placed = failure.isEmpty() && placeUnderName(folder, temporary, name, false) == 0;
     const int error = errno;
@@ -481,7 +518,7 @@ bool MakeSharedFolderAt(int folder, const QByteArray& name, QString& failure)
         // A file system that renames only over what stands (a network
         // share): made under its name and opened up at once.
         placed = ::mkdirat(folder, name.constData(), 0700) == 0;
-        made = placed ? ::openat(folder, name.constData(), kFolderFlags) : -1;
+        made = placed ? ::openat(folder, name.constData(), kOpenFolderFlags) : -1;
         if (placed)
             failure = made < 0 ? reasonOf(errno) : GiveNewFolderMode(made, folder);
         else if (errno != EEXIST)

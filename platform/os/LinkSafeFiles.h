@@ -97,6 +97,14 @@ int OpenPlainFileAt(int folder, const QByteArray& name, int flags, QString& fail
 // stands at the name already, else with failure set.
 bool MakeSharedFolderAt(int folder, const QByteArray& name, QString& failure);
 
+// Opens the folder name in the open folder parent, never through a link.
+// Where a share cannot rename without replacing, a colleague's program
+// makes a new folder under its name and gives it its mode a moment later
+// (MakeSharedFolderAt): a folder of another user's shut to this one, or
+// lacking what the rule gives, is looked at again for a server's round
+// trip. The descriptor, or -1 with errno set.
+int OpenSharedFolderAt(int parent, const QByteArray& name);
+
 // A file saved as SaveFileWhole saves one, for content written piece by
 // piece: Open() makes the new file beside path, Device() writes it, and
 // Commit() puts it on disk and gives it path's name, through the open folder

@@ -216,7 +216,7 @@ int OpenedImportFile::makeProbe(QByteArray& probe) const
 {
     // A name of its own, short whatever the file's name: a file whose name
     // takes the most a folder allows has room for nothing more.
-    probe = ".probe." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    probe = ".probe." + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     return ::openat(folder_, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 

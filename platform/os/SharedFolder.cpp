@@ -180,7 +180,7 @@ SharedFolder::SharedFolder(const QString& path, IfMissing ifMissing)
         }
         name_ = spellings.first();
         path_ = (parentPath == QLatin1String("/") ? QString() : parentPath) + QLatin1Char('/') + name_;
-        descriptor_ = ::openat(parent_, QFile::encodeName(name_).constData(), kFolderFlags);
+        descriptor_ = OpenSharedFolderAt(parent_, QFile::encodeName(name_));
         if (descriptor_ < 0) {
             const int error = errno;
             struct stat status { };
