@@ -532,11 +532,12 @@ void ReceiptPosting::CheckOrderLinesAgree()
     OpenReceiptTable(documents, "recdetail", "recnumber;ponumber");
     documents.SetRange({ receipt }, { receipt });
     TtbTable& lines = tables_->orderLines;
+    std::map<QString, DocumentReceiptLines> receiptLines = ReadReceiptLinesByDocument(QZDM->KQDATA, receipt);
     for (documents.First(); !documents.Eof(); documents.Next()) {
         if (fieldOf(documents, "potype").AsInteger() == kReturnAuthorityDocument)
             continue;
         const QString order = text(documents, "ponumber").trimmed();
-        DocumentReceiptLines held = ReadDocumentReceiptLines(QZDM->KQDATA, receipt, order);
+        DocumentReceiptLines held = std::move(receiptLines[order.toUpper()]);
         double received = 0;
         for (const auto& entry : held)
             received += entry.second.value;

@@ -52,6 +52,29 @@ void assign(TField& field, const QVariant& value)
 
 }
 
+namespace {
+
+ReceiptLineHeld heldOf(TtbTable& lines)
+{
+    ReceiptLineHeld line;
+    line.line = fieldOf(lines, "poline").AsLargeInt();
+    line.quantity = number(lines, "qtyreceived");
+    line.value = number(lines, "valuereceived");
+    line.rate = number(lines, "recrate");
+    line.complete = fieldOf(lines, "complete").AsBoolean();
+    line.toSite = fieldOf(lines, "receivedtosite").AsBoolean();
+    line.uom = text(lines, "recuom");
+    line.conversion = number(lines, "recconvfact");
+    line.stockingUnits = number(lines, "recqtyinsum");
+    line.retention = number(lines, "retentionamt");
+    line.tax = number(lines, "taxamount");
+    line.condition = fieldOf(lines, "reccondition").AsInteger();
+    line.noted = text(lines, "notes") > QLatin1String(" ");
+    return line;
+}
+
+}
+
 DocumentReceiptLines ReadDocumentReceiptLines(
     TtbDatabase& database, const QString& receipt, const QString& document)
 {
@@ -62,23 +85,22 @@ DocumentReceiptLines ReadDocumentReceiptLines(
     OpenReceiptTable(lines, "rectrans", "recnumber;ponumber");
     const QVariantList key { receipt.trimmed(), document.trimmed() };
     lines.SetRange(key, key);
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        ReceiptLineHeld line;
-        line.line = fieldOf(lines, "poline").AsLargeInt();
-        line.quantity = number(lines, "qtyreceived");
-        line.value = number(lines, "valuereceived");
-        line.rate = number(lines, "recrate");
-        line.complete = fieldOf(lines, "complete").AsBoolean();
-        line.toSite = fieldOf(lines, "receivedtosite").AsBoolean();
-        line.uom = text(lines, "recuom");
-        line.conversion = number(lines, "recconvfact");
-        line.stockingUnits = number(lines, "recqtyinsum");
-        line.retention = number(lines, "retentionamt");
-        line.tax = number(lines, "taxamount");
-        line.condition = fieldOf(lines, "reccondition").AsInteger();
-        line.noted = text(lines, "notes") > QLatin1String(" ");
-        held.emplace(fieldOf(lines, "polineno").AsLargeInt(), line);
-    }
+    for (lines.First(); !lines.Eof(); lines.Next())
+        held.emplace(fieldOf(lines, "polineno").AsLargeInt(), heldOf(lines));
+    return held;
+}
+
+std::map<QString, DocumentReceiptLines> ReadReceiptLinesByDocument(TtbDatabase& database, const QString& receipt)
+{
+    std::map<QString, DocumentReceiptLines> held;
+    if (receipt.trimmed().isEmpty())
+        return held;
+    TtbTable lines(&database);
+    OpenReceiptTable(lines, "rectrans", "recnumber;ponumber");
+    lines.SetRange({ receipt.trimmed() }, { receipt.trimmed() });
+    for (lines.First(); !lines.Eof(); lines.Next())
+        held[text(lines, "ponumber").trimmed().toUpper()].emplace(
+            fieldOf(lines, "polineno").AsLargeInt(), heldOf(lines));
     return held;
 }
 

@@ -37,6 +37,10 @@ using DocumentReceiptLines = std::multimap<qint64, ReceiptLineHeld>;
 DocumentReceiptLines ReadDocumentReceiptLines(
     TtbDatabase& database, const QString& receipt, const QString& document);
 
+// Every line of the receipt, read at once, by its document (trimmed, in
+// capitals) and then as ReadDocumentReceiptLines gives them.
+std::map<QString, DocumentReceiptLines> ReadReceiptLinesByDocument(TtbDatabase& database, const QString& receipt);
+
 // The first receipt line of lines for line number, or nullptr.
 const ReceiptLineHeld* HeldFor(const DocumentReceiptLines& lines, qint64 number);
 
