@@ -387,9 +387,10 @@ void ReceiptDocuments::LoadEveryDocumentsLines()
     OpenReceiptTable(orderLines, "podetail", "ponumber;polineno");
     TtbTable returnLines(&database);
     OpenReceiptTable(returnLines, "radetail", "ranumber");
+    std::map<QString, DocumentReceiptLines> receiptLines = ReadReceiptLinesByDocument(database, receipt);
     for (documents.First(); !documents.Eof(); documents.Next()) {
         const QString number = text(documents, "ponumber").trimmed();
-        const DocumentReceiptLines held = ReadDocumentReceiptLines(database, receipt, number);
+        const DocumentReceiptLines held = std::move(receiptLines[number.toUpper()]);
         const bool isReturn = fieldOf(documents, "potype").AsInteger() == kReturnAuthorityDocument;
         TtbTable& lines = isReturn ? returnLines : orderLines;
         lines.SetRange({ number }, { number });
