@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -118,6 +119,62 @@ long residentKb()
     return resident * 4;
 }
 
+// What a read of the table gives: the records read and the sum of their
+// amounts, with the other fields a reader took (lengths of text, numbers,
+// days) summed apart. Every amount is a multiple of 0.25 far below 2^50,
+// so the sums are exact and compare equal whatever their order.
+struct ReadTotals {
+    int rows = 0;
+    double amount = 0;
+    qint64 fields = 0;
+    bool operator==(const ReadTotals&) const = default;
+};
+
+// The totals a read of the records whose number i passes `wanted` must
+// give, from the fixture's own values; `allFields` adds every field, as
+// RecordScan reads them, otherwise only the order number's length.
+template <typename Wanted> ReadTotals expectedTotals(Wanted wanted, bool allFields)
+{
+    ReadTotals totals;
+    const QDate day(2024, 1, 1);
+    for (int i = 0; i < kRecords; ++i) {
+        if (!wanted(i))
+            continue;
+        ++totals.rows;
+        totals.amount += i * 0.25;
+        totals.fields += poNumber(i).size();
+        if (allFields)
+            totals.fields += supplier(i).size() + description(i).size() + i % 17 + day.addDays(i % 365).day();
+    }
+    return totals;
+}
+
+void checkRead(benchmark::State& state, const ReadTotals& read, const ReadTotals& expected)
+{
+    if (read != expected)
+        state.SkipWithError("the read gave other records than the table holds");
+}
+
+// Whether the folder holds exactly the records the fixture makes, in the
+// order they were appended.
+bool holdsFixtureRecords(const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& all
+        = sql.cached(QStringLiteral("SELECT %1 FROM \"BENCH.DAT\" ORDER BY \"_qz_rid\"").arg(kColumns));
+    db::StatementScope statement(all);
+    const QDate day(2024, 1, 1);
+    int i = 0;
+    for (; statement->step(); ++i) {
+        if (i == kRecords || textOf(*statement, 0) != poNumber(i) || textOf(*statement, 1) != supplier(i)
+            || statement->columnDouble(2) != i * 0.25 || statement->columnInt(3) != i % 17
+            || textOf(*statement, 4) != description(i)
+            || statement->columnInt(5) != day.addDays(i % 365).toJulianDay())
+            return false;
+    }
+    return i == kRecords;
+}
+
 // --- inserts -----------------------------------------------------------------
 
 void Insert100k_Layer(benchmark::State& state)
@@ -127,6 +184,12 @@ void Insert100k_Layer(benchmark::State& state)
         const QString folder = freshFolder();
         state.ResumeTiming();
         insertThroughLayer(folder);
+        state.PauseTiming();
+        if (!holdsFixtureRecords(folder)) {
+            state.SkipWithError("the table holds other records than were appended");
+            break;
+        }
+        state.ResumeTiming();
     }
 }
 
@@ -137,33 +200,70 @@ void Insert100k_Raw(benchmark::State& state)
         const QString folder = freshFolder();
         state.ResumeTiming();
         insertRaw(folder, kRecords);
+        state.PauseTiming();
+        if (!holdsFixtureRecords(folder)) {
+            state.SkipWithError("the table holds other records than were appended");
+            break;
+        }
+        state.ResumeTiming();
     }
 }
 
 // --- FindKey -------------------------------------------------------------------
 
-std::vector<QString> lookupKeys()
-{
+// 100,000 order numbers drawn at random, and the sum of their records'
+// amounts.
+struct Lookups {
     std::vector<QString> keys;
-    std::mt19937 random(42);
-    for (int i = 0; i < kRecords; ++i)
-        keys.push_back(poNumber(int(random() % kRecords)));
-    return keys;
+    double amount = 0;
+};
+
+const Lookups& lookups()
+{
+    static const Lookups drawn = [] {
+        Lookups l;
+        std::mt19937 random(42);
+        for (int i = 0; i < kRecords; ++i) {
+            const int record = int(random() % kRecords);
+            l.keys.push_back(poNumber(record));
+            l.amount += record * 0.25;
+        }
+        return l;
+    }();
+    return drawn;
+}
+
+// The timed loops of the keyed reads stand apart, so that an instruction
+// count can be toggled on them alone. A key not found adds nothing.
+[[gnu::noinline]] double findKeysLayer(TtbTable& table, TField& amount, const std::vector<QString>& keys)
+{
+    double sum = 0;
+    for (const QString& key : keys)
+        if (table.FindKey({ key }))
+            sum += amount.AsFloat();
+    return sum;
+}
+
+[[gnu::noinline]] double findKeysRaw(db::SqlStatement& find, const std::vector<QString>& keys)
+{
+    double sum = 0;
+    for (const QString& key : keys) {
+        db::StatementScope statement(find);
+        statement->bindString(1, key);
+        if (statement->step())
+            sum += statement->columnDouble(2);
+    }
+    return sum;
 }
 
 void FindKey100k_Layer(benchmark::State& state)
 {
     LayerTable layer(filledFolder());
-    const std::vector<QString> keys = lookupKeys();
+    const Lookups& drawn = lookups();
     TField& amount = layer.table.FieldByName(QStringLiteral("amount"));
-    for (auto _ : state) {
-        double sum = 0;
-        for (const QString& key : keys) {
-            layer.table.FindKey({ key });
-            sum += amount.AsFloat();
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        if (findKeysLayer(layer.table, amount, drawn.keys) != drawn.amount)
+            state.SkipWithError("a keyed read gave another record than its key's");
 }
 
 void FindKey100k_Raw(benchmark::State& state)
@@ -173,20 +273,19 @@ void FindKey100k_Raw(benchmark::State& state)
         QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"ponumber\" COLLATE NOCASE = ? "
                        "ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\" LIMIT 1")
             .arg(kColumns));
-    const std::vector<QString> keys = lookupKeys();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const QString& key : keys) {
-            db::StatementScope statement(find);
-            statement->bindText(1, key.toUtf8());
-            if (statement->step())
-                sum += statement->columnDouble(2);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    const Lookups& drawn = lookups();
+    for (auto _ : state)
+        if (findKeysRaw(find, drawn.keys) != drawn.amount)
+            state.SkipWithError("a keyed read gave another record than its key's");
 }
 
 // --- Next scan -------------------------------------------------------------------
+
+const ReadTotals& allRecords()
+{
+    static const ReadTotals totals = expectedTotals([](int) { return true; }, false);
+    return totals;
+}
 
 void NextScan100k_Layer(benchmark::State& state)
 {
@@ -200,19 +299,15 @@ void NextScan100k_Layer(benchmark::State& state)
     bool warm = false;
     for (auto _ : state) {
         const long before = residentKb();
-        qint64 length = 0;
-        double sum = 0;
-        int seen = 0;
+        ReadTotals read;
         for (layer.table.First(); !layer.table.Eof(); layer.table.Next()) {
-            length += number.AsString().size();
-            sum += amount.AsFloat();
-            if (++seen % 10000 == 0 && warm)
+            read.fields += number.AsString().size();
+            read.amount += amount.AsFloat();
+            if (++read.rows % 10000 == 0 && warm)
                 growth = std::max(growth, residentKb() - before);
         }
         warm = true;
-        benchmark::DoNotOptimize(sum + double(length));
-        if (seen != kRecords)
-            state.SkipWithError("scan missed records");
+        checkRead(state, read, allRecords());
     }
     state.counters["rss_growth_kb"] = double(growth);
 }
@@ -224,19 +319,24 @@ void NextScan100k_Raw(benchmark::State& state)
         "SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\"")
                                             .arg(kColumns));
     for (auto _ : state) {
-        qint64 length = 0;
-        double sum = 0;
+        ReadTotals read;
         db::StatementScope statement(scan);
-        while (statement->step()) {
-            length += textOf(*statement, 0).size();
-            sum += statement->columnDouble(2);
+        for (; statement->step(); ++read.rows) {
+            read.fields += textOf(*statement, 0).size();
+            read.amount += statement->columnDouble(2);
         }
-        benchmark::DoNotOptimize(sum + double(length));
+        checkRead(state, read, allRecords());
     }
 }
 
 // The same scan reading every field of each record, as a record-at-a-time
 // reader does.
+const ReadTotals& allFields()
+{
+    static const ReadTotals totals = expectedTotals([](int) { return true; }, true);
+    return totals;
+}
+
 void RecordScan100k_Layer(benchmark::State& state)
 {
     LayerTable layer(filledFolder());
@@ -247,14 +347,13 @@ void RecordScan100k_Layer(benchmark::State& state)
     TField& descr = layer.table.FieldByName(QStringLiteral("descr"));
     TField& date = layer.table.FieldByName(QStringLiteral("podate"));
     for (auto _ : state) {
-        qint64 total = 0;
-        double sum = 0;
-        for (layer.table.First(); !layer.table.Eof(); layer.table.Next()) {
-            total += number.AsString().size() + supplierField.AsString().size() + descr.AsString().size();
-            total += qty.AsInteger() + date.AsDate().day();
-            sum += amount.AsFloat();
+        ReadTotals read;
+        for (layer.table.First(); !layer.table.Eof(); layer.table.Next(), ++read.rows) {
+            read.fields += number.AsString().size() + supplierField.AsString().size() + descr.AsString().size();
+            read.fields += qty.AsInteger() + date.AsDate().day();
+            read.amount += amount.AsFloat();
         }
-        benchmark::DoNotOptimize(sum + double(total));
+        checkRead(state, read, allFields());
     }
 }
 
@@ -265,20 +364,30 @@ void RecordScan100k_Raw(benchmark::State& state)
         "SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\"")
                                             .arg(kColumns));
     for (auto _ : state) {
-        qint64 total = 0;
-        double sum = 0;
+        ReadTotals read;
         db::StatementScope statement(scan);
-        while (statement->step()) {
+        for (; statement->step(); ++read.rows) {
             for (int column : { 0, 1, 4 })
-                total += textOf(*statement, column).size();
-            total += statement->columnInt(3) + QDate::fromJulianDay(statement->columnInt(5)).day();
-            sum += statement->columnDouble(2);
+                read.fields += textOf(*statement, column).size();
+            read.fields += statement->columnInt(3) + QDate::fromJulianDay(statement->columnInt(5)).day();
+            read.amount += statement->columnDouble(2);
         }
-        benchmark::DoNotOptimize(sum + double(total));
+        checkRead(state, read, allFields());
     }
 }
 
 // --- SetRange scan: 10 suppliers, 10,000 records ---------------------------------
+
+const ReadTotals& rangeRecords()
+{
+    static const ReadTotals totals = expectedTotals(
+        [](int i) {
+            const int supplierNumber = i % bench::kSuppliers;
+            return supplierNumber >= 50 && supplierNumber <= 59;
+        },
+        false);
+    return totals;
+}
 
 void RangeScan10k_Layer(benchmark::State& state)
 {
@@ -288,13 +397,12 @@ void RangeScan10k_Layer(benchmark::State& state)
     TField& amount = layer.table.FieldByName(QStringLiteral("amount"));
     for (auto _ : state) {
         layer.table.SetRange({ QStringLiteral("S050") }, { QStringLiteral("S059") });
-        qint64 length = 0;
-        double sum = 0;
-        for (; !layer.table.Eof(); layer.table.Next()) {
-            length += number.AsString().size();
-            sum += amount.AsFloat();
+        ReadTotals read;
+        for (; !layer.table.Eof(); layer.table.Next(), ++read.rows) {
+            read.fields += number.AsString().size();
+            read.amount += amount.AsFloat();
         }
-        benchmark::DoNotOptimize(sum + double(length));
+        checkRead(state, read, rangeRecords());
         layer.table.CancelRange();
     }
 }
@@ -308,29 +416,50 @@ void RangeScan10k_Raw(benchmark::State& state)
                        "\"ponumber\" COLLATE NOCASE, \"_qz_rid\"")
             .arg(kColumns));
     for (auto _ : state) {
-        qint64 length = 0;
-        double sum = 0;
+        ReadTotals read;
         db::StatementScope statement(scan);
         statement->bindText(1, QByteArrayLiteral("S050"));
         statement->bindText(2, QByteArrayLiteral("S059"));
-        while (statement->step()) {
-            length += textOf(*statement, 0).size();
-            sum += statement->columnDouble(2);
+        for (; statement->step(); ++read.rows) {
+            read.fields += textOf(*statement, 0).size();
+            read.amount += statement->columnDouble(2);
         }
-        benchmark::DoNotOptimize(sum + double(length));
+        checkRead(state, read, rangeRecords());
     }
 }
 
 // --- Locate on a field without a key: the first match in index order ---------------
 
+// The records Locate looks for in turn, near the end of the table: each
+// description is unique, so a match must be the record of that number.
+struct LocateTarget {
+    QString description;
+    QByteArray descriptionUtf8;
+    QString number;
+    QByteArray numberUtf8;
+};
+
+std::vector<LocateTarget> locateTargets()
+{
+    std::vector<LocateTarget> targets;
+    for (int i = 0; i < 100; ++i) {
+        const int record = kRecords - 1 - i;
+        targets.push_back({ description(record), description(record).toUtf8(), poNumber(record),
+            poNumber(record).toUtf8() });
+    }
+    return targets;
+}
+
 void Locate_Layer(benchmark::State& state)
 {
     LayerTable layer(filledFolder());
-    int i = 0;
+    TField& number = layer.table.FieldByName(QStringLiteral("ponumber"));
+    const std::vector<LocateTarget> targets = locateTargets();
+    std::size_t i = 0;
     for (auto _ : state) {
-        const bool found
-            = layer.table.Locate(QStringLiteral("descr"), description(kRecords - 1 - (i++ % 100)));
-        benchmark::DoNotOptimize(found);
+        const LocateTarget& target = targets[i++ % targets.size()];
+        if (!layer.table.Locate(QStringLiteral("descr"), target.description) || number.AsString() != target.number)
+            state.SkipWithError("Locate did not reach the record of its description");
     }
 }
 
@@ -341,11 +470,14 @@ void Locate_Raw(benchmark::State& state)
         = sql.cached(QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"descr\" = ? "
                                     "ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\" LIMIT 1")
                          .arg(kColumns));
-    int i = 0;
+    const std::vector<LocateTarget> targets = locateTargets();
+    std::size_t i = 0;
     for (auto _ : state) {
+        const LocateTarget& target = targets[i++ % targets.size()];
         db::StatementScope statement(locate);
-        statement->bindText(1, description(kRecords - 1 - (i++ % 100)).toUtf8());
-        benchmark::DoNotOptimize(statement->step());
+        statement->bindTextUnowned(1, target.descriptionUtf8);
+        if (!statement->step() || statement->storedText(0) != QByteArrayView(target.numberUtf8))
+            state.SkipWithError("Locate did not reach the record of its description");
     }
 }
 
