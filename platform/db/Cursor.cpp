@@ -55,7 +55,7 @@ void Batch::reserve(int rowCount)
     text.reserve(std::size_t(rowCount) * textColumns * 16);
 }
 
-int Batch::appendRows(SqlStatement& statement, const std::vector<int>& numericKeys)
+int Batch::appendRows(SqlStatement& statement, const std::vector<int>& numericKeys, int limit)
 {
     // The hottest loop of a scan: straight to the C API, one word per cell.
     // Cells and text are written into room made for many rows at a time
@@ -67,8 +67,11 @@ int Batch::appendRows(SqlStatement& statement, const std::vector<int>& numericKe
     words.resize(std::max(words.capacity(), cells));
     text.resize(std::max(text.capacity(), bytes));
     int refused = -1;
+    // A batch that holds its limit of rows asks for no more: the statement's
+    // own LIMIT would end there, and saying so would take one more step.
+    const std::size_t full = limit < 0 ? std::size_t(-1) : std::size_t(limit);
     try {
-        while (refused < 0 && statement.step()) {
+        while (refused < 0 && recordIds.size() < full && statement.step()) {
             if (cells + count > words.size())
                 words.resize(std::max(cells + count, 2 * words.size()));
             quint64* out = words.data() + cells;
@@ -303,8 +306,7 @@ void Cursor::buildSelectFrom()
 
 BatchPtr Cursor::rowOf(const std::vector<QVariant>& values, qint64 recordId) const
 {
-    auto batch = newBatch();
-    batch->reserve(1);
+    auto batch = newBatch(1);
     for (std::size_t column = 0; column < selectColumns_.size(); ++column) {
         quint64 word = 0;
         switch (selectColumns_[column].storage) {
@@ -331,8 +333,7 @@ BatchPtr Cursor::rowOf(const std::vector<QVariant>& values, qint64 recordId) con
 
 BatchPtr Cursor::rowOf(const Batch& base, int row, const std::vector<QVariant>& values, const std::vector<char>& written, qint64 recordId) const
 {
-    auto batch = newBatch();
-    batch->reserve(1);
+    auto batch = newBatch(1);
     for (std::size_t column = 0; column < selectColumns_.size(); ++column) {
         const bool fresh = column < written.size() && written[column];
         quint64 word = 0;
@@ -438,13 +439,13 @@ int Cursor::bindAll(SqlStatement& statement, const QVariantList& params, int ind
     return index;
 }
 
-void Cursor::appendKeyedRows(Batch& batch, SqlStatement& statement) const
+void Cursor::appendKeyedRows(Batch& batch, SqlStatement& statement, int limit) const
 {
     // Every write stores a numeric key column as a number. Text (or a
     // fraction in a whole-number column) written past the record manager
     // reads as a number that does not hold its place in the order, so each
     // read after the record would find it again and a scan would never end.
-    const int column = batch.appendRows(statement, numericOrderColumns_);
+    const int column = batch.appendRows(statement, numericOrderColumns_, limit);
     if (column < 0)
         return;
     throw EDatabaseError(QStringLiteral("%1: the key field %2 of record %3 holds \"%4\", a value this "
@@ -455,10 +456,37 @@ void Cursor::appendKeyedRows(Batch& batch, SqlStatement& statement) const
         BtrieveStatus::NotAValidFile);
 }
 
-std::shared_ptr<Batch> Cursor::newBatch() const
+std::shared_ptr<Batch> Cursor::newBatch(int rows) const
 {
+    const bool few = rows <= kSpareRows;
+    if (few) {
+        for (std::shared_ptr<Batch>& spare : spares_) {
+            if (!spare || spare.use_count() != 1)
+                continue;
+            // One a read made long (a record of long text) is let go.
+            if (spare->words.capacity() > kSpareCells || spare->text.capacity() > kSpareText) {
+                spare.reset();
+                continue;
+            }
+            spare->classes = selectClasses_;
+            spare->words.clear();
+            spare->recordIds.clear();
+            spare->text.clear();
+            spare->generation = 0;
+            if (spare->recordIds.capacity() < std::size_t(rows)
+                || spare->words.capacity() < std::size_t(rows) * selectClasses_.size())
+                spare->reserve(rows);
+            return spare;
+        }
+    }
     auto batch = std::make_shared<Batch>();
     batch->classes = selectClasses_;
+    batch->reserve(rows);
+    if (few) {
+        // Into a free place, or else in place of one still held elsewhere.
+        const auto free = std::find(spares_.begin(), spares_.end(), nullptr);
+        *(free != spares_.end() ? free : spares_.begin()) = batch;
+    }
     return batch;
 }
 
@@ -467,9 +495,8 @@ BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int lim
 {
     // Stamped after joining the transaction, which may move the generation.
     store_.use();
-    auto batch = newBatch();
+    auto batch = newBatch(std::max(limit, 1));
     batch->generation = store_.generation();
-    batch->reserve(std::max(limit, 1));
     StatementScope statement(prepared);
     int next = bindAll(*statement, params, 1);
     if (moreParams)
@@ -478,7 +505,7 @@ BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int lim
         statement->bindInt(next, limit);
     if (offset >= 0)
         statement->bindInt(next + 1, offset);
-    appendKeyedRows(*batch, *statement);
+    appendKeyedRows(*batch, *statement, std::max(limit, 1));
     if (!forward)
         batch->reverse();
     return batch;
@@ -516,9 +543,8 @@ QVariantList Cursor::positionOf(const Batch& batch, int row) const
 BatchPtr Cursor::runTiers(bool forward, const QVariantList& position, qint64 recordId, bool fromRecord, bool inclusive, int limit)
 {
     store_.use();
-    auto batch = newBatch();
+    auto batch = newBatch(limit);
     batch->generation = store_.generation();
-    batch->reserve(limit);
     const int width = int(position.size());
     const int top = fromRecord ? width : width - 1;
     for (int equal = top; equal >= 0 && batch->rows() < limit; --equal) {
@@ -535,7 +561,7 @@ BatchPtr Cursor::runTiers(bool forward, const QVariantList& position, qint64 rec
         else
             statement->bind(index++, position[equal]);
         statement->bindInt(index, limit - batch->rows());
-        appendKeyedRows(*batch, *statement);
+        appendKeyedRows(*batch, *statement, limit);
     }
     if (!forward)
         batch->reverse();
@@ -552,20 +578,24 @@ BatchPtr Cursor::before(const Batch& batch, int row, int limit)
     return runTiers(false, positionOf(batch, row), batch.recordIds[std::size_t(row)], true, false, limit);
 }
 
-BatchPtr Cursor::seek(const QVariantList& prefix, bool exact, int limit)
+BatchPtr Cursor::seek(const QVariantList& prefix, int limit)
 {
     if (prefix.isEmpty())
         return first(limit);
-    if (!exact)
-        return runTiers(true, prefix, 0, false, true, limit);
-    QVariantList params = constraint_.params;
-    params += prefix;
-    const int width = int(prefix.size());
+    return runTiers(true, prefix, 0, false, true, limit);
+}
+
+BatchPtr Cursor::find(const QVariantList& key)
+{
+    if (key.isEmpty())
+        return first(1);
+    const int width = int(key.size());
     SqlStatement& statement = statementFor(ShapeSeekExact + width, [&]() -> QString {
         return selectFrom() + whereOf(constraint_.sql, tierCondition(width, true, Comparison::Equal)) + orderBy(true)
-            + QStringLiteral(" LIMIT ?");
+            + QStringLiteral(" LIMIT 1");
     });
-    return run(statement, params, limit, true);
+    // The key's values bound after the constraint's, in turn, not joined.
+    return run(statement, constraint_.params, -1, true, -1, &key);
 }
 
 BatchPtr Cursor::record(qint64 recordId, bool constrained)
@@ -574,9 +604,9 @@ BatchPtr Cursor::record(qint64 recordId, bool constrained)
     params << recordId;
     SqlStatement& statement = statementFor(constrained ? ShapeRecord : ShapeRecordUnconstrained, [&]() -> QString {
         const QString byId = quoteIdentifier(QLatin1String(kRecordIdColumn)) + QStringLiteral(" = ?");
-        return selectFrom() + whereOf(constrained ? constraint_.sql : QString(), byId) + QStringLiteral(" LIMIT ?");
+        return selectFrom() + whereOf(constrained ? constraint_.sql : QString(), byId) + QStringLiteral(" LIMIT 1");
     });
-    return run(statement, params, 1, true);
+    return run(statement, params, -1, true);
 }
 
 BatchPtr Cursor::firstWhere(const SqlCondition& extra)
@@ -624,7 +654,7 @@ BatchPtr Cursor::columnsOfAll(const std::vector<int>& columns)
     batch->generation = store_.generation();
     StatementScope statement(prepared);
     bindAll(*statement, constraint_.params, 1);
-    batch->appendRows(*statement, {});
+    batch->appendRows(*statement, {}, -1);
     return batch;
 }
 
@@ -690,10 +720,9 @@ Cursor::Skip Cursor::skip(const Batch& batch, int row, bool forward, qint64 dist
         {
             StatementScope statement(fetch);
             statement->bindInt(bindTier(*statement, equal), remaining - 1);
-            auto found = newBatch();
+            auto found = newBatch(1);
             found->generation = store_.generation();
-            found->reserve(1);
-            appendKeyedRows(*found, *statement);
+            appendKeyedRows(*found, *statement, 1);
             if (found->rows() > 0)
                 return {found, distance};
         }
@@ -707,7 +736,7 @@ Cursor::Skip Cursor::skip(const Batch& batch, int row, bool forward, qint64 dist
             remaining -= statement->columnInt(0);
     }
     if (remaining == distance)
-        return {newBatch(), 0};
+        return {newBatch(0), 0};
     return {forward ? last(1) : first(1), distance - remaining};
 }
 

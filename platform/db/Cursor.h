@@ -17,6 +17,7 @@
 // give a position the record itself still lies after: reading such a record
 // raises EDatabaseError naming the table, field and record instead.
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -84,11 +85,12 @@ struct Batch {
     QByteArrayView utf8(int row, int column) const;
     QVariant value(int row, int column) const;
     void reserve(int rows);
-    // Steps the statement through its rows, appending each. A row whose
-    // cell in one of numericKeys (columns of a numeric class) holds a value
-    // of another class stops it there: that column is returned, with the
-    // row appended and the statement still on it; -1 when all rows came.
-    int appendRows(SqlStatement& statement, const std::vector<int>& numericKeys);
+    // Steps the statement through its rows, appending each, until the batch
+    // holds limit rows (-1: until the last). A row whose cell in one of
+    // numericKeys (columns of a numeric class) holds a value of another
+    // class stops it there: that column is returned, with the row appended
+    // and the statement still on it; -1 when all rows came.
+    int appendRows(SqlStatement& statement, const std::vector<int>& numericKeys, int limit);
     void reverse();
 
 private:
@@ -157,8 +159,8 @@ public:
     // The same for a record read as row of base and then updated: the
     // columns marked in written from values (stored form), the others as read.
     BatchPtr rowOf(const Batch& base, int row, const std::vector<QVariant>& values, const std::vector<char>& written, qint64 recordId) const;
-    // An empty batch of the cursor's columns.
-    std::shared_ptr<Batch> newBatch() const;
+    // An empty batch of the cursor's columns, with room for rows.
+    std::shared_ptr<Batch> newBatch(int rows) const;
 
     // Where row a of one batch of this cursor comes against row b of
     // another in the order (the record id last): below 0 before, 0 the same
@@ -170,9 +172,12 @@ public:
     // The records after / before row of batch.
     BatchPtr after(const Batch& batch, int row, int limit);
     BatchPtr before(const Batch& batch, int row, int limit);
-    // Records whose leading key segments equal (exact) or are at least (not
-    // exact) the stored values of prefix, from the first such record.
-    BatchPtr seek(const QVariantList& prefix, bool exact, int limit);
+    // Records whose leading key segments are at least the stored values of
+    // prefix, from the first such record.
+    BatchPtr seek(const QVariantList& prefix, int limit);
+    // The first record whose leading key segments equal the stored values
+    // of key (no rows when none does).
+    BatchPtr find(const QVariantList& key);
     // The record with that id, when it passes the constraint (or always,
     // with constrained false).
     BatchPtr record(qint64 recordId, bool constrained);
@@ -221,7 +226,8 @@ private:
     // comparison on segment `equal` (or on the record id when equal == n).
     QString tierCondition(int equal, bool forward, Comparison comparison) const;
     BatchPtr runTiers(bool forward, const QVariantList& position, qint64 recordId, bool fromRecord, bool inclusive, int limit);
-    // limit -1: the SQL has its own LIMIT. moreParams are bound after params.
+    // limit: the rows read at most, bound to the SQL's LIMIT ?; -1: the SQL
+    // writes LIMIT 1 itself. moreParams are bound after params.
     BatchPtr run(SqlStatement& statement, const QVariantList& params, int limit, bool forward, qint64 offset = -1,
         const QVariantList* moreParams = nullptr);
     // The statement of a shape, built and prepared once per order and
@@ -231,7 +237,8 @@ private:
     QVariantList positionOf(const Batch& batch, int row) const;
     // Appends the statement's rows to batch; refuses a key column holding a
     // value of another storage class than the column's.
-    void appendKeyedRows(Batch& batch, SqlStatement& statement) const;
+    // limit: the rows the batch holds at most (-1: as many as come).
+    void appendKeyedRows(Batch& batch, SqlStatement& statement, int limit) const;
     int bindAll(SqlStatement& statement, const QVariantList& params, int index) const;
 
     Store& store_;
@@ -257,6 +264,15 @@ private:
     QHash<QString, Statements> statementsByConstraint_;
     static constexpr qsizetype kRememberedConstraints = 8;
     Statements* statements_ = nullptr; // those of the current constraint
+    // Short batches given out before, made again once nobody else holds
+    // them: a keyed read takes one each time, and the batch and its four
+    // arrays made anew cost a tenth of the read. Two, so that the one a
+    // data set still shows and the one read next take turns. Long batches
+    // (a scan's read-ahead) are not kept, so that an idle cursor holds none.
+    static constexpr int kSpareRows = 16;
+    static constexpr std::size_t kSpareCells = 1024;
+    static constexpr std::size_t kSpareText = 16384;
+    mutable std::array<std::shared_ptr<Batch>, 2> spares_;
 };
 
 }

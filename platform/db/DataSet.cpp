@@ -1132,7 +1132,7 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     // The record is encoded once, as the row the data set shows after the
     // insert: the statement binds its cells (text without a copy), and the
     // row is the record as stored, with no second read.
-    const std::shared_ptr<db::Batch> row = cursor_->newBatch();
+    const std::shared_ptr<db::Batch> row = cursor_->newBatch(1);
     const std::vector<db::CursorColumn>& columns = cursor_->columns();
     auto& cells = row->words;
     cells.resize(columns.size());

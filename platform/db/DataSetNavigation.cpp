@@ -286,11 +286,16 @@ QVariantList TDataSet::storedKeyValues(const QVariantList& values, const char* o
                  .arg(QLatin1String(operation))
                  .arg(activeKey_->segments.size()),
              BtrieveStatus::InvalidKeyNumber);
-    QVariantList stored;
+    // A value given in its stored form (text a text key keeps as it is, the
+    // most common search) stays as given: the list is shared, and copied
+    // only where a value changes.
+    QVariantList stored = values;
     for (int i = 0; i < values.size(); ++i) {
         const FieldDef& field = segmentField(i);
         const TFieldType type = db::fieldTypeOf(field);
-        stored << db::toStored(field, type, db::toFieldValue(field, type, values[i], field.name));
+        QVariant value = db::toStored(field, type, db::toFieldValue(field, type, values[i], field.name));
+        if (value.typeId() != values[i].typeId() || value != values[i])
+            stored[i] = std::move(value);
     }
     return stored;
 }
@@ -860,7 +865,7 @@ bool TDataSet::FindKey(const QVariantList& keyValues)
     }
     batchSize_ = 1;
     lastForward_ = true;
-    db::BatchPtr batch = cursor_->seek(stored, true, 1);
+    db::BatchPtr batch = cursor_->find(stored);
     if (batch->rows() == 0)
         return false;
     bof_ = eof_ = false;
@@ -879,7 +884,7 @@ void TDataSet::FindNearest(const QVariantList& keyValues)
     fire(BeforeScroll);
     batchSize_ = 1;
     lastForward_ = true;
-    db::BatchPtr batch = cursor_->seek(stored, false, 1);
+    db::BatchPtr batch = cursor_->seek(stored, 1);
     if (batch->rows() > 0) {
         bof_ = eof_ = false;
         setPosition(std::move(batch), 0);
