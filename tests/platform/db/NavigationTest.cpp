@@ -1,6 +1,7 @@
 // Reading in key order: duplicates and case, index selection, keys, ranges,
 // filters, search, bookmarks and positions.
 
+#include <functional>
 #include <tuple>
 
 #include <QDir>
@@ -194,6 +195,47 @@ TEST_F(NavigationTest, FindKeyAndFindNearest)
         orders.FindKey({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }), EDatabaseError);
     orders.SetIndexName(QStringLiteral("qty"));
     EXPECT_THROW(orders.FindKey({ QStringLiteral("two") }), EDatabaseError);
+}
+
+// A read of one record shows it and keeps it through later reads that find
+// nothing, whatever was read or written before: the batches of single
+// records are made again from those no longer shown, never from the one
+// shown.
+TEST_F(NavigationTest, SingleRecordReadsShowTheirOwnRecord)
+{
+    ASSERT_TRUE(orders.FindKey({ QStringLiteral("P-002") }));
+    const TBookmark second = orders.GetBookmark();
+    struct Step {
+        const char* name;
+        std::function<void(TtbTable&)> read;
+        const char* shown;
+        double amount;
+    };
+    const Step steps[] = {
+        { "found", [](TtbTable& t) { t.FindKey({ QStringLiteral("P-005") }); }, "P-005", 50.0 },
+        { "not found", [](TtbTable& t) { t.FindKey({ QStringLiteral("P-006") }); }, "P-005", 50.0 },
+        { "found by other case", [](TtbTable& t) { t.FindKey({ QStringLiteral("P-001") }); }, "p-001", 10.0 },
+        { "bookmark", [&](TtbTable& t) { t.GotoBookmark(second); }, "P-002", 20.0 },
+        { "not found again", [](TtbTable& t) { t.FindKey({ QStringLiteral("P-000") }); }, "P-002", 20.0 },
+        { "located", [](TtbTable& t) { t.Locate(QStringLiteral("supplier"), QStringLiteral("zed")); }, "P-005",
+            50.0 },
+        { "posted",
+            [](TtbTable& t) {
+                t.Edit();
+                t.FieldByName(QStringLiteral("amount")).SetAsFloat(55.0);
+                t.Post();
+            },
+            "P-005", 55.0 },
+        { "found after the post", [](TtbTable& t) { t.FindKey({ QStringLiteral("P-010") }); }, "P-010", 100.0 },
+        { "the posted one again", [](TtbTable& t) { t.FindKey({ QStringLiteral("p-005") }); }, "P-005", 55.0 },
+        { "not found at the end", [](TtbTable& t) { t.FindKey({ QStringLiteral("Q") }); }, "P-005", 55.0 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.read(orders);
+        EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QLatin1String(step.shown));
+        EXPECT_EQ(orders.FieldByName(QStringLiteral("amount")).AsFloat(), step.amount);
+    }
 }
 
 TEST_F(NavigationTest, RangesLimitTheRecords)
