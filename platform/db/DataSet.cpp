@@ -342,7 +342,9 @@ void TDataSet::setPosition(db::BatchPtr batch, int row)
     decodeAllForEdit();
     const quint64 readAt = batch ? batch->generation : 0;
     position_ = {std::move(batch), row, nullptr, readAt};
-    patched_.clear();
+    // Clearing an empty map still wipes its buckets: a keyed read would pay it each time.
+    if (!patched_.empty())
+        patched_.clear();
     fromStart_ = fromEnd_ = 0;
     resetCurrent();
 }

@@ -288,13 +288,20 @@ QVariantList TDataSet::storedKeyValues(const QVariantList& values, const char* o
              BtrieveStatus::InvalidKeyNumber);
     // A value given in its stored form (text a text key keeps as it is, the
     // most common search) stays as given: the list is shared, and copied
-    // only where a value changes.
+    // only where a value changes. A null variant binds as NULL, so it is
+    // never the stored form, even of an equal value.
     QVariantList stored = values;
     for (int i = 0; i < values.size(); ++i) {
         const FieldDef& field = segmentField(i);
         const TFieldType type = db::fieldTypeOf(field);
-        QVariant value = db::toStored(field, type, db::toFieldValue(field, type, values[i], field.name));
-        if (value.typeId() != values[i].typeId() || value != values[i])
+        const QVariant& given = values[i];
+        QVariant value = db::toStored(field, type, db::toFieldValue(field, type, given, field.name));
+        // Text compared as text, not through the variants' type system.
+        const bool same = value.typeId() == given.typeId() && !given.isNull()
+            && (value.typeId() == QMetaType::QString
+                    ? *static_cast<const QString*>(value.constData()) == *static_cast<const QString*>(given.constData())
+                    : value == given);
+        if (!same)
             stored[i] = std::move(value);
     }
     return stored;

@@ -440,7 +440,10 @@ QVariant toStored(const FieldDef& field, TFieldType type, const QVariant& fieldV
         return emptyStoredValue(field);
     switch (storageClassOf(field)) {
     case StorageClass::Text: {
-        QString text = fieldValue.toString();
+        // A string is shared as it is, without a conversion.
+        QString text = fieldValue.typeId() == QMetaType::QString
+            ? *static_cast<const QString*>(fieldValue.constData())
+            : fieldValue.toString();
         if (field.btrieveType == BtrieveType::String) {
             // Blank-padded strings compare and read back without their padding.
             qsizetype end = text.size();

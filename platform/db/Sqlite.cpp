@@ -95,18 +95,11 @@ SqlStatement::~SqlStatement()
 
 void SqlStatement::bind(int index, const QVariant& value)
 {
-    // Text first, the value most bound: a variant holding a string, even an
-    // empty one, is never null.
-    const int type = value.typeId();
-    if (type == QMetaType::QString) {
-        bindString(index, *static_cast<const QString*>(value.constData()));
-        return;
-    }
     if (value.isNull()) {
         bindNull(index);
         return;
     }
-    switch (type) {
+    switch (value.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -125,6 +118,9 @@ void SqlStatement::bind(int index, const QVariant& value)
         return;
     case QMetaType::QByteArray:
         bindBlob(index, value.toByteArray());
+        return;
+    case QMetaType::QString:
+        bindString(index, *static_cast<const QString*>(value.constData()));
         return;
     default:
         bindText(index, value.toString().toUtf8());
