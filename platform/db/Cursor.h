@@ -266,9 +266,10 @@ private:
     Statements* statements_ = nullptr; // those of the current constraint
     // Short batches given out before, made again once nobody else holds
     // them: a keyed read takes one each time, and the batch and its four
-    // arrays made anew cost a tenth of the read. Two, so that the one a
-    // data set still shows and the one read next take turns. Long batches
-    // (a scan's read-ahead) are not kept, so that an idle cursor holds none.
+    // arrays made anew and let go cost five allocations and frees a read.
+    // Two, so that the one a data set still shows and the one read next
+    // take turns. Long batches (a scan's read-ahead) are not kept, so that
+    // an idle cursor holds none.
     static constexpr int kSpareRows = 16;
     static constexpr std::size_t kSpareCells = 1024;
     static constexpr std::size_t kSpareText = 16384;
