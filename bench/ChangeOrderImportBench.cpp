@@ -170,7 +170,8 @@ void stepStatement(db::SqlStatement& statement, const QVariantList& values)
     db::SqlStatement& updateCounter = sql.cached(QStringLiteral("UPDATE %1 SET ponextlineno = ?").arg(control));
     const qint64 today = QDate::currentDate().toJulianDay();
     state.ResumeTiming();
-    const sheet::Workbook workbook = sheet::Workbook::open(QDir(folder).filePath(sheetFile(int(state.range(0)))));
+    const sheet::Workbook workbook
+        = sheet::Workbook::open(QDir(folder).filePath(sheetFile(int(state.range(0)))));
     const sheet::Worksheet& sheet = workbook.sheet(0);
     int columns[7] = {};
     for (int c = 0; c < kColumns.size(); ++c)
@@ -257,9 +258,10 @@ void stepStatement(db::SqlStatement& statement, const QVariantList& values)
         order.sequences.insert(sequence);
         ++lineNo;
         stepStatement(insertLine,
-            { lineNo, order.number, order.lastNumber, sequence, text, text, quantity, quantity, RoundCurrency(value),
-                value / quantity });
-        stepStatement(insertChangeLine, { order.number, number, sequence, lineNo, quantity, quantity, rate, value });
+            { lineNo, order.number, order.lastNumber, sequence, text, text, quantity, quantity,
+                RoundCurrency(value), value / quantity });
+        stepStatement(
+            insertChangeLine, { order.number, number, sequence, lineNo, quantity, quantity, rate, value });
         amount += value;
         log += QStringLiteral("Line %1 ADDED.\r\n").arg(row - 1).toUtf8();
     }
@@ -273,9 +275,8 @@ void stepStatement(db::SqlStatement& statement, const QVariantList& values)
         state.SkipWithError("the log was not written");
 }
 
-const bool registered = bench::registerPair({ "ChangeOrderImport", bench::bySize(freshCopy), importThroughLayer,
-    importRaw, endState, bench::sizes({ 1000, 10000, 100000 }) });
-
+const bool registered = bench::registerPair({ "ChangeOrderImport", bench::bySize(freshCopy),
+    importThroughLayer, importRaw, endState, bench::sizes({ 1000, 10000, 100000 }) });
 }
 
 int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -69,11 +69,12 @@ enum class SheetColumn {
 constexpr int sheetColumnCount = int(SheetColumn::DelvDate) + 1;
 
 // Literals, so that naming a column in a row's check costs no copy.
-const QString sheetColumnNames[sheetColumnCount] = { QStringLiteral("OrderNum"), QStringLiteral("CO"),
-    QStringLiteral("CommitItem Number"), QStringLiteral("CO Date"), QStringLiteral("ItemDesc"), QStringLiteral("Job"),
-    QStringLiteral("Tradecode"), QStringLiteral("OrderQty"), QStringLiteral("OrderPrice"), QStringLiteral("OrderAmt"),
-    QStringLiteral("Tax Group"), QStringLiteral("Tax"), QStringLiteral("Rtn Percent"), QStringLiteral("Extra"),
-    QStringLiteral("DelvDate") };
+const QString sheetColumnNames[sheetColumnCount]
+    = { QStringLiteral("OrderNum"), QStringLiteral("CO"), QStringLiteral("CommitItem Number"),
+          QStringLiteral("CO Date"), QStringLiteral("ItemDesc"), QStringLiteral("Job"),
+          QStringLiteral("Tradecode"), QStringLiteral("OrderQty"), QStringLiteral("OrderPrice"),
+          QStringLiteral("OrderAmt"), QStringLiteral("Tax Group"), QStringLiteral("Tax"),
+          QStringLiteral("Rtn Percent"), QStringLiteral("Extra"), QStringLiteral("DelvDate") };
 
 const QString& sheetColumnName(SheetColumn column) { return sheetColumnNames[int(column)]; }
 

@@ -134,7 +134,8 @@ TEST(ImportNumbers, ANumberCellReadsAsTheTextOfItsEveryDigit)
         EXPECT_EQ(byValue.has_value(), c.read) << digits.toStdString();
         ASSERT_EQ(byValue.has_value(), byText.has_value()) << digits.toStdString();
         if (byValue) {
-            EXPECT_EQ(std::bit_cast<quint64>(*byValue), std::bit_cast<quint64>(*byText)) << digits.toStdString();
+            EXPECT_EQ(std::bit_cast<quint64>(*byValue), std::bit_cast<quint64>(*byText))
+                << digits.toStdString();
         }
     }
 }
