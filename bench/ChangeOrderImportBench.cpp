@@ -1,15 +1,17 @@
 // The change-order import ("Import CO's as Committed") of a sheet of n rows
-// against the raw SQLite writes it implies. The rows all add lines to one
+// against the raw SQLite writes it implies. The rows add lines to one
 // committed order of ten lines, ten rows to a change order, so that the
 // order's lines and change orders grow with the sheet as they did when the
-// import grew with the square of its rows. Layer: the sheet opened and
-// imported through TImportCOsDM, the log written. Raw: the same sheet read,
-// the order, its change-order numbers, its line numbers and the line
-// counter read once; then in one transaction a change order per ten rows
-// (numbered from the order, committed, its totals, dated today as the sheet
-// gives no change-order date), an order line and a
-// change-order line per row, the order's last number and revised amount and
-// the counter stored once; the same log written. Both must end with the
+// import grew with the square of its rows. An order holds 32,767 line
+// sequences: past 25,000 rows, each further 25,000 go to the next of the
+// committed orders "101", "102", ... of no lines. Layer: the sheet opened
+// and imported through TImportCOsDM, the log written. Raw: the same sheet
+// read, the line counter read once and each order, its change-order numbers
+// and its line numbers once, at its first row; then in one transaction a
+// change order per ten rows (numbered from the order, committed, its totals,
+// dated today as the sheet gives no change-order date), an order line and a
+// change-order line per row, each order's last number and revised amount
+// and the counter stored once; the same log written. Both must end with the
 // same rows and log.
 
 #include <benchmark/benchmark.h>
@@ -29,7 +31,9 @@
 #include "inquiries/ChangeOrderImport.h"
 #include "orders/ChangeOrderRecords.h"
 #include "platform/core/Errors.h"
+#include "platform/db/Database.h"
 #include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/sheet/Workbook.h"
 
@@ -41,7 +45,14 @@ using bench::tableOf;
 
 constexpr int kRowsPerChangeOrder = 10;
 constexpr int kOrderLines = 10;
-const QString kSheet = QStringLiteral("changes.xls");
+constexpr int kRowsPerOrder = 25000;
+// An .xls sheet holds 65,536 rows, its header one of them; a longer sheet
+// is a workbook of the newer format, which the import reads as well.
+QString sheetFile(int rows)
+{
+    constexpr int xlsRows = 65536;
+    return rows < xlsRows ? QStringLiteral("changes.xls") : QStringLiteral("changes.xlsx");
+}
 const QString kLog = QStringLiteral("ImportCOLog.txt");
 
 // Column by column as the import reads them.
@@ -49,9 +60,13 @@ const QStringList kColumns { "OrderNum", "CO", "CommitItem Number", "ItemDesc", 
 
 QString description(int row) { return QStringLiteral("Added %1").arg(row); }
 
+// The order the row (from 0) adds a line to.
+QString orderOf(int row) { return row < kRowsPerOrder ? kOrder : QString::number(100 + row / kRowsPerOrder); }
+
 // The committed order "100" of ten lines with its pending change order 1,
-// and beside it the sheet of rows rows: change orders 2, 3, ... of ten rows
-// each, every row a new line (sequence 11 on) of 2 units at 5.00.
+// the further orders the rows need, and beside them the sheet of rows rows:
+// change orders 2, 3, ... of ten rows each, every row a new line (sequence
+// 11 on in each order) of 2 units at 5.00.
 const QString& importFolder(int rows)
 {
     static std::map<int, QString> folders;
@@ -59,20 +74,33 @@ const QString& importFolder(int rows)
     if (!added)
         return known->second;
     known->second = bench::freshChangeOrderCopy(kOrderLines);
+    {
+        TtbDatabase database;
+        database.SetDirectory(known->second);
+        TransactionGuard transaction(database);
+        TtbTable headers(&database);
+        headers.SetTableName(QStringLiteral("poheader"));
+        headers.Open();
+        for (int first = kRowsPerOrder; first < rows; first += kRowsPerOrder)
+            bench::appendRow(headers,
+                { { "ponumber", orderOf(first) }, { "potype", "1" }, { "postatus", 2 }, { "committed", true },
+                    { "podate", QDate(2026, 3, 10) } });
+        transaction.Commit();
+    }
     sheet::Workbook workbook;
     sheet::Worksheet& sheet = workbook.addSheet(QStringLiteral("Sheet1"));
     for (int c = 0; c < kColumns.size(); ++c)
         sheet.setText(1, c + 1, kColumns[c]);
     for (int r = 0; r < rows; ++r) {
-        sheet.setText(r + 2, 1, kOrder);
+        sheet.setText(r + 2, 1, orderOf(r));
         sheet.setText(r + 2, 2, QString::number(2 + r / kRowsPerChangeOrder));
-        sheet.setNumber(r + 2, 3, kOrderLines + 1 + r);
+        sheet.setNumber(r + 2, 3, kOrderLines + 1 + r % kRowsPerOrder);
         sheet.setText(r + 2, 4, description(r + 1));
         sheet.setText(r + 2, 5, QStringLiteral("2"));
         sheet.setText(r + 2, 6, QStringLiteral("5"));
         sheet.setNumber(r + 2, 7, 10);
     }
-    workbook.saveAs(QDir(known->second).filePath(kSheet));
+    workbook.saveAs(QDir(known->second).filePath(sheetFile(rows)));
     return known->second;
 }
 
@@ -94,7 +122,7 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
         TImportCOsDM data(*QZDM);
         data.Committed = true;
         state.ResumeTiming();
-        data.OpenSourceFile(QDir(folder).filePath(kSheet));
+        data.OpenSourceFile(QDir(folder).filePath(sheetFile(int(state.range(0)))));
         log = data.ImportChangeOrders();
         state.PauseTiming();
     }
@@ -142,44 +170,56 @@ void stepStatement(db::SqlStatement& statement, const QVariantList& values)
     db::SqlStatement& updateCounter = sql.cached(QStringLiteral("UPDATE %1 SET ponextlineno = ?").arg(control));
     const qint64 today = QDate::currentDate().toJulianDay();
     state.ResumeTiming();
-    const sheet::Workbook workbook = sheet::Workbook::open(QDir(folder).filePath(kSheet));
+    const sheet::Workbook workbook
+        = sheet::Workbook::open(QDir(folder).filePath(sheetFile(int(state.range(0)))));
     const sheet::Worksheet& sheet = workbook.sheet(0);
     int columns[7] = {};
     for (int c = 0; c < kColumns.size(); ++c)
         columns[c] = sheet.findColumn(kColumns[c]);
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    QString supplier, supname;
-    int lastNumber = 0;
-    double revised = 0;
-    {
-        db::StatementScope read(readOrder);
-        read->bindText(1, kOrder.toUtf8());
-        read->step();
-        supplier = read->column(0).toString();
-        supname = read->column(1).toString();
-        lastNumber = read->column(2).toInt();
-        revised = read->column(3).toDouble();
-    }
-    std::set<QString> numbers;
-    {
-        db::StatementScope read(readNumbers);
-        read->bindText(1, kOrder.toUtf8());
-        while (read->step())
-            numbers.insert(read->column(0).toString().trimmed());
-    }
-    std::set<int> sequences;
-    {
-        db::StatementScope read(readSequences);
-        read->bindText(1, kOrder.toUtf8());
-        while (read->step())
-            sequences.insert(read->column(0).toInt());
-    }
     qint64 lineNo = 0;
     {
         db::StatementScope read(readCounter);
         read->step();
         lineNo = read->column(0).toLongLong();
     }
+    // The order the rows are adding to, read at its first row.
+    struct Order {
+        QString number, supplier, supname;
+        int lastNumber = 0;
+        double revised = 0;
+        std::set<QString> numbers;
+        std::set<int> sequences;
+    };
+    Order order;
+    const auto readOrderOf = [&](const QString& number) {
+        order = Order();
+        order.number = number;
+        const QByteArray key = number.toUtf8();
+        {
+            db::StatementScope read(readOrder);
+            read->bindText(1, key);
+            read->step();
+            order.supplier = read->column(0).toString();
+            order.supname = read->column(1).toString();
+            order.lastNumber = read->column(2).toInt();
+            order.revised = read->column(3).toDouble();
+        }
+        {
+            db::StatementScope read(readNumbers);
+            read->bindText(1, key);
+            while (read->step())
+                order.numbers.insert(read->column(0).toString().trimmed());
+        }
+        db::StatementScope read(readSequences);
+        read->bindText(1, key);
+        while (read->step())
+            order.sequences.insert(read->column(0).toInt());
+    };
+    const auto storeOrder = [&] {
+        if (!order.number.isEmpty())
+            stepStatement(updateOrder, { order.lastNumber, order.revised, order.number });
+    };
     QByteArray log;
     QString openGroup, number;
     double amount = 0;
@@ -188,39 +228,45 @@ void stepStatement(db::SqlStatement& statement, const QVariantList& values)
         if (openGroup.isEmpty())
             return;
         stepStatement(insertChangeOrder,
-            { kOrder, number, supplier, supname, QStringLiteral("BUYER"), today, RoundCurrency(amount),
-                QStringLiteral("BUYER"), today });
-        revised = RoundCurrency(revised + RoundCurrency(amount));
+            { order.number, number, order.supplier, order.supname, QStringLiteral("BUYER"), today,
+                RoundCurrency(amount), QStringLiteral("BUYER"), today });
+        order.revised = RoundCurrency(order.revised + RoundCurrency(amount));
     };
     for (int row = 2; row <= sheet.lastRow(); ++row) {
+        const QString orderNumber = sheet.text(row, columns[0]);
         const QString group = sheet.text(row, columns[1]);
         const int sequence = int(sheet.cell(row, columns[2])->number);
         const double quantity = sheet.text(row, columns[4]).toDouble();
         const double rate = sheet.text(row, columns[5]).toDouble();
         const double value = sheet.cell(row, columns[6])->number;
         const QString text = sheet.text(row, columns[3]);
-        if (group != openGroup) {
+        if (orderNumber != order.number || group != openGroup) {
             finish();
+            if (orderNumber != order.number) {
+                storeOrder();
+                readOrderOf(orderNumber);
+            }
             openGroup = group;
             amount = 0;
-            int next = std::max(1, lastNumber);
-            while (numbers.count(QString::number(next)) > 0)
+            int next = std::max(1, order.lastNumber);
+            while (order.numbers.count(QString::number(next)) > 0)
                 ++next;
-            lastNumber = next;
-            numbers.insert(QString::number(next));
+            order.lastNumber = next;
+            order.numbers.insert(QString::number(next));
             number = orders::ChangeOrderNumberText(next);
         }
-        sequences.insert(sequence);
+        order.sequences.insert(sequence);
         ++lineNo;
         stepStatement(insertLine,
-            { lineNo, kOrder, lastNumber, sequence, text, text, quantity, quantity, RoundCurrency(value),
-                value / quantity });
-        stepStatement(insertChangeLine, { kOrder, number, sequence, lineNo, quantity, quantity, rate, value });
+            { lineNo, order.number, order.lastNumber, sequence, text, text, quantity, quantity,
+                RoundCurrency(value), value / quantity });
+        stepStatement(
+            insertChangeLine, { order.number, number, sequence, lineNo, quantity, quantity, rate, value });
         amount += value;
         log += QStringLiteral("Line %1 ADDED.\r\n").arg(row - 1).toUtf8();
     }
     finish();
-    stepStatement(updateOrder, { lastNumber, revised, kOrder });
+    storeOrder();
     stepStatement(updateCounter, { lineNo });
     sql.exec(QStringLiteral("COMMIT"));
     const QString failure = SaveFileWhole(QDir(folder).filePath(kLog), log);
@@ -229,9 +275,8 @@ void stepStatement(db::SqlStatement& statement, const QVariantList& values)
         state.SkipWithError("the log was not written");
 }
 
-const bool registered = bench::registerPair({ "ChangeOrderImport", bench::bySize(freshCopy), importThroughLayer,
-    importRaw, endState, bench::sizes({ 1000, 10000 }) });
-
+const bool registered = bench::registerPair({ "ChangeOrderImport", bench::bySize(freshCopy),
+    importThroughLayer, importRaw, endState, bench::sizes({ 1000, 10000, 100000 }) });
 }
 
 int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

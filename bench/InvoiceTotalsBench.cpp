@@ -2,10 +2,13 @@
 // "Changed" moves the own add-on's amount before each run, so every line's
 // share changes and is written; "Unchanged" runs again on stored shares and
 // writes nothing. Both read the lines and add-ons once; the counter
-// line_writes is what a run wrote.
+// line_writes is what a run wrote. After each run, untimed, the stored
+// invoice is checked against what its lines and add-ons give: a run that
+// totals or spreads wrongly fails the benchmark.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 #include <QCoreApplication>
@@ -20,6 +23,8 @@
 namespace {
 
 constexpr int kLines = 1000;
+constexpr double kOwnAddon = 100.0;
+constexpr double kAlternateAddon = 25.0;
 const QString kVendor = QStringLiteral("ACME");
 const QString kInvoice = QStringLiteral("B-1");
 
@@ -54,10 +59,10 @@ QString invoiceFolder()
         lines.Post();
     }
     append(database, "apinaddchg",
-        { { "lineno", 1 }, { "supplier", kVendor }, { "invoiceno", kInvoice }, { "addchgamt", 100.0 } });
+        { { "lineno", 1 }, { "supplier", kVendor }, { "invoiceno", kInvoice }, { "addchgamt", kOwnAddon } });
     append(database, "apinaddchg",
-        { { "lineno", 2 }, { "supplier", kVendor }, { "invoiceno", kInvoice }, { "addchgamt", 25.0 },
-            { "altsupplier", "200" } });
+        { { "lineno", 2 }, { "supplier", kVendor }, { "invoiceno", kInvoice },
+            { "addchgamt", kAlternateAddon }, { "altsupplier", "200" } });
     transaction.Commit();
     return folder;
 }
@@ -81,21 +86,69 @@ struct Invoice {
         addons.Post();
         data->APINAddons.Refresh();
     }
+    // Why the stored invoice is not what its lines and the add-ons of
+    // ownAddon and kAlternateAddon give, worked out here apart from the
+    // totals' own code: the lines' shares adding up to the add-ons, none
+    // below zero, and the header's totals the lines' values and the add-ons;
+    // empty when it is.
+    QString fault(double ownAddon)
+    {
+        const auto differ
+            = [](double stored, double expected) { return std::fabs(stored - expected) >= 0.005; };
+        TtbTable lines(&database);
+        lines.SetTableName(QStringLiteral("apintrans"));
+        lines.Open();
+        double values = 0, own = 0, alternate = 0;
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            values += lines.FieldByName(QStringLiteral("valuereceived")).AsFloat();
+            const double ownShare = lines.FieldByName(QStringLiteral("prorateamount")).AsFloat();
+            const double alternateShare = lines.FieldByName(QStringLiteral("altsupprorate")).AsFloat();
+            if (ownShare < 0 || alternateShare < 0)
+                return QStringLiteral("a line's share of the add-ons is below zero");
+            own += ownShare;
+            alternate += alternateShare;
+        }
+        if (differ(own, ownAddon) || differ(alternate, kAlternateAddon))
+            return QStringLiteral("the lines' shares do not add up to the add-ons");
+        TtbTable header(&database);
+        header.SetTableName(QStringLiteral("apinhead"));
+        header.Open();
+        const auto stored
+            = [&header](const char* field) { return header.FieldByName(QLatin1String(field)).AsFloat(); };
+        if (differ(stored("recvalue"), values + ownAddon) || differ(stored("proratetotal"), ownAddon)
+            || differ(stored("addsupproratetot"), kAlternateAddon) || differ(stored("tax"), 0)
+            || differ(stored("retention"), 0))
+            return QStringLiteral("the invoice's totals are not what its lines give");
+        return {};
+    }
     TtbDatabase database;
     APInvView view;
     std::unique_ptr<APInvData> data;
 };
 
+// Checks the run just timed, untimed.
+bool checked(benchmark::State& state, Invoice& invoice, double ownAddon)
+{
+    state.PauseTiming();
+    const QString fault = invoice.fault(ownAddon);
+    state.ResumeTiming();
+    if (!fault.isEmpty())
+        state.SkipWithError(fault.toStdString().c_str());
+    return fault.isEmpty();
+}
+
 void BM_RecalcTotals_Changed(benchmark::State& state)
 {
     Invoice invoice(invoiceFolder());
-    double amount = 100;
+    double amount = kOwnAddon;
     for (auto _ : state) {
         state.PauseTiming();
-        amount = amount == 100 ? 200 : 100;
+        amount = amount == kOwnAddon ? 2 * kOwnAddon : kOwnAddon;
         invoice.setOwnAddon(amount);
         state.ResumeTiming();
         invoice.data->RecalcTotals();
+        if (!checked(state, invoice, amount))
+            break;
     }
     state.counters["line_writes"] = invoice.data->LastRecalcLineWrites;
 }
@@ -104,8 +157,11 @@ void BM_RecalcTotals_Unchanged(benchmark::State& state)
 {
     Invoice invoice(invoiceFolder());
     invoice.data->RecalcTotals();
-    for (auto _ : state)
+    for (auto _ : state) {
         invoice.data->RecalcTotals();
+        if (!checked(state, invoice, kOwnAddon))
+            break;
+    }
     state.counters["line_writes"] = invoice.data->LastRecalcLineWrites;
 }
 

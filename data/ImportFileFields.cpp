@@ -230,16 +230,33 @@ QString InvalidFieldCountText() { return QStringLiteral("Invalid number of field
 
 bool HoldsNulCharacter(const QString& line) { return line.contains(QChar(0)); }
 
+namespace {
+
+bool storedExactly(double value)
+{
+    constexpr double exactDigits = 1e15;
+    return std::isfinite(value) && std::fabs(value) < exactDigits;
+}
+
+}
+
 std::optional<double> ReadImportNumber(const QString& text)
 {
     if (HoldsNulCharacter(text))
         return std::nullopt;
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    constexpr double exactDigits = 1e15;
-    if (!ok || !std::isfinite(value) || std::fabs(value) >= exactDigits)
+    if (!ok || !storedExactly(value))
         return std::nullopt;
     return value;
+}
+
+std::optional<double> ImportNumberOf(double value)
+{
+    if (!storedExactly(value))
+        return std::nullopt;
+    // A negative zero's digits are written "0": it reads as zero.
+    return value == 0 ? 0.0 : value;
 }
 
 namespace {

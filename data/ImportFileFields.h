@@ -82,6 +82,11 @@ bool HoldsNulCharacter(const QString& line);
 // stored amount holds exactly (15), so "inf", "nan", "1e308" and a 20-digit
 // number are refused where they are read, not by the store.
 std::optional<double> ReadImportNumber(const QString& text);
+// A number held as one (a sheet's number cell) by the same rule: what
+// ReadImportNumber reads of its every digit (QString::number(value, 'g',
+// 17)), without making the text: itself when finite and of at most 15
+// digits before the point, a negative zero as zero.
+std::optional<double> ImportNumberOf(double value);
 
 // A field of a table definition an import stores what it reads in, found
 // once: an import keeps one per field it checks for its whole file (never

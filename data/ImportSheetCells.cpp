@@ -23,7 +23,7 @@ SheetNumber ReadSheetNumber(const sheet::Worksheet& sheet, int row, int column)
     case sheet::CellType::Number:
         read.value = ReadImportNumber(QString(read.shown).remove(QLatin1Char(',')));
         if (!read.value)
-            read.value = ReadImportNumber(QString::number(sheet.cell(row, column)->number, 'g', 17));
+            read.value = ImportNumberOf(sheet.cell(row, column)->number);
         break;
     case sheet::CellType::Boolean:
     case sheet::CellType::Error:

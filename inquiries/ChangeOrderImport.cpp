@@ -68,10 +68,15 @@ enum class SheetColumn {
 };
 constexpr int sheetColumnCount = int(SheetColumn::DelvDate) + 1;
 
-const char* const sheetColumnNames[sheetColumnCount] = { "OrderNum", "CO", "CommitItem Number", "CO Date", "ItemDesc",
-    "Job", "Tradecode", "OrderQty", "OrderPrice", "OrderAmt", "Tax Group", "Tax", "Rtn Percent", "Extra", "DelvDate" };
+// Literals, so that naming a column in a row's check costs no copy.
+const QString sheetColumnNames[sheetColumnCount]
+    = { QStringLiteral("OrderNum"), QStringLiteral("CO"), QStringLiteral("CommitItem Number"),
+          QStringLiteral("CO Date"), QStringLiteral("ItemDesc"), QStringLiteral("Job"),
+          QStringLiteral("Tradecode"), QStringLiteral("OrderQty"), QStringLiteral("OrderPrice"),
+          QStringLiteral("OrderAmt"), QStringLiteral("Tax Group"), QStringLiteral("Tax"),
+          QStringLiteral("Rtn Percent"), QStringLiteral("Extra"), QStringLiteral("DelvDate") };
 
-QLatin1String sheetColumnName(SheetColumn column) { return QLatin1String(sheetColumnNames[int(column)]); }
+const QString& sheetColumnName(SheetColumn column) { return sheetColumnNames[int(column)]; }
 
 QString messageOf(const std::exception& failure)
 {
@@ -262,17 +267,17 @@ TImportCOsDM::Row TImportCOsDM::readRow(int sheetRow) const
     const auto numberOf
         = [&](SheetColumn column, std::initializer_list<const ImportField*> storedIn) -> std::optional<double> {
         const int c = columns[int(column)];
-        const sheet::CellType type = c > 0 ? sheet.type(sheetRow, c) : sheet::CellType::Blank;
+        const sheet::Cell* cell = c > 0 ? sheet.cell(sheetRow, c) : nullptr;
+        const sheet::CellType type = cell != nullptr ? cell->type : sheet::CellType::Blank;
         if (type == sheet::CellType::Blank)
             return std::nullopt;
         std::optional<double> value;
+        // What a refusal quotes: a number cell's text is only made for one.
         QString given;
         if (type == sheet::CellType::Number) {
-            // Read as the text of its every digit, so that one rule decides
-            // what a number an import may store is.
-            const double number = sheet.cell(sheetRow, c)->number;
-            value = ReadImportNumber(QString::number(number, 'g', 17));
-            given = QString::number(number);
+            // The rule that reads a number's text decides what a number an
+            // import may store is.
+            value = ImportNumberOf(cell->number);
         } else {
             given = textOf(column).trimmed();
             if (type == sheet::CellType::Text && given.isEmpty())
@@ -280,16 +285,17 @@ TImportCOsDM::Row TImportCOsDM::readRow(int sheetRow) const
             if (type == sheet::CellType::Text)
                 value = ReadImportNumber(given);
         }
-        const QString name = sheetColumnName(column);
-        if (!value) {
-            refuse(name + QStringLiteral(" ") + given + QStringLiteral(" is not a number"));
+        const auto refuseAs = [&](const QString& cause) {
+            if (type == sheet::CellType::Number)
+                given = QString::number(cell->number);
+            refuse(sheetColumnName(column) + QStringLiteral(" ") + given + cause);
             return std::nullopt;
-        }
+        };
+        if (!value)
+            return refuseAs(QStringLiteral(" is not a number"));
         for (const ImportField* stored : storedIn)
-            if (!stored->Fits(*value)) {
-                refuse(name + QStringLiteral(" ") + given + QStringLiteral(" does not fit its field"));
-                return std::nullopt;
-            }
+            if (!stored->Fits(*value))
+                return refuseAs(QStringLiteral(" does not fit its field"));
         return value;
     };
     // A date cell, or a date typed in ISO form or in the program's own;
@@ -359,7 +365,7 @@ QStringList TImportCOsDM::ImportChangeOrders(const std::function<void(int done, 
         run_->limit = orders::ChangeOrderCommitLimit(UserID);
     const sheet::Worksheet& sheet = workbook_->sheet(sheetIndex_);
     for (int column = 0; column < sheetColumnCount; ++column)
-        run_->columns[column] = sheet.findColumn(QLatin1String(sheetColumnNames[column]));
+        run_->columns[column] = sheet.findColumn(sheetColumnNames[column]);
 
     QStringList log;
     const int total = RowCount();

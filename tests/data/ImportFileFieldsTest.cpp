@@ -1,5 +1,8 @@
 #include "data/ImportFileFields.h"
 
+#include <bit>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Errors.h"
@@ -91,6 +94,50 @@ TEST(ImportNumbers, OnlyFiniteNumbersOfFifteenDigitsAreRead)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadImportNumber(c.text), c.value) << c.text.toStdString();
+}
+
+// A number cell is read by its value, not by the text of its digits: both
+// must take and refuse the same numbers, to the last bit.
+TEST(ImportNumbers, ANumberCellReadsAsTheTextOfItsEveryDigit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        bool read;
+    } cases[] = {
+        { 0.0, true },
+        { -0.0, true },
+        { 42.0, true },
+        { -3.0, true },
+        { 12.5, true },
+        { 0.1, true },
+        { 1.0 / 3.0, true },
+        { -2.675, true },
+        { 123456.789, true },
+        { 999999999999999.0, true },
+        { 999999999999999.9, true },
+        { -999999999999999.0, true },
+        { 1e-300, true },
+        { std::numeric_limits<double>::denorm_min(), true },
+        { std::numeric_limits<double>::min(), true },
+        { 1e15, false },
+        { -1e15, false },
+        { 1e308, false },
+        { inf, false },
+        { -inf, false },
+        { std::numeric_limits<double>::quiet_NaN(), false },
+    };
+    for (const auto& c : cases) {
+        const QString digits = QString::number(c.value, 'g', 17);
+        const std::optional<double> byValue = ImportNumberOf(c.value);
+        const std::optional<double> byText = ReadImportNumber(digits);
+        EXPECT_EQ(byValue.has_value(), c.read) << digits.toStdString();
+        ASSERT_EQ(byValue.has_value(), byText.has_value()) << digits.toStdString();
+        if (byValue) {
+            EXPECT_EQ(std::bit_cast<quint64>(*byValue), std::bit_cast<quint64>(*byText))
+                << digits.toStdString();
+        }
+    }
 }
 
 TEST(ImportNumbers, ANumberFitsItsFieldOrIsRefused)
