@@ -110,6 +110,10 @@ struct RawWorkOrderCosts::Statements {
                      *schedule = nullptr, *appendKind = nullptr;
     // The work orders Append wrote costs of since Begin.
     std::set<QByteArray> appended;
+    // What Begin read once for the costs Append writes: the last line number
+    // given (stepped in memory, stored once by Commit), today and the time.
+    db::SqlStatement* storeLine = nullptr;
+    qint64 lastLine = 0, storedLine = 0, today = 0, time = 0;
 };
 
 RawWorkOrderCosts::RawWorkOrderCosts(db::SqlConnection& sql, const QString& folder)
@@ -131,6 +135,9 @@ RawWorkOrderCosts::RawWorkOrderCosts(db::SqlConnection& sql, const QString& fold
                                 .arg(e("emctrl")));
     s.lineRead
         = &em.cached(QStringLiteral("SELECT TransLineNo FROM %1 ORDER BY _qz_rid LIMIT 1").arg(e("emctrl")));
+    s.storeLine = &em.cached(
+        QStringLiteral("UPDATE %1 SET TransLineNo = ?1 WHERE _qz_rid = (SELECT min(_qz_rid) FROM %1)")
+            .arg(e("emctrl")));
     s.append = &em.cached(QStringLiteral(
         "INSERT INTO %1 (wonumber, trantype, units, amount, description, reference, ponumber, invoiceno, "
         "opstamp, dtstamp, tmstamp, TransLineNo) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10)")
@@ -244,39 +251,45 @@ void RawWorkOrderCosts::Settle(const QByteArray& vendor, const QByteArray& invoi
     s.workOrders.exec(QStringLiteral("COMMIT"));
 }
 
-void RawWorkOrderCosts::Begin() { statements_->workOrders.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+void RawWorkOrderCosts::Begin()
+{
+    Statements& s = *statements_;
+    s.workOrders.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    {
+        db::StatementScope read(*s.lineRead);
+        read->step();
+        s.lastLine = s.storedLine = read->columnInt(0);
+    }
+    s.today = QDate::currentDate().toJulianDay();
+    s.time = QTime::currentTime().msecsSinceStartOfDay();
+}
 
 void RawWorkOrderCosts::Append(const QByteArray& workOrder, int kind, double units, double amount,
     const QByteArray& description, const QByteArray& reference)
 {
     Statements& s = *statements_;
-    qint64 number = 0;
-    {
-        db::StatementScope next(*s.nextLine);
-        next->step();
-        db::StatementScope read(*s.lineRead);
-        read->step();
-        number = read->columnInt(0);
-    }
-    {
-        db::StatementScope append(*s.appendKind);
-        append->bindText(1, workOrder);
-        append->bindInt(2, kind);
-        append->bindDouble(3, units);
-        append->bindDouble(4, amount);
-        append->bindText(5, description.left(30));
-        append->bindText(6, reference);
-        append->bindInt(7, QDate::currentDate().toJulianDay());
-        append->bindInt(8, QTime::currentTime().msecsSinceStartOfDay());
-        append->bindInt(9, number);
-        append->step();
-    }
+    db::StatementScope append(*s.appendKind);
+    append->bindText(1, workOrder);
+    append->bindInt(2, kind);
+    append->bindDouble(3, units);
+    append->bindDouble(4, amount);
+    append->bindText(5, description.left(30));
+    append->bindText(6, reference);
+    append->bindInt(7, s.today);
+    append->bindInt(8, s.time);
+    append->bindInt(9, ++s.lastLine);
+    append->step();
     s.appended.insert(workOrder);
 }
 
 void RawWorkOrderCosts::Commit()
 {
     Statements& s = *statements_;
+    if (s.lastLine != s.storedLine) {
+        db::StatementScope store(*s.storeLine);
+        store->bindInt(1, s.lastLine);
+        store->step();
+    }
     for (const QByteArray& workOrder : std::exchange(s.appended, {}))
         RollUp(workOrder);
     s.workOrders.exec(QStringLiteral("COMMIT"));

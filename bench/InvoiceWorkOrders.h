@@ -47,9 +47,10 @@ public:
     void Settle(const QByteArray& vendor, const QByteArray& invoice, bool posted);
 
     // What settling owed costs of other postings writes (a stock issue's,
-    // kind 2): inside one transaction of the work-order store, each cost
-    // numbered from the control record; each work order's costs rolled up
-    // once, before the commit.
+    // kind 2): inside one transaction of the work-order store, the costs
+    // numbered on from the control record's counter, read once and stored
+    // once, all stamped with one date and time; each work order's costs
+    // rolled up once, before the commit.
     void Begin();
     void Append(const QByteArray& workOrder, int kind, double units, double amount, const QByteArray& description,
         const QByteArray& reference);

@@ -1,8 +1,8 @@
-// The issue import of a file of one batch of n lines (average-cost items at
-// MAIN, ten items in turn) against the raw SQLite writes it implies: the
-// batch, each line priced from its item location's average cost with its
-// extended cost and unrounded issue value, the batch's count and value, in
-// one transaction. Both sides read the file; both must end with the same
+// The issue import of a file of n lines (average-cost items at MAIN, ten
+// items in turn), a batch of each 10,000 (a batch counts at most 32,767),
+// against the raw SQLite writes it implies: each batch, each line priced
+// from its item location's average cost with its extended cost and
+// unrounded issue value, each batch's count and value, in one transaction. Both sides read the file; both must end with the same
 // rows of the batch and line files, column by column.
 
 #include <benchmark/benchmark.h>
@@ -34,6 +34,9 @@ using bench::tableOf;
 constexpr int kItems = 10;
 const QDate kIssued { 2026, 12, 3 };
 
+// The lines of one batch: a batch's count of lines is a small integer.
+constexpr int kBatchLines = 10000;
+
 QByteArray importItem(int i) { return QByteArray("IT") + QByteArray::number(100 + i % kItems); }
 
 // Ten items at MAIN with 10 on hand worth 20.00, and the import file beside the store.
@@ -58,9 +61,11 @@ const QString& importFolder(int lines)
     QFile file(QDir(known->second).filePath(QStringLiteral("issues.txt")));
     file.open(QIODevice::WriteOnly | QIODevice::Text);
     QTextStream out(&file);
-    out << "I,Bench batch,12/01/2026,12/02/2026\n";
-    for (int i = 0; i < lines; ++i)
+    for (int i = 0; i < lines; ++i) {
+        if (i % kBatchLines == 0)
+            out << "I,Bench batch,12/01/2026,12/02/2026\n";
         out << "IL,MAIN," << importItem(i) << ",4,EA,Issue,1,,,,,,,R1,12/03/2026\n";
+    }
     return known->second;
 }
 
@@ -108,7 +113,7 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     db::SqlStatement& batch = sql.cached(
         QStringLiteral("INSERT INTO %1 (batchno, description, operator, batchdate, accountingdate, status, locked, "
-                       "noofentries, batchvalue) VALUES (1, 'Bench batch', 'BENCH', %2, %3, 0, 0, ?1, ?2)")
+                       "noofentries, batchvalue) VALUES (?3, 'Bench batch', 'BENCH', %2, %3, 0, 0, ?1, ?2)")
             .arg(tableOf(sql, "icissuesbtch"))
             .arg(QDate(2026, 12, 1).toJulianDay())
             .arg(QDate(2026, 12, 2).toJulianDay()));
@@ -119,7 +124,7 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
             .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs")));
     db::SqlStatement& line = sql.cached(
         QStringLiteral("INSERT INTO %1 (counter, batch, location, itemcode, quantity, uom, description, conversionfactor, "
-                       "unitcost, extendedcost, issuevalue, requisitionno, issuedate, markeduprate) VALUES (?1, 1, "
+                       "unitcost, extendedcost, issuevalue, requisitionno, issuedate, markeduprate) VALUES (?1, ?7, "
                        "'MAIN', ?2, ?3, 'EA', 'Issue', 1, ?4, ?5, ?6, 'R1', %2, 0)")
             .arg(tableOf(sql, "icissue"))
             .arg(kIssued.toJulianDay()));
@@ -130,14 +135,32 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     std::map<QByteArray, double> costs;
     qint64 counter = 0;
+    // The batch being read: its number, count of lines and value.
+    int batchNumber = 0;
+    int entries = 0;
     double value = 0;
+    const auto storeBatch = [&] {
+        if (entries == 0)
+            return;
+        db::StatementScope insert(batch);
+        insert->bindInt(1, entries);
+        insert->bindDouble(2, RoundCurrency(value));
+        insert->bindInt(3, batchNumber);
+        insert->step();
+    };
     QByteArray skipped;
     while (!in.atEnd()) {
         const QString record = in.readLine();
         const QStringList fields = record.split(QLatin1Char(','));
         if (fields.value(0) != QLatin1String("IL")) {
-            if (fields.value(0) != QLatin1String("I"))
+            if (fields.value(0) == QLatin1String("I")) {
+                storeBatch();
+                ++batchNumber;
+                entries = 0;
+                value = 0;
+            } else {
                 skipped += record.toUtf8() + " Record is not of Issue type\n";
+            }
             continue;
         }
         const QByteArray item = fields.value(2).toUtf8();
@@ -152,6 +175,7 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
         const double unitCost = known->second;
         const double issueValue = quantity * unitCost;
         value += issueValue;
+        ++entries;
         db::StatementScope insert(line);
         insert->bindInt(1, ++counter);
         insert->bindText(2, item);
@@ -159,14 +183,10 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
         insert->bindDouble(4, unitCost);
         insert->bindDouble(5, RoundCurrency(quantity * unitCost));
         insert->bindDouble(6, issueValue);
+        insert->bindInt(7, batchNumber);
         insert->step();
     }
-    {
-        db::StatementScope insert(batch);
-        insert->bindInt(1, counter);
-        insert->bindDouble(2, RoundCurrency(value));
-        insert->step();
-    }
+    storeBatch();
     sql.exec(QStringLiteral("COMMIT"));
     // The records of other types are listed (the list stands empty when
     // there are none); no line is rejected, so no reject file is made; the
@@ -181,7 +201,7 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
 }
 
 const bool registered = bench::registerPair({ "IssueImport", bench::bySize(freshCopy), importThroughLayer, importRaw, endState,
-    bench::sizes({ 1000, 10000 }) });
+    bench::sizes({ 1000, 10000, 100000 }) });
 
 }
 

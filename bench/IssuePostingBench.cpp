@@ -314,7 +314,7 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
 }
 
 const bool registered = bench::registerPair({ "IssuePost", bench::bySize(freshCopy), postThroughLayer, postRaw, endState,
-    bench::sizes({ 1000, 10000 }) });
+    bench::sizes({ 1000, 10000, 100000 }) });
 
 }
 

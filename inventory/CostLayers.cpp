@@ -33,10 +33,20 @@ namespace {
         return a.id < b.id;
     }
 
+    bool sameCode(const TField& field, const QString& code)
+    {
+        return field.AsString().trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0;
+    }
+
     // Makes the open layer current: its item, location, kind and remaining
     // quantity lead the table's key, so the search reads that layer alone.
+    // The layer the read of the open layers ended on (an item's only open
+    // layer) is current already and needs no search.
     void goToLayer(TtbTable& layers, const QString& item, const QString& location, const OpenLayer& layer)
     {
+        if (fieldOf(layers, "id").AsLargeInt() == layer.id && fieldOf(layers, "trantype").AsInteger() == layerKind
+            && sameCode(fieldOf(layers, "itemcode"), item) && sameCode(fieldOf(layers, "location"), location))
+            return;
         if (!layers.Locate(QStringLiteral("itemcode;location;trantype;currqty;id"),
                 QVariantList { item, location, layerKind, layer.quantity, layer.id }, loCaseInsensitive))
             throw Exception(

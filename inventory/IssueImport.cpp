@@ -1,6 +1,7 @@
 #include "inventory/IssueImport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -230,6 +231,21 @@ namespace {
         { "Extra", 11, false, "extra" }, { "Costcode", 12, true, "costcode" }, { "Category", 13, false, "category" },
         { "Unit", 5, false, "uom" }, { "Requisition number", 14, false, "requisitionno" } };
 
+    // The captions of kIssueLineCodes, made once: a reason naming one is rare.
+    const QString& issueCodeCaption(std::size_t code)
+    {
+        static const std::vector<QString> captions = [] {
+            std::vector<QString> made;
+            for (const IssueLineCode& line : kIssueLineCodes)
+                made.push_back(QLatin1String(line.caption));
+            return made;
+        }();
+        return captions[code];
+    }
+
+    // The line's description, kept as it stands (not trimmed).
+    constexpr int kDescriptionField = 6;
+
 }
 
 IssueImportLookups::IssueImportLookups()
@@ -262,46 +278,52 @@ QString IssueLineRejects(
     // A value the store cannot hold is looked up nowhere.
     if (HoldsNulCharacter(line))
         return reasons;
-    const CsvFieldSpans fields(line);
+    const CsvFieldSpans spans(line);
+    // Each field the checks read, read and trimmed once: most are asked for
+    // twice, for their width and for their look-up.
+    std::array<QString, kLineFields + 1> fields;
+    for (int field = 2; field <= kLineFields; ++field)
+        if (field != kDescriptionField)
+            fields[std::size_t(field)] = issueImportField(spans, field);
     // A code longer than its field is refused before any look-up: cut, it
     // would find another record.
     QString tooLong;
     for (std::size_t i = 0; i < std::size(kIssueLineCodes); ++i) {
         const IssueLineCode& code = kIssueLineCodes[i];
-        const QString text = issueImportField(fields, code.column);
+        const QString& text = fields[std::size_t(code.column)];
         if (const QString reason = lookups.CodeFields()[i].CodeTooLong(
-                QLatin1String(code.caption), code.lettersAndDigits ? LettersAndDigits(text) : text);
+                issueCodeCaption(i), code.lettersAndDigits ? LettersAndDigits(text) : text);
             !reason.isEmpty())
             tooLong += QStringLiteral(", - ") + reason + QLatin1Char(' ');
     }
     if (!tooLong.isEmpty())
         return reasons + tooLong;
-    read.location = issueImportField(fields, 2);
+    read.location = fields[2];
     if (read.location.isEmpty() || !lookups.HasLocation(read.location))
         reasons += QStringLiteral(", - Location does not exist ");
-    read.item = issueImportField(fields, 3);
+    read.item = fields[3];
     if (read.item.isEmpty() || !lookups.HasItem(read.item))
         reasons += QStringLiteral(", - Item code does not exist ");
-    if (!issueNumberText(issueImportField(fields, 4), read.quantity))
+    if (!issueNumberText(fields[4], read.quantity))
         reasons += QStringLiteral(", - Quantity is not in numeric format ");
-    const QString factor = issueImportField(fields, 7);
+    const QString& factor = fields[7];
     if (double given = 0; !factor.isEmpty() && !issueNumberText(factor, given))
         reasons += QStringLiteral(", - Conversion Factor is not in numeric format ");
     else if (given != 0)
         read.factor = given;
-    const QString& equipment = read.equipment = FormatEquipment(issueImportField(fields, 8));
+    const QString& equipment = read.equipment = FormatEquipment(fields[8]);
     if (!IsBlank(equipment) && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipment"), equipment, QString())))
         reasons += QStringLiteral(", - Equipment Code does not exist ");
-    const QString& equipCostCode = read.equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
+    const QString& equipCostCode = read.equipCostCode = FormatEquipCostCode(fields[9]);
     if (!IsBlank(equipment) && !IsBlank(equipCostCode)
         && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipcostcode"), equipCostCode, QString())))
         reasons += QStringLiteral(", - Equipment CostCode does not exist ");
     // Extra, cost code and category are checked with a job; the write's tax
     // group takes them without one too.
-    const QString& job = read.job = FormatJob(issueImportField(fields, 10));
-    const QString& extra = read.extra = FormatExtra(issueImportField(fields, 11));
-    const QString& costCode = read.costCode = FormatCostCode(issueImportField(fields, 12));
-    const QString& category = read.category = FormatCategory(issueImportField(fields, 13));
+    const QString& job = read.job = FormatJob(fields[10]);
+    const QString& extra = read.extra = FormatExtra(fields[11]);
+    const QString& costCode = read.costCode = FormatCostCode(fields[12]);
+    const QString& category = read.category = FormatCategory(fields[13]);
     if (!IsBlank(job)) {
         if (KQJCDM == nullptr || KQJCDM->JobExists(job) != 1) {
             reasons += QStringLiteral(", - Job ") + job.trimmed() + QStringLiteral(" not valid");
@@ -325,12 +347,12 @@ QString IssueLineRejects(
             || (!IsBlank(category) && (KQJCDM == nullptr || !LineHostCodeExists(QStringLiteral("category"), category, job))))
             reasons += QStringLiteral(", - Category not valid");
     }
-    if (const QString issueDate = issueImportField(fields, 15); !issueDate.isEmpty()) {
+    if (const QString& issueDate = fields[15]; !issueDate.isEmpty()) {
         read.issueDate = issueImportDate(issueDate, dateFormat);
         if (!read.issueDate.isValid())
             reasons += QStringLiteral(", - Issue date is not a valid date");
     }
-    read.uom = issueImportField(fields, 5);
+    read.uom = fields[5];
     // A line that passes the import's own checks is held to those the entry
     // window makes before it stores a line, on the line as it is written
     // (the job's fields, else the equipment's), so that no file stores what
@@ -347,8 +369,8 @@ QString IssueLineRejects(
             reasons += QStringLiteral(", - ") + refusal->message;
     }
     if (values != nullptr) {
-        read.description = fields(6).left(30);
-        read.requisition = issueImportField(fields, 14);
+        read.description = spans(kDescriptionField).left(30);
+        read.requisition = fields[14];
         *values = std::move(read);
     }
     return reasons;

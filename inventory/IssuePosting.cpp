@@ -1,6 +1,8 @@
 #include "inventory/IssuePosting.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QDateTime>
 
@@ -95,6 +97,10 @@ namespace {
             OpenGuardedTable(trans_, "ictrans", "counter", "item transaction");
             OpenLayerTable(layers_);
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
+            for (const char* field : { "itemcode", "location", "description", "pricelist", "job", "extra",
+                     "costcode", "category", "equipment", "equipcostcode", "emwoid", "debitac", "creditac",
+                     "icdebitac", "iccreditac" })
+                copiedFields_.emplace_back(&fieldOf(lines_, field), &fieldOf(trans_, field));
         }
 
         struct Result {
@@ -175,10 +181,8 @@ namespace {
             fieldOf(trans_, "transactiontype").SetAsInteger(int(issueTransactionType(lines_)));
             setText(trans_, "referenceno", text(lines_, "requisitionno"));
             fieldOf(trans_, "date").SetValue(fieldOf(lines_, "issuedate").Value());
-            for (const char* field : { "itemcode", "location", "description", "pricelist", "job", "extra",
-                     "costcode", "category", "equipment", "equipcostcode", "emwoid", "debitac", "creditac",
-                     "icdebitac", "iccreditac" })
-                setText(trans_, field, text(lines_, field));
+            for (const auto& [from, to] : copiedFields_)
+                to->SetAsString(from->AsString());
             set(trans_, "quantity", figures.quantity);
             set(trans_, "cost", figures.cost);
             set(trans_, "issuevalue", figures.issueValue);
@@ -264,6 +268,9 @@ namespace {
         // One date for the whole posting, also across midnight.
         const QDate today_ = QDate::currentDate();
         TtbTable batches_, lines_, items_, locations_, trans_, layers_;
+        // The line's fields its stock transaction takes as they are, found
+        // once for the batch: each line copies fifteen of them.
+        std::vector<std::pair<const TField*, TField*>> copiedFields_;
         // Opened with the first line on a work order.
         std::optional<OwedWorkOrderMarks> owedMarks_;
     };

@@ -72,19 +72,21 @@ void TEMDATA::ConnectEMData(const QString& companyFolder)
 
 int TEMDATA::NextTransLineNo()
 {
-    if (EMcontrol.Active())
-        EMcontrol.Refresh();
-    else
-        EMcontrol.Open();
-    EMcontrol.First();
-    if (EMcontrol.IsEmpty())
-        throw EDatabaseError(QStringLiteral("The work-order control record is missing."), 9);
-    TField& counter = EMcontrol.FieldByName(QStringLiteral("TransLineNo"));
-    EMcontrol.Edit();
-    const int next = counter.AsInteger() + 1;
-    counter.SetAsInteger(next);
-    EMcontrol.Post();
-    EMcontrol.Close();
+    const bool inTransaction = EMDB.InTransaction();
+    if (!inTransaction || numberedIn_ != EMDB.TransactionSerial()) {
+        if (EMcontrol.Active())
+            EMcontrol.Refresh();
+        else
+            EMcontrol.Open();
+        EMcontrol.First();
+        if (EMcontrol.IsEmpty())
+            throw EDatabaseError(QStringLiteral("The work-order control record is missing."), 9);
+        numberedIn_ = inTransaction ? EMDB.TransactionSerial() : 0;
+    }
+    const int next = int(transLineNumbers_.Next());
+    // Inside a transaction the table stays open to store the last number at the commit.
+    if (!inTransaction)
+        EMcontrol.Close();
     return next;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include "data/TransactionCounter.h"
 #include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
@@ -33,9 +34,12 @@ public:
     // Errors: EDatabaseError when the store cannot be opened.
     void ConnectEMData(const QString& companyFolder);
 
-    // Raises TransLineNo of the first control record by 1, posts it, closes
-    // the control table and returns the new value. Errors: EDatabaseError of
-    // the control file (status 9 when it holds no record).
+    // Raises TransLineNo of the first control record by 1 and returns the
+    // new value. Outside a transaction of EMDB the record is posted and the
+    // control table closed; inside one the first draw claims the record and
+    // the later ones step in memory, the last number stored once before the
+    // commit (a settling run numbers thousands of costs). Errors:
+    // EDatabaseError of the control file (status 9 when it holds no record).
     int NextTransLineNo();
 
     // From now on a posted or deleted transaction only notes its work order;
@@ -63,6 +67,10 @@ private:
 
     // The roll-up after a transaction's post or delete: now, or noted.
     void TransactionChanged(const QString& workOrder);
+
+    TransactionCounter transLineNumbers_ { EMcontrol, "TransLineNo" };
+    // The transaction of EMDB whose draws found the control record there.
+    quint64 numberedIn_ = 0;
 
     QString deletedWorkOrder_;
     bool deferring_ = false;

@@ -221,17 +221,23 @@ void Store::rollback()
         sql_->exec(QStringLiteral("ROLLBACK"));
 }
 
+// A posting marks and releases once a line, thousands of times a
+// transaction: the two statements are prepared once per connection.
 void Store::mark()
 {
-    if (begun_)
-        sql_->exec(QStringLiteral("SAVEPOINT qz_mark"));
+    if (begun_) {
+        StatementScope savepoint(sql_->cached(QStringLiteral("SAVEPOINT qz_mark")));
+        savepoint->step();
+    }
     marked_ = begun_;
 }
 
 void Store::releaseMark()
 {
-    if (std::exchange(marked_, false) && begun_)
-        sql_->exec(QStringLiteral("RELEASE qz_mark"));
+    if (std::exchange(marked_, false) && begun_) {
+        StatementScope release(sql_->cached(QStringLiteral("RELEASE qz_mark")));
+        release->step();
+    }
 }
 
 void Store::rollbackToMark()

@@ -77,6 +77,19 @@ TEST_F(HostBridgeOnSample, WorkOrderCostsFollowTheirTransactions)
     TEMDATA& em = *EMDATA;
     EXPECT_EQ(em.NextTransLineNo(), 3);
     EXPECT_EQ(em.NextTransLineNo(), 4);
+    // Inside a transaction the numbers step on from the record and the last
+    // is stored with the commit; a rollback gives them all back.
+    {
+        TransactionGuard numbering(em.EMDB);
+        EXPECT_EQ(em.NextTransLineNo(), 5);
+        EXPECT_EQ(em.NextTransLineNo(), 6);
+    }
+    for (const int committed : { 5, 6 }) {
+        TransactionGuard numbering(em.EMDB);
+        EXPECT_EQ(em.NextTransLineNo(), committed);
+        numbering.Commit();
+    }
+    EXPECT_EQ(em.NextTransLineNo(), 7);
 
     auto workOrder = [&em](const QString& number) {
         if (!em.WoHeader.Active())
