@@ -423,7 +423,7 @@ void synchroniseRaw(benchmark::State& state, const QString& dataFolder)
 }
 
 const bool registered = bench::registerPair({ "Synchronise", bench::freshCompanies(prepare), synchroniseLayer,
-    synchroniseRaw, endState, bench::sizes({ 1000, 10000 }), bench::discardCompany });
+    synchroniseRaw, endState, bench::sizes({ 1000, 10000, 100000 }), bench::discardCompany });
 
 }
 

@@ -709,7 +709,10 @@ void TDataSet::EnableControls()
 {
     if (disableCount_ == 0)
         return;
-    if (--disableCount_ == 0 && Active())
+    // One notice for all that was held back, and none when nothing was: a
+    // run that disables a data set's controls to read it elsewhere costs its
+    // followers nothing.
+    if (--disableCount_ == 0 && std::exchange(controlsOwed_, false) && Active())
         notify(TDataSource::Event::DataSetChanged);
 }
 
@@ -877,16 +880,7 @@ void TDataSet::endInsertAppend()
         // A new detail record takes the master's values first, through its
         // fields, so their events run before OnNewRecord.
         if (masterLink_ && masterSource_ && masterSource_->DataSet() && masterSource_->DataSet()->Active()) {
-            // The names are split once per link and index: the same strings
-            // each time, which both data sets find by where they are.
-            if (!linkNames_) {
-                LinkNames names;
-                for (const QString& name : masterFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                    names.master << name.trimmed();
-                names.detail = IndexFields();
-                linkNames_ = std::move(names);
-            }
-            const LinkNames& names = *linkNames_;
+            const LinkNames& names = linkNames();
             for (int i = 0; i < names.master.size() && i < names.detail.size(); ++i)
                 FieldByName(names.detail[i]).SetValue(masterSource_->DataSet()->FieldByName(names.master[i]).Value());
         }

@@ -167,6 +167,8 @@ public:
     bool BookmarkValid(const TBookmark& bookmark) const;
     // Re-reads the current record and discards what was read ahead.
     void Refresh();
+    // While disabled nothing is passed on to the data sources; enabling the
+    // last time sends one "data set changed" if anything was held back.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
@@ -388,9 +390,12 @@ private:
         bool endRead = false;
         bool valid() const { return batch && row >= 0 && row < batch->rows(); }
     };
+    // The bounds as stored under the index, worked out when set: a rule
+    // that moves a range from record to record rebuilds the condition each
+    // time.
     struct Range {
-        QVariantList start;
-        QVariantList end;
+        QVariantList low;
+        QVariantList high;
     };
     class MasterLink;
 
@@ -458,7 +463,11 @@ private:
     // when someone listens again).
     void notify(TDataSource::Event event, TField* field = nullptr)
     {
-        if (disableCount_ == 0 && !dataSources_.empty())
+        if (dataSources_.empty())
+            return;
+        if (disableCount_ > 0)
+            controlsOwed_ = true;
+        else
             notifySources(event, field);
     }
     void notifySources(TDataSource::Event event, TField* field);
@@ -670,6 +679,8 @@ private:
     bool calcStale_ = false;
     bool modified_ = false;
     int disableCount_ = 0;
+    // Something the data sources were not told while controls were disabled.
+    bool controlsOwed_ = false;
     int followersDeferred_ = 0;
     // A move not yet passed on to the data sources.
     bool followersOwed_ = false;
@@ -701,12 +712,17 @@ private:
     QString masterFields_;
     std::unique_ptr<MasterLink> masterLink_;
     // The master's fields and the detail's index fields a new detail record
-    // takes values from and to (none: not split yet for the present ones).
+    // takes values from and to, and the text of the link's condition (none:
+    // not worked out yet for the present link and index). A detail follows
+    // its master at every move: the names are split and the text written
+    // once, not per move.
     struct LinkNames {
         QStringList master;
         QStringList detail;
+        QString condition;
     };
-    std::optional<LinkNames> linkNames_;
+    mutable std::optional<LinkNames> linkNames_;
+    const LinkNames& linkNames() const;
     std::optional<QVariantList> linkValues_;
     // The statements of all parameters, without and with the AUTOINC numbers bound.
     std::array<db::SqlStatement*, 2> insertStatements_ {};

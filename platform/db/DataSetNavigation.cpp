@@ -71,15 +71,36 @@ void TDataSet::SetMasterFields(const QString& fields)
     masterChanged();
 }
 
+const TDataSet::LinkNames& TDataSet::linkNames() const
+{
+    if (!linkNames_) {
+        LinkNames names;
+        names.master = splitNames(masterFields_);
+        names.detail = IndexFields();
+        const std::vector<db::OrderSegment>& order = cursor_->order();
+        QStringList parts;
+        for (std::size_t i = 0; i < std::size_t(names.master.size()) && i < order.size(); ++i)
+            parts << db::quoteIdentifier(order[i].column) + (order[i].noCase ? QStringLiteral(" COLLATE NOCASE") : QString())
+                    + QStringLiteral(" = ?");
+        names.condition = QStringLiteral("(") + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        linkNames_ = std::move(names);
+    }
+    return *linkNames_;
+}
+
 std::optional<QVariantList> TDataSet::masterValues() const
 {
-    if (!masterSource_ || !masterSource_->Enabled() || splitNames(masterFields_).isEmpty())
+    if (!masterSource_ || !masterSource_->Enabled())
         return std::nullopt;
     const TDataSet* master = masterSource_->DataSet();
     if (!master || !master->Active())
         return std::nullopt;
+    const QStringList& names = linkNames().master;
+    if (names.isEmpty())
+        return std::nullopt;
     QVariantList values;
-    for (const QString& name : splitNames(masterFields_))
+    values.reserve(names.size());
+    for (const QString& name : names)
         values << master->FieldByName(name).Value();
     return storedKeyValues(values, "link to a master");
 }
@@ -102,15 +123,9 @@ db::SqlCondition TDataSet::linkCondition() const
     db::SqlCondition condition;
     if (!linkValues_)
         return condition;
-    const std::vector<db::OrderSegment>& order = cursor_->order();
-    QStringList parts;
-    for (int i = 0; i < linkValues_->size(); ++i) {
-        const db::OrderSegment& segment = order[std::size_t(i)];
-        parts << db::quoteIdentifier(segment.column) + (segment.noCase ? QStringLiteral(" COLLATE NOCASE") : QString())
-                + QStringLiteral(" = ?");
-        condition.params << linkValues_->at(i);
-    }
-    condition.sql = QStringLiteral("(") + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    // The values are the master's fields' (masterValues), one per name.
+    condition.sql = linkNames().condition;
+    condition.params = *linkValues_;
     return condition;
 }
 
@@ -314,8 +329,8 @@ db::SqlCondition TDataSet::rangeCondition() const
     db::SqlCondition condition;
     if (!range_)
         return condition;
-    const QVariantList low = storedKeyValues(range_->start, "SetRange");
-    const QVariantList high = storedKeyValues(range_->end, "SetRange");
+    const QVariantList& low = range_->low;
+    const QVariantList& high = range_->high;
     const std::vector<db::OrderSegment>& order = cursor_->order();
     auto expression = [&order](int i, const char* marker = "") -> QString {
         return QLatin1String(marker) + db::quoteIdentifier(order[std::size_t(i)].column)
@@ -914,9 +929,7 @@ void TDataSet::SetRange(const QVariantList& start, const QVariantList& end)
 {
     checkActive();
     CheckBrowseMode();
-    storedKeyValues(start, "SetRange");
-    storedKeyValues(end, "SetRange");
-    range_ = Range{start, end};
+    range_ = Range{storedKeyValues(start, "SetRange"), storedKeyValues(end, "SetRange")};
     rebuildConstraint();
     First();
 }

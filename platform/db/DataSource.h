@@ -3,7 +3,7 @@
 // and detail data sets. A data set notifies its data sources; each data
 // source notifies its links. While the data set's controls are disabled
 // (DisableControls) nothing is notified, detail data sets included; enabling
-// them again sends one "data set changed".
+// them again sends one "data set changed" if anything was held back.
 
 #include <functional>
 #include <vector>

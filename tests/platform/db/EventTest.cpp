@@ -273,6 +273,10 @@ TEST_F(EventTest, DataSourcesNotifyLinksUnlessControlsAreDisabled)
     EXPECT_TRUE(link.events.isEmpty());
     orders.EnableControls();
     EXPECT_EQ(link.events, QStringList({"record"}));
+    // Nothing held back: enabling again tells the links nothing.
+    orders.DisableControls();
+    orders.EnableControls();
+    EXPECT_EQ(link.events, QStringList({"record"}));
     orders.Close();
     EXPECT_EQ(link.events.last(), QStringLiteral("active"));
     EXPECT_FALSE(link.Active());
