@@ -14,13 +14,11 @@
 #include "platform/db/Table.h"
 #include "platform/core/TextLines.h"
 #include "platform/os/OpenedImportFile.h"
-#include "tables/DataFolderFiles.h"
 
 namespace {
 
 using fieldaccess::fieldOf;
 
-const QString importedLinesFile = QStringLiteral("IMPLINES");
 constexpr int kHashCharacters = 16;
 // Hashes a row holds: what its memo field takes.
 constexpr int kHashesPerRow = 2047 / kHashCharacters;
@@ -48,8 +46,6 @@ void openRowsOf(TtbTable& rows, const QString& fileKey)
 }
 
 }
-
-void EnsureImportedLinesFile(const QString& folder) { tables::addMissingFile(folder, importedLinesFile); }
 
 ImportedLines::ImportedLines(TtbDatabase& database, const QString& importFile)
     : ImportedLines(database, QFileInfo(importFile).absoluteFilePath(), Keyed::AsGiven)

@@ -40,10 +40,6 @@
 class OpenedImportFile;
 class TtbDatabase;
 
-// Gives a data folder made before IMPLINES the file (at the opening of the
-// company data, before the first connection reads the dictionary).
-void EnsureImportedLinesFile(const QString& folder);
-
 class ImportedLines final {
 public:
     // The lines earlier runs of importFile took and did not forget.

@@ -12,7 +12,6 @@
 #include "data/host/OwedWorkOrderCosts.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextLines.h"
-#include "platform/db/DatabaseFolder.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/ui/DialogService.h"
 #include "platform/settings/Paths.h"
@@ -119,16 +118,13 @@ TQZDM::TQZDM()
     });
     InstallMoneyDisplayRule();
     WaitForBusyStores(KQDATA);
+    // A folder of an earlier layout gets the files of owed work-order costs,
+    // service quantities and lines imports took, and the keys its own files
+    // gained since, through the module's own connection to the folder.
+    KQDATA.Open();
+    tables::updateDataFolderLayout(KQDATA);
     SetUpTables();
     SetUpHandlers();
-    // A folder of an earlier layout gets the files of owed work-order costs,
-    // service quantities and lines imports took, and the keys its own files gained since, before
-    // the first connection reads its dictionary.
-    EnsureOwedWorkOrderFile(DataFolder);
-    EnsureOwedServiceQuantityFile(DataFolder);
-    EnsureImportedLinesFile(DataFolder);
-    DatabaseFolder::AddMissingKeys(DataFolder, tables::dataFolderLayouts());
-    KQDATA.Open();
 
     // An interrupted run must not stop the program from starting: the repair
     // and the settings load end quietly at their first failure and the

@@ -45,11 +45,12 @@ QStringList createDataFiles(const QString& folder)
     return DatabaseFolder::CreateMissingFiles(folder, dataFolderLayouts());
 }
 
-void addMissingFile(const QString& folder, const QString& name)
+void updateDataFolderLayout(TtbDatabase& data)
 {
-    if (!DatabaseFolder::Exists(folder) || DatabaseFolder::FileExists(folder, name))
-        return;
-    DatabaseFolder::CreateMissingFiles(folder, { findDefinition(name) });
+    std::vector<const TableDef*> laterFiles;
+    for (const char* name : { "WOOWED", "SMOWED", "IMPLINES" })
+        laterFiles.push_back(findDefinition(QLatin1String(name)));
+    DatabaseFolder::UpdateLayout(data, laterFiles, dataFolderLayouts());
 }
 
 }

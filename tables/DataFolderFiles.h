@@ -11,6 +11,8 @@
 
 #include "platform/db/TableDef.h"
 
+class TtbDatabase;
+
 namespace tables {
 
 // Every layout a data folder receives: dataFolderDefinitions of
@@ -39,9 +41,13 @@ std::vector<const TableDef*> dataFolderLayouts();
 // made before the failure stays unused until a later call registers it).
 QStringList createDataFiles(const QString& folder);
 
-// For a data folder of an earlier layout: gives it the file of our own named
-// (a definition of the documents store) when it has the folder but lacks
-// the file; anything else is left as it is.
-void addMissingFile(const QString& folder, const QString& name);
+// For a data folder of an earlier layout, at the opening of the company data:
+// gives it the files of our own that came after its first layout (the owed
+// work-order costs WOOWED, service quantities SMOWED and lines imports took
+// IMPLINES) when it lacks them, and every key of dataFolderLayouts its files
+// lack, through the stores of data, the component that opens the folder
+// (DatabaseFolder::UpdateLayout). Reads only when the folder is up to date.
+// Throws as DatabaseFolder::UpdateLayout.
+void updateDataFolderLayout(TtbDatabase& data);
 
 }

@@ -264,8 +264,12 @@ void TKQ::BuildCodeMasks()
         if (EQPresent) {
             mask(equipment_->EQUIPMENT, "EQUIP", CodeMasks.EquipEditMask);
             // The standard equipment ledger may be missing beside a present one.
+            // Its store is opened with its first use, not at start for its
+            // mask: the mask is given as the table opens.
             if (LedgerDirectoryExists(equipment_->HostEQSFolder, QStringLiteral("standard_EQS")))
-                mask(equipment_->EQSTDCOSTCODES, "SCCODE", CodeMasks.EqCostCodeEditMask);
+                equipment_->EQSTDCOSTCODES.AfterOpen = [editMask = CodeMasks.EqCostCodeEditMask](TDataSet& set) {
+                    set.FieldByName(QStringLiteral("SCCODE")).SetEditMask(editMask);
+                };
         }
     } catch (const Exception& e) {
         EndStart(QStringLiteral("Cannot access network table. ") + e.message() + companyFolderRefusal(true));

@@ -7,7 +7,6 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
-#include "tables/DataFolderFiles.h"
 
 namespace {
 
@@ -134,5 +133,3 @@ int SettleOwedServiceQuantities(TtbDatabase& database, TKQSMDM& serviceParts)
     transaction.Commit();
     return written;
 }
-
-void EnsureOwedServiceQuantityFile(const QString& folder) { tables::addMissingFile(folder, owedServiceFile); }

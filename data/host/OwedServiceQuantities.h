@@ -56,6 +56,3 @@ void RemoveOwedServiceQuantities(TtbTable& rows, const std::vector<qint64>& ids)
 // with its part's TOTALQTY, in one transaction of the host's store, then
 // removes the rows. Returns how many service rows were written.
 int SettleOwedServiceQuantities(TtbDatabase& database, TKQSMDM& serviceParts);
-
-// At start-up: gives a data folder of an earlier layout the file SMOWED.
-void EnsureOwedServiceQuantityFile(const QString& folder);

@@ -13,7 +13,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
-#include "tables/DataFolderFiles.h"
 
 namespace {
 
@@ -304,9 +303,4 @@ void ThrowUnsettledWorkOrderCosts(const WorkOrderSettlement& outcome)
         + outcome.failures.join(QLatin1Char('\r'))
         + QStringLiteral("\rThe posting itself is saved; the next posting of a receipt or invoice, or the "
                          "next start of the program, writes them."));
-}
-
-void EnsureOwedWorkOrderFile(const QString& folder)
-{
-    tables::addMissingFile(folder, owedFile);
 }

@@ -96,7 +96,3 @@ WorkOrderSettlement SettleOwedWorkOrderCosts(TtbDatabase& database);
 void SettleOwedWorkOrderCostsOrThrow(TtbDatabase& database);
 // The failures of a settling run as that Exception; nothing when it had none.
 void ThrowUnsettledWorkOrderCosts(const WorkOrderSettlement& outcome);
-
-// At start-up: gives a data folder of an earlier layout the file of owed marks
-// (WOOWED) when it lacks it. folder is the data folder.
-void EnsureOwedWorkOrderFile(const QString& folder);

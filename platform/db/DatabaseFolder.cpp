@@ -1,12 +1,14 @@
 #include "platform/db/DatabaseFolder.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 #include "platform/core/Errors.h"
+#include "platform/db/Database.h"
 #include "platform/db/Store.h"
 #include "platform/db/StoreFolder.h"
 
@@ -110,8 +112,31 @@ namespace {
         return location.section(QLatin1Char('/'), -1);
     }
 
-    // The stores of a folder while files are added to it; the workstation store
-    // is opened when the first workstation file needs it.
+    // The stores of a folder while its layout changes: its documents store
+    // with the dictionary, and its workstation store reached when the first
+    // workstation file needs it.
+    struct LayoutEdit {
+        db::Store& documents;
+        db::Dictionary& dictionary;
+        std::function<db::Store&()> workstation;
+
+        // Call inside a transaction on the documents store.
+        void add(const TableDef& def, const QString& name, const QString& location)
+        {
+            const db::StoreKind kind
+                = IsWorkstationFile(location) ? db::StoreKind::Workstation : db::StoreKind::Documents;
+            // A workstation file's table is made in its own store first; when the
+            // dictionary entry then fails, the empty table is left unused and a later
+            // creation of the same file makes it again.
+            if (kind == db::StoreKind::Workstation)
+                for (const QString& statement : db::Dictionary::tableStatements(def, location, true))
+                    workstation().sql().exec(statement);
+            dictionary.add(
+                def, name, location, kind, kind == db::StoreKind::Workstation ? nullptr : &documents.sql());
+        }
+    };
+
+    // The stores of a folder opened for a change of its layout alone.
     struct FileCreation {
         explicit FileCreation(const QString& path)
             : folder(openFolder(path))
@@ -121,22 +146,14 @@ namespace {
         {
         }
 
-        // Call inside a transaction on the documents store.
-        void add(const TableDef& def, const QString& name, const QString& location)
+        LayoutEdit edit()
         {
-            const db::StoreKind kind
-                = IsWorkstationFile(location) ? db::StoreKind::Workstation : db::StoreKind::Documents;
-            if (kind == db::StoreKind::Workstation && !workstation)
-                workstation = std::make_unique<db::Store>(storeName(*folder, kWorkstationStore),
-                    db::StoreKind::Workstation, true, kBusyTimeoutMs, nullptr);
-            // A workstation file's table is made in its own store first; when the
-            // dictionary entry then fails, the empty table is left unused and a later
-            // creation of the same file makes it again.
-            if (kind == db::StoreKind::Workstation)
-                for (const QString& statement : db::Dictionary::tableStatements(def, location, true))
-                    workstation->sql().exec(statement);
-            dictionary.add(
-                def, name, location, kind, kind == db::StoreKind::Workstation ? nullptr : &documents.sql());
+            return { documents, dictionary, [this]() -> db::Store& {
+                        if (!workstation)
+                            workstation = std::make_unique<db::Store>(storeName(*folder, kWorkstationStore),
+                                db::StoreKind::Workstation, true, kBusyTimeoutMs, nullptr);
+                        return *workstation;
+                    } };
         }
 
         std::unique_ptr<db::StoreFolder> folder;
@@ -153,9 +170,27 @@ void CreateFile(
     Create(folder);
     FileCreation creation(folder);
     inTransaction(creation.documents, [&] {
-        creation.add(def, logicalName.isEmpty() ? def.name : logicalName,
+        creation.edit().add(def, logicalName.isEmpty() ? def.name : logicalName,
             fileName.isEmpty() ? defaultLocation(def) : fileName);
     });
+}
+
+namespace {
+
+    // The definitions of defs whose file the dictionary lacks, by logical or
+    // file name.
+    std::vector<const TableDef*> missingFiles(db::Dictionary& dictionary, const std::vector<const TableDef*>& defs)
+    {
+        QSet<QString> taken;
+        for (const auto& file : dictionary.files())
+            taken << file->name.toUpper() << file->location.toUpper();
+        std::vector<const TableDef*> missing;
+        for (const TableDef* def : defs)
+            if (!taken.contains(def->name.toUpper()) && !taken.contains(defaultLocation(*def).toUpper()))
+                missing.push_back(def);
+        return missing;
+    }
+
 }
 
 QStringList CreateMissingFiles(const QString& folder, const std::vector<const TableDef*>& defs)
@@ -163,15 +198,10 @@ QStringList CreateMissingFiles(const QString& folder, const std::vector<const Ta
     Create(folder);
     FileCreation creation(folder);
     QStringList created;
+    LayoutEdit edit = creation.edit();
     inTransaction(creation.documents, [&] {
-        QSet<QString> taken;
-        for (const auto& file : creation.dictionary.files())
-            taken << file->name.toUpper() << file->location.toUpper();
-        for (const TableDef* def : defs) {
-            const QString location = defaultLocation(*def);
-            if (taken.contains(def->name.toUpper()) || taken.contains(location.toUpper()))
-                continue;
-            creation.add(*def, def->name, location);
+        for (const TableDef* def : missingFiles(creation.dictionary, defs)) {
+            edit.add(*def, def->name, defaultLocation(*def));
             created << def->name;
         }
     });
@@ -210,28 +240,62 @@ namespace {
 
 QStringList AddMissingKeys(const QString& folder, const std::vector<const TableDef*>& defs)
 {
-    QStringList added;
-    if (!Exists(folder))
-        return added;
-    FileCreation stores(folder);
-    if (missingKeys(stores.dictionary, defs).empty())
-        return added;
-    inTransaction(stores.documents, [&] {
-        // Another program may have added them since the first look.
-        for (const MissingKey& missing : missingKeys(stores.dictionary, defs)) {
-            db::SqlConnection* tableStore = &stores.documents.sql();
-            if (missing.file->store == db::StoreKind::Workstation) {
-                if (!stores.workstation)
-                    stores.workstation
-                        = std::make_unique<db::Store>(storeName(*stores.folder, kWorkstationStore),
-                            db::StoreKind::Workstation, true, kBusyTimeoutMs, nullptr);
-                tableStore = &stores.workstation->sql();
+    return UpdateLayout(folder, {}, defs);
+}
+
+namespace {
+
+    QStringList updateLayout(
+        LayoutEdit& edit, const std::vector<const TableDef*>& newFiles, const std::vector<const TableDef*>& layouts)
+    {
+        QStringList changed;
+        if (missingFiles(edit.dictionary, newFiles).empty() && missingKeys(edit.dictionary, layouts).empty())
+            return changed;
+        inTransaction(edit.documents, [&] {
+            // Another program may have brought the folder up to date since the first look.
+            for (const TableDef* def : missingFiles(edit.dictionary, newFiles)) {
+                edit.add(*def, def->name, defaultLocation(*def));
+                changed << def->name;
             }
-            stores.dictionary.addKey(*missing.file, missing.key, *tableStore);
-            added << QStringLiteral("%1 key %2").arg(missing.file->name).arg(missing.key.number);
-        }
-    });
-    return added;
+            for (const MissingKey& missing : missingKeys(edit.dictionary, layouts)) {
+                db::Store& tableStore
+                    = missing.file->store == db::StoreKind::Workstation ? edit.workstation() : edit.documents;
+                edit.dictionary.addKey(*missing.file, missing.key, tableStore.sql());
+                changed << QStringLiteral("%1 key %2").arg(missing.file->name).arg(missing.key.number);
+            }
+        });
+        return changed;
+    }
+
+}
+
+QStringList UpdateLayout(
+    const QString& folder, const std::vector<const TableDef*>& newFiles, const std::vector<const TableDef*>& layouts)
+{
+    if (!Exists(folder))
+        return {};
+    FileCreation creation(folder);
+    LayoutEdit edit = creation.edit();
+    return updateLayout(edit, newFiles, layouts);
+}
+
+QStringList UpdateLayout(
+    TtbDatabase& database, const std::vector<const TableDef*>& newFiles, const std::vector<const TableDef*>& layouts)
+{
+    db::FolderStores* stores = nullptr;
+    database.WhileStoreBusy([&] { stores = &database.folder(database.Directory()); });
+    LayoutEdit edit { *stores->documents, *stores->dictionary, [&database, stores]() -> db::Store& {
+                         db::StoredFile workstationFile;
+                         workstationFile.store = db::StoreKind::Workstation;
+                         return database.storeOf(*stores, workstationFile);
+                     } };
+    try {
+        return updateLayout(edit, newFiles, layouts);
+    } catch (...) {
+        // The entries of the call rolled back are forgotten with it.
+        stores->dictionary->reload();
+        throw;
+    }
 }
 
 void SetOwnerName(const QString& folder, const QString& fileName, const QString& ownerName)

@@ -10,6 +10,8 @@
 
 #include "platform/db/TableDef.h"
 
+class TtbDatabase;
+
 namespace DatabaseFolder {
 
 // The store of every file of the folder but the workstation files.
@@ -73,6 +75,25 @@ QStringList CreateMissingFiles(const QString& folder, const std::vector<const Ta
 // records share a value of it (status 5, naming the file and key); no key of
 // the call is then added.
 QStringList AddMissingKeys(const QString& folder, const std::vector<const TableDef*>& defs);
+
+// Brings a folder made under an earlier layout up to date in one opening of
+// its stores: it gets every file of newFiles it lacks, as CreateMissingFiles
+// gives them, then every key of layouts it lacks, as AddMissingKeys gives
+// them, all in one transaction on the documents store. Reads only when
+// nothing is missing; does nothing for a folder without stores. Returns the
+// logical names created, then "NAME key N" for each key added. Throws as
+// CreateMissingFiles and AddMissingKeys; on a failure nothing of the call is
+// added.
+QStringList UpdateLayout(
+    const QString& folder, const std::vector<const TableDef*>& newFiles, const std::vector<const TableDef*>& layouts);
+// The same through the stores of a database component's folder, as the
+// component reaches them (opened here when it has not yet), so that opening
+// the folder for its layout costs the component no second connection. Call
+// it outside the component's transactions and read scopes; the folder's
+// workstation store, when a key of one of its files is missing, must exist.
+// The component's dictionary follows the change, and forgets it on a failure.
+QStringList UpdateLayout(
+    TtbDatabase& database, const std::vector<const TableDef*>& newFiles, const std::vector<const TableDef*>& layouts);
 
 // Sets the owner name of a file ("" removes it). A table then writes the file
 // only when its name carries ";Owner:" and that name; without one it reads.

@@ -39,13 +39,18 @@ std::shared_ptr<FileWrites> sharedWrites(const QString& path)
     return writes;
 }
 
+std::atomic<quint64> filesOpened { 0 };
+
 }
+
+quint64 Store::FilesOpened() { return filesOpened.load(std::memory_order_relaxed); }
 
 Store::Store(const QString& path, StoreKind kind, bool create, int busyTimeoutMs, TransactionState* transaction)
     : path_(QFileInfo(path).absoluteFilePath()), transaction_(transaction)
 {
     sql_ = std::make_unique<SqlConnection>(path_, create ? SqlConnection::Mode::Create : SqlConnection::Mode::OpenExisting,
                                            busyTimeoutMs);
+    filesOpened.fetch_add(1, std::memory_order_relaxed);
     initialise(kind, create);
     writes_ = sharedWrites(path_);
 }

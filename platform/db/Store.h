@@ -135,6 +135,11 @@ public:
 
     void setBusyTimeout(int milliseconds) { sql_->setBusyTimeout(milliseconds); }
 
+    // How many store files this process has opened so far (connections to
+    // files, not stores in memory): each reads the file's whole schema, the
+    // most a start pays for a store, so the start's benchmark counts them.
+    static quint64 FilesOpened();
+
     // Application id of every store of this system ("QZDB").
     static constexpr int kApplicationId = 0x515A4442;
 

@@ -1,5 +1,6 @@
 #include "tables/DataFolderFiles.h"
 
+#include <functional>
 #include <set>
 
 #include <unistd.h>
@@ -299,22 +300,61 @@ TEST_F(EarlierKeysTest, TheNewKeysAreAddedOnceAndOpenInTheirOrder)
     EXPECT_EQ(openLayersByQuantity(), std::vector<double>({ 1, 3, 5 }));
 }
 
+// The opening of the company data brings the folder up to date through the
+// central module's own connection: the later files and the new keys are
+// there, and the module reaches them without a second store file opened.
+TEST_F(EarlierKeysTest, TheCompanysModuleBringsItsFolderUpToDateOnItsOwnConnection)
+{
+    TtbDatabase data;
+    data.SetDirectory(folder);
+    const quint64 before = db::Store::FilesOpened();
+    tables::updateDataFolderLayout(data);
+    for (const char* later : { "WOOWED", "SMOWED", "IMPLINES" }) {
+        TtbTable file(&data);
+        file.SetTableName(QLatin1String(later));
+        EXPECT_NO_THROW(file.Open()) << later;
+    }
+    TtbTable layers(&data);
+    layers.SetTableName(QStringLiteral("ICVTRANS"));
+    layers.SetIndexFieldNames(QStringLiteral("itemcode;location;trantype;currqty"));
+    layers.Open();
+    EXPECT_EQ(layers.FieldByName(QStringLiteral("currqty")).AsFloat(), 1);
+    EXPECT_EQ(db::Store::FilesOpened() - before, 1U);
+    EXPECT_EQ(storedKeys(), describedStored(tables::findDefinition(QStringLiteral("ICVTRANS"))->keys));
+    EXPECT_EQ(DatabaseFolder::UpdateLayout(data, { tables::findDefinition(QStringLiteral("WOOWED")) },
+                  tables::dataFolderLayouts()),
+        QStringList());
+}
+
 // A unique key the stored records break is refused by name, and no key of
-// the call stays half added.
+// the call stays half added: for the folder alone and through a component,
+// whose dictionary forgets the key with the rollback.
 TEST_F(EarlierKeysTest, AUniqueKeyTheRecordsBreakIsRefused)
 {
     TableDef unique = *tables::findDefinition(QStringLiteral("ICVTRANS"));
     unique.keys.back().unique = true;
     const auto before = storedKeys();
-    try {
-        DatabaseFolder::AddMissingKeys(folder, { &unique });
-        FAIL() << "a unique key was added over duplicate records";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.status(), BtrieveStatus::DuplicateKey);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("ICVTRANS"))) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("key 3"))) << e.what();
+    TtbDatabase data;
+    data.SetDirectory(folder);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "folder", [&] { DatabaseFolder::AddMissingKeys(folder, { &unique }); } },
+        { "component", [&] { DatabaseFolder::UpdateLayout(data, {}, { &unique }); } },
+    };
+    for (const auto& [way, addKeys] : ways) {
+        try {
+            addKeys();
+            ADD_FAILURE() << way << ": a unique key was added over duplicate records";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.status(), BtrieveStatus::DuplicateKey) << way;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ICVTRANS"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("key 3"))) << e.what();
+        }
+        EXPECT_EQ(storedKeys(), before) << way;
     }
-    EXPECT_EQ(storedKeys(), before);
+    TtbTable layers(&data);
+    layers.SetTableName(QStringLiteral("ICVTRANS"));
+    layers.SetIndexFieldNames(QStringLiteral("itemcode;location;trantype;currqty"));
+    EXPECT_THROW(layers.Open(), EDatabaseError);
 }
 
 }
