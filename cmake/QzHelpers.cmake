@@ -69,9 +69,10 @@ endfunction()
 
 # Precompiled headers of the standard library and Qt (cmake/pch), compiled four times
 # in all: once for the libraries and programs without Qt Widgets, once for those with
-# it, once for each kind of test unit; every other target reuses one of them, so the
-# build parses those headers a few times instead of once per source. No project header
-# is precompiled: editing one rebuilds only the sources that include it.
+# it, once for each kind of test unit (the test fixtures take them too); every other
+# target reuses one of them, so the build parses those headers a few times instead of
+# once per source. No project header is precompiled: editing one rebuilds only the
+# sources that include it.
 # QZ_PCH=OFF builds without them.
 option(QZ_PCH "Use precompiled headers" ON)
 
@@ -83,8 +84,8 @@ function(qz_use_test_pch target kind)
   endif()
 endfunction()
 
-# True in OUT when Qt6::Widgets is among the libraries TARGET links, directly or not.
-function(qz_links_widgets target out)
+# True in OUT when LIBRARY is among the libraries TARGET links, directly or not.
+function(qz_links target library out)
   set(pending ${target})
   set(visited)
   set(found FALSE)
@@ -94,7 +95,7 @@ function(qz_links_widgets target out)
       continue()
     endif()
     list(APPEND visited ${current})
-    if(current STREQUAL "Qt6::Widgets")
+    if(current STREQUAL library)
       set(found TRUE)
       break()
     endif()
@@ -122,7 +123,8 @@ function(qz_links_widgets target out)
 endfunction()
 
 # Gives every library and program of the tree below DIR (the test units have theirs)
-# the shared precompiled headers that fit it.
+# the shared precompiled headers that fit it. Reusing one costs a target nothing
+# to compile, so a target of a single source takes one too.
 function(qz_apply_pch dir)
   if(NOT QZ_PCH)
     return()
@@ -154,21 +156,19 @@ function(qz_apply_pch dir)
     if(reused OR own OR skip)
       continue()
     endif()
+    qz_links(${target} Qt6::Widgets widgets)
     # Test code compiles without optimisation, which these headers were not
-    # compiled for (tests/CMakeLists.txt).
+    # compiled for (tests/CMakeLists.txt): the test fixtures take the test
+    # units' headers, which need GoogleTest.
     get_target_property(options ${target} COMPILE_OPTIONS)
     if("-O0" IN_LIST options)
-      continue()
-    endif()
-    # A precompiled header pays for itself only over several sources.
-    get_target_property(sources ${target} SOURCES)
-    list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    list(LENGTH sources count)
-    if(count LESS 3)
-      continue()
-    endif()
-    qz_links_widgets(${target} widgets)
-    if(widgets)
+      qz_links(${target} GTest::gtest gtest)
+      if(gtest AND widgets)
+        qz_use_test_pch(${target} gui)
+      elseif(gtest)
+        qz_use_test_pch(${target} core)
+      endif()
+    elseif(widgets)
       target_precompile_headers(${target} REUSE_FROM qz_pch_widgets)
     else()
       target_precompile_headers(${target} REUSE_FROM qz_pch_core)

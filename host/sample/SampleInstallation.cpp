@@ -47,6 +47,31 @@ void copyReportDesigns(const QString& from, const QString& to)
     }
 }
 
+// The folders of an installation in root.
+SampleInstallation foldersIn(const QString& root)
+{
+    SampleInstallation result;
+    result.systemFolder = Paths::JoinPath(root, QStringLiteral("System"));
+    result.sharedFolder = Paths::JoinPath(root, QStringLiteral("Shared"));
+    result.companyFolder = Paths::JoinPath(root, QStringLiteral("Harbour Ridge"));
+    return result;
+}
+
+QString registerNewVendorId()
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    HostInstallation::registerVendor(QStringLiteral("Quorvel"), id);
+    return id;
+}
+
+}
+
+SampleInstallation SampleInstallation::registerCopy(const QString& root)
+{
+    SampleInstallation result = foldersIn(QDir(root).absolutePath());
+    HostInstallation(result.systemFolder, result.sharedFolder).writeRegistry();
+    result.vendorApplicationId = registerNewVendorId();
+    return result;
 }
 
 SampleInstallation SampleInstallation::create(const SampleInstallationOptions& options)
@@ -54,10 +79,7 @@ SampleInstallation SampleInstallation::create(const SampleInstallationOptions& o
     if (options.root.trimmed().isEmpty())
         throw Exception(QStringLiteral("The sample installation needs a folder."));
     const QString root = QDir(options.root).absolutePath();
-    SampleInstallation result;
-    result.systemFolder = Paths::JoinPath(root, QStringLiteral("System"));
-    result.sharedFolder = Paths::JoinPath(root, QStringLiteral("Shared"));
-    result.companyFolder = Paths::JoinPath(root, QStringLiteral("Harbour Ridge"));
+    SampleInstallation result = foldersIn(root);
     for (const QString& folder : { result.systemFolder, result.sharedFolder, result.companyFolder })
         if (QFileInfo::exists(folder) && !QDir(folder).removeRecursively())
             throw Exception(
@@ -65,8 +87,7 @@ SampleInstallation SampleInstallation::create(const SampleInstallationOptions& o
 
     const HostInstallation installation(result.systemFolder, result.sharedFolder);
     installation.create(options.hostVersion, options.dateStyle);
-    result.vendorApplicationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    HostInstallation::registerVendor(QStringLiteral("Quorvel"), result.vendorApplicationId);
+    result.vendorApplicationId = registerNewVendorId();
 
     if (!options.hostProgram.isEmpty()) {
         for (const QString& name : HostPrograms::fileNames())

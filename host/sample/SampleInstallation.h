@@ -45,4 +45,8 @@ struct SampleInstallation {
     // Creates everything; an existing installation in root is replaced. Throws
     // Exception when a folder or file cannot be written.
     static SampleInstallation create(const SampleInstallationOptions& options);
+    // The installation that create made elsewhere and that was copied whole
+    // into root, registered as create registers one, with an identifier of
+    // its own.
+    static SampleInstallation registerCopy(const QString& root);
 };

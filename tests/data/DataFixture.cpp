@@ -8,23 +8,23 @@
 #include "platform/db/Table.h"
 #include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TemplateFolders.h"
 
 namespace datafixture {
 
 namespace {
 
-    // Creating every file takes seconds with full synchronous writes, so each
-    // test process builds the empty folder once and copies it.
+    // Creating every file costs as much as most tests, so the empty folder
+    // is made once per build of the test program, copied once per process,
+    // and copied from there for each call.
     QString EmptyTemplateFolder()
     {
-        static const QString folder = [] {
-            const QString created = testsupport::freshDir(QStringLiteral("empty-data-template"));
-            for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
-                for (const TableDef* def : tables::dataFolderDefinitions(store))
-                    DatabaseFolder::CreateFile(created, *def);
-            return created;
-        }();
+        static const QString folder
+            = testsupport::copyOfTemplate(QStringLiteral("empty-data-template"), [](const QString& created) {
+                  for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
+                      for (const TableDef* def : tables::dataFolderDefinitions(store))
+                          DatabaseFolder::CreateFile(created, *def);
+              });
         return folder;
     }
 

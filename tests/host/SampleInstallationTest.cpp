@@ -18,6 +18,9 @@
 #include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
 #include "tests/host/SampleHost.h"
+#include "tests/support/TemplateFolders.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -173,6 +176,39 @@ TEST(SampleInstallationVariantTest, MissingLedgerLeavesItsFoldersOut)
     EXPECT_FALSE(QFileInfo::exists(host.companyFolder + QStringLiteral("/PVData/master_APM")));
     EXPECT_FALSE(QFileInfo::exists(host.companyFolder + QStringLiteral("/PVData/New_API")));
     EXPECT_FALSE(QFileInfo::exists(host.systemFolder + QStringLiteral("/MISC/QzEpdata.epd")));
+}
+
+// Tests start from copies of an installation made once: a copy is registered
+// where it lies under an identifier of its own, reads as the original, keeps
+// its files' permissions and shares no file with another copy.
+TEST(SampleInstallationVariantTest, ACopyIsRegisteredWhereItLiesAndOwnsItsFiles)
+{
+    InstallTableDefinitions();
+    const auto make = [](const QString& folder) {
+        SampleInstallationOptions options = samplehost::options({ QStringLiteral("APM"), QStringLiteral("BLI"),
+            QStringLiteral("BLS"), QStringLiteral("EQM"), QStringLiteral("EQS"), QStringLiteral("GLM"),
+            QStringLiteral("JCM"), QStringLiteral("TXM"), QStringLiteral("ABM") });
+        options.root = folder;
+        SampleInstallation::create(options);
+    };
+    const SampleInstallation first
+        = SampleInstallation::registerCopy(testsupport::copyOfTemplate(QStringLiteral("whole-sample"), make));
+    const SampleInstallation second
+        = SampleInstallation::registerCopy(testsupport::copyOfTemplate(QStringLiteral("whole-sample"), make));
+    EXPECT_NE(first.companyFolder, second.companyFolder);
+    EXPECT_NE(first.vendorApplicationId, second.vendorApplicationId);
+    expectInstallationFiles(second);
+    expectLedgerRecords(second);
+
+    const auto mode = [](const QString& path) {
+        struct stat status { };
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0U;
+    };
+    EXPECT_EQ(mode(second.systemFolder + QStringLiteral("/Security")), 0700U);
+    EXPECT_EQ(mode(second.systemFolder + QStringLiteral("/Security/owner.key")), 0600U);
+
+    ASSERT_TRUE(QFile::remove(first.companyFolder + QStringLiteral("/KQ.Ctl")));
+    EXPECT_TRUE(QFileInfo::exists(second.companyFolder + QStringLiteral("/KQ.Ctl")));
 }
 
 // A designs folder as the source tree has it: the designs beside the code

@@ -18,6 +18,7 @@
 #include "platform/db/Alias.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tables/TableDefinitions.h"
+#include "tests/support/TemplateFolders.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -92,11 +93,13 @@ SampleInstallationOptions OrderEntryCompany::Options(const QString& root)
 
 namespace {
 
+// Making the company took most of a typical test's time: it is made once per
+// build of the test program and copied.
 SampleInstallation freshInstallation()
 {
     InstallTableDefinitions();
-    return SampleInstallation::create(
-        OrderEntryCompany::Options(testsupport::freshDir(QStringLiteral("host"))));
+    return SampleInstallation::registerCopy(testsupport::copyOfTemplate(QStringLiteral("host"),
+        [](const QString& folder) { SampleInstallation::create(OrderEntryCompany::Options(folder)); }));
 }
 
 }
