@@ -273,6 +273,8 @@ struct ReceiptImport::Work {
     std::vector<ReceiptOrder> receiptOrders;
     QHash<QString, std::size_t> orderAt;
     double recValue = 0, taxAmount = 0, retention = 0;
+    // The receipt's lines so far that go into stock.
+    int stockLines = 0;
     // Whether the vendor's taxes are the buyer's, looked up once per
     // receipt and only by a receipt that writes an invoice.
     std::optional<bool> liabilityVendor;
@@ -452,6 +454,7 @@ void ReceiptImport::Work::StartReceipt(const ImportLine& line)
     orderAt.clear();
     liabilityVendor.reset();
     recValue = taxAmount = retention = 0;
+    stockLines = 0;
     QString number;
     try {
         number = NextReceiptNumber(module, header, kImportReceiptNumberCandidates);
@@ -555,6 +558,12 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     fieldOf(lines, "notrecqty")
         .SetAsFloat(ReceiptStock::NotReceivedUnits(
             complete, number(orderLines, "unitsinsum"), number(orderLines, "unitsrecinsum")));
+    // The posting takes the lines in their order lines' order, mostly the
+    // order they came in: a line is stored with the stock transaction
+    // number it is expected to take, and written again only if it took another.
+    if (!text(lines, "itemcode").trimmed().isEmpty() && ReceiptStock::ReceivedIntoStock(lines))
+        if (const qint64 expected = stock->ExpectedStockTransaction(stockLines++); expected != 0)
+            fieldOf(lines, "ictranid").SetAsInteger(expected);
     orderLines.Post();
     lines.Post();
     // The stock step takes the units still on order from here, not from a

@@ -25,12 +25,6 @@ using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
 
-bool receivedIntoStock(const TDataSet& line)
-{
-    return text(line, "job").trimmed().isEmpty() && text(line, "equipment").trimmed().isEmpty();
-}
-
-
 }
 
 std::optional<double> LineUnitCost(
@@ -69,6 +63,16 @@ ReceiptStock::ReceiptStock(TQZDM& module)
     OpenReceiptTable(layers_, "icvtrans", "ictranid");
     OpenReceiptTable(orders_, "poheader", "ponumber");
     OpenReceiptTable(orderLines_, "podetail", "ponumber;polineno");
+}
+
+bool ReceiptStock::ReceivedIntoStock(const TDataSet& line)
+{
+    return text(line, "job").trimmed().isEmpty() && text(line, "equipment").trimmed().isEmpty();
+}
+
+qint64 ReceiptStock::ExpectedStockTransaction(int before) const
+{
+    return lastStockTransaction_ == 0 ? 0 : lastStockTransaction_ + 1 + before;
 }
 
 double ReceiptStock::NotReceivedUnits(bool complete, double unitsOrdered, double unitsReceived)
@@ -158,7 +162,7 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         fieldOf(vendorItems_, "mostrecentprice").SetAsFloat(*unitCost);
     vendorItems_.Post();
 
-    if (receivedIntoStock(line)) {
+    if (ReceivedIntoStock(line)) {
         const double units = number(line, "recqtyinsum");
         const double value = StockedValue(line);
         // What this receipt received, and for a line it completes what will
@@ -201,10 +205,15 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         fieldOf(stockTrans_, "kqupdate").SetAsString(inventory::SentFlag());
         fieldOf(stockTrans_, "kqpostseq").SetAsInteger(0);
         stockTrans_.Post();
-        if (!editing(line))
-            line.Edit();
-        fieldOf(line, "ictranid").SetAsInteger(fieldOf(stockTrans_, "counter").AsLargeInt());
-        line.Post();
+        lastStockTransaction_ = fieldOf(stockTrans_, "counter").AsLargeInt();
+        // A line stored with the number it was expected to take is not
+        // written again for it.
+        if (editing(line) || fieldOf(line, "ictranid").AsLargeInt() != lastStockTransaction_) {
+            if (!editing(line))
+                line.Edit();
+            fieldOf(line, "ictranid").SetAsInteger(lastStockTransaction_);
+            line.Post();
+        }
 
         if (CostedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
             if (units >= 0)
@@ -222,7 +231,7 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
     if (!items_.FindKey({ item }))
         return;
     items_.Edit();
-    if (receivedIntoStock(line)) {
+    if (ReceivedIntoStock(line)) {
         const double units = number(line, "recqtyinsum");
         const double value = StockedValue(line);
         const bool onOrder = potype != kReturnAuthorityDocument && !text(line, "ponumber").trimmed().isEmpty();

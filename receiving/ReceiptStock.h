@@ -72,6 +72,19 @@ public:
     // read of its own.
     void KnowOrderLine(const QString& order, qint64 line, double unitsOrdered, double unitsReceived);
 
+    // Whether PostItemReceiptLine gives line (its item code set) a stock
+    // transaction: it names no job and no equipment.
+    static bool ReceivedIntoStock(const TDataSet& line);
+
+    // The stock transaction number a line this step posts into stock is
+    // expected to take when `before` such lines are posted ahead of it: the
+    // numbers follow the last one this step wrote; 0 before it wrote one. A
+    // line stored with it before its posting is not written again when the
+    // guess holds; when it does not (another workstation's stock came
+    // between, or the lines are posted in another order than they were
+    // stored), the posting stores the number the line took.
+    qint64 ExpectedStockTransaction(int before) const;
+
     // The message refusing a line whose item is not in the item master.
     static QString MissingItemMessage(const TDataSet& line);
     static QString MissingItemMessage(qint64 receiptLine, const QString& item);
@@ -103,6 +116,8 @@ private:
         double received = 0;
     };
     QHash<QPair<QString, qint64>, OrderLineUnits> knownOrderLines_;
+    // The last stock transaction number PostItemReceiptLine wrote; 0 for none.
+    qint64 lastStockTransaction_ = 0;
     // The day stamped on every row the posting writes, read once: each read
     // of the clock's date looks the time zone up again.
     const QDate today_ = QDate::currentDate();
