@@ -28,7 +28,7 @@ qint64 TransactionCounter::Next(int count)
     // numbers drawn are written once, before the commit.
     const bool editing
         = control_.State() == TDataSetState::dsEdit || control_.State() == TDataSetState::dsInsert;
-    const qint64 first = editing ? drawStored(count) : claimFirst();
+    const qint64 first = editing ? drawStored(count) : claimFirst(count);
     stored_ = editing ? first + count - 1 : first - 1;
     last_ = first + count - 1;
     transaction_ = database.TransactionSerial();
@@ -53,11 +53,16 @@ TField& TransactionCounter::editCounter()
     return control_.FieldByName(field_);
 }
 
-qint64 TransactionCounter::claimFirst()
+qint64 TransactionCounter::claimFirst(int count)
 {
     // Edit reads the record as it is now and fails as an edit does when
     // another workstation holds it; the claim then passes to the transaction.
     const TField& field = editCounter();
+    if (control_.State() == TDataSetState::dsInsert) {
+        // No record yet (a company's first draw): it is made now.
+        control_.Cancel();
+        return drawStored(count);
+    }
     const qint64 held = field.AsLargeInt();
     control_.Cancel();
     control_.ClaimCurrentForTransaction();

@@ -40,9 +40,10 @@ private:
     TField& editCounter();
     // Draws count numbers from the record and stores it; the first.
     qint64 drawStored(int count);
-    // Inside a transaction: the first number the record gives, read with
-    // the record claimed for the transaction and nothing written.
-    qint64 claimFirst();
+    // Inside a transaction: the first of count numbers the record gives,
+    // read with the record claimed for the transaction and nothing written
+    // (but for a record not there yet, made with them drawn).
+    qint64 claimFirst(int count);
     void store();
     // Stores what value gives for the counter field as stored now.
     void writeCounter(const std::function<qint64(TField&)>& value);

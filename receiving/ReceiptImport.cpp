@@ -194,6 +194,8 @@ struct ReceiptImport::Work {
     void WriteHeader();
     void AddLine(const ImportLine& line);
     void PostReceipt();
+    // The stock step of each line of a receipt that writes no invoice.
+    void PostStock();
     void WriteInvoice();
     void WriteInvoiceLine();
     // Posts the open receipt and commits it with the record of the lines it
@@ -275,6 +277,13 @@ struct ReceiptImport::Work {
     double recValue = 0, taxAmount = 0, retention = 0;
     // The receipt's lines so far that go into stock.
     int stockLines = 0;
+    // The receipt's lines as the stock step reads them, in the order they
+    // were stored, with the stock transaction number each was stored with.
+    struct ReceivedLine {
+        ReceiptStockLine line;
+        qint64 storedTransaction = 0;
+    };
+    std::vector<ReceivedLine> received;
     // Whether the vendor's taxes are the buyer's, looked up once per
     // receipt and only by a receipt that writes an invoice.
     std::optional<bool> liabilityVendor;
@@ -455,6 +464,7 @@ void ReceiptImport::Work::StartReceipt(const ImportLine& line)
     liabilityVendor.reset();
     recValue = taxAmount = retention = 0;
     stockLines = 0;
+    received.clear();
     QString number;
     try {
         number = NextReceiptNumber(module, header, kImportReceiptNumberCandidates);
@@ -561,11 +571,18 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     // The posting takes the lines in their order lines' order, mostly the
     // order they came in: a line is stored with the stock transaction
     // number it is expected to take, and written again only if it took another.
-    if (!text(lines, "itemcode").trimmed().isEmpty() && ReceiptStock::ReceivedIntoStock(lines))
-        if (const qint64 expected = stock->ExpectedStockTransaction(stockLines++); expected != 0)
+    qint64 expected = 0;
+    if (ReceiptStockLine::IntoStock(lines)) {
+        expected = stock->ExpectedStockTransaction(stockLines++);
+        if (expected != 0)
             fieldOf(lines, "ictranid").SetAsInteger(expected);
+    }
     orderLines.Post();
     lines.Post();
+    // What the stock step of a receipt that writes no invoice reads of the
+    // line, as stored.
+    if (options.receiptType != kImportAsInvoices)
+        received.push_back({ ReceiptStockLine::Of(lines), expected });
     // The stock step takes the units still on order from here, not from a
     // read of the line just written.
     stock->KnowOrderLine(text(orders, "ponumber"), fieldOf(orderLines, "polineno").AsLargeInt(),
@@ -609,21 +626,42 @@ void ReceiptImport::Work::PostReceipt()
     }
 
     WriteHeader();
-    if (options.receiptType == kImportAsInvoices)
-        WriteInvoice();
+    if (options.receiptType != kImportAsInvoices) {
+        PostStock();
+        return;
+    }
+    WriteInvoice();
     TtbTable& line = linesOfReceipt;
     for (line.SetRange({ receiptNumber }, { receiptNumber }); !line.Eof(); line.Next()) {
         // The line is confirmed and given its stock transaction in one write.
-        if (options.receiptType == kImportAsInvoices) {
-            line.Edit();
-            ConfirmReceiptLineAsReceived(line);
-        }
+        line.Edit();
+        ConfirmReceiptLineAsReceived(line);
         if (!text(line, "itemcode").trimmed().isEmpty())
             stock->PostItemReceiptLine(line, receipt, 1);
         if (editing(line))
             line.Post();
-        if (options.receiptType == kImportAsInvoices)
-            WriteInvoiceLine();
+        WriteInvoiceLine();
+    }
+}
+
+void ReceiptImport::Work::PostStock()
+{
+    // In the order the store keeps a receipt's lines in (by order line,
+    // then as stored), which numbers their stock transactions: the lines as
+    // read when they were stored, not read again.
+    std::stable_sort(received.begin(), received.end(),
+        [](const ReceivedLine& a, const ReceivedLine& b) { return a.line.orderLine < b.line.orderLine; });
+    for (const ReceivedLine& read : received) {
+        if (read.line.item.trimmed().isEmpty())
+            continue;
+        const qint64 counter = stock->PostItemReceipt(read.line, receipt, 1);
+        if (counter == read.storedTransaction)
+            continue;
+        if (!lines.Locate(QStringLiteral("receiptlineno"), read.line.receiptLine))
+            throw Exception(QStringLiteral("Receipt line %1 is no longer on file.").arg(read.line.receiptLine));
+        lines.Edit();
+        fieldOf(lines, "ictranid").SetAsInteger(counter);
+        lines.Post();
     }
 }
 
