@@ -241,10 +241,9 @@ struct ReceiptImport::Work {
     QStringList sorted;
     QString dateFormat;
     TtbTable orders, orderLines, invoices, invoiceDocuments, invoiceLines, header, documents, lines;
-    // The lines of one order and of one receipt, walked at the posting
-    // each in a range of its own: the tables the lines are found and
-    // written through keep their place, and no range is read again to
-    // be cancelled.
+    // The lines of one order and of one receipt, looked for and walked at
+    // the posting each in a table of its own: the tables the lines are
+    // found and written through keep their place.
     TtbTable linesOfOrder, linesOfReceipt;
     // The receipts' references of each vendor a line named, read once by
     // the vendor's key (case folded, as the keys compare).
@@ -599,12 +598,19 @@ void ReceiptImport::Work::PostReceipt()
     const QString& receiptNumber = receipt.receiptNumber;
     for (const ReceiptOrder& receiptOrder : receiptOrders) {
         const QString order = receiptOrder.number.trimmed();
-        bool complete = true;
-        // The range starts on its first line.
-        linesOfOrder.SetRange({ order }, { order });
-        for (; !linesOfOrder.Eof() && complete; linesOfOrder.Next())
-            complete = fieldOf(linesOfOrder, "completed").AsBoolean()
-                || text(linesOfOrder, "glaccount").trimmed().isEmpty();
+        // Complete unless a line not completed carries an account: the
+        // first such line is looked for, and the order's lines are walked
+        // only when it carries none.
+        const bool lineOpen = linesOfOrder.Locate(
+            QStringLiteral("ponumber;completed"), QVariantList { order, false }, loCaseInsensitive);
+        bool complete = !lineOpen || text(linesOfOrder, "glaccount").trimmed().isEmpty();
+        if (lineOpen && complete) {
+            linesOfOrder.SetRange({ order }, { order });
+            for (; !linesOfOrder.Eof() && complete; linesOfOrder.Next())
+                complete = fieldOf(linesOfOrder, "completed").AsBoolean()
+                    || text(linesOfOrder, "glaccount").trimmed().isEmpty();
+            linesOfOrder.CancelRange();
+        }
         if (!orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order %1 is no longer on file.").arg(order));
         if (orders::OrderTypeOf(text(orders, "potype")) == orders::OrderType::Blanket
