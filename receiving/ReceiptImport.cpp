@@ -167,10 +167,12 @@ struct ReceiptImport::Work {
         , lines(&module.KQDATA)
         , linesOfOrder(&module.KQDATA)
         , linesOfReceipt(&module.KQDATA)
+        , nextOrders(&module.KQDATA)
         , receiptsOfVendor(&module.KQDATA)
     {
         stock.emplace(module);
         OpenTableOn(orders, "poheader", "ponumber");
+        OpenTableOn(nextOrders, "poheader", "ponumber");
         OpenTableOn(orderLines, "podetail", "ponumber;poline");
         OpenTableOn(invoices, "apinhead", "supplier;invoiceno");
         OpenTableOn(invoiceDocuments, "apindetail", nullptr);
@@ -245,6 +247,10 @@ struct ReceiptImport::Work {
     // the posting each in a table of its own: the tables the lines are
     // found and written through keep their place.
     TtbTable linesOfOrder, linesOfReceipt;
+    // The order of a line that does not join the open receipt is checked
+    // here: orders stays on the open receipt's order, which its posting
+    // then finds without reading it again.
+    TtbTable nextOrders;
     // The receipts' references of each vendor a line named, read once by
     // the vendor's key (case folded, as the keys compare).
     TtbTable receiptsOfVendor;
@@ -362,16 +368,18 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     if (!ReadDate(SplitCsvField(line, 3).trimmed(), read.date))
         why += QStringLiteral("Invalid Receipt Date :");
 
-    const bool orderFound = !read.order.isEmpty() && orders.FindKey({ read.order });
+    TtbTable& orderTable
+        = transaction && read.reference == openReference && read.vendor == openVendor ? orders : nextOrders;
+    const bool orderFound = !read.order.isEmpty() && orderTable.FindKey({ read.order });
     // The receipt takes its vendor from the order, as its header stores it.
     QString orderVendor;
     if (!orderFound) {
         why += QStringLiteral("Invalid PONumber :");
     } else {
-        orderVendor = text(orders, "supplier");
-        if (text(orders, "supplier").trimmed().toUpper() != read.vendor.toUpper())
+        orderVendor = text(orderTable, "supplier");
+        if (orderVendor.trimmed().toUpper() != read.vendor.toUpper())
             why += QStringLiteral("Vendor not consistant with the PONumber :");
-        const int status = fieldOf(orders, "postatus").AsInteger();
+        const int status = fieldOf(orderTable, "postatus").AsInteger();
         if (options.rejectClosedOrders && status == orders::OrderStatus::Complete)
             why += QStringLiteral(" Order is closed :");
         if (status == orders::OrderStatus::Pending)
@@ -721,7 +729,7 @@ void ReceiptImport::Work::RollBack()
     transaction.reset();
     stock.reset();
     stock.emplace(module);
-    for (TtbTable* table : { &orders, &orderLines, &invoices, &invoiceDocuments, &invoiceLines, &header,
+    for (TtbTable* table : { &orders, &nextOrders, &orderLines, &invoices, &invoiceDocuments, &invoiceLines, &header,
              &documents, &lines, &linesOfOrder, &linesOfReceipt, &module.Control, &module.APCtl })
         if (table->Active()) {
             if (editing(*table))
