@@ -23,8 +23,14 @@ qint64 TransactionCounter::Next(int count)
         last_ += count;
         return first;
     }
-    const qint64 first = drawStored(count);
-    stored_ = last_ = first + count - 1;
+    // A record some step has in edit is stored as the step's edit would be;
+    // otherwise the first draw only reads the record and claims it: the
+    // numbers drawn are written once, before the commit.
+    const bool editing
+        = control_.State() == TDataSetState::dsEdit || control_.State() == TDataSetState::dsInsert;
+    const qint64 first = editing ? drawStored(count) : claimFirst(count);
+    stored_ = editing ? first + count - 1 : first - 1;
+    last_ = first + count - 1;
     transaction_ = database.TransactionSerial();
     database.BeforeCommit([this] { store(); });
     return first;
@@ -45,6 +51,22 @@ TField& TransactionCounter::editCounter()
         control_.First();
     control_.Edit();
     return control_.FieldByName(field_);
+}
+
+qint64 TransactionCounter::claimFirst(int count)
+{
+    // Edit reads the record as it is now and fails as an edit does when
+    // another workstation holds it; the claim then passes to the transaction.
+    const TField& field = editCounter();
+    if (control_.State() == TDataSetState::dsInsert) {
+        // No record yet (a company's first draw): it is made now.
+        control_.Cancel();
+        return drawStored(count);
+    }
+    const qint64 held = field.AsLargeInt();
+    control_.Cancel();
+    control_.ClaimCurrentForTransaction();
+    return holds_ == Holds::NextFree ? std::max<qint64>(held, 1) : held + 1;
 }
 
 qint64 TransactionCounter::drawStored(int count)

@@ -1,10 +1,10 @@
 #pragma once
 // A counter field of a one-record control table that one run draws many
 // numbers from (CONTROL iccostseq, one per cost layer). Inside a transaction
-// the first draw claims the record, reads it and stores it raised; later
-// draws step in memory, and the last number is stored once just before the
-// commit, inside the transaction: a posting of a thousand layers writes the
-// record twice, and a rollback or a kill leaves it as it was. The claim holds
+// the first draw claims the record and reads it; later draws step in memory,
+// and the last number is stored once just before the commit, inside the
+// transaction: a posting of a thousand layers writes the record once, and a
+// rollback or a kill leaves it as it was. The claim holds
 // to the transaction's end, so no other workstation draws meanwhile. Outside
 // a transaction each draw reads and stores the record.
 //
@@ -40,6 +40,10 @@ private:
     TField& editCounter();
     // Draws count numbers from the record and stores it; the first.
     qint64 drawStored(int count);
+    // Inside a transaction: the first of count numbers the record gives,
+    // read with the record claimed for the transaction and nothing written
+    // (but for a record not there yet, made with them drawn).
+    qint64 claimFirst(int count);
     void store();
     // Stores what value gives for the counter field as stored now.
     void writeCounter(const std::function<qint64(TField&)>& value);

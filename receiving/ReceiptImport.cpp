@@ -167,10 +167,12 @@ struct ReceiptImport::Work {
         , lines(&module.KQDATA)
         , linesOfOrder(&module.KQDATA)
         , linesOfReceipt(&module.KQDATA)
+        , nextOrders(&module.KQDATA)
         , receiptsOfVendor(&module.KQDATA)
     {
         stock.emplace(module);
         OpenTableOn(orders, "poheader", "ponumber");
+        OpenTableOn(nextOrders, "poheader", "ponumber");
         OpenTableOn(orderLines, "podetail", "ponumber;poline");
         OpenTableOn(invoices, "apinhead", "supplier;invoiceno");
         OpenTableOn(invoiceDocuments, "apindetail", nullptr);
@@ -194,6 +196,8 @@ struct ReceiptImport::Work {
     void WriteHeader();
     void AddLine(const ImportLine& line);
     void PostReceipt();
+    // The stock step of each line of a receipt that writes no invoice.
+    void PostStock();
     void WriteInvoice();
     void WriteInvoiceLine();
     // Posts the open receipt and commits it with the record of the lines it
@@ -239,11 +243,14 @@ struct ReceiptImport::Work {
     QStringList sorted;
     QString dateFormat;
     TtbTable orders, orderLines, invoices, invoiceDocuments, invoiceLines, header, documents, lines;
-    // The lines of one order and of one receipt, walked at the posting
-    // each in a range of its own: the tables the lines are found and
-    // written through keep their place, and no range is read again to
-    // be cancelled.
+    // The lines of one order and of one receipt, looked for and walked at
+    // the posting each in a table of its own: the tables the lines are
+    // found and written through keep their place.
     TtbTable linesOfOrder, linesOfReceipt;
+    // The order of a line that does not join the open receipt is checked
+    // here: orders stays on the open receipt's order, which its posting
+    // then finds without reading it again.
+    TtbTable nextOrders;
     // The receipts' references of each vendor a line named, read once by
     // the vendor's key (case folded, as the keys compare).
     TtbTable receiptsOfVendor;
@@ -273,6 +280,15 @@ struct ReceiptImport::Work {
     std::vector<ReceiptOrder> receiptOrders;
     QHash<QString, std::size_t> orderAt;
     double recValue = 0, taxAmount = 0, retention = 0;
+    // The receipt's lines so far that go into stock.
+    int stockLines = 0;
+    // The receipt's lines as the stock step reads them, in the order they
+    // were stored, with the stock transaction number each was stored with.
+    struct ReceivedLine {
+        ReceiptStockLine line;
+        qint64 storedTransaction = 0;
+    };
+    std::vector<ReceivedLine> received;
     // Whether the vendor's taxes are the buyer's, looked up once per
     // receipt and only by a receipt that writes an invoice.
     std::optional<bool> liabilityVendor;
@@ -352,16 +368,18 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     if (!ReadDate(SplitCsvField(line, 3).trimmed(), read.date))
         why += QStringLiteral("Invalid Receipt Date :");
 
-    const bool orderFound = !read.order.isEmpty() && orders.FindKey({ read.order });
+    TtbTable& orderTable
+        = transaction && read.reference == openReference && read.vendor == openVendor ? orders : nextOrders;
+    const bool orderFound = !read.order.isEmpty() && orderTable.FindKey({ read.order });
     // The receipt takes its vendor from the order, as its header stores it.
     QString orderVendor;
     if (!orderFound) {
         why += QStringLiteral("Invalid PONumber :");
     } else {
-        orderVendor = text(orders, "supplier");
-        if (text(orders, "supplier").trimmed().toUpper() != read.vendor.toUpper())
+        orderVendor = text(orderTable, "supplier");
+        if (orderVendor.trimmed().toUpper() != read.vendor.toUpper())
             why += QStringLiteral("Vendor not consistant with the PONumber :");
-        const int status = fieldOf(orders, "postatus").AsInteger();
+        const int status = fieldOf(orderTable, "postatus").AsInteger();
         if (options.rejectClosedOrders && status == orders::OrderStatus::Complete)
             why += QStringLiteral(" Order is closed :");
         if (status == orders::OrderStatus::Pending)
@@ -452,6 +470,8 @@ void ReceiptImport::Work::StartReceipt(const ImportLine& line)
     orderAt.clear();
     liabilityVendor.reset();
     recValue = taxAmount = retention = 0;
+    stockLines = 0;
+    received.clear();
     QString number;
     try {
         number = NextReceiptNumber(module, header, kImportReceiptNumberCandidates);
@@ -555,8 +575,21 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     fieldOf(lines, "notrecqty")
         .SetAsFloat(ReceiptStock::NotReceivedUnits(
             complete, number(orderLines, "unitsinsum"), number(orderLines, "unitsrecinsum")));
+    // The posting takes the lines in their order lines' order, mostly the
+    // order they came in: a line is stored with the stock transaction
+    // number it is expected to take, and written again only if it took another.
+    qint64 expected = 0;
+    if (ReceiptStockLine::IntoStock(lines)) {
+        expected = stock->ExpectedStockTransaction(stockLines++);
+        if (expected != 0)
+            fieldOf(lines, "ictranid").SetAsInteger(expected);
+    }
     orderLines.Post();
     lines.Post();
+    // What the stock step of a receipt that writes no invoice reads of the
+    // line, as stored.
+    if (options.receiptType != kImportAsInvoices)
+        received.push_back({ ReceiptStockLine::Of(lines), expected });
     // The stock step takes the units still on order from here, not from a
     // read of the line just written.
     stock->KnowOrderLine(text(orders, "ponumber"), fieldOf(orderLines, "polineno").AsLargeInt(),
@@ -573,12 +606,19 @@ void ReceiptImport::Work::PostReceipt()
     const QString& receiptNumber = receipt.receiptNumber;
     for (const ReceiptOrder& receiptOrder : receiptOrders) {
         const QString order = receiptOrder.number.trimmed();
-        bool complete = true;
-        // The range starts on its first line.
-        linesOfOrder.SetRange({ order }, { order });
-        for (; !linesOfOrder.Eof() && complete; linesOfOrder.Next())
-            complete = fieldOf(linesOfOrder, "completed").AsBoolean()
-                || text(linesOfOrder, "glaccount").trimmed().isEmpty();
+        // Complete unless a line not completed carries an account: the
+        // first such line is looked for, and the order's lines are walked
+        // only when it carries none.
+        const bool lineOpen = linesOfOrder.Locate(
+            QStringLiteral("ponumber;completed"), QVariantList { order, false }, loCaseInsensitive);
+        bool complete = !lineOpen || text(linesOfOrder, "glaccount").trimmed().isEmpty();
+        if (lineOpen && complete) {
+            linesOfOrder.SetRange({ order }, { order });
+            for (; !linesOfOrder.Eof() && complete; linesOfOrder.Next())
+                complete = fieldOf(linesOfOrder, "completed").AsBoolean()
+                    || text(linesOfOrder, "glaccount").trimmed().isEmpty();
+            linesOfOrder.CancelRange();
+        }
         if (!orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order %1 is no longer on file.").arg(order));
         if (orders::OrderTypeOf(text(orders, "potype")) == orders::OrderType::Blanket
@@ -600,21 +640,42 @@ void ReceiptImport::Work::PostReceipt()
     }
 
     WriteHeader();
-    if (options.receiptType == kImportAsInvoices)
-        WriteInvoice();
+    if (options.receiptType != kImportAsInvoices) {
+        PostStock();
+        return;
+    }
+    WriteInvoice();
     TtbTable& line = linesOfReceipt;
     for (line.SetRange({ receiptNumber }, { receiptNumber }); !line.Eof(); line.Next()) {
         // The line is confirmed and given its stock transaction in one write.
-        if (options.receiptType == kImportAsInvoices) {
-            line.Edit();
-            ConfirmReceiptLineAsReceived(line);
-        }
+        line.Edit();
+        ConfirmReceiptLineAsReceived(line);
         if (!text(line, "itemcode").trimmed().isEmpty())
             stock->PostItemReceiptLine(line, receipt, 1);
         if (editing(line))
             line.Post();
-        if (options.receiptType == kImportAsInvoices)
-            WriteInvoiceLine();
+        WriteInvoiceLine();
+    }
+}
+
+void ReceiptImport::Work::PostStock()
+{
+    // In the order the store keeps a receipt's lines in (by order line,
+    // then as stored), which numbers their stock transactions: the lines as
+    // read when they were stored, not read again.
+    std::stable_sort(received.begin(), received.end(),
+        [](const ReceivedLine& a, const ReceivedLine& b) { return a.line.orderLine < b.line.orderLine; });
+    for (const ReceivedLine& read : received) {
+        if (read.line.item.trimmed().isEmpty())
+            continue;
+        const qint64 counter = stock->PostItemReceipt(read.line, receipt, 1);
+        if (counter == read.storedTransaction)
+            continue;
+        if (!lines.Locate(QStringLiteral("receiptlineno"), read.line.receiptLine))
+            throw Exception(QStringLiteral("Receipt line %1 is no longer on file.").arg(read.line.receiptLine));
+        lines.Edit();
+        fieldOf(lines, "ictranid").SetAsInteger(counter);
+        lines.Post();
     }
 }
 
@@ -668,7 +729,7 @@ void ReceiptImport::Work::RollBack()
     transaction.reset();
     stock.reset();
     stock.emplace(module);
-    for (TtbTable* table : { &orders, &orderLines, &invoices, &invoiceDocuments, &invoiceLines, &header,
+    for (TtbTable* table : { &orders, &nextOrders, &orderLines, &invoices, &invoiceDocuments, &invoiceLines, &header,
              &documents, &lines, &linesOfOrder, &linesOfReceipt, &module.Control, &module.APCtl })
         if (table->Active()) {
             if (editing(*table))

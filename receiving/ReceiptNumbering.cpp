@@ -1,6 +1,7 @@
 #include "receiving/ReceiptNumbering.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
@@ -61,7 +62,10 @@ QString NextReceiptNumber(TQZDM& module, int candidates)
 QString NextReceiptNumber(TQZDM& module, TtbTable& receipts, int candidates)
 {
     TtbTable& control = module.Control;
-    const TableScope scope(control);
+    // First reads the record afresh: an open table needs no refresh before it.
+    std::optional<TableScope> opened;
+    if (!control.Active())
+        opened.emplace(control);
     const EditGuard guard(control);
     control.First();
     control.Edit();

@@ -25,31 +25,33 @@ using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
 
-bool receivedIntoStock(const TDataSet& line)
+std::optional<double> unitCost(double perUnit, double conversion, double stockUnits, double value)
 {
-    return text(line, "job").trimmed().isEmpty() && text(line, "equipment").trimmed().isEmpty();
+    if (perUnit != 0 && conversion != 0)
+        return perUnit / conversion;
+    if (stockUnits != 0)
+        return value / stockUnits;
+    return std::nullopt;
 }
 
+double stockedValue(double value, double prorated, double otherVendorsProrated)
+{
+    return RoundCurrency(value + prorated + otherVendorsProrated);
+}
 
 }
 
 std::optional<double> LineUnitCost(
     const TDataSet& line, const char* rate, const char* factor, const char* units)
 {
-    const double perUnit = fieldaccess::number(line, rate);
-    const double conversion = fieldaccess::number(line, factor);
-    if (perUnit != 0 && conversion != 0)
-        return perUnit / conversion;
-    const double stockUnits = fieldaccess::number(line, units);
-    if (stockUnits != 0)
-        return fieldaccess::number(line, "valuereceived") / stockUnits;
-    return std::nullopt;
+    return unitCost(fieldaccess::number(line, rate), fieldaccess::number(line, factor),
+        fieldaccess::number(line, units), fieldaccess::number(line, "valuereceived"));
 }
 
 double StockedValue(const TDataSet& line)
 {
-    return RoundCurrency(fieldaccess::number(line, "valuereceived")
-        + fieldaccess::number(line, "prorateamount") + fieldaccess::number(line, "altsupprorate"));
+    return stockedValue(fieldaccess::number(line, "valuereceived"), fieldaccess::number(line, "prorateamount"),
+        fieldaccess::number(line, "altsupprorate"));
 }
 
 ReceiptStock::ReceiptStock(TQZDM& module)
@@ -71,6 +73,61 @@ ReceiptStock::ReceiptStock(TQZDM& module)
     OpenReceiptTable(orderLines_, "podetail", "ponumber;polineno");
 }
 
+ReceiptStockLine ReceiptStockLine::Of(const TDataSet& line)
+{
+    ReceiptStockLine read;
+    read.item = text(line, "itemcode");
+    read.job = text(line, "job");
+    read.equipment = text(line, "equipment");
+    read.location = text(line, "location");
+    read.order = text(line, "ponumber");
+    read.description = text(line, "description");
+    read.account = text(line, "glaccount");
+    read.receiptLine = fieldOf(line, "receiptlineno").AsLargeInt();
+    read.orderLine = fieldOf(line, "polineno").AsLargeInt();
+    read.rate = number(line, "recrate");
+    read.factor = number(line, "recconvfact");
+    read.units = number(line, "recqtyinsum");
+    read.value = number(line, "valuereceived");
+    read.prorated = number(line, "prorateamount");
+    read.otherVendorsProrated = number(line, "altsupprorate");
+    read.notReceived = number(line, "notrecqty");
+    read.complete = fieldOf(line, "complete").AsBoolean();
+    return read;
+}
+
+namespace {
+
+bool intoStock(const QString& item, const QString& job, const QString& equipment)
+{
+    return !item.trimmed().isEmpty() && job.trimmed().isEmpty() && equipment.trimmed().isEmpty();
+}
+
+// LineUnitCost and StockedValue of a line read before.
+std::optional<double> unitCostOf(const ReceiptStockLine& line)
+{
+    return unitCost(line.rate, line.factor, line.units, line.value);
+}
+
+double stockedValueOf(const ReceiptStockLine& line)
+{
+    return stockedValue(line.value, line.prorated, line.otherVendorsProrated);
+}
+
+}
+
+bool ReceiptStockLine::IntoStock() const { return intoStock(item, job, equipment); }
+
+bool ReceiptStockLine::IntoStock(const TDataSet& line)
+{
+    return intoStock(text(line, "itemcode"), text(line, "job"), text(line, "equipment"));
+}
+
+qint64 ReceiptStock::ExpectedStockTransaction(int before) const
+{
+    return lastStockTransaction_ == 0 ? 0 : lastStockTransaction_ + 1 + before;
+}
+
 double ReceiptStock::NotReceivedUnits(bool complete, double unitsOrdered, double unitsReceived)
 {
     return complete ? std::max(0.0, unitsOrdered - unitsReceived) : 0.0;
@@ -81,12 +138,12 @@ void ReceiptStock::KnowOrderLine(const QString& order, qint64 line, double units
     knownOrderLines_.insert({ order.trimmed().toUpper(), line }, { unitsOrdered, unitsReceived });
 }
 
-double ReceiptStock::UnitsOffOrder(const TDataSet& line)
+double ReceiptStock::UnitsOffOrder(const ReceiptStockLine& line)
 {
-    const double units = number(line, "recqtyinsum");
-    const double taken = units + number(line, "notrecqty");
-    const QString order = text(line, "ponumber").trimmed();
-    const qint64 orderLine = fieldOf(line, "polineno").AsLargeInt();
+    const double units = line.units;
+    const double taken = units + line.notReceived;
+    const QString order = line.order.trimmed();
+    const qint64 orderLine = line.orderLine;
     OrderLineUnits figures;
     if (const auto known = knownOrderLines_.constFind({ order.toUpper(), orderLine });
         known != knownOrderLines_.cend())
@@ -98,7 +155,7 @@ double ReceiptStock::UnitsOffOrder(const TDataSet& line)
     // The order line's received units to date include this receipt's.
     const double receivedBefore = figures.received - units;
     const double stillOnOrder = std::max(0.0, figures.ordered - receivedBefore);
-    if (fieldOf(line, "complete").AsBoolean())
+    if (line.complete)
         return stillOnOrder;
     return std::min(taken, stillOnOrder);
 }
@@ -116,10 +173,10 @@ QString ReceiptStock::MissingItemMessage(qint64 receiptLine, const QString& item
         .arg(item.trimmed());
 }
 
-QString ReceiptStock::LineLocation(const TDataSet& line)
+QString ReceiptStock::LineLocation(const ReceiptStockLine& line)
 {
-    QString location = text(line, "location").trimmed();
-    if (location.isEmpty() && orders_.FindKey({ text(line, "ponumber").trimmed() }))
+    QString location = line.location.trimmed();
+    if (location.isEmpty() && orders_.FindKey({ line.order.trimmed() }))
         location = text(orders_, "stocklocation").trimmed();
     return location.isEmpty() ? CtlDefaultLocation : location;
 }
@@ -138,12 +195,25 @@ bool ReceiptStock::EditLocation(const QString& item, const QString& location)
 
 void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext& receipt, int potype)
 {
-    const QString item = text(line, "itemcode").trimmed();
+    const qint64 counter = PostItemReceipt(ReceiptStockLine::Of(line), receipt, potype);
+    // A line stored with the number it was expected to take is not
+    // written again for it.
+    if (counter != 0 && (editing(line) || fieldOf(line, "ictranid").AsLargeInt() != counter)) {
+        if (!editing(line))
+            line.Edit();
+        fieldOf(line, "ictranid").SetAsInteger(counter);
+        line.Post();
+    }
+}
+
+qint64 ReceiptStock::PostItemReceipt(const ReceiptStockLine& line, const ReceiptStockContext& receipt, int potype)
+{
+    const QString item = line.item.trimmed();
     if (!items_.FindKey({ item }))
-        throw Exception(MissingItemMessage(line));
+        throw Exception(MissingItemMessage(line.receiptLine, line.item));
     items_.Edit();
     fieldOf(items_, "lastreceiveddate").SetAsDate(receipt.recDate);
-    const std::optional<double> unitCost = LineUnitCost(line, "recrate", "recconvfact", "recqtyinsum");
+    const std::optional<double> unitCost = unitCostOf(line);
     if (unitCost)
         fieldOf(items_, "mostrecentcost").SetAsFloat(*unitCost);
 
@@ -158,12 +228,13 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         fieldOf(vendorItems_, "mostrecentprice").SetAsFloat(*unitCost);
     vendorItems_.Post();
 
-    if (receivedIntoStock(line)) {
-        const double units = number(line, "recqtyinsum");
-        const double value = StockedValue(line);
+    qint64 counter = 0;
+    if (line.IntoStock()) {
+        const double units = line.units;
+        const double value = stockedValueOf(line);
         // What this receipt received, and for a line it completes what will
         // now never come, leaves the quantity on order; a return never was on order.
-        const bool onOrder = potype != kReturnAuthorityDocument && !text(line, "ponumber").trimmed().isEmpty();
+        const bool onOrder = potype != kReturnAuthorityDocument && !line.order.trimmed().isEmpty();
         const double offOrder = onOrder ? UnitsOffOrder(line) : 0.0;
         if (onOrder)
             add(items_, "quantityonorder", -offOrder);
@@ -191,20 +262,17 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         fieldOf(stockTrans_, "itemcode").SetAsString(item);
         fieldOf(stockTrans_, "quantity").SetAsFloat(units);
         fieldOf(stockTrans_, "cost").SetAsFloat(value);
-        fieldOf(stockTrans_, "description").SetAsString(text(line, "description"));
-        fieldOf(stockTrans_, "debitac").SetAsString(text(line, "glaccount"));
+        fieldOf(stockTrans_, "description").SetAsString(line.description);
+        fieldOf(stockTrans_, "debitac").SetAsString(line.account);
         fieldOf(stockTrans_, "location").SetAsString(location);
         fieldOf(stockTrans_, "datestamp").SetAsDate(today_);
         fieldOf(stockTrans_, "operator").SetAsString(UserID);
-        fieldOf(stockTrans_, "porderno").SetAsString(text(line, "ponumber"));
+        fieldOf(stockTrans_, "porderno").SetAsString(line.order);
         // Receipts reach the host through the invoice, not the stock send.
         fieldOf(stockTrans_, "kqupdate").SetAsString(inventory::SentFlag());
         fieldOf(stockTrans_, "kqpostseq").SetAsInteger(0);
         stockTrans_.Post();
-        if (!editing(line))
-            line.Edit();
-        fieldOf(line, "ictranid").SetAsInteger(fieldOf(stockTrans_, "counter").AsLargeInt());
-        line.Post();
+        counter = lastStockTransaction_ = fieldOf(stockTrans_, "counter").AsLargeInt();
 
         if (CostedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
             if (units >= 0)
@@ -214,25 +282,27 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         }
     }
     items_.Post();
+    return counter;
 }
 
 void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, int potype)
 {
-    const QString item = text(line, "itemcode").trimmed();
+    const ReceiptStockLine read = ReceiptStockLine::Of(line);
+    const QString item = read.item.trimmed();
     if (!items_.FindKey({ item }))
         return;
     items_.Edit();
-    if (receivedIntoStock(line)) {
-        const double units = number(line, "recqtyinsum");
-        const double value = StockedValue(line);
-        const bool onOrder = potype != kReturnAuthorityDocument && !text(line, "ponumber").trimmed().isEmpty();
-        const double backOnOrder = onOrder ? UnitsOffOrder(line) : 0.0;
+    if (read.IntoStock()) {
+        const double units = read.units;
+        const double value = stockedValueOf(read);
+        const bool onOrder = potype != kReturnAuthorityDocument && !read.order.trimmed().isEmpty();
+        const double backOnOrder = onOrder ? UnitsOffOrder(read) : 0.0;
         if (onOrder)
             add(items_, "quantityonorder", backOnOrder);
         if (!fieldOf(items_, "nonstockitem").AsBoolean()) {
             add(items_, "quantityonhand", -units);
             add(items_, "valueonhand", -value);
-            EditLocation(item, LineLocation(line));
+            EditLocation(item, LineLocation(read));
             add(locations_, "qtyonhand", -units);
             add(locations_, "valueonhand", -value);
             if (onOrder)

@@ -34,6 +34,22 @@ std::optional<double> LineUnitCost(
 // add-ons of its vendor and of other vendors.
 double StockedValue(const TDataSet& line);
 
+// What the stock step reads of a receipt line (RECTRANS), as stored.
+struct ReceiptStockLine {
+    QString item, job, equipment, location, order, description, account;
+    qint64 receiptLine = 0;
+    qint64 orderLine = 0;
+    double rate = 0, factor = 0, units = 0, value = 0, prorated = 0, otherVendorsProrated = 0;
+    double notReceived = 0;
+    bool complete = false;
+
+    static ReceiptStockLine Of(const TDataSet& line);
+    // PostItemReceiptLine gives the line a stock transaction: it names an
+    // item and no job or equipment.
+    bool IntoStock() const;
+    static bool IntoStock(const TDataSet& line);
+};
+
 // What the stock step reads of the receipt.
 struct ReceiptStockContext {
     QString receiptNumber;
@@ -51,9 +67,13 @@ public:
 
     // PostItemReceiptLine for line (a RECTRANS row of the receipt) whose
     // document is of potype (5 a return authority). Stores the line with its
-    // ictranid when it writes a stock transaction. Throws Exception naming
+    // ictranid when it writes a stock transaction (a line in edit, or one
+    // not holding that number already). Throws Exception naming
     // the line and the item when the item is not in the item master.
     void PostItemReceiptLine(TDataSet& line, const ReceiptStockContext& receipt, int potype);
+    // The same for a line read before (its item code set), leaving the line
+    // alone: the number of the stock transaction it wrote, 0 for none.
+    qint64 PostItemReceipt(const ReceiptStockLine& line, const ReceiptStockContext& receipt, int potype);
 
     // ReverseItemReceiptLine: takes the stock effect of line back out (on
     // hand, on order, the stock transaction deleted, its layer emptied with a
@@ -72,6 +92,15 @@ public:
     // read of its own.
     void KnowOrderLine(const QString& order, qint64 line, double unitsOrdered, double unitsReceived);
 
+    // The stock transaction number a line this step posts into stock is
+    // expected to take when `before` such lines are posted ahead of it: the
+    // numbers follow the last one this step wrote; 0 before it wrote one. A
+    // line stored with it before its posting is not written again when the
+    // guess holds; when it does not (another workstation's stock came
+    // between, or the lines are posted in another order than they were
+    // stored), the posting stores the number the line took.
+    qint64 ExpectedStockTransaction(int before) const;
+
     // The message refusing a line whose item is not in the item master.
     static QString MissingItemMessage(const TDataSet& line);
     static QString MissingItemMessage(qint64 receiptLine, const QString& item);
@@ -79,7 +108,7 @@ public:
 private:
     // The line's location; blank: its order's stock location; blank too (or
     // no such order): the company's default location.
-    QString LineLocation(const TDataSet& line);
+    QString LineLocation(const ReceiptStockLine& line);
     // Finds or appends the item at location, in edit; true when it was on file.
     bool EditLocation(const QString& item, const QString& location);
     // What the line of an order takes off order: its received units and, for
@@ -88,7 +117,7 @@ private:
     // takes off only what was ordered); a completing line takes exactly
     // that. The same at posting and unposting, which leave the order line's
     // to-date figures as they are.
-    double UnitsOffOrder(const TDataSet& line);
+    double UnitsOffOrder(const ReceiptStockLine& line);
 
     TQZDM& module_;
     TtbTable items_;
@@ -103,6 +132,8 @@ private:
         double received = 0;
     };
     QHash<QPair<QString, qint64>, OrderLineUnits> knownOrderLines_;
+    // The last stock transaction number PostItemReceiptLine wrote; 0 for none.
+    qint64 lastStockTransaction_ = 0;
     // The day stamped on every row the posting writes, read once: each read
     // of the clock's date looks the time zone up again.
     const QDate today_ = QDate::currentDate();

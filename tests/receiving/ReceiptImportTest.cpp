@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 
 #include <sys/wait.h>
 
@@ -378,6 +379,39 @@ TEST_F(ReceiptImportTest, StockLinesTakeTheStockStepWithoutANegativeLayer)
         }
     EXPECT_EQ(newLayers, layers + 1);
     EXPECT_NE(receiptLines(result.receipts.at(1)).front().value("ictranid").toInt(), 0);
+}
+
+// The file takes order lines 1, 10, 2 in that order (as text); the stock
+// step numbers their stock transactions in the order lines' order, and each
+// receipt line names its own, the first receipt of the run or a later one.
+TEST_F(ReceiptImportTest, EachLineNamesItsOwnStockTransactionWhateverOrderTheFileTakesThemIn)
+{
+    order("P-700", "ACME");
+    for (const int poline : { 1, 2, 10 })
+        stockLine("P-700", poline, 9700 + poline);
+    writeFile({ "A1,ACME,03/02/2026,P-100,1,1,10,,,", "A2,ACME,03/02/2026,P-700,1,1,10,,,",
+        "A2,ACME,03/02/2026,P-700,10,3,10,,,", "A2,ACME,03/02/2026,P-700,2,2,10,,," });
+    const ReceiptImportResult result = run();
+    ASSERT_EQ(result.receipts.size(), 2);
+    for (const QString& receipt : result.receipts) {
+        QMap<qint64, QVariantMap> stock;
+        for (const QVariantMap& row : importRows("ictrans", "referenceno", receipt))
+            stock.insert(row.value("counter").toLongLong(), row);
+        std::map<int, qint64> counterOfOrderLine;
+        for (const QVariantMap& line : receiptLines(receipt)) {
+            SCOPED_TRACE(line.value("poline").toInt());
+            const auto own = stock.constFind(line.value("ictranid").toLongLong());
+            ASSERT_NE(own, stock.cend());
+            EXPECT_EQ(own->value("quantity").toDouble(), line.value("recqtyinsum").toDouble());
+            counterOfOrderLine[line.value("polineno").toInt()] = own.key();
+        }
+        EXPECT_EQ(counterOfOrderLine.size(), std::size_t(stock.size()));
+        qint64 before = 0;
+        for (const auto& [orderLine, counter] : counterOfOrderLine) {
+            EXPECT_GT(counter, before) << orderLine;
+            before = counter;
+        }
+    }
 }
 
 // 11 boxes of the 10 ordered complete the line: nothing is left outstanding
