@@ -405,8 +405,10 @@ struct OrderSequenceDraws::State {
     bool counterRead = false;
     quint64 dataSerial = 0;
     quint64 claimsSerial = 0;
-    // The transaction whose commit stores the counter.
+    // The transaction whose commit stores the counter, and whether it has
+    // drawn no number yet.
     std::optional<quint64> storingSerial;
+    bool firstOfTransaction = false;
     bool prefixed = false;
     // The first candidate of the next draw.
     qint64 next = 0;
@@ -524,6 +526,7 @@ std::optional<QString> OrderSequenceDraws::Next()
             // Stored in the transaction, also when this ends before it commits.
             data.BeforeCommit([kept = state_] { storeSequenceCounter(*kept); });
             state.storingSerial = state.dataSerial;
+            state.firstOfTransaction = true;
         }
     }
     if (state.prefixed)
@@ -540,6 +543,12 @@ std::optional<QString> OrderSequenceDraws::Next()
         if (free && holdForSequence(state, candidate)) {
             state.next = number + 1;
             state.unstored = number;
+            // The transaction's first draw stores the counter at once: its
+            // record then stays this transaction's until the commit, so no
+            // draw elsewhere takes the record and waits for the store while
+            // the commit waits for the record.
+            if (std::exchange(state.firstOfTransaction, false))
+                storeSequenceCounter(state);
             return candidate;
         }
     }

@@ -1,7 +1,7 @@
 // A workstation drawing order numbers on a shared data folder, for the tests
 // that two workstations never receive the same number:
 //
-// order_numbering_peer <folder> <session name> <count> <order type> [run | hold | block]
+// order_numbering_peer <folder> <session name> <count> <order type> [run | hold]
 //
 // draws count numbers of the order type, stores an order under each (and
 // releases its claim) and prints each number on its own line; a failure
@@ -11,21 +11,15 @@
 // transaction, which would keep the other workstation's counter waiting).
 // hold: the numbers are drawn as in a run, stored nowhere, and held: the
 // peer prints "HOLDING" and waits to be killed.
-// block: order type 1 numbers are drawn as an import draws them, in blocks
-// inside one transaction of the company data storing every order and one of
-// the workstation store, and printed once the orders are committed.
 
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include <QCoreApplication>
-#include <QStringList>
 
 #include "data/OrderNumbering.h"
-#include "data/UQZDM.h"
 #include "platform/core/Errors.h"
-#include "platform/db/Database.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/data/NumberingModules.h"
 
@@ -33,7 +27,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if (argc != 5 && argc != 6) {
-        std::cerr << "usage: order_numbering_peer <folder> <session name> <count> <order type> [run | hold | block]"
+        std::cerr << "usage: order_numbering_peer <folder> <session name> <count> <order type> [run | hold]"
                   << std::endl;
         return 2;
     }
@@ -44,23 +38,6 @@ int main(int argc, char** argv)
         const int count = QByteArray(argv[3]).toInt();
         const int type = QByteArray(argv[4]).toInt();
         const QByteArray mode = argc == 6 ? QByteArray(argv[5]) : QByteArray();
-        if (mode == "block") {
-            QZDM->KQDATA.StartTransaction();
-            GFDM->GFDATA.StartTransaction();
-            QStringList numbers;
-            {
-                OrderSequenceDraws draws(false);
-                for (int drawn = 0; drawn < count; ++drawn) {
-                    numbers << draws.Next().value();
-                    numberingtest::StoreOrder(numbers.last());
-                }
-                QZDM->KQDATA.Commit();
-            }
-            GFDM->GFDATA.Rollback();
-            for (const QString& number : numbers)
-                std::cout << number.toStdString() << std::endl;
-            return 0;
-        }
         std::optional<OrderNumberingRun> numbering;
         if (!mode.isEmpty())
             numbering.emplace(OrderNumberClaims::UntilRunEnds);

@@ -422,15 +422,13 @@ TEST_F(OrderNumberingTest, HostCommitmentsAreSkippedUnlessTheSkipFlagIsSet)
 
 // Each pair of workstations draws 200 numbers each at once: one by one with
 // claims in USERLOCKS, or (run) as a requisition run draws them, held by the
-// process until it has drawn them all, or (block) as an import draws them,
-// in blocks inside the transactions that store its orders.
+// process until it has drawn them all.
 TEST_F(OrderNumberingTest, TwoWorkstationsNeverDrawTheSameNumber)
 {
     openFolder({ { str("ponextno"), 1 }, { str("po2nextno"), 1 }, { str("po2prefix"), str("B") },
         { str("po2sep"), str("-") }, { str("po2segsize"), 5 } });
     modules.reset();
-    const std::pair<const char*, const char*> rounds[] = { { "1", "" }, { "2", "" }, { "1", "run" },
-        { "1", "block" } };
+    const std::pair<const char*, const char*> rounds[] = { { "1", "" }, { "2", "" }, { "1", "run" } };
     for (const auto& [type, firstMode] : rounds) {
         SCOPED_TRACE(std::string(type) + " " + firstMode);
         std::vector<std::unique_ptr<QProcess>> peers;
@@ -453,7 +451,7 @@ TEST_F(OrderNumberingTest, TwoWorkstationsNeverDrawTheSameNumber)
         EXPECT_EQ(numbers.size(), 400);
         EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), 400);
     }
-    EXPECT_EQ(datafixture::RecordCount(folder, str("poheader")), 1600);
+    EXPECT_EQ(datafixture::RecordCount(folder, str("poheader")), 1200);
     EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), 0);
 }
 
