@@ -448,7 +448,7 @@ const bool registered = [] {
     OpenedImportFile::QuietPeriod = {};
     bench::registerPair({ "Import", bench::bySize([](int lines) { return csvFolders.fresh(lines); }),
         csvLayer, csvRaw, [](const QString& folder) { return endState(folder, kCsvFile); },
-        bench::sizes({ 1000, 10000 }) });
+        bench::sizes({ 1000, 10000, 100000 }) });
     bench::registerPair(
         { "XmlImport", bench::bySize([](int orders) { return xmlFolders.fresh(orders); }), xmlLayer, xmlRaw,
             [](const QString& folder) { return endState(folder, kXmlFile); }, bench::sizes({ 100, 1000 }) });

@@ -102,6 +102,28 @@ std::optional<QString> TGFDM::ClaimHolder(int documentType, const QString& docum
     return holder;
 }
 
+QStringList TGFDM::ClaimedByOthers(int documentType, const QString& from, const QString& to)
+{
+    const auto scope = openClaims();
+    return RetryBusyRead(UserLocks, userLocksDescription, [&] {
+        QStringList claimed;
+        UserLocks.SetRange({ documentType, from }, { documentType, to });
+        try {
+            for (; !UserLocks.Eof(); UserLocks.Next()) {
+                const QString holder = UserLocks.FieldByName(userIdField).AsString();
+                if (holder != SessionUserName && SessionIsAlive(*this, holder))
+                    claimed << UserLocks.FieldByName(QStringLiteral("docid")).AsString();
+            }
+        } catch (...) {
+            // The table serves every other claim of the session.
+            UserLocks.CancelRange();
+            throw;
+        }
+        UserLocks.CancelRange();
+        return claimed;
+    });
+}
+
 void TGFDM::LockDocument(int documentType, const QString& documentId, const QString& documentName)
 {
     if (const std::optional<QString> holder = ClaimDocument(documentType, documentId)) {

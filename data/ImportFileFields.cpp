@@ -1,6 +1,7 @@
 #include "data/ImportFileFields.h"
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include <QRegularExpression>
@@ -97,6 +98,26 @@ QString splitValue(const QString& line, const FieldSpan& span)
     return value;
 }
 
+// unquotedValue(splitValue(line, span)) with one copy: each step only
+// drops a character at either end, so the value's ends move and the text is
+// taken once.
+QString fieldValue(const QString& line, const FieldSpan& span)
+{
+    qsizetype start = span.start, end = span.end;
+    const auto at = [&line](qsizetype i) { return line.at(i); };
+    if (end > start && at(start) == u'"') {
+        ++start;
+        if (end > start && at(end - 1) == u'"')
+            --end;
+    }
+    for (const char16_t quote : { u'"', u'\'' })
+        if (end - start >= 2 && at(start) == quote && at(end - 1) == quote) {
+            ++start;
+            --end;
+        }
+    return line.mid(start, end - start);
+}
+
 QString unquotedValue(QString value)
 {
     if (enclosedIn(value, QLatin1Char('"')))
@@ -146,8 +167,11 @@ QString CsvFieldSpans::operator()(int field) const
 
 CsvFields::CsvFields(const QString& line)
 {
-    for (const FieldSpan& span : fieldSpans(line))
-        fields_ << unquotedValue(splitValue(line, span));
+    fields_.reserve(line.count(QLatin1Char(',')) + 1);
+    walkFieldSpans(line, [&](const FieldSpan& span) {
+        fields_ << fieldValue(line, span);
+        return true;
+    });
 }
 
 QString CsvFields::operator()(int field) const
@@ -238,10 +262,61 @@ bool storedExactly(double value)
     return std::isfinite(value) && std::fabs(value) < exactDigits;
 }
 
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+    1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+
+// The common form of a number in an import file (blanks or tabs around, an
+// optional minus, digits, optionally a point and more digits, at most 15
+// digits after the leading zeros), read without the general reading: its
+// digits make a whole number and a power of ten that a double holds exactly,
+// so one division rounds as the general reading does. Nothing for any
+// other text, which the general reading then decides.
+std::optional<double> readPlainDecimal(const QString& text)
+{
+    const QChar* c = text.constData();
+    const QChar* const end = c + text.size();
+    const auto blank = [](QChar ch) { return ch == u' ' || ch == u'\t'; };
+    while (c != end && blank(*c))
+        ++c;
+    const bool negative = c != end && *c == u'-';
+    if (negative)
+        ++c;
+    quint64 digits = 0;
+    int significant = 0, decimals = 0, read = 0;
+    bool point = false;
+    for (; c != end; ++c) {
+        const char16_t ch = c->unicode();
+        if (ch >= u'0' && ch <= u'9') {
+            if (digits != 0 || ch != u'0')
+                ++significant;
+            digits = digits * 10 + (ch - u'0');
+            decimals += point ? 1 : 0;
+            ++read;
+        } else if (ch == u'.' && !point && read > 0) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    // A point must have digits after it; a number, digits.
+    if (read == 0 || (point && decimals == 0) || significant > 15
+        || decimals >= int(std::size(kExactPowersOfTen)))
+        return std::nullopt;
+    while (c != end && blank(*c))
+        ++c;
+    if (c != end)
+        return std::nullopt;
+    const double value = double(digits) / kExactPowersOfTen[decimals];
+    return negative ? -value : value;
+}
+
 }
 
 std::optional<double> ReadImportNumber(const QString& text)
 {
+    if (const std::optional<double> plain = readPlainDecimal(text))
+        return plain;
     if (HoldsNulCharacter(text))
         return std::nullopt;
     bool ok = false;

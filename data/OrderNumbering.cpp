@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include <QStringList>
@@ -159,6 +160,26 @@ qint64 digitValue(const QString& text)
     return digits.isEmpty() ? 0 : digits.toLongLong();
 }
 
+// Adds the sequence number a stored key gives to taken; false when the key,
+// without trailing blanks, is not six digits alone.
+bool markSequence(const QString& key, std::set<qint64>& taken)
+{
+    qsizetype end = key.size();
+    while (end > 0 && key.at(end - 1) == u' ')
+        --end;
+    if (end != 6)
+        return false;
+    qint64 value = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = key.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    taken.insert(value);
+    return true;
+}
+
 // Tests candidates against every place a number can be in use, and claims a
 // free one for this session.
 class CandidateProbe final {
@@ -210,6 +231,33 @@ public:
             return false;
         }
         return true;
+    }
+
+    // The sequence numbers from first to last (six digits) that an order or
+    // history order has, added to taken. False when a number in the range is
+    // not six digits alone, or host commitments are looked at: the range then
+    // tells nothing certain, and each candidate is looked up.
+    bool readStoredSequences(qint64 first, qint64 last, std::set<qint64>& taken)
+    {
+        if (commitments_)
+            return false;
+        bool plain = true;
+        for (TtbTable* table : { &headers_.table, &history_.table }) {
+            RetryBusyRead(*table, QStringLiteral("order header"), [&] {
+                table->SetRange({ FormatOrderSequence(first) }, { FormatOrderSequence(last) });
+                try {
+                    for (; !table->Eof(); table->Next())
+                        plain = markSequence(table->FieldByName(orderNumberField).AsString(), taken) && plain;
+                } catch (...) {
+                    // A run's tables serve its later draws.
+                    table->CancelRange();
+                    throw;
+                }
+                table->CancelRange();
+                return true;
+            });
+        }
+        return plain;
     }
 
     // True when claimIfFree would take the candidate, found without claiming
@@ -348,6 +396,164 @@ QString drawFromRecord(TtbDatabase& database, const char* tableName, const QStri
 
 }
 
+struct OrderSequenceDraws::State {
+    bool skip = false;
+    std::shared_ptr<db::LockFile> locks;
+    // The names this holds in the lock file, released when it ends.
+    QStringList held;
+    // The transactions what was read belongs to: stale once either ended.
+    bool counterRead = false;
+    quint64 dataSerial = 0;
+    quint64 claimsSerial = 0;
+    // The transaction whose commit stores the counter, and whether it has
+    // drawn no number yet.
+    std::optional<quint64> storingSerial;
+    bool firstOfTransaction = false;
+    bool prefixed = false;
+    // The first candidate of the next draw.
+    qint64 next = 0;
+    // The last number given, while the counter does not hold it yet.
+    std::optional<qint64> unstored;
+    // What the block from blockFirst to blockLast read: the numbers taken,
+    // or (not plain) that each candidate there is looked up.
+    qint64 blockFirst = 0;
+    qint64 blockLast = -1;
+    bool blockPlain = false;
+    std::set<qint64> taken;
+};
+
+namespace {
+
+// The sequence draws in progress: another generator stores their counter
+// before it reads it.
+std::weak_ptr<OrderSequenceDraws::State> sequenceDraws;
+
+// Candidates a sequence draw reads at once: one pass over a block costs about
+// what a few look-ups cost, and finds what a thousand would.
+constexpr qint64 kSequenceBlock = 1000;
+// The last number six digits hold (FormatOrderSequence keeps six).
+constexpr qint64 kLastSequence = 999999;
+
+void storeSequenceCounter(OrderSequenceDraws::State& state)
+{
+    if (!state.unstored)
+        return;
+    OwnTable control(QZDM->KQDATA, "poctrl");
+    control.table.First();
+    writeCounter(control.table, QLatin1String(typeSettings[0].counter), *state.unstored);
+    state.unstored.reset();
+}
+
+void settleSequenceDraws()
+{
+    const std::shared_ptr<OrderSequenceDraws::State> state = sequenceDraws.lock();
+    if (!state || !state->counterRead)
+        return;
+    if (QZDM->KQDATA.InTransaction() && state->dataSerial == QZDM->KQDATA.TransactionSerial())
+        storeSequenceCounter(*state);
+    state->unstored.reset();
+    state->counterRead = false;
+}
+
+void readSequenceBlock(OrderSequenceDraws::State& state, qint64 first)
+{
+    state.blockFirst = first;
+    state.blockLast = std::min(first + kSequenceBlock - 1, kLastSequence);
+    state.taken.clear();
+    state.blockPlain = CandidateProbe(state.skip).readStoredSequences(first, state.blockLast, state.taken);
+    if (state.blockPlain)
+        for (const QString& number : GFDM->ClaimedByOthers(DocumentType::PurchaseOrder,
+                 FormatOrderSequence(first), FormatOrderSequence(state.blockLast)))
+            state.blockPlain = markSequence(number, state.taken) && state.blockPlain;
+}
+
+// Holds the number for the draws until they end; false when another process
+// holds it.
+bool holdForSequence(OrderSequenceDraws::State& state, const QString& number)
+{
+    const QString name = numberClaimName(number);
+    if (state.locks->holdsName(DocumentType::PurchaseOrder, name))
+        return true;
+    if (!state.locks->claimName(DocumentType::PurchaseOrder, name))
+        return false;
+    state.held << name;
+    return true;
+}
+
+}
+
+OrderSequenceDraws::OrderSequenceDraws(bool skip)
+    : state_(std::make_shared<State>())
+{
+    requireModules();
+    state_->skip = skip;
+    state_->locks = companyLocks();
+    sequenceDraws = state_;
+}
+
+OrderSequenceDraws::~OrderSequenceDraws()
+{
+    for (const QString& name : std::as_const(state_->held))
+        state_->locks->releaseName(DocumentType::PurchaseOrder, name);
+    if (sequenceDraws.lock() == state_)
+        sequenceDraws.reset();
+}
+
+std::optional<QString> OrderSequenceDraws::Next()
+{
+    requireModules();
+    TtbDatabase& data = QZDM->KQDATA;
+    TtbDatabase& claims = GFDM->GFDATA;
+    if (!data.InTransaction() || !claims.InTransaction())
+        throw Exception(QStringLiteral("Order numbers are drawn in a block only inside the transactions that store "
+                                       "the orders."));
+    State& state = *state_;
+    if (state.counterRead
+        && (state.dataSerial != data.TransactionSerial() || state.claimsSerial != claims.TransactionSerial())) {
+        state.counterRead = false;
+        state.unstored.reset();
+    }
+    if (!state.counterRead) {
+        OwnTable control(data, "poctrl");
+        control.table.First();
+        state.prefixed = !text(control.table, typeSettings[0].prefix).trimmed().isEmpty();
+        state.next = std::max<qint64>(integer(control.table, typeSettings[0].counter), 1);
+        state.counterRead = true;
+        state.dataSerial = data.TransactionSerial();
+        state.claimsSerial = claims.TransactionSerial();
+        state.blockLast = state.blockFirst - 1;
+        if (state.storingSerial != state.dataSerial) {
+            // Stored in the transaction, also when this ends before it commits.
+            data.BeforeCommit([kept = state_] { storeSequenceCounter(*kept); });
+            state.storingSerial = state.dataSerial;
+            state.firstOfTransaction = true;
+        }
+    }
+    if (state.prefixed)
+        return std::nullopt;
+    for (;; ++state.next) {
+        const qint64 number = state.next;
+        const QString candidate = FormatOrderSequence(number);
+        if (number <= kLastSequence && (number < state.blockFirst || number > state.blockLast))
+            readSequenceBlock(state, number);
+        // Beyond six digits, and in a block whose keys tell nothing certain,
+        // each candidate is looked up as NextOrderNumber looks it up.
+        const bool free = number <= kLastSequence && state.blockPlain ? !state.taken.contains(number)
+                                                                      : CandidateProbe(state.skip).wouldClaim(candidate);
+        if (free && holdForSequence(state, candidate)) {
+            state.next = number + 1;
+            state.unstored = number;
+            // The transaction's first draw stores the counter at once: its
+            // record then stays this transaction's until the commit, so no
+            // draw elsewhere takes the record and waits for the store while
+            // the commit waits for the record.
+            if (std::exchange(state.firstOfTransaction, false))
+                storeSequenceCounter(state);
+            return candidate;
+        }
+    }
+}
+
 OrderNumberingRun::OrderNumberingRun(OrderNumberClaims claims)
     : untilRunEnds_(claims == OrderNumberClaims::UntilRunEnds)
 {
@@ -401,6 +607,7 @@ QString NextOrderNumberWithPrefix(
     const QString& prefix, const QString& separator, int incrementLength, qint64 startNumber, bool skip)
 {
     requireModules();
+    settleSequenceDraws();
     CandidateProbe probe(skip);
     const QString lead = prefix.trimmed() + separator;
     const int length = std::min(incrementLength, maxOrderNumberLength - int(lead.size()));
@@ -419,6 +626,7 @@ QString NextOrderNumberWithPrefix(
 QString NextOrderNumber(int orderType, bool skip)
 {
     requireModules();
+    settleSequenceDraws();
     const int type = std::max(orderType, 1);
     if (type > int(std::size(typeSettings)))
         throw Exception(QStringLiteral("Unknown order type ") + QString::number(orderType) + QLatin1Char('.'));

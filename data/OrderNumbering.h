@@ -19,6 +19,7 @@
 // host commitments are read through KQJCDM when JCPresent. None shows a
 // message: failures are exceptions.
 
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -97,6 +98,39 @@ QString NextOrderNumber(int orderType, bool skip);
 // Claims and writes nothing: a screen may show it at any time. Throws
 // EDatabaseError when a file cannot be read.
 std::optional<qint64> PeekNextOrderSequence();
+
+// Draws of the purchase-order sequence without prefix (order type 1) for an
+// import that stores each order under its number before it draws the next,
+// inside one transaction of the company data (QZDM->KQDATA) and one of the
+// workstation store (GFDM->GFDATA). While both last no other workstation
+// stores an order or writes a claim, so what is free is read once for a block
+// of numbers (the orders and history orders in its range, the claims of other
+// running sessions in it) rather than looked up and claimed number by number.
+// A number given is held in the company folder's lock file (as a run holds
+// its numbers) until this ends: the caller keeps it until its orders are
+// committed. No USERLOCKS claim is written. The counter is stored once, just
+// before the company transaction commits, as NextOrderNumber leaves it (the
+// last number given), or at once when another generator is called meanwhile,
+// which then reads it as it stands; the next draw reads it again.
+class OrderSequenceDraws final {
+public:
+    // skip: as for NextOrderNumber (host commitments not looked at).
+    explicit OrderSequenceDraws(bool skip);
+    ~OrderSequenceDraws();
+    OrderSequenceDraws(const OrderSequenceDraws&) = delete;
+    OrderSequenceDraws& operator=(const OrderSequenceDraws&) = delete;
+
+    // The number NextOrderNumber(1, skip) would give now; nothing when order
+    // type 1 has a prefix (the caller draws by NextOrderNumber then). Throws
+    // Exception outside the two transactions; EDatabaseError when a file
+    // cannot be read.
+    std::optional<QString> Next();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
 
 // Sets NumberingJob to job. With POCTRL jobsep set, JobIncLength above 0 and
 // host job cost in use, the number is the trimmed job, the separator and the

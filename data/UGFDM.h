@@ -71,6 +71,11 @@ public:
     // Writes nothing. Throws EDatabaseError when USERLOCKS cannot
     // be read.
     std::optional<QString> ClaimHolder(int documentType, const QString& documentId);
+    // The ids, as stored, of the documents of documentType from `from` to
+    // `to` (in key order) that another running session claims: ClaimHolder
+    // for a range of ids in one read. Throws EDatabaseError when USERLOCKS
+    // cannot be read.
+    QStringList ClaimedByOthers(int documentType, const QString& from, const QString& to);
     // ClaimDocument for the screens without messages of their own: when
     // another session holds the document, shows "The current <documentName>
     // is being processed on another workstation by user <holder>. ..." and

@@ -28,6 +28,7 @@ ImportedOrderNumbers::ImportedOrderNumbers(JobMethod jobMethod)
 
 ImportedOrderNumbers::~ImportedOrderNumbers()
 {
+    sequence_.reset();
     claims_.reset();
     if (started_ && GFDM != nullptr && GFDM->GFDATA.InTransaction())
         GFDM->GFDATA.Rollback();
@@ -52,18 +53,28 @@ QString ImportedOrderNumbers::draw(int type)
         break;
     case orders::NumberingMethod::JobSequence:
         drawn = jobMethod_ == JobMethod::EmptyJob ? NextJobOrderNumber({}, true)
-                                                  : NextOrderNumber(type == 4 ? 4 : 1, true);
+            : type == 4                           ? NextOrderNumber(4, true)
+                                                  : drawFromSequence();
         break;
     case orders::NumberingMethod::TypeSequence:
         drawn = NextOrderNumber(4, true);
         break;
     default:
-        drawn = NextOrderNumber(1, true);
+        drawn = drawFromSequence();
     }
     if (drawn.isEmpty())
-        drawn = NextOrderNumber(1, true);
+        drawn = drawFromSequence();
     claimed_ << drawn;
     return drawn;
+}
+
+QString ImportedOrderNumbers::drawFromSequence()
+{
+    if (!sequence_)
+        sequence_ = std::make_unique<OrderSequenceDraws>(true);
+    if (const std::optional<QString> drawn = sequence_->Next())
+        return *drawn;
+    return NextOrderNumber(1, true);
 }
 
 QString ImportedOrderNumbers::NewHeader(TtbTable& orders, const QString& number, int type)
@@ -94,5 +105,7 @@ void ImportedOrderNumbers::Settle()
     claims_.reset();
     claimed_.clear();
     started_ = false;
+    // The orders are committed: their numbers need no holding now.
+    sequence_.reset();
 }
 

@@ -11,6 +11,9 @@
 // the orders are committed first, then the claims are released by rolling
 // that transaction back (committed instead when the user's order counter,
 // kept in that store, moved). A failure rolls both back: no order, no claim.
+// Numbers from the purchase-order counter are drawn in blocks inside those
+// two transactions (OrderSequenceDraws): held in the lock file until the
+// orders are committed rather than claimed one by one.
 
 #include <memory>
 
@@ -24,6 +27,7 @@ class TtbTable;
 // (a number kept in history is as taken as a live one).
 bool ImportedOrderNumberTaken(TtbDatabase& database, const QString& number);
 
+class OrderSequenceDraws;
 class TableScope;
 
 class ImportedOrderNumbers final {
@@ -52,6 +56,8 @@ public:
 
 private:
     QString draw(int type);
+    // The purchase-order counter's next number, drawn in blocks.
+    QString drawFromSequence();
 
     JobMethod jobMethod_;
     bool started_ = false;
@@ -61,5 +67,8 @@ private:
     // store lasts: no other workstation writes claims meanwhile, so each
     // draw need not open it anew.
     std::unique_ptr<TableScope> claims_;
+    // The draws from the purchase-order counter: inside the run's two
+    // transactions, what is free is read for many numbers at once.
+    std::unique_ptr<OrderSequenceDraws> sequence_;
 };
 

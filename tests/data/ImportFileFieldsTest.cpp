@@ -1,6 +1,7 @@
 #include "data/ImportFileFields.h"
 
 #include <bit>
+#include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,23 @@ TEST(CsvField, UnquotesAfterSplitting)
         EXPECT_EQ(CsvField(c.line, c.field), c.value) << c.line.left(30).toStdString() << " #" << c.field;
         // The reader that splits a line once agrees field by field.
         EXPECT_EQ(CsvFields(c.line)(c.field), c.value) << c.line.left(30).toStdString() << " #" << c.field;
+    }
+}
+
+// The reader that splits a line once takes each field's text in one step:
+// every field of lines whose quotes sit at the edges of a field reads as
+// CsvField reads it, empty or null alike.
+TEST(CsvField, TheLineSplitOnceReadsEveryFieldAsCsvField)
+{
+    const QString lines[] = { QString(), "", ",", "\"", "\"\"", "\"\"\"", "'", "''", "a,\"\",'',\"'\",'\"'",
+        "\"'x'\",'\"y\"',\"\"z\"\",\"a,b\"c,d", "x\",\"y,\"q\"\"\",", "CI,,,Item 1,,,text,,,,,,,3,2.5,EA,0" };
+    for (const QString& line : lines) {
+        const CsvFields fields(line);
+        for (int field = 0; field <= CsvFieldCount(line) + 1; ++field) {
+            const QString expected = CsvField(line, field);
+            EXPECT_EQ(fields(field), expected) << line.toStdString() << " #" << field;
+            EXPECT_EQ(fields(field).isNull(), expected.isNull()) << line.toStdString() << " #" << field;
+        }
     }
 }
 
@@ -136,6 +154,43 @@ TEST(ImportNumbers, ANumberCellReadsAsTheTextOfItsEveryDigit)
         if (byValue) {
             EXPECT_EQ(std::bit_cast<quint64>(*byValue), std::bit_cast<quint64>(*byText))
                 << digits.toStdString();
+
+// The reading of a plain decimal by its digits gives what the locale-free
+// reading gives, bit for bit (the sign of a zero too), and refuses what it
+// refuses.
+TEST(ImportNumbers, TheReadingAgreesWithTheGeneralReadingBitForBit)
+{
+    const auto general = [](const QString& text) -> std::optional<double> {
+        bool ok = false;
+        const double value = text.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value) || std::fabs(value) >= 1e15 || HoldsNulCharacter(text))
+            return std::nullopt;
+        return value;
+    };
+    QStringList texts { "", " ", "-", "+", ".", "-.", "0", "-0", "+0", "00", "-0.0", "0.000", "7", "+7", "-7", "2.5",
+        "-2.5", "0.1", "0.3", "-0.7", ".5", "5.", "-.5", "1.2.3", "1..2", "--1", "-+1", "1-", "\t3.25\t", "  3.25  ",
+        " -3.25 ", "3 .25", "3. 25", QStringLiteral("\u00a03"), QStringLiteral("\u00a03\u00a0"), "\n4\r", "1e3",
+        "1E3", "-1e-3", "1e", "1e+", "2.5e2", "0x10", "1_000", "1,000", "abc", "12abc", "inf", "-Infinity", "nan",
+        "NaN", "999999999999999", "-999999999999999", "1000000000000000", "999999999999999.4",
+        "99999999999999.99", "0.000000000000001", "0.0000000000000000000001", "0.00000000000000000000001",
+        "0000000000000000000000012.5", "123456789012345", "1234567890123456", "9007199254740993",
+        "0.1234567890123456", "0.12345678901234567890", QStringLiteral("\u0663"), QStringLiteral("\uff11"),
+        QStringLiteral("1") + QChar(0), QStringLiteral("1") + QChar(0) + QStringLiteral("2") };
+    // Decimals of every length a file gives, with digits that round in
+    // the division in both directions.
+    for (int i = 0; i < 4000; ++i) {
+        const quint64 whole = quint64(i) * 2654435761u % 1000000007u;
+        const int decimals = i % 16;
+        QString text = QString::number(whole % 10000000);
+        if (decimals > 0)
+            text += u'.' + QString::number(whole).rightJustified(decimals, u'0').right(decimals);
+        texts << text << u'-' + text;
+    }
+    for (const QString& text : std::as_const(texts)) {
+        const std::optional<double> read = ReadImportNumber(text), expected = general(text);
+        ASSERT_EQ(read.has_value(), expected.has_value()) << text.toStdString();
+        if (read) {
+            EXPECT_EQ(std::bit_cast<quint64>(*read), std::bit_cast<quint64>(*expected)) << text.toStdString();
         }
     }
 }

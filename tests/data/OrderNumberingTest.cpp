@@ -254,6 +254,96 @@ TEST_F(OrderNumberingTest, ThePeekedNumberIsTheNextDrawsAndLookingTakesNothing)
     }
 }
 
+// An import's draws in blocks, inside the transactions that store its
+// orders, give what drawing number by number gives, claim nothing in
+// USERLOCKS and leave the counter on the last number given.
+TEST_F(OrderNumberingTest, BlockDrawsGiveTheNumbersOfDrawsOneByOne)
+{
+    const struct {
+        const char* description;
+        QVariantMap poctrl;
+        QStringList headers;
+        QStringList history;
+        QStringList claimedByOthers;
+        QStringList claimedByThisSession;
+        QStringList claimedByGoneSession;
+        // Another generator's draw after the second, its order stored too.
+        std::function<QString()> between;
+        QString betweenNumber;
+        QStringList expected;
+        qint64 counter;
+    } cases[] = {
+        { "from the counter on", { { str("ponextno"), 7 } }, {}, {}, {}, {}, {}, {}, {},
+            { str("000007"), str("000008"), str("000009") }, 9 },
+        { "a counter never set starts at 1", {}, {}, {}, {}, {}, {}, {}, {},
+            { str("000001"), str("000002"), str("000003") }, 3 },
+        { "orders, history orders and running sessions' claims are passed by", { { str("ponextno"), 120 } },
+            { str("000121") }, { str("000123") }, { str("000124") }, { str("000122") }, { str("000125") }, {}, {},
+            { str("000120"), str("000122"), str("000125") }, 125 },
+        { "a key of the block that is not six digits alone", { { str("ponextno"), 7 } },
+            { str("000008"), str("000008-B"), str("00001") }, {}, {}, {}, {}, {}, {},
+            { str("000007"), str("000009"), str("000010") }, 10 },
+        { "another draw meanwhile reads the counter the draws left", { { str("ponextno"), 7 } }, {}, {}, {}, {},
+            {}, [] { return NextOrderNumber(1, true); }, str("000009"),
+            { str("000007"), str("000008"), str("000010") }, 10 },
+        { "a type 4 sequence without prefix meanwhile", { { str("ponextno"), 7 }, { str("po4nextno"), 8 } }, {},
+            {}, {}, {}, {}, [] { return NextOrderNumber(4, true); }, str("000009"),
+            { str("000007"), str("000008"), str("000010") }, 10 },
+        { "a prefix leaves the drawing to NextOrderNumber", { { str("ponextno"), 7 }, { str("po1prefix"), str("P") } },
+            {}, {}, {}, {}, {}, {}, {}, {}, 7 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        openFolder(c.poctrl);
+        addOrders("poheader", c.headers);
+        addOrders("histpoh", c.history);
+        claimForOtherSession(c.claimedByOthers);
+        for (const QString& number : c.claimedByThisSession)
+            ASSERT_EQ(GFDM->ClaimDocument(DocumentType::PurchaseOrder, number), std::nullopt);
+        for (const QString& number : c.claimedByGoneSession)
+            AppendRecord(folder, str("userlocks"),
+                { { str("userid"), str("GONE") }, { str("doctype"), DocumentType::PurchaseOrder },
+                    { str("docid"), number } });
+        const int claims = datafixture::RecordCount(folder, str("userlocks"));
+
+        TtbTable orders(&QZDM->KQDATA);
+        orders.SetTableName(str("poheader"));
+        orders.Open();
+        const auto store = [&orders](const QString& number) {
+            orders.Append();
+            orders.FieldByName(str("ponumber")).SetAsString(number);
+            orders.Post();
+        };
+        QZDM->KQDATA.StartTransaction();
+        GFDM->GFDATA.StartTransaction();
+        QStringList drawn;
+        {
+            OrderSequenceDraws draws(true);
+            for (qsizetype i = 0; i < std::max<qsizetype>(c.expected.size(), 1); ++i) {
+                if (i == 2 && c.between) {
+                    const QString number = c.between();
+                    EXPECT_EQ(number, c.betweenNumber);
+                    store(number);
+                }
+                const std::optional<QString> number = draws.Next();
+                if (!number)
+                    break;
+                store(*number);
+                drawn << *number;
+            }
+        }
+        QZDM->KQDATA.Commit();
+        GFDM->GFDATA.Rollback();
+
+        EXPECT_EQ(drawn, c.expected);
+        EXPECT_EQ(FirstValue(folder, str("poctrl"), str("ponextno")).toLongLong(), c.counter);
+        EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), claims);
+    }
+    // Outside the transactions another workstation could store or claim
+    // any number of a block meanwhile.
+    EXPECT_THROW(OrderSequenceDraws(true).Next(), Exception);
+}
+
 TEST_F(OrderNumberingTest, JobNumberIsLeftForTheHeaderBuilders)
 {
     openFolder({ { str("ponextno"), 5 } });
