@@ -154,6 +154,9 @@ TEST(ImportNumbers, ANumberCellReadsAsTheTextOfItsEveryDigit)
         if (byValue) {
             EXPECT_EQ(std::bit_cast<quint64>(*byValue), std::bit_cast<quint64>(*byText))
                 << digits.toStdString();
+        }
+    }
+}
 
 // The reading of a plain decimal by its digits gives what the locale-free
 // reading gives, bit for bit (the sign of a zero too), and refuses what it
