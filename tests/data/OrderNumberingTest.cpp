@@ -81,6 +81,18 @@ protected:
                 { { str("userid"), str("OTHER") }, { str("doctype"), DocumentType::PurchaseOrder },
                     { str("docid"), number } });
     }
+    // A folder holding these orders, history orders and claims (this
+    // session's claimed through the claims module, as a draw would).
+    void arrange(const QVariantMap& poctrl, const QStringList& headers, const QStringList& history,
+        const QStringList& claimedByOthers, const QStringList& claimedByThisSession)
+    {
+        openFolder(poctrl);
+        addOrders("poheader", headers);
+        addOrders("histpoh", history);
+        claimForOtherSession(claimedByOthers);
+        for (const QString& number : claimedByThisSession)
+            ASSERT_EQ(GFDM->ClaimDocument(DocumentType::PurchaseOrder, number), std::nullopt);
+    }
     QString claimHolder(const QString& number)
     {
         TtbTable locks(&GFDM->GFDATA);
@@ -234,12 +246,7 @@ TEST_F(OrderNumberingTest, ThePeekedNumberIsTheNextDrawsAndLookingTakesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        openFolder(c.poctrl);
-        addOrders("poheader", c.headers);
-        addOrders("histpoh", c.history);
-        claimForOtherSession(c.claimedByOthers);
-        for (const QString& number : c.claimedByThisSession)
-            ASSERT_EQ(GFDM->ClaimDocument(DocumentType::PurchaseOrder, number), std::nullopt);
+        ASSERT_NO_FATAL_FAILURE(arrange(c.poctrl, c.headers, c.history, c.claimedByOthers, c.claimedByThisSession));
         const int claims = datafixture::RecordCount(folder, str("userlocks"));
         const QVariant counter = FirstValue(folder, str("poctrl"), str("ponextno"));
 
@@ -294,12 +301,7 @@ TEST_F(OrderNumberingTest, BlockDrawsGiveTheNumbersOfDrawsOneByOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        openFolder(c.poctrl);
-        addOrders("poheader", c.headers);
-        addOrders("histpoh", c.history);
-        claimForOtherSession(c.claimedByOthers);
-        for (const QString& number : c.claimedByThisSession)
-            ASSERT_EQ(GFDM->ClaimDocument(DocumentType::PurchaseOrder, number), std::nullopt);
+        ASSERT_NO_FATAL_FAILURE(arrange(c.poctrl, c.headers, c.history, c.claimedByOthers, c.claimedByThisSession));
         for (const QString& number : c.claimedByGoneSession)
             AppendRecord(folder, str("userlocks"),
                 { { str("userid"), str("GONE") }, { str("doctype"), DocumentType::PurchaseOrder },
