@@ -24,13 +24,29 @@ constexpr int kHashCharacters = 16;
 constexpr int kHashesPerRow = 2047 / kHashCharacters;
 constexpr int kDocumentWidth = 12;
 
-QString shortHash(const QString& text)
+QString bytesHash(const QByteArray& bytes)
 {
     return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(kHashCharacters));
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(kHashCharacters));
 }
 
-QString lineHash(const QString& line) { return shortHash(line.toCaseFolded()); }
+QString shortHash(const QString& text) { return bytesHash(text.toUtf8()); }
+
+// The hash of a line, letter case aside. Most lines are ASCII, whose UTF-8
+// is their own bytes and whose folding only lowers A to Z: that is done in
+// one pass, without the Unicode tables.
+QString lineHash(const QString& line)
+{
+    QByteArray folded(line.size(), Qt::Uninitialized);
+    char* out = folded.data();
+    for (const QChar c : line) {
+        const char16_t code = c.unicode();
+        if (code >= 0x80)
+            return shortHash(line.toCaseFolded());
+        *out++ = char(code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code);
+    }
+    return bytesHash(folded);
+}
 
 QString partDigest(const OpenedImportFile& file, qsizetype length)
 {

@@ -155,8 +155,9 @@ QString ImportClosingMessage(int posted, int rejected)
 
 // The run's tables and state.
 struct ReceiptImport::Work {
-    explicit Work(TQZDM& module)
+    Work(TQZDM& module, const ReceiptImportOptions& options)
         : module(module)
+        , options(options)
         , orders(&module.KQDATA)
         , orderLines(&module.KQDATA)
         , invoices(&module.KQDATA)
@@ -174,15 +175,18 @@ struct ReceiptImport::Work {
         OpenTableOn(orders, "poheader", "ponumber");
         OpenTableOn(nextOrders, "poheader", "ponumber");
         OpenTableOn(orderLines, "podetail", "ponumber;poline");
-        OpenTableOn(invoices, "apinhead", "supplier;invoiceno");
-        OpenTableOn(invoiceDocuments, "apindetail", nullptr);
-        OpenTableOn(invoiceLines, "apintrans", nullptr);
         OpenTableOn(header, "recheader", "recnumber");
         OpenTableOn(documents, "recdetail", "recnumber;ponumber");
         OpenTableOn(lines, "rectrans", "recnumber;polineno");
         OpenTableOn(linesOfOrder, "podetail", "ponumber");
-        OpenTableOn(linesOfReceipt, "rectrans", "recnumber;polineno");
         OpenTableOn(receiptsOfVendor, "recheader", "supplier");
+        // Receipts posted as delivery dockets write no invoice.
+        if (options.receiptType == kImportAsInvoices) {
+            OpenTableOn(invoices, "apinhead", "supplier;invoiceno");
+            OpenTableOn(invoiceDocuments, "apindetail", nullptr);
+            OpenTableOn(invoiceLines, "apintrans", nullptr);
+            OpenTableOn(linesOfReceipt, "rectrans", "recnumber;polineno");
+        }
     }
 
     // The stop of the run when no receipt number is free.
@@ -328,6 +332,8 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
 {
     QString why;
     read.text = line;
+    // The line is walked once for the many fields read from it.
+    const CsvFieldSpans csv(line);
     if (CsvFieldCount(line) < kImportLineFields)
         why += InvalidFieldCountText() + QStringLiteral(" :");
     // A value the store cannot hold is looked up nowhere.
@@ -339,12 +345,12 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
         why += QStringLiteral("A field holds a control character :");
     // Trimmed as every key is: blanks around a reference would otherwise
     // make a second receipt or invoice of the same delivery.
-    read.reference = SplitCsvField(line, 1).trimmed();
+    read.reference = csv(1).trimmed();
     if (read.reference.isEmpty())
         why += QStringLiteral("Blank Reference Field :");
 
-    read.vendor = SplitCsvField(line, 2).trimmed();
-    read.order = SplitCsvField(line, 4).trimmed();
+    read.vendor = csv(2).trimmed();
+    read.order = csv(4).trimmed();
     const QString vendorKey = FormatVendor(read.vendor);
     // A code longer than its field is looked up nowhere: cut, it would find
     // another record (the reference is the invoice's key).
@@ -365,7 +371,7 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     else if (options.receiptType == kImportAsInvoices && invoices.FindKey({ vendorKey, read.reference }))
         why += QStringLiteral("Invoice already exists for this Vendor :");
 
-    if (!ReadDate(SplitCsvField(line, 3).trimmed(), read.date))
+    if (!ReadDate(csv(3).trimmed(), read.date))
         why += QStringLiteral("Invalid Receipt Date :");
 
     TtbTable& orderTable
@@ -386,7 +392,7 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
             why += QStringLiteral(" Order is not committed :");
     }
 
-    const QString lineText = SplitCsvField(line, 5).trimmed();
+    const QString lineText = csv(5).trimmed();
     bool whole = IsWholeNumber(lineText);
     read.poline = whole ? lineText.toInt(&whole) : 0;
     const bool lineFound = whole && orderFound && orderLines.FindKey({ read.order, read.poline });
@@ -406,7 +412,7 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
         { 10, &ImportLine::retainage, "Invalid Retainage :", fields.retainage } };
     bool amountGiven = false;
     for (const auto& n : numbers) {
-        const QString value = SplitCsvField(line, n.field).trimmed();
+        const QString value = csv(n.field).trimmed();
         if (value.isEmpty())
             continue;
         const std::optional<double> number = n.storedIn.ReadNumber(value);
@@ -855,9 +861,8 @@ ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options, 
     // transaction gives up its share of the transaction's record claims.
     const TableScope counters(module_.APCtl);
     const TableScope receiptCounter(module_.Control);
-    work_ = std::make_unique<Work>(module_);
+    work_ = std::make_unique<Work>(module_, options);
     Work& w = *work_;
-    w.options = options;
     w.committed = ReceiptCommitted;
     w.fileWritten = FileWritten;
     w.dateFormat = FormatSettings::ShortDateFormat();

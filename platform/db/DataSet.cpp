@@ -235,6 +235,9 @@ void TDataSet::bindFields(const Binding& binding)
     autoIncs_.clear();
     for (const TField* field : stored_)
         autoIncs_.push_back(field->Definition().btrieveType == BtrieveType::AutoInc ? 1 : 0);
+    numberReads_.clear();
+    if (std::find(autoIncs_.begin(), autoIncs_.end(), 1) != autoIncs_.end())
+        numberReads_.assign(stored_.size(), nullptr);
 }
 
 // --- opening and closing -------------------------------------------------------
@@ -310,6 +313,7 @@ void TDataSet::closeInternal()
     cursor_.reset();
     insertStatements_ = {};
     insertShapes_.clear();
+    std::fill(numberReads_.begin(), numberReads_.end(), nullptr);
     inserts_ = 0;
     numbersAt_ = 0;
     updateStatements_.clear();
@@ -1100,6 +1104,24 @@ db::SqlStatement& TDataSet::insertStatementFor(const db::Batch& row, std::vector
     return *statement;
 }
 
+void TDataSet::readNextNumbers(std::vector<qint64>& next)
+{
+    next.assign(stored_.size(), 0);
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        if (!autoIncs_[i])
+            continue;
+        db::SqlStatement*& read = numberReads_[i];
+        if (!read)
+            read = &store().sql().cached(QStringLiteral("SELECT IFNULL(MAX(%1), 0) + 1 FROM %2")
+                                             .arg(db::quoteIdentifier(stored_[i]->FieldName()),
+                                                 db::quoteIdentifier(binding_.table)),
+                binding_.table);
+        db::StatementScope statement(*read);
+        statement->step();
+        next[i] = statement->columnInt(0);
+    }
+}
+
 bool TDataSet::numbersKnown() const
 {
     const db::Store& target = *binding_.store;
@@ -1141,13 +1163,20 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     // While this data set numbers the records of a transaction alone, the
     // next numbers are known here: the store need not look up the largest
     // one and return it for each record.
-    const bool numbersBound = numbersKnown();
+    bool numbersBound = numbersKnown();
     // Kept between inserts, so that neither allocates.
     std::vector<qint64>& next = pendingNumbers_;
-    if (numbersBound)
+    if (numbersBound) {
         next = nextNumbers_;
-    else
+    } else if (!numberReads_.empty() && target.transactionBegun()) {
+        // The write transaction keeps every other program from writing the
+        // file: the largest numbers, read now, give the next ones for half
+        // of what an insert returning them costs.
+        readNextNumbers(next);
+        numbersBound = true;
+    } else {
         next.assign(stored_.size(), 0);
+    }
     bool numbered = false;
     bool givenNumbers = false;
     for (std::size_t i = 0; i < stored_.size(); ++i) {

@@ -503,6 +503,9 @@ private:
     // is still open (no other program writes the file meanwhile) and nothing
     // wrote or rolled back the table since.
     bool numbersKnown() const;
+    // The next AUTOINC numbers as the table's largest ones give them; only
+    // inside the write transaction, where no other program can take them.
+    void readNextNumbers(std::vector<qint64>& next);
     // The record as a write just stored it, when that is known without
     // reading it back (no AUTOINC value left to the store, no index column
     // outside the layout that an update would keep).
@@ -732,6 +735,9 @@ private:
     // Per stored field: whether it is an AUTOINC field (worked out once per
     // binding, not per insert).
     std::vector<char> autoIncs_;
+    // Per stored field, the read of its largest AUTOINC number once
+    // prepared; empty when the layout has no AUTOINC field.
+    std::vector<db::SqlStatement*> numberReads_;
     // The next number of each AUTOINC field (by stored index, 0 for the
     // others) and the table's write that left them so (0: none known).
     std::vector<qint64> nextNumbers_;
