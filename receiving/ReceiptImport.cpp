@@ -259,6 +259,9 @@ struct ReceiptImport::Work {
     // the vendor's key (case folded, as the keys compare).
     TtbTable receiptsOfVendor;
     QHash<QString, QSet<QString>> referencesOf;
+    // Whether the host ledger knows each vendor a line named, looked up
+    // once per run.
+    QHash<QString, bool> hostVendors;
     // The receipts lines were added to after an earlier run posted them
     // (their keys): the record of them outlives the file's rewrite.
     QStringList continuedReceipts;
@@ -366,7 +369,10 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
             tooLong += reason + QStringLiteral(" :");
     if (!tooLong.isEmpty())
         return why + tooLong;
-    if (!orders::LocateHostVendor(vendorKey))
+    auto hostVendor = hostVendors.constFind(vendorKey);
+    if (hostVendor == hostVendors.cend())
+        hostVendor = hostVendors.insert(vendorKey, orders::LocateHostVendor(vendorKey));
+    if (!*hostVendor)
         why += QStringLiteral("Invalid Vendor :");
     else if (options.receiptType == kImportAsInvoices && invoices.FindKey({ vendorKey, read.reference }))
         why += QStringLiteral("Invoice already exists for this Vendor :");

@@ -96,7 +96,10 @@ void Store::use()
     if (!transaction_ || begun_ || reading_)
         return;
     if (transaction_->active) {
-        sql_->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        // Prepared once per connection, as is the COMMIT: a posting of
+        // document after document begins and commits thousands of times.
+        StatementScope begin(sql_->cached(QStringLiteral("BEGIN IMMEDIATE")));
+        begin->step();
         begun_ = true;
         sql_->forgetDiskFull();
         // What was read before may have changed until the lock was taken.
@@ -209,7 +212,10 @@ void Store::commit()
 {
     if (!begun_)
         return;
-    sql_->exec(QStringLiteral("COMMIT"));
+    {
+        StatementScope commit(sql_->cached(QStringLiteral("COMMIT")));
+        commit->step();
+    }
     begun_ = false;
     marked_ = false;
 }
