@@ -15,6 +15,7 @@
 
 #include <sys/wait.h>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -905,6 +906,24 @@ TEST_F(ReceiptImportTest, ALongReceiptIsRecordedInSeveralRows)
     EXPECT_EQ(taken, 130);
     EXPECT_TRUE(importRows("implines").empty());
     EXPECT_FALSE(ImportedLines(QZDM->KQDATA, file).Taken(lines.first()));
+}
+
+// A line is recorded by the first 16 hex digits of the SHA-256 of its text
+// with letter case folded, in UTF-8, as rows an earlier run left hold it:
+// ASCII text is folded apart from the rest and must hash alike.
+TEST_F(ReceiptImportTest, ALineIsRecordedByTheHashOfItsFoldedText)
+{
+    const QString lines[] = { QStringLiteral("A1,ACME,03/02/2026,P-200,1,1,10,,,"),
+        QStringLiteral("Caf\u00e9 STRASSE,\u00c9T\u00c9,\u01c5,\u00e5") };
+    for (const QString& line : lines) {
+        ImportedLines(QZDM->KQDATA, file).Record(QStringLiteral("000001"), { line });
+        const QString stored = importRows("implines").back().value(QStringLiteral("lines")).toString();
+        const QByteArray digest = QCryptographicHash::hash(line.toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+        EXPECT_EQ(stored, QString::fromLatin1(digest.toHex().left(16))) << line.toStdString();
+        const ImportedLines recorded(QZDM->KQDATA, file);
+        EXPECT_TRUE(recorded.Taken(line.toUpper())) << line.toStdString();
+        EXPECT_TRUE(recorded.Taken(line.toLower())) << line.toStdString();
+    }
 }
 
 }
