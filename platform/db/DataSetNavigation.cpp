@@ -224,7 +224,7 @@ std::vector<db::OrderSegment> TDataSet::orderOf(const KeyDef* key) const
 
 const FieldDef& TDataSet::segmentField(int segment) const
 {
-    return *binding_.physical.findField(activeKey_->segments[std::size_t(segment)].field);
+    return *segmentFields_[std::size_t(segment)].field;
 }
 
 void TDataSet::applyIndex()
@@ -245,6 +245,12 @@ void TDataSet::applyIndex()
     }
     const std::vector<db::OrderSegment> order = orderOf(key ? &*key : nullptr);
     activeKey_ = key;
+    segmentFields_.clear();
+    if (key)
+        for (const KeySegment& segment : key->segments) {
+            const FieldDef& field = *binding_.physical.findField(segment.field);
+            segmentFields_.push_back({ &field, db::fieldTypeOf(field) });
+        }
     linkNames_.reset();
     cursor_->setOrder(order);
     placeFields_.clear();
@@ -291,34 +297,47 @@ void TDataSet::switchIndex(const QString& name, const QString& fieldNames)
     notify(TDataSource::Event::DataSetChanged);
 }
 
-QVariantList TDataSet::storedKeyValues(const QVariantList& values, const char* operation) const
+void TDataSet::checkKeyValues(qsizetype count, const char* operation) const
 {
     if (!activeKey_)
         fail(QStringLiteral("No index is active for %1").arg(QLatin1String(operation)), BtrieveStatus::InvalidKeyNumber);
-    if (std::size_t(values.size()) > activeKey_->segments.size())
+    if (std::size_t(count) > activeKey_->segments.size())
         fail(QStringLiteral("%1 key values given for %2 of an index of %3 fields")
-                 .arg(values.size())
+                 .arg(count)
                  .arg(QLatin1String(operation))
                  .arg(activeKey_->segments.size()),
              BtrieveStatus::InvalidKeyNumber);
+}
+
+std::optional<QVariant> TDataSet::storedKeyValue(int segment, const QVariant& given) const
+{
     // A value given in its stored form (text a text key keeps as it is, the
-    // most common search) stays as given: the list is shared, and copied
-    // only where a value changes. A null variant binds as NULL, so it is
-    // never the stored form, even of an equal value.
+    // most common search) stays as given. A null variant binds as NULL, so
+    // it is never the stored form, even of an equal value.
+    const FieldDef& field = *segmentFields_[std::size_t(segment)].field;
+    const TFieldType type = segmentFields_[std::size_t(segment)].type;
+    if (given.typeId() == QMetaType::QString
+        && db::isStoredText(field, type, *static_cast<const QString*>(given.constData())) && !given.isNull())
+        return std::nullopt;
+    QVariant value = db::toStored(field, type, db::toFieldValue(field, type, given, field.name));
+    // Text compared as text, not through the variants' type system.
+    const bool same = value.typeId() == given.typeId() && !given.isNull()
+        && (value.typeId() == QMetaType::QString
+                ? *static_cast<const QString*>(value.constData()) == *static_cast<const QString*>(given.constData())
+                : value == given);
+    if (same)
+        return std::nullopt;
+    return value;
+}
+
+QVariantList TDataSet::storedKeyValues(const QVariantList& values, const char* operation) const
+{
+    checkKeyValues(values.size(), operation);
+    // The list is shared, and copied only where a value changes.
     QVariantList stored = values;
-    for (int i = 0; i < values.size(); ++i) {
-        const FieldDef& field = segmentField(i);
-        const TFieldType type = db::fieldTypeOf(field);
-        const QVariant& given = values[i];
-        QVariant value = db::toStored(field, type, db::toFieldValue(field, type, given, field.name));
-        // Text compared as text, not through the variants' type system.
-        const bool same = value.typeId() == given.typeId() && !given.isNull()
-            && (value.typeId() == QMetaType::QString
-                    ? *static_cast<const QString*>(value.constData()) == *static_cast<const QString*>(given.constData())
-                    : value == given);
-        if (!same)
-            stored[i] = std::move(value);
-    }
+    for (int i = 0; i < values.size(); ++i)
+        if (std::optional<QVariant> value = storedKeyValue(i, values[i]))
+            stored[i] = std::move(*value);
     return stored;
 }
 
@@ -826,9 +845,27 @@ void TDataSet::Refresh()
 
 bool TDataSet::FindKey(const QVariantList& keyValues)
 {
+    return findKey(keyValues.constData(), keyValues.size());
+}
+
+bool TDataSet::FindKey(std::initializer_list<QVariant> keyValues)
+{
+    return findKey(keyValues.begin(), qsizetype(keyValues.size()));
+}
+
+bool TDataSet::findKey(const QVariant* keyValues, qsizetype count)
+{
     checkActive();
     CheckBrowseMode();
-    const QVariantList stored = storedKeyValues(keyValues, "FindKey");
+    checkKeyValues(count, "FindKey");
+    QVariantList& stored = seekValues_;
+    stored.clear();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (std::optional<QVariant> value = storedKeyValue(int(i), keyValues[i]))
+            stored.append(std::move(*value));
+        else
+            stored.append(keyValues[i]);
+    }
     fire(BeforeScroll);
     // Whether the current record holds stored in every segment of the
     // active key, as the key's index compares them.
@@ -892,7 +929,11 @@ bool TDataSet::FindKey(const QVariantList& keyValues)
         return false;
     bof_ = eof_ = false;
     setPosition(std::move(batch), 0);
-    lastSeek_ = KeySeek { stored, currentRecordId(), position_.readAt };
+    if (!lastSeek_)
+        lastSeek_.emplace();
+    lastSeek_->stored.swap(stored);
+    lastSeek_->recordId = currentRecordId();
+    lastSeek_->readAt = position_.readAt;
     notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
     return true;

@@ -193,6 +193,7 @@ TEST_F(NavigationTest, FindKeyAndFindNearest)
     EXPECT_TRUE(orders.FindKey({ QStringLiteral("beta"), QStringLiteral("p-004") }));
     EXPECT_THROW(
         orders.FindKey({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }), EDatabaseError);
+    EXPECT_THROW(orders.FindKey({ QStringLiteral("beta"), QString(QStringLiteral("P-0") + QChar(0)) }), EDatabaseError);
     orders.SetIndexName(QStringLiteral("qty"));
     EXPECT_THROW(orders.FindKey({ QStringLiteral("two") }), EDatabaseError);
 }
@@ -392,6 +393,7 @@ TEST_F(NavigationTest, KeySetAnswersAsFindKeyWithoutMoving)
         { &orders, "ponumber", { QStringLiteral("P-01") }, false },
         { &orders, "supplier;ponumber", { QStringLiteral("acme"), QStringLiteral("P-001") }, true },
         { &orders, "supplier;ponumber", { QStringLiteral("ACME  "), QStringLiteral("p-002") }, true },
+        { &orders, "supplier;ponumber", { QStringLiteral("acme        "), QStringLiteral("P-001") }, true },
         { &orders, "supplier;ponumber", { QStringLiteral("acme"), QStringLiteral("P-003") }, false },
         { &orders, "qty", { 2 }, true },
         { &orders, "qty", { QStringLiteral("0") }, true },
