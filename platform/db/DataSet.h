@@ -662,14 +662,14 @@ private:
     // the record and when it was read. Dropped when the order, range, link
     // or filter changes.
     struct KeySeek {
-        QVariantList stored;
+        std::vector<QVariant> stored;
         qint64 recordId = 0;
         quint64 readAt = 0;
     };
     std::optional<KeySeek> lastSeek_;
-    // The stored values of the seek under way: a found record's seek swaps
-    // them with lastSeek_'s, so that a run of seeks reuses both lists.
-    QVariantList seekValues_;
+    // The stored values of the seek under way where some value was given
+    // in another form (kept to save allocations).
+    std::vector<QVariant> seekValues_;
     // The record in edit or insert state, and as it was when the edit began.
     // An edit reads a field from the row when the field is first asked for
     // or set (undecoded_ marks those not read yet): an edit of a wide record

@@ -2,6 +2,7 @@
 // filters and the master-detail link.
 
 #include <algorithm>
+#include <span>
 
 #include <QRegularExpression>
 #include <QStringTokenizer>
@@ -313,12 +314,15 @@ std::optional<QVariant> TDataSet::storedKeyValue(int segment, const QVariant& gi
 {
     // A value given in its stored form (text a text key keeps as it is, the
     // most common search) stays as given. A null variant binds as NULL, so
-    // it is never the stored form, even of an equal value.
+    // it is never the stored form, even of an equal value; its string is
+    // empty, so text with characters needs no look at the variant's flag.
     const FieldDef& field = *segmentFields_[std::size_t(segment)].field;
     const TFieldType type = segmentFields_[std::size_t(segment)].type;
-    if (given.typeId() == QMetaType::QString
-        && db::isStoredText(field, type, *static_cast<const QString*>(given.constData())) && !given.isNull())
-        return std::nullopt;
+    if (given.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(given.constData());
+        if (db::isStoredText(field, type, text) && (!text.isEmpty() || !given.isNull()))
+            return std::nullopt;
+    }
     QVariant value = db::toStored(field, type, db::toFieldValue(field, type, given, field.name));
     // Text compared as text, not through the variants' type system.
     const bool same = value.typeId() == given.typeId() && !given.isNull()
@@ -858,21 +862,26 @@ bool TDataSet::findKey(const QVariant* keyValues, qsizetype count)
     checkActive();
     CheckBrowseMode();
     checkKeyValues(count, "FindKey");
-    QVariantList& stored = seekValues_;
-    stored.clear();
+    // The values as given while they are in stored form (most searches),
+    // else copied and converted where they are not.
+    std::span<const QVariant> stored(keyValues, std::size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
-        if (std::optional<QVariant> value = storedKeyValue(int(i), keyValues[i]))
-            stored.append(std::move(*value));
-        else
-            stored.append(keyValues[i]);
+        std::optional<QVariant> value = storedKeyValue(int(i), keyValues[i]);
+        if (!value)
+            continue;
+        if (stored.data() == keyValues) {
+            seekValues_.assign(keyValues, keyValues + count);
+            stored = seekValues_;
+        }
+        seekValues_[std::size_t(i)] = std::move(*value);
     }
     fire(BeforeScroll);
     // Whether the current record holds stored in every segment of the
     // active key, as the key's index compares them.
     const auto currentHoldsKey = [&] {
         const db::Batch& batch = rowBatch();
-        for (int i = 0; i < stored.size(); ++i) {
-            const int column = cursor_->orderColumn(i);
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const int column = cursor_->orderColumn(int(i));
             const QVariant& wanted = stored[i];
             switch (batch.storage(column)) {
             case db::StorageClass::Integer:
@@ -890,7 +899,7 @@ bool TDataSet::findKey(const QVariant* keyValues, qsizetype count)
                     return false;
                 const QByteArray bytes = wanted.toString().toUtf8();
                 const QByteArrayView have = batch.utf8(rowIndex(), column);
-                if (!(activeKey_->segments[std::size_t(i)].caseInsensitive ? db::sameNoCase(bytes, have)
+                if (!(activeKey_->segments[i].caseInsensitive ? db::sameNoCase(bytes, have)
                                                                             : QByteArrayView(bytes) == have))
                     return false;
                 break;
@@ -907,14 +916,14 @@ bool TDataSet::findKey(const QVariant* keyValues, qsizetype count)
     // not written since: the first record holding a key that may repeat
     // is still the one found.
     const auto sameSeekAgain = [&] {
-        if (!lastSeek_ || lastSeek_->recordId != currentRecordId() || lastSeek_->stored != stored)
+        if (!lastSeek_ || lastSeek_->recordId != currentRecordId() || !std::ranges::equal(lastSeek_->stored, stored))
             return false;
         const db::Store& target = store();
         return target.transactionBegun() && lastSeek_->readAt >= target.transactionGeneration()
             && lastSeek_->readAt >= std::max(tableWrites_->last, target.lastRollback());
     };
     if (position_.valid() && holdsCurrentRecord()
-        && ((activeKey_->unique && std::size_t(stored.size()) == activeKey_->segments.size() && currentHoldsKey())
+        && ((activeKey_->unique && stored.size() == activeKey_->segments.size() && currentHoldsKey())
             || sameSeekAgain())) {
         bof_ = eof_ = false;
         calculateFields();
@@ -929,11 +938,18 @@ bool TDataSet::findKey(const QVariant* keyValues, qsizetype count)
         return false;
     bof_ = eof_ = false;
     setPosition(std::move(batch), 0);
-    if (!lastSeek_)
-        lastSeek_.emplace();
-    lastSeek_->stored.swap(stored);
-    lastSeek_->recordId = currentRecordId();
-    lastSeek_->readAt = position_.readAt;
+    // A seek read outside a write transaction is never taken again as it
+    // stands (its generation is older than any transaction's to come), so
+    // its values are not kept.
+    if (store().transactionBegun()) {
+        if (!lastSeek_)
+            lastSeek_.emplace();
+        lastSeek_->stored.assign(stored.begin(), stored.end());
+        lastSeek_->recordId = currentRecordId();
+        lastSeek_->readAt = position_.readAt;
+    } else {
+        lastSeek_.reset();
+    }
     notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
     return true;
