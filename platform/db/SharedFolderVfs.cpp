@@ -455,7 +455,8 @@ namespace {
         }
         if (file) {
             if (flags == SQLITE_ACCESS_EXISTS) {
-                struct stat status { };
+                // Filled by a look that succeeds, read only then.
+                struct stat status;
                 *result = ::fstatat(file->descriptor, file->name, &status, 0) == 0
                     && (!S_ISREG(status.st_mode) || status.st_size > 0);
             } else {
