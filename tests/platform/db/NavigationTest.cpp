@@ -196,6 +196,14 @@ TEST_F(NavigationTest, FindKeyAndFindNearest)
     EXPECT_THROW(orders.FindKey({ QStringLiteral("beta"), QString(QStringLiteral("P-0") + QChar(0)) }), EDatabaseError);
     orders.SetIndexName(QStringLiteral("qty"));
     EXPECT_THROW(orders.FindKey({ QStringLiteral("two") }), EDatabaseError);
+
+    // A key longer than its field is sought as the field keeps it: cut.
+    orders.SetIndexFieldNames(QStringLiteral("ponumber"));
+    orders.Append();
+    orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P-0123456789"));
+    orders.Post();
+    EXPECT_TRUE(orders.FindKey({ QStringLiteral("p-0123456789XYZ") }));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-0123456789"));
 }
 
 // A read of one record shows it and keeps it through later reads that find
