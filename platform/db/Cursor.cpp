@@ -270,6 +270,8 @@ void Cursor::setOrder(const std::vector<OrderSegment>& segments)
     selectClasses_.clear();
     for (const CursorColumn& column : selectColumns_)
         selectClasses_.push_back(column.storage);
+    // A spare batch keeps the columns it was made for.
+    spares_ = {};
     buildSelectFrom();
 }
 
@@ -432,7 +434,7 @@ QString Cursor::tierCondition(int equal, bool forward, Comparison comparison) co
     return parts.join(QStringLiteral(" AND "));
 }
 
-int Cursor::bindAll(SqlStatement& statement, const QVariantList& params, int index) const
+int Cursor::bindAll(SqlStatement& statement, std::span<const QVariant> params, int index) const
 {
     for (const QVariant& value : params)
         statement.bind(index++, value);
@@ -468,7 +470,6 @@ std::shared_ptr<Batch> Cursor::newBatch(int rows) const
                 spare.reset();
                 continue;
             }
-            spare->classes = selectClasses_;
             spare->words.clear();
             spare->recordIds.clear();
             spare->text.clear();
@@ -491,16 +492,14 @@ std::shared_ptr<Batch> Cursor::newBatch(int rows) const
 }
 
 BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int limit, bool forward, qint64 offset,
-    const QVariantList* moreParams)
+    std::span<const QVariant> moreParams)
 {
     // Stamped after joining the transaction, which may move the generation.
     store_.use();
     auto batch = newBatch(std::max(limit, 1));
     batch->generation = store_.generation();
     StatementScope statement(prepared);
-    int next = bindAll(*statement, params, 1);
-    if (moreParams)
-        next = bindAll(*statement, *moreParams, next);
+    const int next = bindAll(*statement, moreParams, bindAll(*statement, params, 1));
     if (limit >= 0)
         statement->bindInt(next, limit);
     if (offset >= 0)
@@ -585,9 +584,9 @@ BatchPtr Cursor::seek(const QVariantList& prefix, int limit)
     return runTiers(true, prefix, 0, false, true, limit);
 }
 
-BatchPtr Cursor::find(const QVariantList& key)
+BatchPtr Cursor::find(std::span<const QVariant> key)
 {
-    if (key.isEmpty())
+    if (key.empty())
         return first(1);
     const int width = int(key.size());
     SqlStatement& statement = statementFor(ShapeSeekExact + width, [&]() -> QString {
@@ -595,7 +594,7 @@ BatchPtr Cursor::find(const QVariantList& key)
             + QStringLiteral(" LIMIT 1");
     });
     // The key's values bound after the constraint's, in turn, not joined.
-    return run(statement, constraint_.params, -1, true, -1, &key);
+    return run(statement, constraint_.params, -1, true, -1, key);
 }
 
 BatchPtr Cursor::record(qint64 recordId, bool constrained)
@@ -615,7 +614,7 @@ BatchPtr Cursor::firstWhere(const SqlCondition& extra)
     if (statement == nullptr)
         statement = &store_.sql().cached(selectFrom() + whereOf(constraint_.sql, extra.sql) + orderBy(true) + QStringLiteral(" LIMIT 1"), table_);
     // The constraint's values, then the search's: bound in turn, not joined.
-    return run(*statement, constraint_.params, -1, true, -1, &extra.params);
+    return run(*statement, constraint_.params, -1, true, -1, extra.params);
 }
 
 qint64 Cursor::count(const SqlCondition& extra)

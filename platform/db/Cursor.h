@@ -19,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -177,7 +178,7 @@ public:
     BatchPtr seek(const QVariantList& prefix, int limit);
     // The first record whose leading key segments equal the stored values
     // of key (no rows when none does).
-    BatchPtr find(const QVariantList& key);
+    BatchPtr find(std::span<const QVariant> key);
     // The record with that id, when it passes the constraint (or always,
     // with constrained false).
     BatchPtr record(qint64 recordId, bool constrained);
@@ -229,7 +230,7 @@ private:
     // limit: the rows read at most, bound to the SQL's LIMIT ?; -1: the SQL
     // writes LIMIT 1 itself. moreParams are bound after params.
     BatchPtr run(SqlStatement& statement, const QVariantList& params, int limit, bool forward, qint64 offset = -1,
-        const QVariantList* moreParams = nullptr);
+        std::span<const QVariant> moreParams = {});
     // The statement of a shape, built and prepared once per order and
     // constraint (so a read does not even hash its SQL).
     template <typename Build>
@@ -239,7 +240,7 @@ private:
     // value of another storage class than the column's.
     // limit: the rows the batch holds at most (-1: as many as come).
     void appendKeyedRows(Batch& batch, SqlStatement& statement, int limit) const;
-    int bindAll(SqlStatement& statement, const QVariantList& params, int index) const;
+    int bindAll(SqlStatement& statement, std::span<const QVariant> params, int index) const;
 
     Store& store_;
     QString table_;
@@ -268,8 +269,8 @@ private:
     // them: a keyed read takes one each time, and the batch and its four
     // arrays made anew and let go cost five allocations and frees a read.
     // Two, so that the one a data set still shows and the one read next
-    // take turns. Long batches (a scan's read-ahead) are not kept, so that
-    // an idle cursor holds none.
+    // take turns; they are of the present order's columns. Long batches (a
+    // scan's read-ahead) are not kept, so that an idle cursor holds none.
     static constexpr int kSpareRows = 16;
     static constexpr std::size_t kSpareCells = 1024;
     static constexpr std::size_t kSpareText = 16384;

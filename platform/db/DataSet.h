@@ -204,6 +204,9 @@ public:
     // Goes to the first record whose leading key fields equal the values;
     // false (position unchanged) when none. Strings compare as their segment does.
     bool FindKey(const QVariantList& keyValues);
+    // The same for values written out in the call (FindKey({ number })),
+    // which then make no list of their own.
+    bool FindKey(std::initializer_list<QVariant> keyValues);
     // Goes to the first record whose key is at least the values (a partial
     // string matches the keys it begins); to the last record (Eof) when none.
     void FindNearest(const QVariantList& keyValues);
@@ -523,6 +526,13 @@ private:
     db::SqlCondition rangeCondition() const;
     db::SqlCondition linkCondition() const;
     QVariantList storedKeyValues(const QVariantList& values, const char* operation) const;
+    // Throws EDatabaseError when no index is active or more values are
+    // given than it has segments.
+    void checkKeyValues(qsizetype count, const char* operation) const;
+    // The stored form of a value for a segment of the active key; none
+    // when the value is in that form already.
+    std::optional<QVariant> storedKeyValue(int segment, const QVariant& given) const;
+    bool findKey(const QVariant* keyValues, qsizetype count);
     std::vector<db::OrderSegment> orderOf(const KeyDef* key) const;
     // The order of fields as if a key began with them (UnkeyedOrders); none
     // when the file lacks one of them.
@@ -655,11 +665,14 @@ private:
     // the record and when it was read. Dropped when the order, range, link
     // or filter changes.
     struct KeySeek {
-        QVariantList stored;
+        std::vector<QVariant> stored;
         qint64 recordId = 0;
         quint64 readAt = 0;
     };
     std::optional<KeySeek> lastSeek_;
+    // The stored values of the seek under way where some value was given
+    // in another form (kept to save allocations).
+    std::vector<QVariant> seekValues_;
     // The record in edit or insert state, and as it was when the edit began.
     // An edit reads a field from the row when the field is first asked for
     // or set (undecoded_ marks those not read yet): an edit of a wide record
@@ -706,6 +719,13 @@ private:
     QString indexFieldNames_;
     bool unkeyedOrders_ = false;
     std::optional<KeyDef> activeKey_;
+    // The field of each segment of the active key and its type, found once
+    // per index: every search converts its values by them.
+    struct SegmentField {
+        const FieldDef* field = nullptr;
+        TFieldType type = TFieldType::ftUnknown;
+    };
+    std::vector<SegmentField> segmentFields_;
     std::optional<Range> range_;
     QString filter_;
     bool filtered_ = false;

@@ -2,6 +2,7 @@
 // filters and the master-detail link.
 
 #include <algorithm>
+#include <span>
 
 #include <QRegularExpression>
 #include <QStringTokenizer>
@@ -224,7 +225,7 @@ std::vector<db::OrderSegment> TDataSet::orderOf(const KeyDef* key) const
 
 const FieldDef& TDataSet::segmentField(int segment) const
 {
-    return *binding_.physical.findField(activeKey_->segments[std::size_t(segment)].field);
+    return *segmentFields_[std::size_t(segment)].field;
 }
 
 void TDataSet::applyIndex()
@@ -245,6 +246,12 @@ void TDataSet::applyIndex()
     }
     const std::vector<db::OrderSegment> order = orderOf(key ? &*key : nullptr);
     activeKey_ = key;
+    segmentFields_.clear();
+    if (key)
+        for (const KeySegment& segment : key->segments) {
+            const FieldDef& field = *binding_.physical.findField(segment.field);
+            segmentFields_.push_back({ &field, db::fieldTypeOf(field) });
+        }
     linkNames_.reset();
     cursor_->setOrder(order);
     placeFields_.clear();
@@ -291,34 +298,50 @@ void TDataSet::switchIndex(const QString& name, const QString& fieldNames)
     notify(TDataSource::Event::DataSetChanged);
 }
 
-QVariantList TDataSet::storedKeyValues(const QVariantList& values, const char* operation) const
+void TDataSet::checkKeyValues(qsizetype count, const char* operation) const
 {
     if (!activeKey_)
         fail(QStringLiteral("No index is active for %1").arg(QLatin1String(operation)), BtrieveStatus::InvalidKeyNumber);
-    if (std::size_t(values.size()) > activeKey_->segments.size())
+    if (std::size_t(count) > activeKey_->segments.size())
         fail(QStringLiteral("%1 key values given for %2 of an index of %3 fields")
-                 .arg(values.size())
+                 .arg(count)
                  .arg(QLatin1String(operation))
                  .arg(activeKey_->segments.size()),
              BtrieveStatus::InvalidKeyNumber);
+}
+
+std::optional<QVariant> TDataSet::storedKeyValue(int segment, const QVariant& given) const
+{
     // A value given in its stored form (text a text key keeps as it is, the
-    // most common search) stays as given: the list is shared, and copied
-    // only where a value changes. A null variant binds as NULL, so it is
-    // never the stored form, even of an equal value.
-    QVariantList stored = values;
-    for (int i = 0; i < values.size(); ++i) {
-        const FieldDef& field = segmentField(i);
-        const TFieldType type = db::fieldTypeOf(field);
-        const QVariant& given = values[i];
-        QVariant value = db::toStored(field, type, db::toFieldValue(field, type, given, field.name));
-        // Text compared as text, not through the variants' type system.
-        const bool same = value.typeId() == given.typeId() && !given.isNull()
-            && (value.typeId() == QMetaType::QString
-                    ? *static_cast<const QString*>(value.constData()) == *static_cast<const QString*>(given.constData())
-                    : value == given);
-        if (!same)
-            stored[i] = std::move(value);
+    // most common search) stays as given. A null variant binds as NULL, so
+    // it is never the stored form, even of an equal value; its string is
+    // empty, so text with characters needs no look at the variant's flag.
+    const FieldDef& field = *segmentFields_[std::size_t(segment)].field;
+    const TFieldType type = segmentFields_[std::size_t(segment)].type;
+    if (given.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(given.constData());
+        if (db::isStoredText(field, type, text) && (!text.isEmpty() || !given.isNull()))
+            return std::nullopt;
     }
+    QVariant value = db::toStored(field, type, db::toFieldValue(field, type, given, field.name));
+    // Text compared as text, not through the variants' type system.
+    const bool same = value.typeId() == given.typeId() && !given.isNull()
+        && (value.typeId() == QMetaType::QString
+                ? *static_cast<const QString*>(value.constData()) == *static_cast<const QString*>(given.constData())
+                : value == given);
+    if (same)
+        return std::nullopt;
+    return value;
+}
+
+QVariantList TDataSet::storedKeyValues(const QVariantList& values, const char* operation) const
+{
+    checkKeyValues(values.size(), operation);
+    // The list is shared, and copied only where a value changes.
+    QVariantList stored = values;
+    for (int i = 0; i < values.size(); ++i)
+        if (std::optional<QVariant> value = storedKeyValue(i, values[i]))
+            stored[i] = std::move(*value);
     return stored;
 }
 
@@ -826,16 +849,39 @@ void TDataSet::Refresh()
 
 bool TDataSet::FindKey(const QVariantList& keyValues)
 {
+    return findKey(keyValues.constData(), keyValues.size());
+}
+
+bool TDataSet::FindKey(std::initializer_list<QVariant> keyValues)
+{
+    return findKey(keyValues.begin(), qsizetype(keyValues.size()));
+}
+
+bool TDataSet::findKey(const QVariant* keyValues, qsizetype count)
+{
     checkActive();
     CheckBrowseMode();
-    const QVariantList stored = storedKeyValues(keyValues, "FindKey");
+    checkKeyValues(count, "FindKey");
+    // The values as given while they are in stored form (most searches),
+    // else copied and converted where they are not.
+    std::span<const QVariant> stored(keyValues, std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        std::optional<QVariant> value = storedKeyValue(int(i), keyValues[i]);
+        if (!value)
+            continue;
+        if (stored.data() == keyValues) {
+            seekValues_.assign(keyValues, keyValues + count);
+            stored = seekValues_;
+        }
+        seekValues_[std::size_t(i)] = std::move(*value);
+    }
     fire(BeforeScroll);
     // Whether the current record holds stored in every segment of the
     // active key, as the key's index compares them.
     const auto currentHoldsKey = [&] {
         const db::Batch& batch = rowBatch();
-        for (int i = 0; i < stored.size(); ++i) {
-            const int column = cursor_->orderColumn(i);
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const int column = cursor_->orderColumn(int(i));
             const QVariant& wanted = stored[i];
             switch (batch.storage(column)) {
             case db::StorageClass::Integer:
@@ -853,7 +899,7 @@ bool TDataSet::FindKey(const QVariantList& keyValues)
                     return false;
                 const QByteArray bytes = wanted.toString().toUtf8();
                 const QByteArrayView have = batch.utf8(rowIndex(), column);
-                if (!(activeKey_->segments[std::size_t(i)].caseInsensitive ? db::sameNoCase(bytes, have)
+                if (!(activeKey_->segments[i].caseInsensitive ? db::sameNoCase(bytes, have)
                                                                             : QByteArrayView(bytes) == have))
                     return false;
                 break;
@@ -870,14 +916,14 @@ bool TDataSet::FindKey(const QVariantList& keyValues)
     // not written since: the first record holding a key that may repeat
     // is still the one found.
     const auto sameSeekAgain = [&] {
-        if (!lastSeek_ || lastSeek_->recordId != currentRecordId() || lastSeek_->stored != stored)
+        if (!lastSeek_ || lastSeek_->recordId != currentRecordId() || !std::ranges::equal(lastSeek_->stored, stored))
             return false;
         const db::Store& target = store();
         return target.transactionBegun() && lastSeek_->readAt >= target.transactionGeneration()
             && lastSeek_->readAt >= std::max(tableWrites_->last, target.lastRollback());
     };
     if (position_.valid() && holdsCurrentRecord()
-        && ((activeKey_->unique && std::size_t(stored.size()) == activeKey_->segments.size() && currentHoldsKey())
+        && ((activeKey_->unique && stored.size() == activeKey_->segments.size() && currentHoldsKey())
             || sameSeekAgain())) {
         bof_ = eof_ = false;
         calculateFields();
@@ -892,7 +938,18 @@ bool TDataSet::FindKey(const QVariantList& keyValues)
         return false;
     bof_ = eof_ = false;
     setPosition(std::move(batch), 0);
-    lastSeek_ = KeySeek { stored, currentRecordId(), position_.readAt };
+    // A seek read outside a write transaction is never taken again as it
+    // stands (its generation is older than any transaction's to come), so
+    // its values are not kept.
+    if (store().transactionBegun()) {
+        if (!lastSeek_)
+            lastSeek_.emplace();
+        lastSeek_->stored.assign(stored.begin(), stored.end());
+        lastSeek_->recordId = currentRecordId();
+        lastSeek_->readAt = position_.readAt;
+    } else {
+        lastSeek_.reset();
+    }
     notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
     return true;

@@ -461,6 +461,23 @@ QVariant toStored(const FieldDef& field, TFieldType type, const QVariant& fieldV
     return {};
 }
 
+bool isStoredText(const FieldDef& field, TFieldType type, const QString& text)
+{
+    if (!isTextType(type) || storageClassOf(field) != StorageClass::Text)
+        return false;
+    const int limit = maxCharactersOf(field);
+    const qsizetype length = text.size();
+    if (limit > 0 && length > limit)
+        return false;
+    if (field.btrieveType == BtrieveType::String && length > 0 && text.back() == QLatin1Char(' '))
+        return false;
+    const QChar* characters = text.constData();
+    for (qsizetype i = 0; i < length; ++i)
+        if (characters[i].isNull())
+            return false;
+    return true;
+}
+
 qint64 storedInteger(TFieldType type, const QVariant& fieldValue)
 {
     if (type == TFieldType::ftDate)

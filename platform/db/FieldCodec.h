@@ -66,6 +66,11 @@ QVariant toFieldValue(const FieldDef& field, TFieldType type, const QVariant& va
 
 // The column value of a field value that toFieldValue produced (null -> empty).
 QVariant toStored(const FieldDef& field, TFieldType type, const QVariant& fieldValue);
+// Whether text given to a field of that type is its own column value, as
+// toStored(toFieldValue(text)) would give it: a text field it fits, without
+// a NUL character, nor a blank for a blank-padded field to drop at its end.
+// A key searched for by text (most searches) is then bound as it is given.
+bool isStoredText(const FieldDef& field, TFieldType type, const QString& text);
 // The parts of toStored the record cells share: the integer column value of
 // a field value (days for dates, hundredths for times, rounded numbers), and
 // the integer column value of a field without a value (-1 for times).

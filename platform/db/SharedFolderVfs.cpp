@@ -438,16 +438,25 @@ namespace {
 
     int accessThroughFolder(sqlite3_vfs*, const char* name, int flags, int* result)
     {
-        const char* through = throughFolder(name);
         // SQLite looks for a store's journal (and its WAL file) at every
         // read transaction. A file of an open folder is looked at relative
         // to the folder's descriptor, as SQLite's own layer would answer by
         // its name: by the name, the kernel walks /proc each time, half
         // again the cost of the look (a keyed read's time, 1.4 -> 1.6 times
-        // raw SQLite's).
-        if (const std::optional<FileInDescriptorFolder> file = FileInDescriptorFolderOf(through)) {
+        // raw SQLite's). A store of an opened data folder is named through
+        // the folder's descriptor already, so the shared folders are not
+        // searched for its journal's name (a twentieth of a keyed read).
+        std::optional<FileInDescriptorFolder> file = FileInDescriptorFolderOf(name);
+        const char* through = name;
+        if (!file) {
+            through = throughFolder(name);
+            if (through != name)
+                file = FileInDescriptorFolderOf(through);
+        }
+        if (file) {
             if (flags == SQLITE_ACCESS_EXISTS) {
-                struct stat status { };
+                // Filled by a look that succeeds, read only then.
+                struct stat status;
                 *result = ::fstatat(file->descriptor, file->name, &status, 0) == 0
                     && (!S_ISREG(status.st_mode) || status.st_size > 0);
             } else {

@@ -95,6 +95,15 @@ SqlStatement::~SqlStatement()
 
 void SqlStatement::bind(int index, const QVariant& value)
 {
+    // Text with characters first (most keys and values bound): a null
+    // variant's string is empty, so the variant's flag need not be asked.
+    if (value.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        if (!text.isEmpty()) {
+            bindString(index, text);
+            return;
+        }
+    }
     if (value.isNull()) {
         bindNull(index);
         return;

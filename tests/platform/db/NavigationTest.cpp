@@ -193,8 +193,17 @@ TEST_F(NavigationTest, FindKeyAndFindNearest)
     EXPECT_TRUE(orders.FindKey({ QStringLiteral("beta"), QStringLiteral("p-004") }));
     EXPECT_THROW(
         orders.FindKey({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }), EDatabaseError);
+    EXPECT_THROW(orders.FindKey({ QStringLiteral("beta"), QString(QStringLiteral("P-0") + QChar(0)) }), EDatabaseError);
     orders.SetIndexName(QStringLiteral("qty"));
     EXPECT_THROW(orders.FindKey({ QStringLiteral("two") }), EDatabaseError);
+
+    // A key longer than its field is sought as the field keeps it: cut.
+    orders.SetIndexFieldNames(QStringLiteral("ponumber"));
+    orders.Append();
+    orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P-0123456789"));
+    orders.Post();
+    EXPECT_TRUE(orders.FindKey({ QStringLiteral("p-0123456789XYZ") }));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-0123456789"));
 }
 
 // A read of one record shows it and keeps it through later reads that find
@@ -392,6 +401,7 @@ TEST_F(NavigationTest, KeySetAnswersAsFindKeyWithoutMoving)
         { &orders, "ponumber", { QStringLiteral("P-01") }, false },
         { &orders, "supplier;ponumber", { QStringLiteral("acme"), QStringLiteral("P-001") }, true },
         { &orders, "supplier;ponumber", { QStringLiteral("ACME  "), QStringLiteral("p-002") }, true },
+        { &orders, "supplier;ponumber", { QStringLiteral("acme        "), QStringLiteral("P-001") }, true },
         { &orders, "supplier;ponumber", { QStringLiteral("acme"), QStringLiteral("P-003") }, false },
         { &orders, "qty", { 2 }, true },
         { &orders, "qty", { QStringLiteral("0") }, true },
