@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 
 #include <QCoreApplication>
@@ -276,10 +277,10 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
         state, folder, [](TQZDM& module) { inventory::ImportMobileCounts(module, QStringLiteral("MAIN")); });
 }
 
-// The location's mark read, its rows' codes read once (a handheld code may
-// be the cut beginning of a longer one), then per handheld row the row it
-// counts found by key with the count it holds, its count written and the
-// handheld row deleted.
+// The location's mark read, then per handheld row the row it counts found
+// by key with the count it holds, its count written and the handheld row
+// deleted. The location's codes are read only when a handheld code fills
+// the handheld's field (it may be the cut beginning of a longer code).
 [[gnu::noinline]] void importRaw(benchmark::State& state, const QString& folder)
 {
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
@@ -304,7 +305,6 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     bench::readAll(prepared);
-    bench::readAll(codes);
     struct Handheld {
         qint64 id;
         QByteArray item;
@@ -316,6 +316,10 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
         while (read->step())
             counts.push_back({ read->columnInt(0), bench::ColumnBytes(*read, 1), read->columnDouble(2) });
     }
+    constexpr int handheldCodeSize = 10;
+    if (std::any_of(counts.begin(), counts.end(),
+            [](const Handheld& counted) { return counted.item.trimmed().size() >= handheldCodeSize; }))
+        bench::readAll(codes);
     for (const Handheld& counted : counts) {
         qint64 rowId = 0;
         {

@@ -1,6 +1,7 @@
 #include "inventory/PhysicalCounts.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "data/ImportFileFields.h"
@@ -141,22 +142,33 @@ MobileImport ImportMobileCounts(
     TtbTable counts(&module.KQDATA);
     OpenTableOn(counts, "pitemloc", "Location");
     counts.SetRange({ code }, { code });
-    // Deleting a used row moves the cursor, back onto a kept row when the
-    // used one was last; every row is therefore visited by its bookmark.
-    std::vector<TBookmark> visits;
+    // The handheld rows read in one pass; a used one is deleted by its
+    // bookmark, so the pass never goes back to a row it has read.
+    struct HandheldRow {
+        TBookmark row;
+        QString item;
+        QString count;
+    };
+    std::vector<HandheldRow> handheld;
     for (; !counts.Eof(); counts.Next())
-        visits.push_back(counts.GetBookmark());
-    const int total = int(visits.size());
+        handheld.push_back({ counts.GetBookmark(), text(counts, "Itemcode").trimmed(),
+            CountText(number(counts, "Count")) });
+    const int total = int(handheld.size());
     TtbTable rows(&module.KQDATA);
     OpenTableOn(rows, "itemlocs", "itemcode;location");
     const int codeSize = HandheldCode().Characters();
-    const std::vector<QString> longCodes = longerCodesAt(module.KQDATA, code, codeSize);
+    // Read only once a handheld code fills the field: a shorter one is whole.
+    std::optional<std::vector<QString>> longCodes;
     MobileImport result;
-    for (const TBookmark& visit : visits) {
-        counts.GotoBookmark(visit);
-        const QString item = text(counts, "Itemcode").trimmed();
-        const QString count = CountText(number(counts, "Count"));
-        const QString cutFrom = item.size() < codeSize ? QString() : longerCodeOf(longCodes, item);
+    for (const HandheldRow& counted : handheld) {
+        const QString& item = counted.item;
+        const QString& count = counted.count;
+        QString cutFrom;
+        if (item.size() >= codeSize) {
+            if (!longCodes)
+                longCodes = longerCodesAt(module.KQDATA, code, codeSize);
+            cutFrom = longerCodeOf(*longCodes, item);
+        }
         if (count.size() > CountTextSize) {
             result.refused << QStringLiteral("Handheld count of item %1 not taken: %2")
                                   .arg(item, CountTooLongText(count));
@@ -176,7 +188,7 @@ MobileImport ImportMobileCounts(
             rows.Edit();
             setText(rows, "stocktakecount", count);
             rows.Post();
-            counts.Delete();
+            counts.DeleteAt(counted.row);
             ++result.counted;
         } else {
             ++result.kept;

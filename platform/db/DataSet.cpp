@@ -991,7 +991,7 @@ void TDataSet::Delete()
     fire(BeforeDelete);
     fire(BeforeScroll);
     const Position deleted = position_;
-    checkOperation([this] { internalDelete(); }, OnDeleteError);
+    checkOperation([this, recordId = currentRecordId()] { internalDelete(recordId); }, OnDeleteError);
     if (state_ == TDataSetState::dsEdit)
         leaveEditState();
     positionNear(*deleted.batch, deleted.row);
@@ -1000,9 +1000,19 @@ void TDataSet::Delete()
     fire(AfterScroll);
 }
 
-void TDataSet::internalDelete()
+void TDataSet::DeleteAt(const TBookmark& bookmark)
 {
-    const qint64 recordId = currentRecordId();
+    checkActive();
+    CheckBrowseMode();
+    if (bookmark.isNull())
+        fail(QStringLiteral("Record not found"), BtrieveStatus::KeyNotFound);
+    checkCanModify();
+    checkOperation([this, &bookmark] { internalDelete(bookmark.recordId); }, OnDeleteError);
+    notify(TDataSource::Event::DataSetChanged);
+}
+
+void TDataSet::internalDelete(qint64 recordId)
+{
     claimRecord(recordId);
     try {
         deleteRecord(recordId);

@@ -258,6 +258,13 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Deletes the record at bookmark as Delete does the current record (its
+    // claim, OnDeleteError), but neither moves nor fires the delete and
+    // scroll events: a pass that has read what it needs and deletes some of
+    // the records it read would otherwise read each deleted record's
+    // neighbour for nothing. A deleted record still current is left when
+    // the data set next moves, as one deleted by another user is.
+    void DeleteAt(const TBookmark& bookmark);
     // Posts a modified record in edit or insert state, cancels an unmodified one.
     void CheckBrowseMode()
     {
@@ -488,7 +495,7 @@ private:
     // records, came back short and its table was not written since.
     bool batchEndsRecords() const;
     qint64 internalPost();
-    void internalDelete();
+    void internalDelete(qint64 recordId);
     void leaveEditState();
     void closeInternal();
     // The fields marked in constant take their empty stored value from the

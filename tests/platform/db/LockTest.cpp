@@ -96,11 +96,15 @@ TEST_F(LockTest, ARecordInEditElsewhereIsInUseUntilReleased)
     Peer peer(folder, { QStringLiteral("hold-edit"), QStringLiteral("P1") });
     ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
     EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
-    try {
-        orders.Delete();
-        FAIL() << "a locked record was deleted";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
+    const TBookmark held = orders.GetBookmark();
+    const std::function<void()> deletes[] = { [&] { orders.Delete(); }, [&] { orders.DeleteAt(held); } };
+    for (const auto& remove : deletes) {
+        try {
+            remove();
+            FAIL() << "a locked record was deleted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
+        }
     }
     EXPECT_EQ(orders.RecordCount(), 2);
     orders.FindKey({ QStringLiteral("P2") });

@@ -459,6 +459,28 @@ TEST_F(NavigationTest, BookmarksRecordNumbersAndMoveBy)
     EXPECT_THROW(orders.GotoBookmark(mark), EDatabaseError);
 }
 
+// A pass deletes records it read by their bookmarks, the current one among
+// them, without moving; its next move goes on from where it stood.
+TEST_F(NavigationTest, DeleteAtRemovesRecordsByBookmarkAndTheWalkGoesOn)
+{
+    ASSERT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("p-001"));
+    const TBookmark first = orders.GetBookmark();
+    orders.Next();
+    const TBookmark second = orders.GetBookmark();
+    orders.MoveBy(2);
+    const TBookmark fourth = orders.GetBookmark();
+    orders.GotoBookmark(second);
+    orders.DeleteAt(fourth);
+    orders.DeleteAt(second);
+    EXPECT_FALSE(orders.BookmarkValid(second));
+    orders.Next();
+    EXPECT_EQ(forward(orders), QStringList({ "P-003", "P-005", "P-010" }));
+    EXPECT_THROW(orders.DeleteAt(second), EDatabaseError);
+    orders.DeleteAt(first);
+    EXPECT_EQ(all(orders), QStringList({ "P-003", "P-005", "P-010" }));
+    EXPECT_EQ(orders.RecordCount(), 3);
+}
+
 TEST_F(NavigationTest, ScanningSeesRecordsWrittenMeanwhile)
 {
     TtbDatabase otherDatabase;
