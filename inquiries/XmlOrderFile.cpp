@@ -14,6 +14,7 @@
 #include "data/ImportFileFields.h"
 #include "data/ImportedLines.h"
 #include "data/ItemPricing.h"
+#include "data/LockHandler.h"
 #include "data/Money.h"
 #include "data/OrderNumbering.h"
 #include "data/TableScope.h"
@@ -512,13 +513,19 @@ QStringList XmlOrderImport::Write()
     for (const int o : std::as_const(toWrite))
         linesLeft += orders_[o].lines.size();
     lineIds_ = {};
+    // Opened once for the run, not for each order's transaction: an open
+    // reads ahead the file's first rows. A record another workstation holds
+    // is waited for, as postings wait.
+    TtbTable headers(&module_.KQDATA), lines(&module_.KQDATA);
+    OpenGuardedTable(headers, "poheader", "ponumber", "order");
+    OpenGuardedTable(lines, "podetail", "ponumber;polineno", "order line");
     for (const int o : std::as_const(toWrite)) {
         Order& order = orders_[o];
         const QString fileNumber = order.header.value(QStringLiteral("ponumber")).trimmed().left(12);
         try {
             if (BeforeOrderWritten)
                 BeforeOrderWritten(o);
-            writeOrder(order, FileNumbers ? fileNumber : QString(), linesLeft);
+            writeOrder(headers, lines, order, FileNumbers ? fileNumber : QString(), linesLeft);
             written << order.number;
             linesLeft -= order.lines.size();
         } catch (const std::exception& error) {
@@ -532,14 +539,12 @@ QStringList XmlOrderImport::Write()
     return written;
 }
 
-void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 linesLeft)
+void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, Order& order, const QString& fileNumber,
+    qint64 linesLeft)
 {
     const Values& header = order.header;
     const auto value = [&header](const char* name) { return header.value(QLatin1String(name)); };
     const auto trimmed = [&value](const char* name) { return value(name).trimmed(); };
-    TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA);
-    OpenTableOn(orders, "poheader", "ponumber");
-    OpenTableOn(lines, "podetail", "ponumber;polineno");
     const auto set = [&orders](const char* name, const QVariant& v) { fieldOf(orders, name).SetValue(v); };
     const auto setGiven = [&](const char* name, const char* source, int length) {
         if (xmlGiven(value(source)))

@@ -126,8 +126,9 @@ private:
     bool linePasses(const Values& line);
     bool dateReads(const QString& text);
     QDate dateOf(const QString& text) const;
-    // linesLeft: the lines of this order and of the orders after it.
-    void writeOrder(Order& order, const QString& number, qint64 linesLeft);
+    // Into orders and lines, open for the run. linesLeft: the lines of this
+    // order and of the orders after it.
+    void writeOrder(TtbTable& orders, TtbTable& lines, Order& order, const QString& number, qint64 linesLeft);
     void writeLine(TtbTable& lines, const Values& line, const QString& number, const QString& vendor, const QString& location,
         qint64 lineNo);
 
