@@ -79,12 +79,13 @@ public:
     const QString& RejectList() const { return rejectList_; }
 
     // Writes every order that passed, each in a transaction of its own with
-    // the record that it was taken (data/ImportedLines), and returns the
-    // numbers written in file order. Throws Exception naming the file,
-    // before anything is written, when the file could not be rewritten (a
-    // folder that takes no file, no room for the rewrite) or changed since
-    // it was read. An order whose write fails
-    // is rolled back alone, counted in FailedOrders and stays in the file.
+    // its totals (its lines' values and tax) and the record that it was
+    // taken (data/ImportedLines), and returns the numbers written in file
+    // order. Throws Exception naming the file, before anything is written,
+    // when the file could not be rewritten (a folder that takes no file, no
+    // room for the rewrite) or changed since it was read. An order whose
+    // write fails is rolled back alone, counted in FailedOrders and stays in
+    // the file.
     // The run's order line ids are reserved once, by the first order with
     // lines, for the lines of the orders to write; a failed order's ids go
     // to the orders after it.
