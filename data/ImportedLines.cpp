@@ -24,13 +24,31 @@ constexpr int kHashCharacters = 16;
 constexpr int kHashesPerRow = 2047 / kHashCharacters;
 constexpr int kDocumentWidth = 12;
 
-QString shortHash(const QString& text)
+QString shortHashOf(QByteArrayView bytes)
 {
     return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(kHashCharacters));
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(kHashCharacters));
 }
 
-QString lineHash(const QString& line) { return shortHash(line.toCaseFolded()); }
+QString shortHash(const QString& text) { return shortHashOf(text.toUtf8()); }
+
+// The UTF-8 of the line's case folding. A line of ASCII alone (what the
+// exporters write, the XML escaped) folds by lowering A to Z and is its own
+// UTF-8: one pass over it, where folding and encoding take one each.
+QByteArray foldedUtf8(const QString& line)
+{
+    QByteArray bytes(line.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return line.toCaseFolded().toUtf8();
+        *out++ = char(u >= u'A' && u <= u'Z' ? u - u'A' + u'a' : u);
+    }
+    return bytes;
+}
+
+QString lineHash(const QString& line) { return shortHashOf(foldedUtf8(line)); }
 
 QString partDigest(const OpenedImportFile& file, qsizetype length)
 {

@@ -18,6 +18,7 @@
 #include "data/Money.h"
 #include "data/OrderNumbering.h"
 #include "data/TableScope.h"
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
@@ -523,13 +524,24 @@ QStringList XmlOrderImport::Write()
     TtbTable headers(&module_.KQDATA), lines(&module_.KQDATA);
     OpenGuardedTable(headers, "poheader", "ponumber", "order");
     OpenGuardedTable(lines, "podetail", "ponumber;polineno", "order line");
+    // Kept from one order's transaction to the next: a block of free
+    // numbers is read once for many orders, not once for each; the claims
+    // table is opened once, each draw reading it afresh. The file's own
+    // numbers draw none.
+    std::optional<OrderSequenceDraws> sequence;
+    std::optional<TableScope> claims;
+    if (!FileNumbers && !toWrite.isEmpty()) {
+        sequence.emplace(true);
+        claims.emplace(GFDM->UserLocks);
+    }
     for (const int o : std::as_const(toWrite)) {
         Order& order = orders_[o];
         const QString fileNumber = order.header.value(QStringLiteral("ponumber")).trimmed().left(12);
         try {
             if (BeforeOrderWritten)
                 BeforeOrderWritten(o);
-            writeOrder(headers, lines, order, FileNumbers ? fileNumber : QString(), linesLeft);
+            writeOrder(headers, lines, sequence ? &*sequence : nullptr, order, FileNumbers ? fileNumber : QString(),
+                linesLeft);
             written << order.number;
             linesLeft -= order.lines.size();
         } catch (const std::exception& error) {
@@ -543,8 +555,8 @@ QStringList XmlOrderImport::Write()
     return written;
 }
 
-void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, Order& order, const QString& fileNumber,
-    qint64 linesLeft)
+void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, OrderSequenceDraws* sequence, Order& order,
+    const QString& fileNumber, qint64 linesLeft)
 {
     const Values& header = order.header;
     const auto value = [&header](const QString& name) { return header.value(name); };
@@ -554,7 +566,7 @@ void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, Order& order,
         if (xmlGiven(value(source)))
             set(name, value(source).left(length));
     };
-    ImportedOrderNumbers numbers(ImportedOrderNumbers::JobMethod::EmptyJob);
+    ImportedOrderNumbers numbers(ImportedOrderNumbers::JobMethod::EmptyJob, sequence);
     const LineIds before = lineIds_;
     try {
         TransactionGuard transaction(module_.KQDATA);

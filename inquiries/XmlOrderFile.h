@@ -30,6 +30,7 @@
 #include "inquiries/ImportHostLookups.h"
 
 class OpenedImportFile;
+class OrderSequenceDraws;
 class TQZDM;
 class TtbDatabase;
 class TtbTable;
@@ -129,7 +130,8 @@ private:
     QDate dateOf(const QString& text) const;
     // Into orders and lines, open for the run. linesLeft: the lines of this
     // order and of the orders after it.
-    void writeOrder(TtbTable& orders, TtbTable& lines, Order& order, const QString& number, qint64 linesLeft);
+    void writeOrder(TtbTable& orders, TtbTable& lines, OrderSequenceDraws* sequence, Order& order,
+        const QString& number, qint64 linesLeft);
     void writeLine(TtbTable& lines, const Values& line, const QString& number, const QString& vendor, const QString& location,
         qint64 lineNo);
 
