@@ -127,6 +127,7 @@ struct XmlCode {
     const char* name; // of the element and of the field it is stored in
     bool lettersAndDigits = false; // stored reduced to letters and digits
     QString key = {}; // name, as an order's values are found by it
+    QString label = {}; // caption, as a refusal names the code
 };
 
 // Codes with the fields of definition they are stored in.
@@ -143,6 +144,7 @@ XmlCheckedCodes xmlCheckedCodes(const char* definition, std::initializer_list<Xm
     XmlCheckedCodes checked;
     for (XmlCode code : codes) {
         code.key = QLatin1String(code.name);
+        code.label = QLatin1String(code.caption);
         checked.emplace_back(code, ImportField(QLatin1String(definition), code.key));
     }
     return checked;
@@ -166,7 +168,7 @@ QString xmlCodeTooLong(const XmlOrderImport::Values& values, const XmlCheckedCod
     for (const auto& [code, field] : codes) {
         const QString given = values.value(code.key);
         const QString reason
-            = field.CodeTooLong(QLatin1String(code.caption), code.lettersAndDigits ? LettersAndDigits(given) : given);
+            = field.CodeTooLong(code.label, code.lettersAndDigits ? LettersAndDigits(given) : given);
         if (!reason.isEmpty())
             return reason;
     }
@@ -345,6 +347,9 @@ void XmlOrderImport::Check(const QString& path)
     fileNumbers_.clear();
     validOrders_ = failedOrders_ = 0;
     rejectList_.clear();
+    // An order without a date is dated today: whether that reads is the
+    // same for every such order of the run.
+    todayReads_ = dateReads(QDate::currentDate().toString(dateFormat_));
     // Every order element under the root, in document order.
     QList<QDomElement> found;
     collectXmlOrders(document_.documentElement(), found);
@@ -424,7 +429,7 @@ bool XmlOrderImport::headerPasses(const Values& header)
     if (!lookups_.VendorExists(FormatVendor(value(u"supplier"_s).trimmed())))
         return false;
     const QString orderDate = value(u"podate"_s).trimmed();
-    if (!dateReads(orderDate.isEmpty() ? QDate::currentDate().toString(dateFormat_) : orderDate))
+    if (!(orderDate.isEmpty() ? todayReads_ : dateReads(orderDate)))
         return false;
     if (!dateReads(value(u"deliverydate"_s)))
         return false;
@@ -446,8 +451,8 @@ bool XmlOrderImport::linePasses(const Values& line)
         if (xmlGiven(value(name)) && !field.ReadNumber(value(name)))
             return false;
     const double rate = ReadImportNumber(value(u"unitrate"_s)).value_or(0);
-    for (const char* quantity : { "origqtyordered", "revqtyordered" })
-        if (!fields_->lineValue.Fits(ReadImportNumber(value(QLatin1String(quantity))).value_or(0) * rate))
+    for (const QString& quantity : { u"origqtyordered"_s, u"revqtyordered"_s })
+        if (!fields_->lineValue.Fits(ReadImportNumber(value(quantity)).value_or(0) * rate))
             return false;
     const QString job = value(u"job"_s), extra = value(u"extra"_s), costCode = value(u"costcode"_s);
     const bool hasJob = xmlGiven(job);
@@ -754,12 +759,13 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         setGiven("supplieritemcode", u"supplieritemcode"_s, 15);
         setGiven("s1", u"s1"_s, 20);
         setGiven("s2", u"s2"_s, 20);
-        for (const char* money : { "m1", "m2" })
-            if (const auto amount = ReadImportNumber(value(QLatin1String(money))))
+        // Each a field and the name its value is found by.
+        for (const auto& [money, name] : { std::pair { "m1", u"m1"_s }, std::pair { "m2", u"m2"_s } })
+            if (const auto amount = ReadImportNumber(value(name)))
                 set(money, *amount);
         setGiven("retentioncode", u"retentioncode"_s, 6);
-        for (const char* whole : { "i1", "i2" })
-            if (const QString given = trimmed(QLatin1String(whole)); xmlDigitsOnly(given))
+        for (const auto& [whole, name] : { std::pair { "i1", u"i1"_s }, std::pair { "i2", u"i2"_s } })
+            if (const QString given = trimmed(name); xmlDigitsOnly(given))
                 set(whole, QString(given).remove(u'$').remove(u'(').remove(u')').toInt());
         if (xmlGiven(value(u"location"_s)) && xmlRecordExists(module_.KQDATA, "location", "location", trimmed(u"location"_s)))
             set("location", trimmed(u"location"_s).left(10));

@@ -145,6 +145,8 @@ private:
     QList<QDomElement> takenBefore_;
     QString path_;
     QString dateFormat_;
+    // Whether today's date, as the short date format writes it, reads.
+    bool todayReads_ = true;
     QDomDocument document_;
     QList<Order> orders_;
     // The order line ids the run reserved and has not used: [next, end).
