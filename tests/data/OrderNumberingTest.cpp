@@ -93,6 +93,26 @@ protected:
         for (const QString& number : claimedByThisSession)
             ASSERT_EQ(GFDM->ClaimDocument(DocumentType::PurchaseOrder, number), std::nullopt);
     }
+    // Starts a workstation whose run draws one number and holds it; returns
+    // what it printed up to "HOLDING".
+    QStringList startHoldingRun(QProcess& run, const char* sessionName)
+    {
+        run.start(str(ORDER_NUMBERING_PEER), { folder, str(sessionName), str("1"), str("1"), str("hold") });
+        QStringList printed;
+        if (!run.waitForStarted()) {
+            ADD_FAILURE() << "the holding workstation did not start";
+            return printed;
+        }
+        while (!printed.contains(str("HOLDING"))) {
+            if (!run.waitForReadyRead(60000)) {
+                ADD_FAILURE() << printed.join(u' ').toStdString();
+                break;
+            }
+            while (run.canReadLine())
+                printed << QString::fromUtf8(run.readLine()).trimmed();
+        }
+        return printed;
+    }
     QString claimHolder(const QString& number)
     {
         TtbTable locks(&GFDM->GFDATA);
@@ -416,15 +436,7 @@ TEST_F(OrderNumberingTest, BlockDrawsKeptAcrossTransactionsPassByANumberAnotherP
     };
     EXPECT_EQ(drawInTransaction(), str("000007"));
     QProcess other;
-    other.start(str(ORDER_NUMBERING_PEER), { folder, str("WS2"), str("1"), str("1"), str("hold") });
-    ASSERT_TRUE(other.waitForStarted());
-    QStringList held;
-    while (!held.contains(str("HOLDING"))) {
-        ASSERT_TRUE(other.waitForReadyRead(60000)) << held.join(u' ').toStdString();
-        while (other.canReadLine())
-            held << QString::fromUtf8(other.readLine()).trimmed();
-    }
-    EXPECT_EQ(held, (QStringList { str("000008"), str("HOLDING") }));
+    EXPECT_EQ(startHoldingRun(other, "WS2"), (QStringList { str("000008"), str("HOLDING") }));
     EXPECT_EQ(drawInTransaction(), str("000009"));
     other.kill();
     ASSERT_TRUE(other.waitForFinished(5000));
@@ -562,15 +574,7 @@ TEST_F(OrderNumberingTest, ARunsNumbersAreHeldUntilItsProcessEnds)
 {
     openFolder({ { str("ponextno"), 1 } });
     QProcess run;
-    run.start(str(ORDER_NUMBERING_PEER), { folder, str("WS1"), str("1"), str("1"), str("hold") });
-    ASSERT_TRUE(run.waitForStarted());
-    QStringList held;
-    while (!held.contains(str("HOLDING"))) {
-        ASSERT_TRUE(run.waitForReadyRead(60000)) << held.join(u' ').toStdString();
-        while (run.canReadLine())
-            held << QString::fromUtf8(run.readLine()).trimmed();
-    }
-    EXPECT_EQ(held, (QStringList { str("000001"), str("HOLDING") }));
+    EXPECT_EQ(startHoldingRun(run, "WS1"), (QStringList { str("000001"), str("HOLDING") }));
     EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), 0);
     // The held number is passed by, also with the counter set back to it.
     const auto setCounterBack = [] {
