@@ -10,7 +10,7 @@
 // import gives them (status 1: no line of the file is received or invoiced
 // in full), the counters stored once, the file removed (raw). XmlImport/N: an XML
 // order file of N orders of four lines checked, written one transaction per
-// order, totalled and taken out of the file (layer); against the file read
+// order with its totals and taken out of the file (layer); against the file read
 // through the XML reader, one transaction per order (its header, its lines,
 // its totals) as the import's rules make each order, and the emptied file
 // written (raw). Each run starts from a fresh copy of the company's data
@@ -147,13 +147,13 @@ void csvLayer(benchmark::State& state, const QString& folder)
         state.SkipWithError(left.toStdString().c_str());
 }
 
-// The XML import as the dialog runs it: the check, one transaction per
-// order, the orders' totals, the written orders taken out of the file.
+// The XML import as the dialog runs it the first time: the check, one
+// transaction per order with its totals, the written orders taken out of
+// the file (the dialog totals again only the orders of its earlier runs).
 [[gnu::noinline]] QStringList layerXmlImport(XmlOrderImport& import, const QString& path)
 {
     import.Check(path);
     const QStringList written = import.Write();
-    RecalcImportedOrderTotals(QZDM->KQDATA, written);
     import.RemoveWrittenOrders();
     return written;
 }
@@ -451,7 +451,7 @@ const bool registered = [] {
         bench::sizes({ 1000, 10000, 100000 }) });
     bench::registerPair(
         { "XmlImport", bench::bySize([](int orders) { return xmlFolders.fresh(orders); }), xmlLayer, xmlRaw,
-            [](const QString& folder) { return endState(folder, kXmlFile); }, bench::sizes({ 100, 1000 }) });
+            [](const QString& folder) { return endState(folder, kXmlFile); }, bench::sizes({ 100, 1000, 10000 }) });
     return true;
 }();
 }

@@ -24,29 +24,31 @@ constexpr int kHashCharacters = 16;
 constexpr int kHashesPerRow = 2047 / kHashCharacters;
 constexpr int kDocumentWidth = 12;
 
-QString bytesHash(const QByteArray& bytes)
+QString shortHashOf(QByteArrayView bytes)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(kHashCharacters));
 }
 
-QString shortHash(const QString& text) { return bytesHash(text.toUtf8()); }
+QString shortHash(const QString& text) { return shortHashOf(text.toUtf8()); }
 
-// The hash of a line, letter case aside. Most lines are ASCII, whose UTF-8
-// is their own bytes and whose folding only lowers A to Z: that is done in
-// one pass, without the Unicode tables.
-QString lineHash(const QString& line)
+// The UTF-8 of the line's case folding. A line of ASCII alone (what the
+// exporters write, the XML escaped) folds by lowering A to Z and is its own
+// UTF-8: one pass over it, where folding and encoding take one each.
+QByteArray foldedUtf8(const QString& line)
 {
-    QByteArray folded(line.size(), Qt::Uninitialized);
-    char* out = folded.data();
+    QByteArray bytes(line.size(), Qt::Uninitialized);
+    char* out = bytes.data();
     for (const QChar c : line) {
-        const char16_t code = c.unicode();
-        if (code >= 0x80)
-            return shortHash(line.toCaseFolded());
-        *out++ = char(code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code);
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return line.toCaseFolded().toUtf8();
+        *out++ = char(u >= u'A' && u <= u'Z' ? u - u'A' + u'a' : u);
     }
-    return bytesHash(folded);
+    return bytes;
 }
+
+QString lineHash(const QString& line) { return shortHashOf(foldedUtf8(line)); }
 
 QString partDigest(const OpenedImportFile& file, qsizetype length)
 {

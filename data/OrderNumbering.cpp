@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <QStringList>
 
@@ -415,11 +416,19 @@ struct OrderSequenceDraws::State {
     // The last number given, while the counter does not hold it yet.
     std::optional<qint64> unstored;
     // What the block from blockFirst to blockLast read: the numbers taken,
-    // or (not plain) that each candidate there is looked up.
+    // or (not plain) that each candidate there is looked up; and the
+    // transactions it was read in. Read in an earlier one, the numbers it
+    // found taken stay taken (with those the draws gave in transactions that
+    // committed), but one it found free may have been stored or claimed
+    // since: it is looked up before it is given.
     qint64 blockFirst = 0;
     qint64 blockLast = -1;
     bool blockPlain = false;
     std::set<qint64> taken;
+    quint64 blockDataSerial = 0;
+    quint64 blockClaimsSerial = 0;
+    // The numbers given in the current company transaction: taken once it commits.
+    std::vector<qint64> givenInTransaction;
 };
 
 namespace {
@@ -457,6 +466,8 @@ void settleSequenceDraws()
 
 void readSequenceBlock(OrderSequenceDraws::State& state, qint64 first)
 {
+    state.blockDataSerial = state.dataSerial;
+    state.blockClaimsSerial = state.claimsSerial;
     state.blockFirst = first;
     state.blockLast = std::min(first + kSequenceBlock - 1, kLastSequence);
     state.taken.clear();
@@ -465,6 +476,12 @@ void readSequenceBlock(OrderSequenceDraws::State& state, qint64 first)
         for (const QString& number : GFDM->ClaimedByOthers(DocumentType::PurchaseOrder,
                  FormatOrderSequence(first), FormatOrderSequence(state.blockLast)))
             state.blockPlain = markSequence(number, state.taken) && state.blockPlain;
+}
+
+// Whether the block was read in the current transactions.
+bool blockCurrent(const OrderSequenceDraws::State& state)
+{
+    return state.blockDataSerial == state.dataSerial && state.blockClaimsSerial == state.claimsSerial;
 }
 
 // Holds the number for the draws until they end; false when another process
@@ -478,6 +495,34 @@ bool holdForSequence(OrderSequenceDraws::State& state, const QString& number)
         return false;
     state.held << name;
     return true;
+}
+
+// A number the block read in an earlier transaction found free, held for the
+// draws: whether it is free still. Looked up after the hold, as a run's draw
+// looks up its candidate, so that no draw elsewhere claims it between the
+// look-up and the hold; the transactions keep anyone from storing it or
+// writing a claim of it until they end. Taken: the hold is let go (the
+// session that claims it draws it again) and the number is known taken.
+bool freeStill(OrderSequenceDraws::State& state, qint64 number, const QString& candidate)
+{
+    if (CandidateProbe(state.skip).wouldClaim(candidate))
+        return true;
+    const QString name = numberClaimName(candidate);
+    if (state.held.removeOne(name))
+        state.locks->releaseName(DocumentType::PurchaseOrder, name);
+    state.taken.insert(number);
+    return false;
+}
+
+// The numbers the committing transaction gave are taken from now on: a
+// later transaction's draws pass them by without a look-up. Those of a
+// transaction rolled back are free again, as the counter is.
+void keepGivenNumbers(OrderSequenceDraws::State& state)
+{
+    for (const qint64 number : state.givenInTransaction)
+        if (number >= state.blockFirst && number <= state.blockLast)
+            state.taken.insert(number);
+    state.givenInTransaction.clear();
 }
 
 }
@@ -513,18 +558,27 @@ std::optional<QString> OrderSequenceDraws::Next()
         state.counterRead = false;
         state.unstored.reset();
     }
+    // The counter's record when this call read it: the store below need
+    // not find it again.
+    std::optional<OwnTable> control;
     if (!state.counterRead) {
-        OwnTable control(data, "poctrl");
-        control.table.First();
-        state.prefixed = !text(control.table, typeSettings[0].prefix).trimmed().isEmpty();
-        state.next = std::max<qint64>(integer(control.table, typeSettings[0].counter), 1);
+        control.emplace(data, "poctrl");
+        control->table.First();
+        state.prefixed = !text(control->table, typeSettings[0].prefix).trimmed().isEmpty();
+        state.next = std::max<qint64>(integer(control->table, typeSettings[0].counter), 1);
         state.counterRead = true;
         state.dataSerial = data.TransactionSerial();
         state.claimsSerial = claims.TransactionSerial();
-        state.blockLast = state.blockFirst - 1;
+        // Another generator may have drawn since the block was read, in
+        // this transaction too: what the block found free is looked up again.
+        state.blockDataSerial = 0;
         if (state.storingSerial != state.dataSerial) {
+            state.givenInTransaction.clear();
             // Stored in the transaction, also when this ends before it commits.
-            data.BeforeCommit([kept = state_] { storeSequenceCounter(*kept); });
+            data.BeforeCommit([kept = state_] {
+                storeSequenceCounter(*kept);
+                keepGivenNumbers(*kept);
+            });
             state.storingSerial = state.dataSerial;
             state.firstOfTransaction = true;
         }
@@ -534,21 +588,30 @@ std::optional<QString> OrderSequenceDraws::Next()
     for (;; ++state.next) {
         const qint64 number = state.next;
         const QString candidate = FormatOrderSequence(number);
-        if (number <= kLastSequence && (number < state.blockFirst || number > state.blockLast))
+        const bool inBlock = number <= kLastSequence;
+        if (inBlock && (number < state.blockFirst || number > state.blockLast))
             readSequenceBlock(state, number);
         // Beyond six digits, and in a block whose keys tell nothing certain,
         // each candidate is looked up as NextOrderNumber looks it up.
-        const bool free = number <= kLastSequence && state.blockPlain ? !state.taken.contains(number)
-                                                                      : CandidateProbe(state.skip).wouldClaim(candidate);
-        if (free && holdForSequence(state, candidate)) {
+        const bool free = inBlock && state.blockPlain ? !state.taken.contains(number)
+                                                      : CandidateProbe(state.skip).wouldClaim(candidate);
+        if (free && holdForSequence(state, candidate)
+            && (!inBlock || !state.blockPlain || blockCurrent(state) || freeStill(state, number, candidate))) {
             state.next = number + 1;
             state.unstored = number;
+            state.givenInTransaction.push_back(number);
             // The transaction's first draw stores the counter at once: its
             // record then stays this transaction's until the commit, so no
             // draw elsewhere takes the record and waits for the store while
             // the commit waits for the record.
-            if (std::exchange(state.firstOfTransaction, false))
-                storeSequenceCounter(state);
+            if (std::exchange(state.firstOfTransaction, false)) {
+                if (control) {
+                    writeCounter(control->table, QLatin1String(typeSettings[0].counter), number);
+                    state.unstored.reset();
+                } else {
+                    storeSequenceCounter(state);
+                }
+            }
             return candidate;
         }
     }

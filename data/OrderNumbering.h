@@ -112,6 +112,12 @@ std::optional<qint64> PeekNextOrderSequence();
 // before the company transaction commits, as NextOrderNumber leaves it (the
 // last number given), or at once when another generator is called meanwhile,
 // which then reads it as it stands; the next draw reads it again.
+// One may serve several such transactions in turn (an import storing each
+// order in one of its own): the numbers its block found taken, and those it
+// gave in transactions that committed, stay taken; a number the block found
+// free is looked up again (an order, a history order, another running
+// session's claim) once it is held, before a later transaction is given it.
+// Numbers given in a transaction rolled back are free again.
 class OrderSequenceDraws final {
 public:
     // skip: as for NextOrderNumber (host commitments not looked at).

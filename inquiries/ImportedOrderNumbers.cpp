@@ -21,14 +21,15 @@ bool ImportedOrderNumberTaken(TtbDatabase& database, const QString& number)
     return false;
 }
 
-ImportedOrderNumbers::ImportedOrderNumbers(JobMethod jobMethod)
+ImportedOrderNumbers::ImportedOrderNumbers(JobMethod jobMethod, OrderSequenceDraws* sequence)
     : jobMethod_(jobMethod)
+    , sequence_(sequence)
 {
 }
 
 ImportedOrderNumbers::~ImportedOrderNumbers()
 {
-    sequence_.reset();
+    ownSequence_.reset();
     claims_.reset();
     if (started_ && GFDM != nullptr && GFDM->GFDATA.InTransaction())
         GFDM->GFDATA.Rollback();
@@ -70,8 +71,10 @@ QString ImportedOrderNumbers::draw(int type)
 
 QString ImportedOrderNumbers::drawFromSequence()
 {
-    if (!sequence_)
-        sequence_ = std::make_unique<OrderSequenceDraws>(true);
+    if (!sequence_) {
+        ownSequence_ = std::make_unique<OrderSequenceDraws>(true);
+        sequence_ = ownSequence_.get();
+    }
     if (const std::optional<QString> drawn = sequence_->Next())
         return *drawn;
     return NextOrderNumber(1, true);
@@ -106,6 +109,9 @@ void ImportedOrderNumbers::Settle()
     claimed_.clear();
     started_ = false;
     // The orders are committed: their numbers need no holding now.
-    sequence_.reset();
+    if (ownSequence_) {
+        ownSequence_.reset();
+        sequence_ = nullptr;
+    }
 }
 

@@ -36,7 +36,12 @@ public:
     // purchase-order counter (CSV), or from the job sequence of no job (XML).
     enum class JobMethod { OrderCounter, EmptyJob };
 
-    explicit ImportedOrderNumbers(JobMethod jobMethod = JobMethod::OrderCounter);
+    // sequence: the draws from the purchase-order counter of a run that
+    // stores its orders in several transactions, one after the other, each
+    // with an ImportedOrderNumbers of its own (the draws keep what they read
+    // from one to the next); none: this draws on its own.
+    explicit ImportedOrderNumbers(
+        JobMethod jobMethod = JobMethod::OrderCounter, OrderSequenceDraws* sequence = nullptr);
     // Rolls back what Settle did not commit: the claims vanish.
     ~ImportedOrderNumbers();
     ImportedOrderNumbers(const ImportedOrderNumbers&) = delete;
@@ -68,7 +73,9 @@ private:
     // draw need not open it anew.
     std::unique_ptr<TableScope> claims_;
     // The draws from the purchase-order counter: inside the run's two
-    // transactions, what is free is read for many numbers at once.
-    std::unique_ptr<OrderSequenceDraws> sequence_;
+    // transactions, what is free is read for many numbers at once. Its own
+    // (ownSequence_), or the caller's.
+    std::unique_ptr<OrderSequenceDraws> ownSequence_;
+    OrderSequenceDraws* sequence_ = nullptr;
 };
 

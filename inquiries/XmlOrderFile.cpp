@@ -14,9 +14,11 @@
 #include "data/ImportFileFields.h"
 #include "data/ImportedLines.h"
 #include "data/ItemPricing.h"
+#include "data/LockHandler.h"
 #include "data/Money.h"
 #include "data/OrderNumbering.h"
 #include "data/TableScope.h"
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
@@ -35,6 +37,7 @@
 #include "platform/xml/XmlDocument.h"
 
 using fieldaccess::fieldOf;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -123,6 +126,8 @@ struct XmlCode {
     const char* caption;
     const char* name; // of the element and of the field it is stored in
     bool lettersAndDigits = false; // stored reduced to letters and digits
+    QString key = {}; // name, as an order's values are found by it
+    QString label = {}; // caption, as a refusal names the code
 };
 
 // Codes with the fields of definition they are stored in.
@@ -130,15 +135,18 @@ using XmlCheckedCodes = std::vector<std::pair<XmlCode, ImportField>>;
 
 // Numbers, by the name of their element, with the fields of definition
 // they are stored in.
-using XmlCheckedNumbers = std::vector<std::pair<const char*, ImportField>>;
+using XmlCheckedNumbers = std::vector<std::pair<QString, ImportField>>;
 
 namespace {
 
 XmlCheckedCodes xmlCheckedCodes(const char* definition, std::initializer_list<XmlCode> codes)
 {
     XmlCheckedCodes checked;
-    for (const XmlCode& code : codes)
-        checked.emplace_back(code, ImportField(QLatin1String(definition), QLatin1String(code.name)));
+    for (XmlCode code : codes) {
+        code.key = QLatin1String(code.name);
+        code.label = QLatin1String(code.caption);
+        checked.emplace_back(code, ImportField(QLatin1String(definition), code.key));
+    }
     return checked;
 }
 
@@ -148,7 +156,7 @@ XmlCheckedNumbers xmlCheckedNumbers(
 {
     XmlCheckedNumbers checked;
     for (const auto& [name, field] : numbers)
-        checked.emplace_back(name, ImportField(QLatin1String(definition), QLatin1String(field)));
+        checked.emplace_back(QLatin1String(name), ImportField(QLatin1String(definition), QLatin1String(field)));
     return checked;
 }
 
@@ -158,9 +166,9 @@ XmlCheckedNumbers xmlCheckedNumbers(
 QString xmlCodeTooLong(const XmlOrderImport::Values& values, const XmlCheckedCodes& codes)
 {
     for (const auto& [code, field] : codes) {
-        const QString given = values.value(QLatin1String(code.name));
+        const QString given = values.value(code.key);
         const QString reason
-            = field.CodeTooLong(QLatin1String(code.caption), code.lettersAndDigits ? LettersAndDigits(given) : given);
+            = field.CodeTooLong(code.label, code.lettersAndDigits ? LettersAndDigits(given) : given);
         if (!reason.isEmpty())
             return reason;
     }
@@ -179,10 +187,10 @@ std::optional<double> xmlOrderedQuantity(const XmlOrderImport::Values& line)
 // quantity at its rate.
 double xmlLineValue(const XmlOrderImport::Values& line)
 {
-    const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
-    return value("origextendedvalue").trimmed() > QLatin1String("0")
-        ? ReadImportNumber(value("origextendedvalue")).value_or(0)
-        : xmlOrderedQuantity(line).value_or(0) * ReadImportNumber(value("unitrate")).value_or(0);
+    const auto value = [&line](const QString& name) { return line.value(name); };
+    return value(u"origextendedvalue"_s).trimmed() > QLatin1String("0")
+        ? ReadImportNumber(value(u"origextendedvalue"_s)).value_or(0)
+        : xmlOrderedQuantity(line).value_or(0) * ReadImportNumber(value(u"unitrate"_s)).value_or(0);
 }
 
 XmlOrderImport::Values formatXmlLine(XmlOrderImport::Values line)
@@ -339,6 +347,9 @@ void XmlOrderImport::Check(const QString& path)
     fileNumbers_.clear();
     validOrders_ = failedOrders_ = 0;
     rejectList_.clear();
+    // An order without a date is dated today: whether that reads is the
+    // same for every such order of the run.
+    todayReads_ = dateReads(QDate::currentDate().toString(dateFormat_));
     // Every order element under the root, in document order.
     QList<QDomElement> found;
     collectXmlOrders(document_.documentElement(), found);
@@ -410,17 +421,17 @@ void XmlOrderImport::Check(const QString& path)
 
 bool XmlOrderImport::headerPasses(const Values& header)
 {
-    const auto value = [&header](const char* name) { return header.value(QLatin1String(name)); };
+    const auto value = [&header](const QString& name) { return header.value(name); };
     if (FileNumbers
-        && (value("ponumber").trimmed().isEmpty()
-            || ImportedOrderNumberTaken(module_.KQDATA, value("ponumber").trimmed().left(12))))
+        && (value(u"ponumber"_s).trimmed().isEmpty()
+            || ImportedOrderNumberTaken(module_.KQDATA, value(u"ponumber"_s).trimmed().left(12))))
         return false;
-    if (!lookups_.VendorExists(FormatVendor(value("supplier").trimmed())))
+    if (!lookups_.VendorExists(FormatVendor(value(u"supplier"_s).trimmed())))
         return false;
-    const QString orderDate = value("podate").trimmed();
-    if (!dateReads(orderDate.isEmpty() ? QDate::currentDate().toString(dateFormat_) : orderDate))
+    const QString orderDate = value(u"podate"_s).trimmed();
+    if (!(orderDate.isEmpty() ? todayReads_ : dateReads(orderDate)))
         return false;
-    if (!dateReads(value("deliverydate")))
+    if (!dateReads(value(u"deliverydate"_s)))
         return false;
     // Every number given must fit the header field it is stored in.
     for (const auto& [source, field] : fields_->headerNumbers)
@@ -431,19 +442,19 @@ bool XmlOrderImport::headerPasses(const Values& header)
 
 bool XmlOrderImport::linePasses(const Values& line)
 {
-    const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
+    const auto value = [&line](const QString& name) { return line.value(name); };
     // Every number given must fit the line field it is stored in, and so
     // must the values worked out of them.
-    if (!dateReads(value("deliverydate")))
+    if (!dateReads(value(u"deliverydate"_s)))
         return false;
     for (const auto& [name, field] : fields_->lineNumbers)
         if (xmlGiven(value(name)) && !field.ReadNumber(value(name)))
             return false;
-    const double rate = ReadImportNumber(value("unitrate")).value_or(0);
-    for (const char* quantity : { "origqtyordered", "revqtyordered" })
+    const double rate = ReadImportNumber(value(u"unitrate"_s)).value_or(0);
+    for (const QString& quantity : { u"origqtyordered"_s, u"revqtyordered"_s })
         if (!fields_->lineValue.Fits(ReadImportNumber(value(quantity)).value_or(0) * rate))
             return false;
-    const QString job = value("job"), extra = value("extra"), costCode = value("costcode");
+    const QString job = value(u"job"_s), extra = value(u"extra"_s), costCode = value(u"costcode"_s);
     const bool hasJob = xmlGiven(job);
     if (KQJCDM != nullptr) {
         if (hasJob && KQJCDM->JobExists(job) != 1)
@@ -460,25 +471,25 @@ bool XmlOrderImport::linePasses(const Values& line)
                 && !LineHostCodeExists(QStringLiteral("costcode"), typed, job))
                 return false;
         }
-        if (xmlGiven(value("category")) && !LineHostCodeExists(QStringLiteral("category"), value("category"), job))
+        if (xmlGiven(value(u"category"_s)) && !LineHostCodeExists(QStringLiteral("category"), value(u"category"_s), job))
             return false;
     }
-    if (xmlGiven(value("itemcode"))) {
+    if (xmlGiven(value(u"itemcode"_s))) {
         TtbTable& items = module_.Items;
         openIfClosed(items);
-        if (!items.Locate(QStringLiteral("itemcode"), value("itemcode").trimmed(), {}))
+        if (!items.Locate(QStringLiteral("itemcode"), value(u"itemcode"_s).trimmed(), {}))
             return false;
     }
-    if (xmlGiven(value("location")) && !xmlRecordExists(module_.KQDATA, "location", "location", value("location").trimmed()))
+    if (xmlGiven(value(u"location"_s)) && !xmlRecordExists(module_.KQDATA, "location", "location", value(u"location"_s).trimmed()))
         return false;
-    if (xmlGiven(value("retentioncode"))
-        && !xmlRecordExists(module_.KQDATA, "poretrule", "retrulecode", value("retentioncode").trimmed()))
+    if (xmlGiven(value(u"retentioncode"_s))
+        && !xmlRecordExists(module_.KQDATA, "poretrule", "retrulecode", value(u"retentioncode"_s).trimmed()))
         return false;
-    if (EQPresent && xmlGiven(value("equipment"))) {
-        if (!LineHostCodeExists(QStringLiteral("equipment"), FormatEquipment(value("equipment")), {}))
+    if (EQPresent && xmlGiven(value(u"equipment"_s))) {
+        if (!LineHostCodeExists(QStringLiteral("equipment"), FormatEquipment(value(u"equipment"_s)), {}))
             return false;
-        if (xmlGiven(value("equipcostcode"))
-            && !LineHostCodeExists(QStringLiteral("equipcostcode"), FormatEquipCostCode(value("equipcostcode")), {}))
+        if (xmlGiven(value(u"equipcostcode"_s))
+            && !LineHostCodeExists(QStringLiteral("equipcostcode"), FormatEquipCostCode(value(u"equipcostcode"_s)), {}))
             return false;
     }
     return true;
@@ -512,13 +523,30 @@ QStringList XmlOrderImport::Write()
     for (const int o : std::as_const(toWrite))
         linesLeft += orders_[o].lines.size();
     lineIds_ = {};
+    // Opened once for the run, not for each order's transaction: an open
+    // reads ahead the file's first rows. A record another workstation holds
+    // is waited for, as postings wait.
+    TtbTable headers(&module_.KQDATA), lines(&module_.KQDATA);
+    OpenGuardedTable(headers, "poheader", "ponumber", "order");
+    OpenGuardedTable(lines, "podetail", "ponumber;polineno", "order line");
+    // Kept from one order's transaction to the next: a block of free
+    // numbers is read once for many orders, not once for each; the claims
+    // table is opened once, each draw reading it afresh. The file's own
+    // numbers draw none.
+    std::optional<OrderSequenceDraws> sequence;
+    std::optional<TableScope> claims;
+    if (!FileNumbers && !toWrite.isEmpty()) {
+        sequence.emplace(true);
+        claims.emplace(GFDM->UserLocks);
+    }
     for (const int o : std::as_const(toWrite)) {
         Order& order = orders_[o];
         const QString fileNumber = order.header.value(QStringLiteral("ponumber")).trimmed().left(12);
         try {
             if (BeforeOrderWritten)
                 BeforeOrderWritten(o);
-            writeOrder(order, FileNumbers ? fileNumber : QString(), linesLeft);
+            writeOrder(headers, lines, sequence ? &*sequence : nullptr, order, FileNumbers ? fileNumber : QString(),
+                linesLeft);
             written << order.number;
             linesLeft -= order.lines.size();
         } catch (const std::exception& error) {
@@ -532,20 +560,18 @@ QStringList XmlOrderImport::Write()
     return written;
 }
 
-void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 linesLeft)
+void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, OrderSequenceDraws* sequence, Order& order,
+    const QString& fileNumber, qint64 linesLeft)
 {
     const Values& header = order.header;
-    const auto value = [&header](const char* name) { return header.value(QLatin1String(name)); };
-    const auto trimmed = [&value](const char* name) { return value(name).trimmed(); };
-    TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA);
-    OpenTableOn(orders, "poheader", "ponumber");
-    OpenTableOn(lines, "podetail", "ponumber;polineno");
+    const auto value = [&header](const QString& name) { return header.value(name); };
+    const auto trimmed = [&value](const QString& name) { return value(name).trimmed(); };
     const auto set = [&orders](const char* name, const QVariant& v) { fieldOf(orders, name).SetValue(v); };
-    const auto setGiven = [&](const char* name, const char* source, int length) {
+    const auto setGiven = [&](const char* name, const QString& source, int length) {
         if (xmlGiven(value(source)))
             set(name, value(source).left(length));
     };
-    ImportedOrderNumbers numbers(ImportedOrderNumbers::JobMethod::EmptyJob);
+    ImportedOrderNumbers numbers(ImportedOrderNumbers::JobMethod::EmptyJob, sequence);
     const LineIds before = lineIds_;
     try {
         TransactionGuard transaction(module_.KQDATA);
@@ -559,54 +585,54 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
         }
         const QString number = numbers.NewHeader(orders, fileNumber, 1);
         const QDate today = QDate::currentDate();
-        const QString vendor = FormatVendor(trimmed("supplier")).left(10);
-        if (xmlGiven(value("podesc")))
-            set("podesc", value("podesc"));
+        const QString vendor = FormatVendor(trimmed(u"supplier"_s)).left(10);
+        if (xmlGiven(value(u"podesc"_s)))
+            set("podesc", value(u"podesc"_s));
         set("supplier", vendor);
-        const QDate orderDate = trimmed("podate").isEmpty() ? today : dateOf(value("podate"));
+        const QDate orderDate = trimmed(u"podate"_s).isEmpty() ? today : dateOf(value(u"podate"_s));
         set("podate", orderDate.isValid() ? orderDate : today);
         set("deliverydate", orderDate.isValid() ? orderDate : today);
-        if (const auto retainage = ReadImportNumber(value("retainage")))
+        if (const auto retainage = ReadImportNumber(value(u"retainage"_s)))
             set("postdretention", *retainage);
-        const QString status = trimmed("status");
+        const QString status = trimmed(u"status"_s);
         set("postatus", !status.isEmpty() && status.at(0) >= u'1' && status.at(0) <= u'6' ? status.left(1).toInt() : 1);
-        const QString city = xmlGiven(value("tocity")) ? value("tocity") : value("supadd3");
-        lookups_.PutVendor(orders, vendor, !xmlGiven(value("supadd1")));
-        if (xmlGiven(value("supadd1"))) {
-            set("supadd1", trimmed("supadd1").left(30));
-            set("supadd2", trimmed("supadd2").left(30));
+        const QString city = xmlGiven(value(u"tocity"_s)) ? value(u"tocity"_s) : value(u"supadd3"_s);
+        lookups_.PutVendor(orders, vendor, !xmlGiven(value(u"supadd1"_s)));
+        if (xmlGiven(value(u"supadd1"_s))) {
+            set("supadd1", trimmed(u"supadd1"_s).left(30));
+            set("supadd2", trimmed(u"supadd2"_s).left(30));
             // The third line is the city: state and ZIP code have fields
             // of their own (below), as the order window keeps them.
             set("supadd3", city.trimmed().left(30));
         }
-        const QString shipCity = xmlGiven(value("shiptocity")) ? value("shiptocity") : value("jobadd3");
-        set("jobadd1", trimmed("jobadd1").left(30));
-        set("jobadd2", trimmed("jobadd2").left(30));
+        const QString shipCity = xmlGiven(value(u"shiptocity"_s)) ? value(u"shiptocity"_s) : value(u"jobadd3"_s);
+        set("jobadd1", trimmed(u"jobadd1"_s).left(30));
+        set("jobadd2", trimmed(u"jobadd2"_s).left(30));
         set("jobadd3", shipCity.trimmed().left(30));
-        if (trimmed("deliverydate") > QLatin1String("0"))
-            if (const QDate delivery = dateOf(value("deliverydate")); delivery.isValid())
+        if (trimmed(u"deliverydate"_s) > QLatin1String("0"))
+            if (const QDate delivery = dateOf(value(u"deliverydate"_s)); delivery.isValid())
                 set("deliverydate", delivery);
         if (TaxInUse)
             set("taxgroup",
-                xmlGiven(value("taxgroup")) && HostTaxGroupRate(value("taxgroup")) ? FormatTaxGroup(value("taxgroup"))
+                xmlGiven(value(u"taxgroup"_s)) && HostTaxGroupRate(value(u"taxgroup"_s)) ? FormatTaxGroup(value(u"taxgroup"_s))
                                                                                  : CtlDefaultTaxGroup);
-        if (xmlGiven(value("job")) && KQJCDM != nullptr) {
-            const QString job = RightJustifyKey10(trimmed("job"));
+        if (xmlGiven(value(u"job"_s)) && KQJCDM != nullptr) {
+            const QString job = RightJustifyKey10(trimmed(u"job"_s));
             if (KQJCDM->JobExists(job) == 1)
                 set("job", job.left(10));
         }
-        if (xmlGiven(value("retrule")) && xmlRecordExists(module_.KQDATA, "poretrule", "retrulecode", trimmed("retrule")))
-            set("retrule", trimmed("retrule"));
-        if (xmlGiven(value("stocklocation"))
-            && xmlRecordExists(module_.KQDATA, "location", "location", trimmed("stocklocation")))
-            set("stocklocation", trimmed("stocklocation"));
-        if (xmlDigitsOnly(trimmed("lastvarno")))
-            set("lastvarno", trimmed("lastvarno").remove(u'$').remove(u'(').remove(u')').toInt());
+        if (xmlGiven(value(u"retrule"_s)) && xmlRecordExists(module_.KQDATA, "poretrule", "retrulecode", trimmed(u"retrule"_s)))
+            set("retrule", trimmed(u"retrule"_s));
+        if (xmlGiven(value(u"stocklocation"_s))
+            && xmlRecordExists(module_.KQDATA, "location", "location", trimmed(u"stocklocation"_s)))
+            set("stocklocation", trimmed(u"stocklocation"_s));
+        if (xmlDigitsOnly(trimmed(u"lastvarno"_s)))
+            set("lastvarno", trimmed(u"lastvarno"_s).remove(u'$').remove(u'(').remove(u')').toInt());
         for (const char* user : { "pouser3", "pouser4" })
-            if (const auto amount = ReadImportNumber(value(user)))
+            if (const auto amount = ReadImportNumber(value(QLatin1String(user))))
                 set(user, *amount);
-        if (trimmed("datestamp") > QLatin1String("0"))
-            if (const QDate stamp = dateOf(value("datestamp")); stamp.isValid())
+        if (trimmed(u"datestamp"_s) > QLatin1String("0"))
+            if (const QDate stamp = dateOf(value(u"datestamp"_s)); stamp.isValid())
                 set("datestamp", stamp);
         // Texts taken as given, cut to their fields.
         const struct {
@@ -620,19 +646,18 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
             { "approvalID", "approvalid", 10 }, { "supaddstate", "supaddstate", 4 }, { "supaddzip", "supaddzip", 10 },
             { "jobstate", "jobstate", 4 }, { "jobzip", "jobzip", 10 } };
         for (const auto& t : texts)
-            setGiven(t.field, t.name, t.length);
+            setGiven(t.field, QLatin1String(t.name), t.length);
         const QString location = fieldaccess::text(orders, "stocklocation");
-        orders.Post();
         // A new order has had no change order and has received nothing:
         // its totals are its lines', whatever the file says the order it
-        // came from was worth, and they are stored with the lines.
+        // came from was worth. The header waits for its lines, so that it
+        // is stored once, with them.
         double total = 0, taxTotal = 0;
         for (const Values& line : std::as_const(order.lines)) {
             writeLine(lines, line, number, vendor, location, lineIds_.next++);
             total += fieldaccess::number(lines, "origextendedvalue");
             taxTotal += fieldaccess::number(lines, "taxamount");
         }
-        orders.Edit();
         set("poorigamount", RoundCurrency(total));
         set("porevisedamt", RoundCurrency(total));
         if (TaxInUse)
@@ -657,8 +682,8 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
 void XmlOrderImport::writeLine(TtbTable& lines,
     const Values& line, const QString& number, const QString& vendor, const QString& location, qint64 lineNo)
 {
-    const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
-    const auto trimmed = [&value](const char* name) { return value(name).trimmed(); };
+    const auto value = [&line](const QString& name) { return line.value(name); };
+    const auto trimmed = [&value](const QString& name) { return value(name).trimmed(); };
     // A new order has had no change order: a line starts with its revised
     // quantity and value equal to what it orders. An exported line carries
     // the revised figures of the order it came from; they are that order's
@@ -667,7 +692,7 @@ void XmlOrderImport::writeLine(TtbTable& lines,
     if (!origQuantity)
         throw Exception(QStringLiteral("An order line gives no quantity."));
     const auto set = [&lines](const char* name, const QVariant& v) { fieldOf(lines, name).SetValue(v); };
-    const auto setGiven = [&](const char* name, const char* source, int length) {
+    const auto setGiven = [&](const char* name, const QString& source, int length) {
         if (xmlGiven(value(source)))
             set(name, trimmed(source).left(length));
     };
@@ -675,36 +700,36 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         lines.Append();
         set("polineno", lineNo);
         set("ponumber", number);
-        const QString item = trimmed("itemcode").left(20);
+        const QString item = trimmed(u"itemcode"_s).left(20);
         if (!item.isEmpty())
             set("itemcode", item);
-        const QString description = xmlGiven(value("scopeofwork"))
-            ? value("description") + u' ' + value("scopeofwork")
-            : value("description");
+        const QString description = xmlGiven(value(u"scopeofwork"_s))
+            ? value(u"description"_s) + u' ' + value(u"scopeofwork"_s)
+            : value(u"description"_s);
         set("description", description);
         // Lists, receipts and invoices show the line by its short
         // description: the file's, else as much of the description as the
         // field holds.
         set("shortdescription",
-            (xmlGiven(value("shortdescription")) ? value("shortdescription") : description)
+            (xmlGiven(value(u"shortdescription"_s)) ? value(u"shortdescription"_s) : description)
                 .left(fields_->shortDescription));
-        if (trimmed("deliverydate") > QLatin1String("0"))
-            if (const QDate delivery = dateOf(value("deliverydate")); delivery.isValid())
+        if (trimmed(u"deliverydate"_s) > QLatin1String("0"))
+            if (const QDate delivery = dateOf(value(u"deliverydate"_s)); delivery.isValid())
                 set("deliverydate", delivery);
-        const QString job = xmlGiven(value("job")) ? FormatJob(value("job")).left(10) : QString();
-        const QString extra = value("extra").left(10), category = value("category").left(3);
-        const QString costCode = xmlGiven(value("costcode")) ? FormatCostCode(value("costcode")).left(12) : QString();
+        const QString job = xmlGiven(value(u"job"_s)) ? FormatJob(value(u"job"_s)).left(10) : QString();
+        const QString extra = value(u"extra"_s).left(10), category = value(u"category"_s).left(3);
+        const QString costCode = xmlGiven(value(u"costcode"_s)) ? FormatCostCode(value(u"costcode"_s)).left(12) : QString();
         set("job", job);
         set("extra", extra);
         set("costcode", costCode);
         set("category", category);
-        const double rate = ReadImportNumber(value("unitrate")).value_or(0);
+        const double rate = ReadImportNumber(value(u"unitrate"_s)).value_or(0);
         const double ordered = *origQuantity;
         set("origqtyordered", ordered);
         set("revqtyordered", ordered);
         set("unitrate", rate);
-        set("unitofmeasure", trimmed("unitofmeasure"));
-        const QString account = xmlGiven(value("glaccount")) ? FormatGLAccount(trimmed("glaccount")) : QString();
+        set("unitofmeasure", trimmed(u"unitofmeasure"_s));
+        const QString account = xmlGiven(value(u"glaccount"_s)) ? FormatGLAccount(trimmed(u"glaccount"_s)) : QString();
         set("glaccount",
             !account.isEmpty() && GLPresent && LineHostCodeExists(QStringLiteral("glaccount"), account, {})
                 ? account
@@ -716,9 +741,9 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         set("completed", false);
         if (TaxInUse) {
             QString group = CtlDefaultTaxGroup;
-            if (xmlGiven(value("taxgroup")))
-                group = lookups_.TaxRate(value("taxgroup"))
-                    ? FormatTaxGroup(value("taxgroup"))
+            if (xmlGiven(value(u"taxgroup"_s)))
+                group = lookups_.TaxRate(value(u"taxgroup"_s))
+                    ? FormatTaxGroup(value(u"taxgroup"_s))
                     : lookups_.TaxGroup(job, extra, costCode, category, {}, vendor, location);
             set("taxgroup", group);
             double tax = 0, taxRate = 0;
@@ -731,32 +756,33 @@ void XmlOrderImport::writeLine(TtbTable& lines,
             set("revtaxamount", tax);
             set("taxrate", taxRate);
         }
-        setGiven("supplieritemcode", "supplieritemcode", 15);
-        setGiven("s1", "s1", 20);
-        setGiven("s2", "s2", 20);
-        for (const char* money : { "m1", "m2" })
-            if (const auto amount = ReadImportNumber(value(money)))
+        setGiven("supplieritemcode", u"supplieritemcode"_s, 15);
+        setGiven("s1", u"s1"_s, 20);
+        setGiven("s2", u"s2"_s, 20);
+        // Each a field and the name its value is found by.
+        for (const auto& [money, name] : { std::pair { "m1", u"m1"_s }, std::pair { "m2", u"m2"_s } })
+            if (const auto amount = ReadImportNumber(value(name)))
                 set(money, *amount);
-        setGiven("retentioncode", "retentioncode", 6);
-        for (const char* whole : { "i1", "i2" })
-            if (xmlDigitsOnly(trimmed(whole)))
-                set(whole, QString(trimmed(whole)).remove(u'$').remove(u'(').remove(u')').toInt());
-        if (xmlGiven(value("location")) && xmlRecordExists(module_.KQDATA, "location", "location", trimmed("location")))
-            set("location", trimmed("location").left(10));
-        if (EQPresent && xmlGiven(value("equipment"))) {
-            const QString equipment = FormatEquipment(value("equipment"));
+        setGiven("retentioncode", u"retentioncode"_s, 6);
+        for (const auto& [whole, name] : { std::pair { "i1", u"i1"_s }, std::pair { "i2", u"i2"_s } })
+            if (const QString given = trimmed(name); xmlDigitsOnly(given))
+                set(whole, QString(given).remove(u'$').remove(u'(').remove(u')').toInt());
+        if (xmlGiven(value(u"location"_s)) && xmlRecordExists(module_.KQDATA, "location", "location", trimmed(u"location"_s)))
+            set("location", trimmed(u"location"_s).left(10));
+        if (EQPresent && xmlGiven(value(u"equipment"_s))) {
+            const QString equipment = FormatEquipment(value(u"equipment"_s));
             if (LineHostCodeExists(QStringLiteral("equipment"), equipment, {}))
                 set("equipment", equipment);
-            const QString equipCostCode = FormatEquipCostCode(value("equipcostcode"));
-            if (xmlGiven(value("equipcostcode")) && LineHostCodeExists(QStringLiteral("equipcostcode"), equipCostCode, {}))
+            const QString equipCostCode = FormatEquipCostCode(value(u"equipcostcode"_s));
+            if (xmlGiven(value(u"equipcostcode"_s)) && LineHostCodeExists(QStringLiteral("equipcostcode"), equipCostCode, {}))
                 set("equipcostcode", equipCostCode);
         }
-        if (xmlGiven(value("standardtextcode"))
-            && xmlRecordExists(module_.KQDATA, "arinvstd", "stdtextcode", trimmed("standardtextcode")))
-            set("standardtextcode", trimmed("standardtextcode"));
+        if (xmlGiven(value(u"standardtextcode"_s))
+            && xmlRecordExists(module_.KQDATA, "arinvstd", "stdtextcode", trimmed(u"standardtextcode"_s)))
+            set("standardtextcode", trimmed(u"standardtextcode"_s));
         // The name the export writes ("Drequisitionno").
-        setGiven("requisitionno", "requisitionno", 10);
-        const double factor = ReadImportNumber(value("conversionfactor")).value_or(1);
+        setGiven("requisitionno", u"requisitionno"_s, 10);
+        const double factor = ReadImportNumber(value(u"conversionfactor"_s)).value_or(1);
         set("conversionfactor", factor);
         set("unitsinsum", ordered * factor);
         lines.Post();

@@ -30,6 +30,7 @@
 #include "inquiries/ImportHostLookups.h"
 
 class OpenedImportFile;
+class OrderSequenceDraws;
 class TQZDM;
 class TtbDatabase;
 class TtbTable;
@@ -79,12 +80,13 @@ public:
     const QString& RejectList() const { return rejectList_; }
 
     // Writes every order that passed, each in a transaction of its own with
-    // the record that it was taken (data/ImportedLines), and returns the
-    // numbers written in file order. Throws Exception naming the file,
-    // before anything is written, when the file could not be rewritten (a
-    // folder that takes no file, no room for the rewrite) or changed since
-    // it was read. An order whose write fails
-    // is rolled back alone, counted in FailedOrders and stays in the file.
+    // its totals (its lines' values and tax) and the record that it was
+    // taken (data/ImportedLines), and returns the numbers written in file
+    // order. Throws Exception naming the file, before anything is written,
+    // when the file could not be rewritten (a folder that takes no file, no
+    // room for the rewrite) or changed since it was read. An order whose
+    // write fails is rolled back alone, counted in FailedOrders and stays in
+    // the file.
     // The run's order line ids are reserved once, by the first order with
     // lines, for the lines of the orders to write; a failed order's ids go
     // to the orders after it.
@@ -126,8 +128,10 @@ private:
     bool linePasses(const Values& line);
     bool dateReads(const QString& text);
     QDate dateOf(const QString& text) const;
-    // linesLeft: the lines of this order and of the orders after it.
-    void writeOrder(Order& order, const QString& number, qint64 linesLeft);
+    // Into orders and lines, open for the run. linesLeft: the lines of this
+    // order and of the orders after it.
+    void writeOrder(TtbTable& orders, TtbTable& lines, OrderSequenceDraws* sequence, Order& order,
+        const QString& number, qint64 linesLeft);
     void writeLine(TtbTable& lines, const Values& line, const QString& number, const QString& vendor, const QString& location,
         qint64 lineNo);
 
@@ -141,6 +145,8 @@ private:
     QList<QDomElement> takenBefore_;
     QString path_;
     QString dateFormat_;
+    // Whether today's date, as the short date format writes it, reads.
+    bool todayReads_ = true;
     QDomDocument document_;
     QList<Order> orders_;
     // The order line ids the run reserved and has not used: [next, end).

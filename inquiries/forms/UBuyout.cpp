@@ -101,6 +101,7 @@ void TBuyout::importClick()
         const WaitCursor wait;
         run = import.Write();
     }
+    const qsizetype earlier = written_.size();
     written_ << run;
     QString finished = QStringLiteral("Finished Importing Orders");
     if (import.FailedOrders() > 0)
@@ -108,7 +109,9 @@ void TBuyout::importClick()
             + QStringLiteral(" order(s) to the datadase.\nThese orders will not been deleted from the import file.\n")
             + import.Failures().join(u'\n');
     dialogs().showMessage(finished);
-    RecalcImportedOrderTotals(module_.KQDATA, written_);
+    // This run's orders went in with their totals, summed from their lines
+    // in their own transactions: only the earlier runs' are totalled again.
+    RecalcImportedOrderTotals(module_.KQDATA, written_.first(earlier));
     if (AutoCommit->isChecked())
         CommitImportedOrders(module_, run, kBuyoutCaption);
     Progress->setVisible(false);

@@ -93,6 +93,26 @@ protected:
         for (const QString& number : claimedByThisSession)
             ASSERT_EQ(GFDM->ClaimDocument(DocumentType::PurchaseOrder, number), std::nullopt);
     }
+    // Starts a workstation whose run draws one number and holds it; returns
+    // what it printed up to "HOLDING".
+    QStringList startHoldingRun(QProcess& run, const char* sessionName)
+    {
+        run.start(str(ORDER_NUMBERING_PEER), { folder, str(sessionName), str("1"), str("1"), str("hold") });
+        QStringList printed;
+        if (!run.waitForStarted()) {
+            ADD_FAILURE() << "the holding workstation did not start";
+            return printed;
+        }
+        while (!printed.contains(str("HOLDING"))) {
+            if (!run.waitForReadyRead(60000)) {
+                ADD_FAILURE() << printed.join(u' ').toStdString();
+                break;
+            }
+            while (run.canReadLine())
+                printed << QString::fromUtf8(run.readLine()).trimmed();
+        }
+        return printed;
+    }
     QString claimHolder(const QString& number)
     {
         TtbTable locks(&GFDM->GFDATA);
@@ -346,6 +366,82 @@ TEST_F(OrderNumberingTest, BlockDrawsGiveTheNumbersOfDrawsOneByOne)
     EXPECT_THROW(OrderSequenceDraws(true).Next(), Exception);
 }
 
+// Block draws kept from one transaction to the next (an import storing each
+// order in a transaction of its own): what another workstation does between
+// two of them to a number of the block read before is seen, and a number
+// whose transaction rolled back is given again.
+TEST_F(OrderNumberingTest, BlockDrawsKeptAcrossTransactionsPassByWhatOthersTookMeanwhile)
+{
+    const struct {
+        const char* description;
+        // Done between the first transaction and the second, with the
+        // number the draws would give next.
+        std::function<void(const QString&)> meanwhile;
+        bool firstCommits;
+        QStringList expected;
+        qint64 counter;
+    } cases[] = {
+        { "an order stored", [this](const QString& next) { addOrders("poheader", { next }); },
+            true, { str("000007"), str("000009") }, 9 },
+        { "a history order stored",
+            [this](const QString& next) { addOrders("histpoh", { next }); }, true,
+            { str("000007"), str("000009") }, 9 },
+        { "a running session's claim",
+            [this](const QString& next) { claimForOtherSession({ next }); }, true,
+            { str("000007"), str("000009") }, 9 },
+        { "nothing, the first transaction rolled back", {}, false, { str("000007"), str("000007") }, 7 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        ASSERT_NO_FATAL_FAILURE(openFolder({ { str("ponextno"), 7 } }));
+        const OrderNumberingRun run;
+        OrderSequenceDraws draws(true);
+        QStringList drawn;
+        for (const bool commit : { c.firstCommits, true }) {
+            QZDM->KQDATA.StartTransaction();
+            GFDM->GFDATA.StartTransaction();
+            const std::optional<QString> number = draws.Next();
+            ASSERT_TRUE(number.has_value());
+            numberingtest::StoreOrder(*number);
+            drawn << *number;
+            GFDM->GFDATA.Rollback();
+            if (commit)
+                QZDM->KQDATA.Commit();
+            else
+                QZDM->KQDATA.Rollback();
+            if (drawn.size() == 1 && c.meanwhile)
+                c.meanwhile(str("000008"));
+        }
+        EXPECT_EQ(drawn, c.expected);
+        EXPECT_EQ(FirstValue(folder, str("poctrl"), str("ponextno")).toLongLong(), c.counter);
+    }
+}
+
+// A number of the kept block that another workstation's run holds when the
+// next transaction draws is passed by; the draws hold theirs until they end.
+TEST_F(OrderNumberingTest, BlockDrawsKeptAcrossTransactionsPassByANumberAnotherProcessHolds)
+{
+    openFolder({ { str("ponextno"), 7 } });
+    const OrderNumberingRun run;
+    OrderSequenceDraws draws(true);
+    const auto drawInTransaction = [&draws] {
+        QZDM->KQDATA.StartTransaction();
+        GFDM->GFDATA.StartTransaction();
+        const std::optional<QString> number = draws.Next();
+        if (number)
+            numberingtest::StoreOrder(*number);
+        GFDM->GFDATA.Rollback();
+        QZDM->KQDATA.Commit();
+        return number.value_or(QString());
+    };
+    EXPECT_EQ(drawInTransaction(), str("000007"));
+    QProcess other;
+    EXPECT_EQ(startHoldingRun(other, "WS2"), (QStringList { str("000008"), str("HOLDING") }));
+    EXPECT_EQ(drawInTransaction(), str("000009"));
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished(5000));
+}
+
 TEST_F(OrderNumberingTest, JobNumberIsLeftForTheHeaderBuilders)
 {
     openFolder({ { str("ponextno"), 5 } });
@@ -478,15 +574,7 @@ TEST_F(OrderNumberingTest, ARunsNumbersAreHeldUntilItsProcessEnds)
 {
     openFolder({ { str("ponextno"), 1 } });
     QProcess run;
-    run.start(str(ORDER_NUMBERING_PEER), { folder, str("WS1"), str("1"), str("1"), str("hold") });
-    ASSERT_TRUE(run.waitForStarted());
-    QStringList held;
-    while (!held.contains(str("HOLDING"))) {
-        ASSERT_TRUE(run.waitForReadyRead(60000)) << held.join(u' ').toStdString();
-        while (run.canReadLine())
-            held << QString::fromUtf8(run.readLine()).trimmed();
-    }
-    EXPECT_EQ(held, (QStringList { str("000001"), str("HOLDING") }));
+    EXPECT_EQ(startHoldingRun(run, "WS1"), (QStringList { str("000001"), str("HOLDING") }));
     EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), 0);
     // The held number is passed by, also with the counter set back to it.
     const auto setCounterBack = [] {

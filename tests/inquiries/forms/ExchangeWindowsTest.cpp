@@ -20,9 +20,11 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "inquiries/CsvOrderImport.h"
+#include "inquiries/XmlOrderFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/UserRights.h"
+#include "tests/inquiries/ImportedOrderRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
 
@@ -86,6 +88,39 @@ TEST_F(ExchangeWindows, ExportedOrderLeavesTheListAndImportsBackCommitted)
     EXPECT_FALSE(contentOf(path).contains("<order>"));
     EXPECT_TRUE(script.messages().contains(QStringLiteral("Finished Importing Orders")));
     EXPECT_TRUE(script.messages().contains(QStringLiteral("Imported orders will now be removed from the import file ")));
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
+// A run's orders go in with their totals; a later run of the same dialog
+// totals the earlier runs' orders again from their lines.
+TEST_F(ExchangeWindows, ALaterImportTotalsTheEarlierOrdersAgain)
+{
+    const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
+    script.answerEvery(QStringLiteral("valid Purchase Orders"), DialogButton::Yes);
+    TBuyout importer(*QZDM);
+    importer.show();
+    importer.FileEdit->setText(path);
+    ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("EX1") }, path);
+    QTest::mouseClick(importer.ImportBtn, Qt::LeftButton);
+    ASSERT_EQ(importer.WrittenOrders().size(), 1);
+    const QString first = importer.WrittenOrders().first();
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(first, "porevisedamt").toDouble(), 10);
+    {
+        // Its line changed behind its header.
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("podetail"));
+        lines.Open();
+        ASSERT_TRUE(lines.Locate(QStringLiteral("ponumber"), first, {}));
+        lines.Edit();
+        fieldaccess::fieldOf(lines, "origextendedvalue").SetAsFloat(30);
+        lines.Post();
+    }
+    ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("EX1") }, path);
+    QTest::mouseClick(importer.ImportBtn, Qt::LeftButton);
+    ASSERT_EQ(importer.WrittenOrders().size(), 2);
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(first, "poorigamount").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(first, "porevisedamt").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(importer.WrittenOrders().last(), "porevisedamt").toDouble(), 10);
     EXPECT_EQ(script.failures(), QStringList());
 }
 
