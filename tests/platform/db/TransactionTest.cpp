@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
@@ -373,6 +374,49 @@ TEST_F(TransactionTest, AnotherComponentSeesOnlyCommittedWork)
     database.Commit();
     otherOrders.Refresh();
     EXPECT_EQ(otherOrders.RecordCount(), 2);
+}
+
+// Components on one folder read its dictionary through one connection to
+// its documents store, the one the first of them to open a documents file
+// transacts on; another that opens one gets a connection of its own, so
+// their transactions stay apart. A component closed inside a read scope
+// ends it: the shared connection locks no other workstation out after it.
+TEST_F(TransactionTest, ComponentsShareTheDocumentsStoreButNotTheirTransactions)
+{
+    const quint64 before = db::Store::FilesOpened();
+    const auto held = DatabaseFolder::Hold(folder);
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("lines")));
+    TtbDatabase sessions;
+    sessions.SetDirectory(folder);
+    TtbTable current(&sessions);
+    current.SetTableName(QStringLiteral("USERCURR"));
+    current.Open();
+    EXPECT_EQ(db::Store::FilesOpened() - before, 1U) << "the workstation store alone";
+
+    TtbDatabase other;
+    other.SetDirectory(folder);
+    other.SetBusyTimeout(100);
+    TtbTable otherOrders(&other);
+    otherOrders.SetTableName(QStringLiteral("ORDERS"));
+    otherOrders.Open();
+    EXPECT_EQ(db::Store::FilesOpened() - before, 2U) << "its own documents store, for its transactions";
+    const auto write = [&otherOrders](const QString& number) {
+        otherOrders.Append();
+        otherOrders.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
+        otherOrders.Post();
+    };
+    other.StartTransaction();
+    write(QStringLiteral("THEIRS"));
+    other.Rollback();
+    post(QStringLiteral("MINE"));
+    EXPECT_EQ(state(), QStringLiteral("2 orders, 4 lines, KEEP 999"));
+
+    database.StartReading();
+    EXPECT_TRUE(orders.FindKey({ QStringLiteral("KEEP") }));
+    database.Close();
+    write(QStringLiteral("AFTER"));
+    otherOrders.Refresh();
+    EXPECT_EQ(otherOrders.RecordCount(), 3);
 }
 
 // A read scope keeps the store's shared lock from its first read to its
