@@ -270,7 +270,7 @@ void RecalcImportedOrderTotals(TtbDatabase& database, const QStringList& numbers
         headers.Edit();
         fieldOf(headers, "poorigamount").SetAsFloat(RoundCurrency(value));
         fieldOf(headers, "porevisedamt").SetAsFloat(RoundCurrency(value));
-        if (TaxInUse)
+        if (TaxInUse())
             fieldOf(headers, "taxtotal").SetAsFloat(RoundCurrency(tax));
         headers.Post();
     }
@@ -586,7 +586,7 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
         if (trimmed("deliverydate") > QLatin1String("0"))
             if (const QDate delivery = dateOf(value("deliverydate")); delivery.isValid())
                 set("deliverydate", delivery);
-        if (TaxInUse)
+        if (TaxInUse())
             set("taxgroup",
                 xmlGiven(value("taxgroup")) && HostTaxGroupRate(value("taxgroup")) ? FormatTaxGroup(value("taxgroup"))
                                                                                  : CtlDefaultTaxGroup);
@@ -635,7 +635,7 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
         orders.Edit();
         set("poorigamount", RoundCurrency(total));
         set("porevisedamt", RoundCurrency(total));
-        if (TaxInUse)
+        if (TaxInUse())
             set("taxtotal", RoundCurrency(taxTotal));
         orders.Post();
         // The record that the order was taken goes in with it.
@@ -714,7 +714,7 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         set("revextendedvalue", original);
         // Nothing received yet, so nothing completed (as for the header).
         set("completed", false);
-        if (TaxInUse) {
+        if (TaxInUse()) {
             QString group = CtlDefaultTaxGroup;
             if (xmlGiven(value("taxgroup")))
                 group = lookups_.TaxRate(value("taxgroup"))
