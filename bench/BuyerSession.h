@@ -29,7 +29,7 @@ public:
         UserID = QStringLiteral("BUYER");
         SessionUserName = QStringLiteral("BUYER-1");
         UseAdvancedApproval = false;
-        TaxInUse = false;
+        SetTaxInUse(false);
         JCPresent = false;
         locks_ = std::make_unique<TGFDM>(folder);
         GFDM = locks_.get();

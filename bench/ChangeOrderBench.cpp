@@ -93,7 +93,7 @@ void openCompany(const QString& folder)
 {
     WriteAlias(QStringLiteral("QZData"), folder);
     DataFolder = folder;
-    TaxInUse = false;
+    SetTaxInUse(false);
     UseAdvancedApproval = false;
     JCPresent = false;
     QZDM = std::make_unique<TQZDM>();

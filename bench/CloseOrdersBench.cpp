@@ -125,7 +125,7 @@ QString closeEndState(const QString& folder)
 
 void closeThroughRules(benchmark::State& state, const QString& folder)
 {
-    TaxInUse = false;
+    SetTaxInUse(false);
     TtbDatabase database;
     database.SetDirectory(folder);
     std::vector<orders::CloseRow> rows;

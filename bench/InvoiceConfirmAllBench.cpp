@@ -90,7 +90,7 @@ void confirmThroughLayer(benchmark::State& state, const QString& folder)
     DataFolder = folder;
     UserID.clear();
     SessionUserName = QStringLiteral("BENCH-1");
-    TaxInUse = false;
+    SetTaxInUse(false);
     WriteAlias(QStringLiteral("QZData"), folder);
     TGFDM locks(folder);
     GFDM = &locks;

@@ -169,7 +169,7 @@ public:
         DataFolder = folder;
         UserID.clear();
         SessionUserName = QStringLiteral("BENCH-1");
-        TaxInUse = false;
+        SetTaxInUse(false);
         WriteAlias(QStringLiteral("QZData"), folder);
         GFDM = &locks_;
         QZDM = std::make_unique<TQZDM>();

@@ -204,7 +204,7 @@ RawFacts rawFacts(const QString& vendor, bool xml)
         facts.address3 = QString(v("VCITY") + u' ' + v("VSTATE") + u' ' + v("VZIP")).left(30);
     }
     facts.account = DefaultGLAccount({}, {}, {}, {}, {}, {}, {}, {}, vendor);
-    if (TaxInUse) {
+    if (TaxInUse()) {
         facts.taxGroup
             = xml ? CtlDefaultTaxGroup : DefaultTaxGroup({}, {}, {}, {}, {}, {}, vendor, CtlDefaultLocation);
         facts.taxRate = facts.taxGroup.trimmed().isEmpty() ? 0 : HostTaxGroupRate(facts.taxGroup).value_or(0);
@@ -314,8 +314,8 @@ public:
         insert->bindString(9, facts.address2);
         insert->bindString(10, facts.address3);
         insert->bindDouble(11, RoundCurrency(value));
-        insert->bindString(12, TaxInUse ? CtlDefaultTaxGroup : QString());
-        insert->bindDouble(13, TaxInUse ? asStored(RoundCurrency(tax)) : 0.0);
+        insert->bindString(12, TaxInUse() ? CtlDefaultTaxGroup : QString());
+        insert->bindDouble(13, TaxInUse() ? asStored(RoundCurrency(tax)) : 0.0);
         insert->step();
     }
 

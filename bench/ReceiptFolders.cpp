@@ -142,7 +142,7 @@ ReceiptSession::ReceiptSession(const QString& folder)
     DataFolder = folder;
     UserID.clear();
     SessionUserName = QStringLiteral("BENCH-1");
-    TaxInUse = false;
+    SetTaxInUse(false);
     EMPresent = false;
     CtlDefaultLocation = QStringLiteral("MAIN");
     WriteAlias(QStringLiteral("QZData"), folder);

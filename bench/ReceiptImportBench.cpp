@@ -379,7 +379,7 @@ int main(int argc, char** argv)
     return bench::runPostings(argc, argv, [] {
         bench::sampleCompany();
         FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
-        TaxInUse = false;
+        SetTaxInUse(false);
         // Each run imports a fresh copy of its file, made moments before:
         // taken at once, as a file that has stood still is, the wait left
         // unmeasured.

@@ -218,7 +218,7 @@ struct RawImport {
     const QByteArray account = DefaultGLAccount({}, {}, {}, {}, {}, {}, {}, {}, {}).toUtf8();
     QString taxGroup;
     double taxRate = 0;
-    if (TaxInUse) {
+    if (TaxInUse()) {
         taxGroup = DefaultTaxGroup({}, {}, {}, {}, {}, CtlDefaultTaxGroup, {}, {});
         taxRate = HostTaxGroupRate(taxGroup).value_or(0);
     }
@@ -294,7 +294,7 @@ struct RawImport {
         insert->bindString(7, CtlDefaultLocation);
         insert->bindText(8, currency);
         insert->bindText(9, rateType);
-        insert->bindString(10, TaxInUse ? CtlDefaultTaxGroup : QString());
+        insert->bindString(10, TaxInUse() ? CtlDefaultTaxGroup : QString());
         insert->bindDouble(11, tax);
         insert->bindText(12, approver);
         insert->step();

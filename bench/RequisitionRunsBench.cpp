@@ -586,7 +586,7 @@ const ReorderLineFacts& reorderLineFacts(QHash<QByteArray, ReorderLineFacts>& kn
         throw std::runtime_error("no bench item");
     ReorderLineFacts facts;
     facts.account = DefaultGLAccount({}, {}, {}, {}, {}, {}, item, location, vendor).toUtf8();
-    if (TaxInUse) {
+    if (TaxInUse()) {
         facts.taxGroup = itemTaxGroup;
         if (facts.taxGroup.trimmed().isEmpty())
             facts.taxGroup = DefaultTaxGroup({}, {}, {}, {}, item, {}, vendor, {}).toUtf8();

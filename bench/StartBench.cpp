@@ -28,10 +28,10 @@
 
 namespace {
 
-// A start opens the data folder's stores and those of the host ledgers
-// whose figures the main window shows at once; one that opens more has
-// started opening what it does not use.
-constexpr quint64 kStoresAtMost = 10;
+// A start opens the data folder's two stores once each and those of the
+// host ledgers whose figures or flags the main window shows at once; one
+// that opens more has started opening what it does not use.
+constexpr quint64 kStoresAtMost = 7;
 
 // The sample company as the program finds it on an everyday start: every
 // ledger, the data folder of this version with its special processing done,

@@ -126,7 +126,7 @@ QStringList PrepareOfferedLineFields(TDataSet& lines, EntryGrid grid)
             field->SetDisplayLabel(column.label);
     SetLineEditMasks(lines);
     std::vector<OfferedColumn> kept = offered;
-    WithdrawMissingFeatures(kept, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    WithdrawMissingFeatures(kept, { TaxInUse(), ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
     QStringList withdrawn;
     for (const OfferedColumn& column : offered) {
         const bool stays = std::any_of(kept.begin(), kept.end(),

@@ -383,7 +383,7 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
     if (hasJob && !hasCostCode)
         reasons += QStringLiteral(", - Cost code required");
     std::optional<double> lineTax;
-    if (TaxInUse) {
+    if (TaxInUse()) {
         if (!field(12).isEmpty() && !HostTaxGroupRate(field(12)))
             reasons += QStringLiteral(", - Invalid Tax Group");
         lineTax = numeric(13, fields_->tax, ", - Invalid Tax amount");
@@ -466,7 +466,7 @@ QStringList CsvOrderImport::Write()
             orders.Edit();
             setField(orders, "poorigamount", value);
             setField(orders, "porevisedamt", value);
-            if (TaxInUse)
+            if (TaxInUse())
                 setField(orders, "taxtotal", tax);
             if (allCompleted)
                 setField(orders, "postatus", 5);
@@ -515,7 +515,7 @@ QStringList CsvOrderImport::Write()
                 if (field(26).trimmed() > QLatin1String("0"))
                     if (const QDate delivery = dateOf(field(26)); delivery.isValid())
                         setField(orders, "deliverydate", delivery);
-                if (TaxInUse)
+                if (TaxInUse())
                     setField(orders, "taxgroup", CtlDefaultTaxGroup);
                 orders.Post();
                 written << orderNumber;
@@ -573,7 +573,7 @@ QStringList CsvOrderImport::Write()
             setField(lines, "completed", completed);
             allCompleted = allCompleted && completed;
             double lineTax = 0;
-            if (TaxInUse) {
+            if (TaxInUse()) {
                 QString group = field(12).trimmed().isEmpty() ? QString() : FormatTaxGroup(field(12));
                 if (group.isEmpty())
                     group = lookups_.TaxGroup(job, extra, costCode, category, item, vendor, CtlDefaultLocation);

@@ -59,7 +59,7 @@ void WithdrawHostColumns(TDataSet& table, const QStringList& taxFields, bool job
         gone << QStringLiteral("category");
     if (!EQPresent)
         gone << QStringLiteral("equipment") << QStringLiteral("equipcostcode");
-    if (!TaxInUse)
+    if (!TaxInUse())
         gone << taxFields;
     for (const QString& name : gone)
         WithdrawLineField(table, name);

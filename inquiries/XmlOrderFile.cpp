@@ -278,7 +278,7 @@ void RecalcImportedOrderTotals(TtbDatabase& database, const QStringList& numbers
         headers.Edit();
         fieldOf(headers, "poorigamount").SetAsFloat(RoundCurrency(value));
         fieldOf(headers, "porevisedamt").SetAsFloat(RoundCurrency(value));
-        if (TaxInUse)
+        if (TaxInUse())
             fieldOf(headers, "taxtotal").SetAsFloat(RoundCurrency(tax));
         headers.Post();
     }
@@ -612,7 +612,7 @@ void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, OrderSequence
         if (trimmed(u"deliverydate"_s) > QLatin1String("0"))
             if (const QDate delivery = dateOf(value(u"deliverydate"_s)); delivery.isValid())
                 set("deliverydate", delivery);
-        if (TaxInUse)
+        if (TaxInUse())
             set("taxgroup",
                 xmlGiven(value(u"taxgroup"_s)) && HostTaxGroupRate(value(u"taxgroup"_s)) ? FormatTaxGroup(value(u"taxgroup"_s))
                                                                                  : CtlDefaultTaxGroup);
@@ -660,7 +660,7 @@ void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, OrderSequence
         }
         set("poorigamount", RoundCurrency(total));
         set("porevisedamt", RoundCurrency(total));
-        if (TaxInUse)
+        if (TaxInUse())
             set("taxtotal", RoundCurrency(taxTotal));
         orders.Post();
         // The record that the order was taken goes in with it.
@@ -739,7 +739,7 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         set("revextendedvalue", original);
         // Nothing received yet, so nothing completed (as for the header).
         set("completed", false);
-        if (TaxInUse) {
+        if (TaxInUse()) {
             QString group = CtlDefaultTaxGroup;
             if (xmlGiven(value(u"taxgroup"_s)))
                 group = lookups_.TaxRate(value(u"taxgroup"_s))

@@ -601,7 +601,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             setImportedIssue(lines, "debitac", *debit);
             // The credit account, the item's stock account at the location, is
             // set by the account rules below: a new line's is blank.
-            if (TaxInUse) {
+            if (TaxInUse()) {
                 openIfClosed(QZDM->Items);
                 QZDM->Items.Locate(QStringLiteral("itemcode"), item);
                 setImportedIssue(lines, "taxgroup",

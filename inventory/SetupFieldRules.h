@@ -33,7 +33,7 @@ inline bool hostHas(TtbTable& table, const QString& keyField, const QString& key
 // form: "Invalid tax group." otherwise.
 inline void CheckTaxGroup(const TField& checked)
 {
-    if (blank(checked.AsString()) || !TaxInUse || KQTXDM == nullptr)
+    if (blank(checked.AsString()) || !TaxInUse() || KQTXDM == nullptr)
         return;
     if (!hostHas(KQTXDM->TAXGROUPS, QStringLiteral("GGROUP"), FormatTaxGroup(checked.AsString())))
         throw Exception(QStringLiteral("Invalid tax group."));

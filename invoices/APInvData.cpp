@@ -158,7 +158,7 @@ void APInvData::Open()
     for (TtbTable* t : { &APINHead, &APINDetail, &APINTrans, &APINAddons, &APINAtch, &RecHeader, &RH2,
              &RecTrans, &APInvCheck, &APInvList, &APCtl })
         t->Open();
-    if (TaxInUse)
+    if (TaxInUse())
         INVTAX.Open();
     lineRules_->PrepareFields();
     PrepareOfferedLineFields(RecTrans, EntryGrid::RecTrans);
@@ -670,7 +670,7 @@ void APInvData::RecalcTotals()
     std::vector<TBookmark> places;
     std::vector<InvoiceLineFigures> lines = ReadLineFigures(&places);
     const std::vector<InvoiceLineFigures> before = lines;
-    InvoiceTotals totals = ProrateInvoice(lines, own, alternate, TaxInUse);
+    InvoiceTotals totals = ProrateInvoice(lines, own, alternate, TaxInUse());
     LastRecalcLineWrites = 0;
     try {
         // Inside a confirmation the caller's transaction holds the totals too.
@@ -699,7 +699,7 @@ void APInvData::RecalcTotals()
         if (LastRecalcLineWrites > 0) {
             // The shares stand as written: summing again changes none of them.
             std::vector<InvoiceLineFigures> stored = lines;
-            totals = ProrateInvoice(stored, own, alternate, TaxInUse);
+            totals = ProrateInvoice(stored, own, alternate, TaxInUse());
         }
         APINHead.Edit();
         fieldOf(APINHead, "recvalue").SetAsFloat(totals.recvalue);

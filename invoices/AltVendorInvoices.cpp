@@ -145,7 +145,7 @@ bool CreateAltVendorInvoice(
         fieldOf(newLines, "altsupprorate").SetAsFloat(weights[at]);
         fieldOf(newLines, "valuereceived").SetAsFloat(shares[at]);
         amount += shares[at];
-        if (TaxInUse) {
+        if (TaxInUse()) {
             const QString group = text(lines, "taxgroup").trimmed();
             const double lineTax
                 = group.isEmpty() ? 0.0 : RoundCents(shares[at] * HostTaxGroupRate(group).value_or(0) / 100);

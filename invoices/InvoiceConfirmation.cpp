@@ -179,7 +179,7 @@ void InvoiceConfirmation::confirmedrateChange(TField&)
 
 void InvoiceConfirmation::confirmedvalueChange(TField&)
 {
-    if (TaxInUse) {
+    if (TaxInUse()) {
         const double value = Line("confirmedvalue").AsFloat();
         const QString group = Line("taxgroup").AsString().trimmed();
         if (tenThousandths(value) == tenThousandths(Line("valuereceived").AsFloat())) {
@@ -465,12 +465,12 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
             InvoiceLineRetention(*line.Database(), rule, confirmedValue, tax, Line("polineno").AsLargeInt()));
     Inv("approvalid").SetAsString(Line("approvalid").AsString());
 
-    if (!found && TaxInUse && APTaxUse == 3 && tax != 0
+    if (!found && TaxInUse() && APTaxUse() == 3 && tax != 0
         && tenThousandths(confirmedQuantity) == tenThousandths(Line("qtyreceived").AsFloat()))
         CopyReceiptTaxRows();
     if (!TaxesDistributed && tax != 0) {
         SplitSingleTax();
-        if (TaxInUse && APTaxUse == 3) {
+        if (TaxInUse() && APTaxUse() == 3) {
             if (DistributionAsked())
                 distributions_.push_back(Line("receiptlineno").AsLargeInt());
             else

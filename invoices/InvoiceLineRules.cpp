@@ -136,7 +136,7 @@ void InvoiceLineRules::PrepareFields()
     if (!EMPresent)
         WithdrawLineField(lines, QStringLiteral("emWOID"));
     // The split into actual and liability tax is the host payables' own when it splits taxes by type.
-    if (!TaxInUse || APTaxUse != 3)
+    if (!TaxInUse() || APTaxUse() != 3)
         for (const char* name : { "taxAC", "taxLB" })
             WithdrawLineField(lines, QLatin1String(name));
 }
@@ -214,7 +214,7 @@ void InvoiceLineRules::AfterPost(TDataSet&)
 void InvoiceLineRules::BeforeDelete(TDataSet& line)
 {
     CheckLineChangeable("This invoice has been posted.  You can not delete lines.");
-    if (!TaxInUse)
+    if (!TaxInUse())
         return;
     TtbTable& rows = data_.INVTAX;
     openIfClosed(rows);
@@ -672,7 +672,7 @@ void InvoiceLineRules::glaccountChange(TField& field)
 
 void InvoiceLineRules::taxgroupValidate(TField& field)
 {
-    if (data_.FieldEventsOff || !TaxInUse || IsBlank(field.AsString()))
+    if (data_.FieldEventsOff || !TaxInUse() || IsBlank(field.AsString()))
         return;
     if (!HostTaxGroupRate(FormatTaxGroup(field.AsString())))
         throw Exception(QStringLiteral("Invalid tax group."));
@@ -714,7 +714,7 @@ void InvoiceLineRules::valuereceivedChange(TField&)
     if (!data_.FieldEventsOff) {
         if (IsBlank(LineText("glaccount")))
             DefaultLineAccount();
-        if (TaxInUse) {
+        if (TaxInUse()) {
             if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")) && IsBlank(LineText("itemcode"))
                 && IsBlank(LineText("taxgroup")))
                 DefaultLineTaxGroup();
@@ -769,7 +769,7 @@ double InvoiceLineRetention(
 
 void InvoiceLineRules::prorateamountChange(TField&)
 {
-    if (!TaxInUse)
+    if (!TaxInUse())
         return;
     const QString group = LineText("taxgroup");
     const std::optional<double> rate
@@ -780,7 +780,7 @@ void InvoiceLineRules::prorateamountChange(TField&)
 
 void InvoiceLineRules::taxChange(TField& field)
 {
-    if (!TaxInUse || data_.Posting)
+    if (!TaxInUse() || data_.Posting)
         return;
     const int prompt = SavedInvoiceTaxPrompt(InvoiceTaxPromptKind::Screen);
     TtbTable& line = data_.APINTrans;
@@ -799,7 +799,7 @@ void InvoiceLineRules::taxChange(TField& field)
     const bool liability = TaxLiabilityVendor(data_.Vendor());
     SetLine("taxAC", liability ? 0.0 : tax);
     SetLine("taxLB", liability ? tax : 0.0);
-    if (APTaxUse != 3)
+    if (APTaxUse() != 3)
         return;
     if (prompt == 0)
         ScreenDistributeTax();

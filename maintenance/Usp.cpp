@@ -61,7 +61,7 @@ void Tsp::FormActivate()
     feedback.advance = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
     feedback.finish = [this] { ProgressBar1->setValue(0); };
     try {
-        SpecialProcessing(data_, TaxInUse, feedback).Run(startStep_);
+        SpecialProcessing(data_, TaxInUse(), feedback).Run(startStep_);
     } catch (...) {
         handleApplicationException(std::current_exception());
         reject();

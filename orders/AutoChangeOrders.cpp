@@ -123,7 +123,7 @@ QString CreateAutoChangeOrder(TtbDatabase& database, TtbTable& orders, const Aut
         fieldOf(rows, "convfactor").SetAsFloat(factor == 0 ? 1.0 : factor);
         fieldOf(rows, "unitofmeasure").SetAsString(text(lines, "unitofmeasure"));
         fieldOf(rows, "qtyordinsum").SetAsFloat(number(lines, "unitsrecinsum") - number(lines, "unitsinsum"));
-        if (TaxInUse) {
+        if (TaxInUse()) {
             const std::optional<double> rate = HostTaxGroupRate(text(lines, "taxgroup"));
             const double lineTax = rate ? RoundCurrency(value * *rate / 100) : 0.0;
             fieldOf(rows, "taxamount").SetAsFloat(lineTax);

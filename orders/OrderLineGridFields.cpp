@@ -86,7 +86,7 @@ void PrepareOrderLineGridFields(TDataSet& lines)
 {
     SetOfferedColumnTags(lines, EntryGrid::PODetail);
     std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::PODetail);
-    WithdrawMissingFeatures(offered, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    WithdrawMissingFeatures(offered, { TaxInUse(), ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
     for (const OfferedColumn& column : OfferedColumns(EntryGrid::PODetail)) {
         const bool kept = std::any_of(offered.begin(), offered.end(),
             [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });

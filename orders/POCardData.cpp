@@ -553,7 +553,7 @@ void POCardData::SumLinesIntoHeader(bool afterDelete)
         POHeader.Edit();
     cardSet(POHeader, "poorigamount", RoundCurrency(value));
     cardSet(POHeader, "porevisedamt", RoundCurrency(value));
-    if (afterDelete || TaxInUse) {
+    if (afterDelete || TaxInUse()) {
         cardSet(POHeader, "taxtotal", RoundCurrency(tax));
         cardSet(POHeader, "revtaxtotal", RoundCurrency(tax));
     }

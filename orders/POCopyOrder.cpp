@@ -157,7 +157,7 @@ void POCopyOrder::copyLine(const TDataSet& source, const CopyOrderRequest& reque
     set(lines_, "s2", source.FieldByName(QStringLiteral("s1")).Value());
     set(lines_, "i1", source.FieldByName(QStringLiteral("i1")).Value());
     set(lines_, "i2", source.FieldByName(QStringLiteral("i1")).Value());
-    if (TaxInUse)
+    if (TaxInUse())
         copyTax(source, request.reprice);
     lines_.Post();
 }

@@ -628,7 +628,7 @@ void POEntryData::VendorPickerCheck()
 
 void POEntryData::TaxGroupExit(const QString& typedText)
 {
-    if (!TaxInUse || KQTXDM == nullptr)
+    if (!TaxInUse() || KQTXDM == nullptr)
         return;
     TtbTable& groups = KQTXDM->TAXGROUPS;
     if (!typedText.isEmpty() && !FindHostRecord(groups, FormatTaxGroup(typedText)))
@@ -755,7 +755,7 @@ void POEntryData::POHeaderNewRecord(TDataSet& header)
     const QDate today = QDate::currentDate();
     for (const char* name : { "podate", "deliverydate", "srcecurrratedate", "datestamp" })
         fieldOf(header, name).SetAsDate(today);
-    if (TaxInUse)
+    if (TaxInUse())
         setText(header, "taxgroup", CtlDefaultTaxGroup);
     {
         const TableScope control(QZDM->Control);
@@ -994,7 +994,7 @@ void POEntryData::POHeaderblanketamtValidate(TField& field)
 void POEntryData::POHeadertaxgroupValidate(TField& field)
 {
     const QString group = field.AsString();
-    if (IsBlank(group) || !TaxInUse || KQTXDM == nullptr)
+    if (IsBlank(group) || !TaxInUse() || KQTXDM == nullptr)
         return;
     if (!FindHostRecord(KQTXDM->TAXGROUPS, FormatTaxGroup(group)))
         throw Exception(QStringLiteral("Invalid tax group."));

@@ -154,7 +154,7 @@ void POLineRules::PODetailNewRecord(TDataSet&)
     SetLine("polineno", NextPOLineNo(module_));
     SetLine("deliverydate", header_.FieldByName(QStringLiteral("deliverydate")).Value());
     SetLine("conversionfactor", 1.0);
-    if (TaxInUse)
+    if (TaxInUse())
         SetLine("taxgroup", HeaderText("taxgroup"));
     SetLine("retentioncode", HeaderText("retrule"));
 }
@@ -330,7 +330,7 @@ void POLineRules::SumLinesIntoHeader()
         if (firstJob.isEmpty() && !IsBlank(job))
             firstJob = job;
     }
-    if (!TaxInUse)
+    if (!TaxInUse())
         tax = 0;
     if (header_.State() != TDataSetState::dsEdit && header_.State() != TDataSetState::dsInsert)
         header_.Edit();
@@ -719,18 +719,18 @@ void POLineRules::PODetailorigextendedvalueChange(TField& field)
         SetLine("taxamount", 0.0);
         return;
     }
-    if (TaxInUse && hooks_.TaxGroupRate && hooks_.TaxGroupRate(taxGroup))
+    if (TaxInUse() && hooks_.TaxGroupRate && hooks_.TaxGroupRate(taxGroup))
         SetLine("taxamount", RoundCurrency(field.AsFloat() * LineNumber("taxrate") / 100));
 }
 
 void POLineRules::PODetailtaxgroupValidate(TField& field)
 {
     if (InCopyMode()) {
-        if (TaxInUse)
+        if (TaxInUse())
             CopyModeCodeValidate(field);
         return;
     }
-    if (!TaxInUse || IsBlank(field.AsString()) || !hooks_.TaxGroupRate)
+    if (!TaxInUse() || IsBlank(field.AsString()) || !hooks_.TaxGroupRate)
         return;
     if (!hooks_.TaxGroupRate(FormatTaxGroup(field.AsString())))
         throw Exception(QStringLiteral("Invalid tax group."));
@@ -742,7 +742,7 @@ void POLineRules::PODetailtaxgroupChange(TField& field)
         field.SetAsString(LineErrorMarker);
         return;
     }
-    if (!TaxInUse || !(flags_.NormalMode() || flags_.AddingSetLines))
+    if (!TaxInUse() || !(flags_.NormalMode() || flags_.AddingSetLines))
         return;
     const QString group = field.AsString();
     if (IsBlank(group)) {

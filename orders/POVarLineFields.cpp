@@ -234,7 +234,7 @@ void POVarData::AttachFieldRules()
                 f.SetAsString(FormatTaxGroup(group));
                 return;
             }
-            const double rate = TaxInUse ? HostTaxGroupRate(group).value_or(0) : 0;
+            const double rate = TaxInUse() ? HostTaxGroupRate(group).value_or(0) : 0;
             fieldOf(podetail, "revtaxamount")
                 .SetAsFloat(RoundCurrency(number(podetail, "revextendedvalue") * rate / 100));
             fieldOf(podetail, "taxrate").SetAsFloat(rate);
@@ -289,7 +289,7 @@ void POVarData::AttachFieldRules()
     on("revextendedvalue", nullptr, [this](TField& f) {
         if (IsBlank(text(podetail, "glaccount")))
             codeChecks_->DefaultLineAccount();
-        if (!TaxInUse)
+        if (!TaxInUse())
             return;
         const QString group = text(podetail, "taxgroup");
         if (IsBlank(group))

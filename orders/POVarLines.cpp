@@ -303,7 +303,7 @@ void POVarData::LinesBeforePost()
                 const ScopedFlag defaults(Marks.WritingDefaults);
                 if (IsBlank(text(podetail, "glaccount")))
                     codeChecks_->DefaultLineAccount();
-                if (TaxInUse && IsBlank(text(podetail, "taxgroup")))
+                if (TaxInUse() && IsBlank(text(podetail, "taxgroup")))
                     codeChecks_->DefaultLineTaxGroup();
             }
             if (KQGLDM != nullptr

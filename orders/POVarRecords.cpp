@@ -96,7 +96,7 @@ void POVarData::StoreChangeOrderLine()
             number(podetail, "convfactthistran"), number(podetail, "conversionfactor"));
     fieldOf(POVD, "convfactor").SetAsFloat(change.convfactor);
     fieldOf(POVD, "qtyordinsum").SetAsFloat(change.qtyordinsum);
-    if (TaxInUse) {
+    if (TaxInUse()) {
         const std::optional<double> rate = HostTaxGroupRate(fieldOf(POVD, "taxgroup").AsString());
         fieldOf(POVD, "taxamount")
             .SetAsFloat(rate ? RoundCurrency(number(POVD, "extendedvalue") * *rate / 100) : 0.0);

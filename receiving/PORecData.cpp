@@ -313,7 +313,7 @@ void PORecData::SetUpTables(TtbDatabase& database)
         }
         const QString group = text(lines, "taxgroup").trimmed();
         double rate = 0;
-        if (TaxInUse && !group.isEmpty())
+        if (TaxInUse() && !group.isEmpty())
             rate = HostTaxGroupRate(group).value_or(0);
         fieldOf(lines, "ValueRemaining")
             .SetAsFloat(OrderLineValueRemaining(fieldOf(lines, "completed").AsBoolean(),
@@ -576,7 +576,7 @@ void PORecData::SaveExpressSetting(bool open) { saveReceiptSetting(QStringLitera
 
 int PORecData::ExpressWidth(int columnsWidth)
 {
-    const int defaultWidth = std::max(TaxInUse ? 340 : 275, columnsWidth);
+    const int defaultWidth = std::max(TaxInUse() ? 340 : 275, columnsWidth);
     TRegistry registry;
     if (!registry.OpenKeyReadOnly(expressKey()) || !registry.ValueExists(QStringLiteral("Width")))
         return defaultWidth;
@@ -1034,14 +1034,14 @@ void PORecData::RecalcReceiptTotals()
     std::size_t line = 0;
     for (RecTrans.First(); !RecTrans.Eof(); RecTrans.Next(), ++line) {
         const bool spread = values[line] > 0;
-        const double tax = TaxInUse ? shareTax(line) : number(RecTrans, "proratetaxamt");
-        if (spread || (TaxInUse && tax != number(RecTrans, "proratetaxamt"))) {
+        const double tax = TaxInUse() ? shareTax(line) : number(RecTrans, "proratetaxamt");
+        if (spread || (TaxInUse() && tax != number(RecTrans, "proratetaxamt"))) {
             RecTrans.Edit();
             if (spread) {
                 fieldOf(RecTrans, "prorateamount").SetAsFloat(ownShares[line]);
                 fieldOf(RecTrans, "altsupprorate").SetAsFloat(otherShares[line]);
             }
-            if (TaxInUse)
+            if (TaxInUse())
                 fieldOf(RecTrans, "proratetaxamt").SetAsFloat(tax);
             RecTrans.Post();
         }
@@ -1054,7 +1054,7 @@ void PORecData::RecalcReceiptTotals()
     if (RecHeader.State() == TDataSetState::dsBrowse)
         RecHeader.Edit();
     fieldOf(RecHeader, "recvalue").SetAsFloat(RoundCurrency(recvalue));
-    fieldOf(RecHeader, "taxamount").SetAsFloat(TaxInUse ? RoundCurrency(taxamount) : 0.0);
+    fieldOf(RecHeader, "taxamount").SetAsFloat(TaxInUse() ? RoundCurrency(taxamount) : 0.0);
     fieldOf(RecHeader, "retentionamt").SetAsFloat(RoundCurrency(retention));
     fieldOf(RecHeader, "proratetotal").SetAsFloat(RoundCurrency(proratetotal));
     fieldOf(RecHeader, "altsupproratetot").SetAsFloat(RoundCurrency(othertotal));

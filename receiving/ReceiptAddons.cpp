@@ -191,7 +191,7 @@ bool ReceiptAddons::LocateMirror()
 bool ReceiptAddons::DistributeTaxesOffered()
 {
     return !data_.RecAddons.IsEmpty() && fieldOf(data_.RecAddons, "addchgprorate").AsInteger() != 1
-        && APTaxUse == 3 && LocateMirror();
+        && APTaxUse() == 3 && LocateMirror();
 }
 
 // --- record events ------------------------------------------------------------------------
@@ -362,10 +362,10 @@ void ReceiptAddons::WriteMirror(long long lineNo)
     fieldOf(line, "valuereceived").SetAsFloat(number(addon, "addchgamt"));
     fieldOf(line, "approvalid")
         .SetAsString(InvoiceApprover(text(addon, "job"), text(addon, "addchgaccount")));
-    if (TaxInUse) {
-        if (APTaxUse != 3 || !existing)
+    if (TaxInUse()) {
+        if (APTaxUse() != 3 || !existing)
             ApplySingleTax(line, text(data_.RecHeader, "supplier"));
-        if (APTaxUse == 3) {
+        if (APTaxUse() == 3) {
             if (existing && taxChanged_) {
                 TtbTable rows(line.Database());
                 rows.SetTableName(QStringLiteral("rectax"));
@@ -377,7 +377,7 @@ void ReceiptAddons::WriteMirror(long long lineNo)
         }
     }
     line.Post();
-    if (TaxInUse && APTaxUse == 3) {
+    if (TaxInUse() && APTaxUse() == 3) {
         const TaxPrompt prompt = TaxDistribution::SavedPrompt();
         if (prompt == TaxPrompt::ShowOnReceiveAll || prompt == TaxPrompt::ShowOnReceive)
             distributions_.push_back(fieldOf(line, "receiptlineno").AsLargeInt());
@@ -717,7 +717,7 @@ void ReceiptAddons::ItemChange(TField& field)
         dialogs().warning(QStringLiteral("Warning! This item has an invalid class."));
     if (blank(text(addon, "job")) && blank(text(addon, "equipment")))
         DefaultAddonAccount();
-    if (TaxInUse)
+    if (TaxInUse())
         DefaultAddonTaxGroup();
     const QString job = text(addon, "job");
     if (!blank(job) && blank(text(addon, "costcode")) && KQJCDM != nullptr) {
@@ -780,7 +780,7 @@ void ReceiptAddons::AmountRule()
 void ReceiptAddons::TaxGroupValidate(TField& field)
 {
     const QString group = field.AsString();
-    if (!TaxInUse || blank(group))
+    if (!TaxInUse() || blank(group))
         return;
     if (!HostTaxGroupRate(group))
         throw Exception(QStringLiteral("Invalid Tax Group"));
@@ -801,7 +801,7 @@ void ReceiptAddons::AmountChange(TField&)
     TtbTable& addon = data_.RecAddons;
     if (blank(text(addon, "addchgaccount")))
         DefaultAddonAccount();
-    if (TaxInUse && blank(text(addon, "taxgroup")))
+    if (TaxInUse() && blank(text(addon, "taxgroup")))
         DefaultAddonTaxGroup();
     ApplyTaxGroupRate();
 }

@@ -572,7 +572,7 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
         fieldOf(lines, "taxamount").SetAsFloat(line.tax);
         // Imported lines carry no split by tax type: the whole tax is the
         // vendor's or the buyer's, as the vendor collects it.
-        if (TaxInUse)
+        if (TaxInUse())
             ApplySingleTax(lines, receipt.vendor);
     }
     fieldOf(lines, "qtyreceived").SetAsFloat(line.quantity);

@@ -130,7 +130,7 @@ ReceiptShare ReceiptLineRules::StoredShare()
 
 bool ReceiptLineRules::ComputeLineTax(TDataSet& line)
 {
-    if (!TaxInUse)
+    if (!TaxInUse())
         return false;
     const QString group = text(line, "taxgroup").trimmed();
     if (group.isEmpty())
@@ -463,11 +463,11 @@ void ReceiptLineRules::LineBeforePost(TDataSet& line)
 void ReceiptLineRules::ReceiptLineTax(bool appended)
 {
     TtbTable& receiptLine = data_.RecTrans;
-    if (!TaxInUse || number(receiptLine, "taxamount") == 0)
+    if (!TaxInUse() || number(receiptLine, "taxamount") == 0)
         return;
-    if (APTaxUse != 3 || appended)
+    if (APTaxUse() != 3 || appended)
         ApplySingleTax(receiptLine, text(data_.RecHeader, "supplier"));
-    if (APTaxUse != 3)
+    if (APTaxUse() != 3)
         return;
     fieldOf(receiptLine, "multitax").SetAsBoolean(true);
     const TaxPrompt prompt = TaxDistribution::SavedPrompt();

@@ -633,7 +633,7 @@ void ReceiptPosting::CreateAltVendorInvoice(const TDataSet& addon)
         if (weights[at] > 0) {
             fieldOf(invoiceLines, "valuereceived").SetAsFloat(shares[at]);
             amount += shares[at];
-            if (TaxInUse) {
+            if (TaxInUse()) {
                 const double rate = HostTaxGroupRate(text(lines, "taxgroup")).value_or(0);
                 const double lineTax = RoundCents(shares[at] * rate / 100);
                 fieldOf(invoiceLines, "tax").SetAsFloat(lineTax);

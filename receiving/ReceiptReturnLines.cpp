@@ -196,7 +196,7 @@ void ReceiptReturnLines::CreditAmountChange()
 void ReceiptReturnLines::CreditTax()
 {
     TtbTable& line = data_.RADetail;
-    if (!TaxInUse)
+    if (!TaxInUse())
         return;
     if (const std::optional<double> rate = HostTaxGroupRate(text(line, "taxgroup").trimmed()))
         set(line, "credtax", RoundCurrency(number(line, "credamount") * *rate / 100));

@@ -182,7 +182,7 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
             const double rate = LineNumber("unitrate");
             if (rate != 0)
                 SetLine("origextendedvalue", rate * LineNumber("origqtyordered"));
-            if (TaxInUse) {
+            if (TaxInUse()) {
                 SetLine("taxgroup", from[copySourceTaxGroup]);
                 SetLineTaxGroup();
                 if (reprice) {

@@ -228,7 +228,7 @@ void TRequDM::FillOrderLineFromRequisition()
     for (const auto& [field, choice] : userFields)
         if (const QString source = reqUserFieldSource(choice); !source.isEmpty())
             reqGenSet(POD, field, ReqDetail.FieldByName(source).AsString().left(20));
-    if (TaxInUse) {
+    if (TaxInUse()) {
         reqGenSet(POD, "taxrate", LineNumber("taxrate"));
         reqGenSet(POD, "taxamount", LineNumber("taxamount"));
         reqGenSet(POD, "revtaxamount", LineNumber("taxamount"));

@@ -164,7 +164,7 @@ void TRequDM::ApplyCaptions()
                 field->SetVisible(false);
             }
     };
-    if (!TaxInUse)
+    if (!TaxInUse())
         withdraw({ "taxamount", "taxgroup", "taxrate" });
     if (!JCPresent)
         withdraw({ "job", "extra", "costcode", "category" });

@@ -642,7 +642,7 @@ void TRequDM::ReqDetailglaccountChange(TField& field)
 void TRequDM::ReqDetailtaxgroupValidate(TField& field)
 {
     const QString group = field.AsString();
-    if (!TaxInUse || IsBlank(group))
+    if (!TaxInUse() || IsBlank(group))
         return;
     const bool found = TaxGroupRate(FormatTaxGroup(group)).has_value();
     if (ReqQuietMode || ReqProcessingMode) {
@@ -661,7 +661,7 @@ void TRequDM::ReqDetailtaxgroupChange(TField& field)
         return;
     }
     double rate = 0;
-    if (!IsBlank(group) && TaxInUse)
+    if (!IsBlank(group) && TaxInUse())
         rate = TaxGroupRate(group).value_or(0);
     SetLineIfChanged("taxrate", rate);
     SetLineIfChanged(

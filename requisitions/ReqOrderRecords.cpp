@@ -61,7 +61,7 @@ void TRequDM::POHNewRecord(TDataSet& header)
     const QDate today = QDate::currentDate();
     reqOrderSet(header, "podate", today);
     reqOrderSet(header, "deliverydate", today);
-    if (TaxInUse)
+    if (TaxInUse())
         reqOrderSet(header, "taxgroup", CtlDefaultTaxGroup);
     TtbTable control(ReqHeader.Database());
     control.SetTableName(QStringLiteral("control"));
@@ -151,7 +151,7 @@ void TRequDM::PODAfterPost(TDataSet& line)
     // them into the header once the order's lines are in.
     orderValue_
         = RoundCurrency(orderValue_ + line.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
-    if (TaxInUse)
+    if (TaxInUse())
         orderTax_ = RoundCurrency(orderTax_ + line.FieldByName(QStringLiteral("taxamount")).AsFloat());
     if (orderFirstJob_.isEmpty() && !IsBlank(reqOrderText(line, "job")))
         orderFirstJob_ = reqOrderText(line, "job");

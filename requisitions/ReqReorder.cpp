@@ -259,7 +259,7 @@ void TRequDM::AddReorderLine(
         LookupItemPrice(*QZDM, item, LineText("vendor"), QString(), LineText("unitofmeasure"), QString(),
             QString(), ReqHeader.FieldByName(QStringLiteral("reqdate")).AsDate(),
             LineNumber("origqtyordered"), 0));
-    if (TaxInUse)
+    if (TaxInUse())
         SetLine("taxgroup", taxGroup);
     // Setting the location, blank or not, runs its change rule, which ends
     // with the line's default account and tax group; nothing set after it

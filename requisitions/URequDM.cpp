@@ -286,7 +286,7 @@ void TRequDM::ReqHeaderNewRecord(TDataSet& header)
     };
     set("reqdate", today);
     set("deliverydate", today);
-    if (TaxInUse)
+    if (TaxInUse())
         set("taxgroup", CtlDefaultTaxGroup);
     TtbTable control(ReqHeader.Database());
     control.SetTableName(QStringLiteral("control"));
@@ -522,7 +522,7 @@ void TRequDM::ReqDetailNewRecord(TDataSet&)
     }
     SetLine("deliverydate", HeaderField("deliverydate").Value());
     SetLine("conversionfactor", 1);
-    if (TaxInUse)
+    if (TaxInUse())
         SetLine("taxgroup", HeaderText("taxgroup"));
     SetLine("retentioncode", HeaderText("retrule"));
     SetLine("requisitionno", HeaderText("requisitionno").trimmed());
@@ -597,7 +597,7 @@ void TRequDM::LineSums::Add(
         ++processed;
     value = RoundCurrency(value + lineValue);
     estimate += lineEstimate;
-    if (TaxInUse)
+    if (TaxInUse())
         tax = RoundCurrency(tax + lineTax);
     if (firstJob.isEmpty() && !IsBlank(job))
         firstJob = job;

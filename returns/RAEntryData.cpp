@@ -444,7 +444,7 @@ bool RAEntryData::CopyFromOrder(const QString& ponumber, const QString& returnTy
                           { "account", "glaccount" }, { "ponumber", "ponumber" } };
                 for (const auto& [to, source] : fields)
                     fieldOf(RADetail, to).SetValue(from(source));
-                if (TaxInUse) {
+                if (TaxInUse()) {
                     fieldOf(RADetail, "taxgroup").SetValue(from("taxgroup"));
                     fieldOf(RADetail, "taxamount").SetValue(from("taxamount"));
                 }

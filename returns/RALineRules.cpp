@@ -208,7 +208,7 @@ void RALineRules::Validate(TField& field)
         if (!module_.Locations.Locate(QStringLiteral("location"), value, loCaseInsensitive))
             throw Exception(QStringLiteral("Location ") + value + QStringLiteral(" Code does not exist!"));
     } else if (name == QLatin1String("taxgroup")) {
-        if (TaxInUse && !IsBlank(value) && !HostTaxGroupRate(value).has_value())
+        if (TaxInUse() && !IsBlank(value) && !HostTaxGroupRate(value).has_value())
             throw Exception(QStringLiteral("Invalid tax group."));
     } else if (name == QLatin1String("racode")) {
         // 0 is a line without a type (a copied line whose type name matched none).
@@ -242,7 +242,7 @@ void RALineRules::CopyFormValidate(TField& field)
         const bool hostOpen = name == QLatin1String("equipment") || name == QLatin1String("equipcostcode")
             ? EQPresent
             : name == QLatin1String("account")  ? GLPresent
-            : name == QLatin1String("taxgroup") ? TaxInUse
+            : name == QLatin1String("taxgroup") ? TaxInUse()
                                                 : JCPresent;
         // Cost codes and categories are looked up as given, the others in key form.
         const bool asGiven = name == QLatin1String("costcode") || name == QLatin1String("category");
@@ -516,7 +516,7 @@ void RALineRules::TaxChange()
 {
     const QString group = Text("taxgroup");
     double tax = 0;
-    if (!IsBlank(group) && TaxInUse)
+    if (!IsBlank(group) && TaxInUse())
         if (const std::optional<double> rate = HostTaxGroupRate(group))
             tax = RoundCurrency(Number("amount") * *rate / 100);
     Set("taxamount", tax);

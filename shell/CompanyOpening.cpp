@@ -116,7 +116,7 @@ void OpenImportLookups(TQZDM& data)
                 &KQGLDM->GLACCOUNTS, &KQJCDM->STDCOSTCODES, &KQJCDM->CATEGORIES, &KQJCDM->costcodes })
             openIfClosed(*table);
     openIfClosed(data.Items);
-    if (TaxInUse && KQTXDM != nullptr)
+    if (TaxInUse() && KQTXDM != nullptr)
         openIfClosed(KQTXDM->TAXGROUPS);
 }
 

@@ -424,7 +424,7 @@ void ControlSettingsEditor::ReadGridTerms()
         for (int n = 1; n <= 4; ++n)
             gridTerms.detailUser[n - 1] = caption(QStringLiteral("podetusr") + QString::number(n));
     }
-    gridFeatures.taxInterface = TaxInUse;
+    gridFeatures.taxInterface = TaxInUse();
     gridFeatures.extras = ExtrasInUse;
     gridFeatures.standardCategories = StdCategoriesExist;
     gridFeatures.jobCost = JCPresent;
@@ -447,7 +447,7 @@ void ControlSettingsEditor::ShowAccountDescriptions(const AccountLabelWriter& wr
 
 void ControlSettingsEditor::ReadTaxGroups()
 {
-    if (!TaxInUse || !KQTXDM)
+    if (!TaxInUse() || !KQTXDM)
         return;
     TtbTable& groups = KQTXDM->TAXGROUPS;
     const TableScope scope(groups);

@@ -89,8 +89,8 @@ QWidget* TControlForm::BuildPOSettings()
     taxGroup->SetDataSource(&dsControl_);
     taxGroup->SetDataField(QStringLiteral("defaulttaxgrp"));
     addRow(numbers, QStringLiteral("Default Tax Group"), taxGroup);
-    numbers->labelForField(taxGroup)->setEnabled(TaxInUse);
-    taxGroup->setEnabled(TaxInUse);
+    numbers->labelForField(taxGroup)->setEnabled(TaxInUse());
+    taxGroup->setEnabled(TaxInUse());
 
     auto* boxes = new QVBoxLayout;
     boxes->addWidget(boundCheck(&dsControl_, QStringLiteral("Control Estimate Overruns"), "useestoverun"));

@@ -31,6 +31,7 @@
 #include "data/host/forms/UAddJCC.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
@@ -133,7 +134,10 @@ void TMainForm::FormCreate()
     ReadHostFolders();
     HelpFile = HelpFileFor(HostSystemFolder, arguments_.startupMode());
     WriteDataAlias();
-    const std::optional<bool> dataFiles = ProbeDataFolder();
+    // Open to the end of the start: the probe, the session and the central
+    // data module read the data folder's dictionary through one connection.
+    std::shared_ptr<db::SharedDocuments> dataStore;
+    const std::optional<bool> dataFiles = ProbeDataFolder(dataStore);
     if (!dataFiles) {
         ShutdownRequested = true;
         return;
@@ -185,7 +189,7 @@ void TMainForm::ReadHostFolders()
             + QStringLiteral("If this problem persists please contact support."));
 }
 
-std::optional<bool> TMainForm::ProbeDataFolder()
+std::optional<bool> TMainForm::ProbeDataFolder(std::shared_ptr<db::SharedDocuments>& held)
 {
     const QString folder = QDir::cleanPath(Paths::FindCaseInsensitive(DataFolder));
     const QString shown = QDir::toNativeSeparators(folder);
@@ -214,6 +218,7 @@ std::optional<bool> TMainForm::ProbeDataFolder()
     if (!refusal.isEmpty())
         return refuse(refusal + QLatin1Char('.'));
     try {
+        held = DatabaseFolder::Hold(DataFolder);
         if (DataFileExists(DataFolder, QStringLiteral("Control.dat")))
             return true;
     } catch (const Exception& error) {

@@ -32,6 +32,9 @@ namespace toolbar {
 struct ToolbarCommand;
 }
 class TGFDM;
+namespace db {
+class SharedDocuments;
+}
 class TKQ;
 
 // Set while the program data are missing or need an upgrade (restricted start).
@@ -232,8 +235,10 @@ private:
     // message naming the folder and the reason, when a folder is refused or
     // the data folder is there but cannot be used (no right to it, not a
     // folder, a damaged store): the start ends. A missing data folder, or
-    // one without Control.dat, is named too.
-    std::optional<bool> ProbeDataFolder();
+    // one without Control.dat, is named too. held keeps the folder's
+    // documents store open, for what opens the folder next to read its
+    // dictionary through the same connection.
+    std::optional<bool> ProbeDataFolder(std::shared_ptr<db::SharedDocuments>& held);
     // Applies the user's rights to the governed commands and keeps them for
     // SM Synchronization, which the settings' loads switch as well.
     void ApplyUserRights();

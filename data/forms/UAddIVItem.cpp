@@ -55,9 +55,9 @@ TAddIVItem::TAddIVItem(const QString& itemCode, QWidget* parent)
         QStringLiteral("Fifo"), QStringLiteral("Last Cost") });
     TaxGroup->setEditable(true);
     MostRecentCost->setValidator(new QDoubleValidator(this));
-    TaxGroup->setVisible(TaxInUse);
-    TaxGroupLabel->setVisible(TaxInUse);
-    if (TaxInUse && KQTXDM != nullptr)
+    TaxGroup->setVisible(TaxInUse());
+    TaxGroupLabel->setVisible(TaxInUse());
+    if (TaxInUse() && KQTXDM != nullptr)
         TaxGroup->addItems(fieldValues(KQTXDM->TAXGROUPS, QStringLiteral("GGROUP")));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -134,7 +134,7 @@ void TAddIVItem::ItemClassClick()
 void TAddIVItem::OKClick()
 {
     const QString taxGroup = TaxGroup->currentText().trimmed();
-    if (TaxInUse && !taxGroup.isEmpty() && TaxGroup->findText(taxGroup, Qt::MatchFixedString) < 0) {
+    if (TaxInUse() && !taxGroup.isEmpty() && TaxGroup->findText(taxGroup, Qt::MatchFixedString) < 0) {
         dialogs().error(
             QStringLiteral("Tax Group not valid ,\n Please make a selection from the dropdown list"));
         TaxGroup->setCurrentText(QString());
@@ -145,7 +145,7 @@ void TAddIVItem::OKClick()
     items.FieldByName(QStringLiteral("itemdescription")).SetAsString(Description->text());
     items.FieldByName(QStringLiteral("class")).SetAsString(ItemClass->currentText().trimmed().toUpper());
     items.FieldByName(QStringLiteral("costingmethod")).SetAsInteger(CostingMethod->currentIndex() + 1);
-    if (TaxInUse)
+    if (TaxInUse())
         items.FieldByName(QStringLiteral("taxgroup")).SetAsString(taxGroup);
     items.FieldByName(QStringLiteral("mostrecentcost"))
         .SetAsFloat(QLocale::c().toDouble(MostRecentCost->text()));

@@ -437,7 +437,7 @@ QString DefaultTaxGroup(const QString& job, const QString& extra, const QString&
     const QString& category, const QString& item, const QString& defaultTaxGroup, const QString& vendor,
     const QString& location)
 {
-    if (!TaxInUse)
+    if (!TaxInUse())
         return {};
     QString group;
     if (!isBlank(item)) {
@@ -484,7 +484,7 @@ QString DefaultTaxGroup(const QString& job, const QString& extra, const QString&
     if (isBlank(group))
         group = CtlDefaultTaxGroup;
     if (isBlank(group))
-        group = APDefaultTaxGroup;
+        group = APDefaultTaxGroup();
     return group;
 }
 

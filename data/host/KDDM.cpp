@@ -53,8 +53,10 @@ void TKQ::EndStart(const QString& message)
 
 TKQ::~TKQ()
 {
-    if (KQ == this)
+    if (KQ == this) {
         KQ = nullptr;
+        ReadPayablesTaxControlOnFirstUse({});
+    }
     if (KQJCDM == jobCost_.get())
         KQJCDM = nullptr;
     if (KQEQDM == equipment_.get())
@@ -148,6 +150,9 @@ void TKQ::CreateWorkOrderModule()
 
 void TKQ::CreateLedgerModules()
 {
+    // This bridge learns the tax control afresh: a read an earlier one still
+    // owed is not made.
+    ReadPayablesTaxControlOnFirstUse({});
     auto base = [this](const char* code) {
         return LedgerBaseFolder(*host_, QString::fromLatin1(code), setup_.companyFolder);
     };
@@ -230,18 +235,28 @@ void TKQ::ReadControlValues()
             JCPrefixAccounts = flag("CGLPRFX");
             jc.JOBCONTROL.Close();
         }
-        if (TaxInUse) {
+    } catch (const Exception& e) {
+        EndStart(accountingTablesRefusal(e));
+    }
+    // The start does not use the payables' tax control: its ledger is opened
+    // by the first window or posting that asks for it.
+    ReadPayablesTaxControlOnFirstUse([this] {
+        try {
             TtbTable& control = payables_->APMH2;
             control.Open();
-            APTaxUse = control.FieldByName(QStringLiteral("TAXUSE")).AsInteger();
-            TaxInUse = APTaxUse != 1;
-            APDefaultTaxGroup = control.FieldByName(QStringLiteral("DFLTTAX")).AsString();
+            return PayablesTaxControl { control.FieldByName(QStringLiteral("TAXUSE")).AsInteger(),
+                control.FieldByName(QStringLiteral("DFLTTAX")).AsString() };
+        } catch (const Exception& e) {
+            throw Exception(accountingTablesRefusal(e));
         }
-    } catch (const Exception& e) {
-        EndStart(QStringLiteral("Could not open the accounting Tables. Please check your network settings and\n"
-                                "accounting file security settings.\n")
-            + e.message() + companyFolderRefusal(true));
-    }
+    });
+}
+
+QString TKQ::accountingTablesRefusal(const Exception& e) const
+{
+    return QStringLiteral("Could not open the accounting Tables. Please check your network settings and\n"
+                          "accounting file security settings.\n")
+        + e.message() + companyFolderRefusal(true);
 }
 
 void TKQ::BuildCodeMasks()

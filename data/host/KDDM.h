@@ -5,8 +5,9 @@
 // identity and read the company, code formats, print and export folders and
 // rights; write the ledger aliases; create the ledger database components;
 // create the equipment-maintenance work-order module and connect it; create
-// the ledger modules; read the host control values; build the code masks and
-// terms. What it learns goes into the globals of KQGlobals.h.
+// the ledger modules; read the host control values (the payables' tax control
+// is owed to its first use); build the code masks and terms. What it learns
+// goes into the globals of KQGlobals.h.
 
 #include <QString>
 
@@ -16,6 +17,7 @@
 
 #include "platform/db/Database.h"
 
+class Exception;
 class HostLibrary;
 class VendorSession;
 class TEMDATA;
@@ -66,6 +68,9 @@ private:
     // a message that the host or its tables failed, when the system refuses
     // the folder; empty otherwise.
     QString companyFolderRefusal(bool forWriting) const;
+    // What a failure to open the accounting tables says, at start or at the
+    // payables' tax control's first use.
+    QString accountingTablesRefusal(const Exception& e) const;
     // Shows message and asks the application to end: the host cannot be used.
     void EndStart(const QString& message);
     void StartHostLibrary();

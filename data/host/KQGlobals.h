@@ -5,6 +5,8 @@
 // TKQ recomputes them at each creation; APLedgerMissing and GLLedgerMissing
 // stay set once set.
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +29,6 @@ extern bool MayAddCostCodes;
 extern bool JCPresent;
 extern bool EQPresent;
 extern bool GLPresent;
-extern bool TaxInUse;
 extern bool BillingPresent;
 extern bool SMPresent;
 extern bool EMPresent;
@@ -42,8 +43,26 @@ extern bool BillingWriteActive;
 // The name the billing update itself uses for the same flag.
 inline bool& BillingOwnerNameInUse = BillingWriteActive;
 
-extern int APTaxUse;
-extern QString APDefaultTaxGroup;
+// The payables' tax control: whether tax is in use (the tax ledger is there
+// and the payables do not turn it off), the payables' tax use and their
+// default tax group. A start neither shows nor uses them, so the host bridge
+// leaves the payables ledger unopened and the first caller reads the control
+// once for the session. A failed read throws and stays owed: the next caller
+// tries again rather than working on a control nobody read.
+bool TaxInUse();
+int APTaxUse();
+const QString& APDefaultTaxGroup();
+// Set outright (the tax groups as they open, tests, benchmarks): an owed read
+// is made first, so a later read never undoes what was set.
+void SetTaxInUse(bool inUse);
+void SetAPTaxUse(int taxUse);
+struct PayablesTaxControl {
+    int taxUse = 0;
+    QString defaultGroup;
+};
+// What reads the control when tax is in use, owed from now until the first
+// caller; an empty function owes nothing (a bridge that is going away).
+void ReadPayablesTaxControlOnFirstUse(std::function<PayablesTaxControl()> read);
 // PTLUNIT, PTMUNIT, PTEUNIT, PTSUNIT, PTBUNIT, PTOUNIT of the JC control.
 extern bool JCUnitFlags[6];
 extern bool JCUseRef1;

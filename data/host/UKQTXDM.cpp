@@ -19,12 +19,12 @@ TKQTXDM::TKQTXDM(TtbDatabase& txm, VendorSession& session, const QString& txBase
         table->BeforeOpen
             = [this](TDataSet&) { dataFile_ = session_.openDataFile(HostTXFolder + QStringLiteral("master.TXM")); };
     }
-    TAXGROUPS.AfterOpen = [](TDataSet& set) { TaxInUse = !set.IsEmpty(); };
+    TAXGROUPS.AfterOpen = [](TDataSet& set) { SetTaxInUse(!set.IsEmpty()); };
     try {
         TAXGROUPS.SetTableName(tables::hostTableName(txBaseFolder, QStringLiteral("MASTER_TXM_R2")));
         TaxType.SetTableName(tables::hostTableName(txBaseFolder, QStringLiteral("MASTER_TXM_R1")));
         HostTXFolder = txBaseFolder;
-        TaxInUse = LedgerDirectoryExists(txBaseFolder, QStringLiteral("master_TXM"));
+        SetTaxInUse(LedgerDirectoryExists(txBaseFolder, QStringLiteral("master_TXM")));
     } catch (const Exception& e) {
         showError(QStringLiteral("Could not set the TableName property for at least one of the TX tables ")
             + e.message());

@@ -82,7 +82,7 @@ void TPostAPIF::PostClick()
         throw Exception(QStringLiteral("The accounts payable ledger is not available."));
     ImportFiles::TestDestination(Destination(), Kind().fileName);
 
-    InvoiceSendHost host { *KQAPDM, JCPresent ? KQJCDM : nullptr, TaxInUse ? KQTXDM : nullptr };
+    InvoiceSendHost host { *KQAPDM, JCPresent ? KQJCDM : nullptr, TaxInUse() ? KQTXDM : nullptr };
     InvoiceSendResult sent;
     try {
         const HourglassCursor hourglass;

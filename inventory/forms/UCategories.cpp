@@ -22,7 +22,7 @@ TCategories::TCategories(TtbDatabase& database, QWidget* parent)
     Open();
     QStringList columns { QStringLiteral("class\t7\tClass"), QStringLiteral("description\t19\tDescription"),
         QStringLiteral("stockaccount\t8\tStock Acct"), QStringLiteral("revaccount\t9\tRev Acct") };
-    if (TaxInUse)
+    if (TaxInUse())
         columns << QStringLiteral("taxgroup\t8\tTax Group");
     columns << QStringLiteral("costaccount\t8\tCOGS Acct");
     if (SMPresent) {
@@ -47,7 +47,7 @@ TCategories::TCategories(TtbDatabase& database, QWidget* parent)
         for (const char* field : { "stockaccount", "revaccount", "costaccount" })
             Editor->Grid->SetColumnEditor(QLatin1String(field), accounts);
     }
-    if (TaxInUse && KQTXDM != nullptr) {
+    if (TaxInUse() && KQTXDM != nullptr) {
         auto groups = std::make_shared<ListColumnEditor>(
             [] { return TableChoices(KQTXDM->TAXGROUPS, "GGROUP", nullptr); }, true);
         Editor->Grid->SetColumnEditor(

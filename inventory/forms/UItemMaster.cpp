@@ -334,7 +334,7 @@ QWidget* TItemMaster::CreateGeneralPage()
     TaxGroupBox->setObjectName(QStringLiteral("taxgroup"));
     TaxGroupBox->SetDataSource(&DSMaster);
     TaxGroupBox->SetDataField(QStringLiteral("taxgroup"));
-    if (TaxInUse && KQTXDM != nullptr) {
+    if (TaxInUse() && KQTXDM != nullptr) {
         if (!KQTXDM->TAXGROUPS.Active())
             KQTXDM->TAXGROUPS.Open();
         DSTaxGroups.SetDataSet(&KQTXDM->TAXGROUPS);

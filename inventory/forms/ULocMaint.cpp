@@ -98,7 +98,7 @@ TLocMaint::TLocMaint(TtbDatabase& database, QWidget* parent)
         if (level.level >= 2)
             Table.FieldByName(QStringLiteral("prefix")).SetEditMask(CodeMasks.GLPrefixEditMask);
     }
-    if (TaxInUse && KQTXDM != nullptr)
+    if (TaxInUse() && KQTXDM != nullptr)
         grid.SetColumnEditor(QStringLiteral("taxgroup"),
             std::make_shared<ListColumnEditor>(
                 [] { return TableChoices(KQTXDM->TAXGROUPS, "GGROUP", nullptr); }, true));

@@ -137,7 +137,7 @@ QWidget* TAPInvZoom::CreateReceiptInfo()
     RetainageCode->setProperty("helpContext", 1472);
     confirmed->addRow(QStringLiteral("Retainage Code"), RetainageCode);
     TaxTotal = box(QStringLiteral("Tax Total $"), "confirmedtaxamount", 1347);
-    confirmed->setRowVisible(TaxTotal, TaxInUse);
+    confirmed->setRowVisible(TaxTotal, TaxInUse());
     Retention = box(QStringLiteral("Retention $"), "retentionoverride", 1345);
 
     taxSplit_ = new QWidget(ReceiptInfo);
@@ -189,7 +189,7 @@ bool TAPInvZoom::FindInvoiceLine()
 
 bool TAPInvZoom::TaxSplitShown()
 {
-    if (!TaxInUse || APTaxUse != 3)
+    if (!TaxInUse() || APTaxUse() != 3)
         return false;
     return FindInvoiceLine() && number(invoiceLine_, "tax") != 0;
 }

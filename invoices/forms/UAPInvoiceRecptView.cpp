@@ -44,8 +44,8 @@ QStringList TAPInvoiceRecptView::LineColumns()
         { "equipcostcode", hostWidthOr(widths.eqCostCode, 15), EqCostCodeTerm, EQPresent },
         { "notes", 10, QStringLiteral("Notes"), true },
         { "retentioncode", 6, QStringLiteral("Retainage Code"), true },
-        { "taxamount", 10, QStringLiteral("Tax Amount"), TaxInUse },
-        { "taxgroup", 10, QStringLiteral("Tax Group"), TaxInUse },
+        { "taxamount", 10, QStringLiteral("Tax Amount"), TaxInUse() },
+        { "taxgroup", 10, QStringLiteral("Tax Group"), TaxInUse() },
     };
     QStringList lines;
     for (const Column& column : columns)

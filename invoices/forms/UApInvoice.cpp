@@ -448,7 +448,7 @@ void TAPInv::SetUpInvoiceGrid()
         TRegistry().DeleteKey(ReceiptGrid->LayoutKey());
         ShowColumnsFromIni(1);
     });
-    if (TaxInUse && APTaxUse == 3) {
+    if (TaxInUse() && APTaxUse() == 3) {
         item(receiptLines, QStringLiteral("Distribute Taxes"), [this] { EditTaxClick(); });
         item(lines, QStringLiteral("Distribute &Taxes"), [this] { DistributeinvTaxClick(); });
     }
@@ -687,7 +687,7 @@ void TAPInv::ShowInvoice()
     AddonAmount->setText(MoneyText(value("proratetotal")));
     TaxAmount->setText(MoneyText(value("tax")));
     InvoiceAmount->setText(MoneyText(value("recvalue")));
-    TaxAmount->setVisible(TaxInUse);
+    TaxAmount->setVisible(TaxInUse());
     const bool receiptMode = data_->ReceiptMode;
     ReceiptGrid->setVisible(receiptMode);
     InvoiceGrid->setVisible(!receiptMode);

@@ -255,7 +255,7 @@ void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines)
         return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
     // The host keeps its tax groups in upper case when its code format says so.
-    if (TaxInUse && HostCodeFormat.taxGroupUpper)
+    if (TaxInUse() && HostCodeFormat.taxGroupUpper)
         grid.SetColumnEditor(QStringLiteral("taxgroup"), std::make_shared<UpperCaseListEditor>(taxGroups));
     list("unitofmeasure", [&lines] { return ItemUnitChoices(text(lines, "itemcode")); });
     list("retentioncode", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });

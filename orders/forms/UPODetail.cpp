@@ -321,7 +321,7 @@ QWidget* TPOCard::CreateDefaultsPage()
     QWidget* taxGroup = CardLookup(page, left, QStringLiteral("Tax Group"), "taxgroup",
         KQTXDM != nullptr ? &KQTXDM->TAXGROUPS : nullptr, "GGROUP", "GDESC");
     // The host keeps its tax groups in upper case when its code format says so.
-    if (TaxInUse && HostCodeFormat.taxGroupUpper) {
+    if (TaxInUse() && HostCodeFormat.taxGroupUpper) {
         if (auto* box = qobject_cast<TDBLookupCombo*>(taxGroup))
             box->UpperCase = true;
         else if (auto* edit = qobject_cast<TDBEdit*>(taxGroup))

@@ -340,7 +340,7 @@ QWidget* TPOEntry::CreateDefaultsPage()
     TaxGroup = AddEdit(page, left, QStringLiteral("Tax Group"), QStringLiteral("taxgroup"));
     if (HostCodeFormat.taxGroupUpper)
         TaxGroup->SetCharCase(TEditCharCase::ecUpperCase);
-    TaxGroup->setEnabled(TaxInUse);
+    TaxGroup->setEnabled(TaxInUse());
     connect(TaxGroup, &QLineEdit::editingFinished, this,
         [this] { guarded([this] { data_->TaxGroupExit(TaxGroup->text().trimmed()); }); });
     FOB = AddListBox(page, left, QStringLiteral("FOB Point"), QStringLiteral("fob"), *fobList_, *dsFobList_, 20,
@@ -528,7 +528,7 @@ void TPOEntry::CreateTotalsBar()
     row->addWidget(OrderTotal);
     row->addWidget(new QLabel(QStringLiteral("Tax Total"), TotalsBar));
     row->addWidget(TaxTotal);
-    TaxTotal->setVisible(TaxInUse);
+    TaxTotal->setVisible(TaxInUse());
 }
 
 void TPOEntry::BindKeys()

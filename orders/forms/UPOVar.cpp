@@ -303,7 +303,7 @@ QWidget* TPOVar::CreateDefaultsPage()
     columns->addLayout(middle, 1);
     columns->addLayout(right, 1);
     TDataSource& order = data_->dspoheader;
-    TDBEdit* taxGroup = povarEdit(page, order, "taxgroup", !TaxInUse);
+    TDBEdit* taxGroup = povarEdit(page, order, "taxgroup", !TaxInUse());
     left->addRow(QStringLiteral("Tax Group"), taxGroup);
     left->addRow(QStringLiteral("Terms"), povarEdit(page, order, "poterms"));
     for (int i = 1; i <= 4; ++i) {
@@ -450,8 +450,8 @@ void TPOVar::CreateTotalsBar()
     bar->addWidget(taxCaption);
     TaxTotal = new QLabel(TotalsBar);
     bar->addWidget(TaxTotal);
-    taxCaption->setVisible(TaxInUse);
-    TaxTotal->setVisible(TaxInUse);
+    taxCaption->setVisible(TaxInUse());
+    TaxTotal->setVisible(TaxInUse());
 }
 
 void TPOVar::SetTotalsBar(bool visible)

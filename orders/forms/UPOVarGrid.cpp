@@ -152,7 +152,7 @@ void TPOVar::PrepareLineFields()
         if (field.DisplayLabel().startsWith(QLatin1Char('*')))
             field.SetDisplayLabel(field.DisplayLabel().mid(1));
     }
-    if (!TaxInUse)
+    if (!TaxInUse())
         for (const char* name : { "taxgroup", "taxrate", "taxamount", "COTaxValue", "RevTaxVal" })
             WithdrawLineField(lines, QLatin1String(name));
     // The change order that added a line is always shown, outside the column choice.

@@ -14,6 +14,19 @@
 #include "platform/db/Table.h"
 #include "platform/os/DescriptorPaths.h"
 
+db::FolderStores::~FolderStores()
+{
+    if (!shared || documents != &shared->Documents())
+        return;
+    // Nothing may leave a destructor; a scope left open ends with the
+    // connection's next user at the latest.
+    try {
+        shared->Release();
+    } catch (const std::exception& e) {
+        qCritical("Ending the documents store's transaction failed: %s", e.what());
+    }
+}
+
 TtbDatabase::TtbDatabase() = default;
 
 TtbDatabase::~TtbDatabase()
@@ -90,11 +103,10 @@ void TtbDatabase::Close()
 void TtbDatabase::SetBusyTimeout(int milliseconds)
 {
     busyTimeoutMs_ = std::max(0, milliseconds);
-    for (auto& [path, folder] : folders_) {
-        folder->documents->setBusyTimeout(busyTimeoutMs_);
-        if (folder->workstation)
-            folder->workstation->setBusyTimeout(busyTimeoutMs_);
-    }
+    for (auto& [path, folder] : folders_)
+        for (db::Store* store : { folder->workstation.get(), folder->documents })
+            if (store)
+                store->setBusyTimeout(busyTimeoutMs_);
 }
 
 void TtbDatabase::WhileStoreBusy(const std::function<void()>& opening)
@@ -129,12 +141,9 @@ db::FolderStores& TtbDatabase::folder(const QString& path)
             throw EDatabaseError(QStringLiteral("The folder '%1' holds no data files").arg(opened->Path()),
                 BtrieveStatus::FileNotFound);
         auto stores = std::make_unique<db::FolderStores>();
-        stores->documents
-            = std::make_unique<db::Store>(opened->NameOf(QLatin1String(DatabaseFolder::kDocumentsStore)),
-                db::StoreKind::Documents, false, busyTimeoutMs_, &transaction_);
-        stores->dictionary = std::make_unique<db::Dictionary>(stores->documents->sql());
-        stores->locks = db::LockFile::forFolder(*opened);
-        stores->folder = std::move(opened);
+        stores->shared = db::SharedDocuments::Of(std::move(opened), busyTimeoutMs_);
+        stores->dictionary = &stores->shared->FolderDictionary();
+        stores->locks = db::LockFile::forFolder(stores->shared->Folder());
         found = folders_.emplace(identity, std::move(stores)).first;
     }
     byPath_[asked] = found->second.get();
@@ -145,11 +154,20 @@ std::shared_ptr<db::LockFile> TtbDatabase::Locks() { return folder(Directory()).
 
 db::Store& TtbDatabase::storeOf(db::FolderStores& folder, const db::StoredFile& file)
 {
-    if (file.store == db::StoreKind::Documents)
+    if (file.store == db::StoreKind::Documents) {
+        if (!folder.documents)
+            folder.documents = folder.shared->Claim(&transaction_, busyTimeoutMs_);
+        if (!folder.documents) {
+            folder.ownDocuments = std::make_unique<db::Store>(
+                folder.shared->Folder().NameOf(QLatin1String(DatabaseFolder::kDocumentsStore)),
+                db::StoreKind::Documents, false, busyTimeoutMs_, &transaction_);
+            folder.documents = folder.ownDocuments.get();
+        }
         return *folder.documents;
+    }
     if (!folder.workstation)
         folder.workstation = std::make_unique<db::Store>(
-            folder.folder->NameOf(QLatin1String(DatabaseFolder::kWorkstationStore)),
+            folder.shared->Folder().NameOf(QLatin1String(DatabaseFolder::kWorkstationStore)),
             db::StoreKind::Workstation, false, busyTimeoutMs_, &transaction_);
     return *folder.workstation;
 }
@@ -171,7 +189,7 @@ std::exception_ptr endOnEveryStore(Folders& folders, void (db::Store::*end)())
 {
     std::exception_ptr failure;
     for (auto& [path, folder] : folders)
-        for (db::Store* store : { folder->workstation.get(), folder->documents.get() }) {
+        for (db::Store* store : { folder->workstation.get(), folder->documents }) {
             if (!store)
                 continue;
             try {
@@ -255,7 +273,7 @@ namespace {
 void TtbDatabase::refuseAfterDiskFull() const
 {
     for (const auto& [path, folder] : folders_)
-        for (const db::Store* store : { folder->workstation.get(), folder->documents.get() })
+        for (const db::Store* store : { folder->workstation.get(), folder->documents })
             if (store && store->diskFullInTransaction())
                 db::throwDiskFull(QFileInfo(store->path()).fileName());
 }
@@ -278,7 +296,8 @@ void TtbDatabase::Commit()
     for (auto& [path, folder] : folders_) {
         if (folder->workstation)
             folder->workstation->commit();
-        folder->documents->commit();
+        if (folder->documents)
+            folder->documents->commit();
     }
     transaction_.active = false;
     marked_ = false;
@@ -295,7 +314,7 @@ void TtbDatabase::Mark()
         throw EDatabaseError(
             QStringLiteral("%1: the transaction is marked already").arg(DatabaseName), BtrieveStatus::TransactionError);
     for (auto& [path, folder] : folders_)
-        for (db::Store* store : { folder->workstation.get(), folder->documents.get() })
+        for (db::Store* store : { folder->workstation.get(), folder->documents })
             if (store)
                 store->mark();
     marked_ = true;
@@ -320,7 +339,7 @@ void TtbDatabase::ReleaseMark()
             QStringLiteral("%1: the transaction holds no mark").arg(DatabaseName), BtrieveStatus::TransactionError);
     marked_ = false;
     for (auto& [path, folder] : folders_)
-        for (db::Store* store : { folder->workstation.get(), folder->documents.get() })
+        for (db::Store* store : { folder->workstation.get(), folder->documents })
             if (store)
                 store->releaseMark();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // TtbDatabase: a database component (KQDATA, GFDATA, a host ledger's
-// database). It names a folder (through an alias or directly), holds its own
-// connections to the stores it uses, and runs transactions over them. Two
-// components on one folder are independent: a transaction of one neither
-// contains nor waits for the other's writes to other stores.
+// database). It names a folder (through an alias or directly), holds the
+// connections to the stores it uses, and runs transactions over them: its
+// own, or the folder's shared documents store (SharedDocuments) while no
+// other component transacts on that. Two components on one folder are
+// independent: a transaction of one neither contains nor waits for the
+// other's writes to other stores.
 //
 // A transaction joins each store when the component first uses it inside the
 // transaction (taking that store's write lock at once) and ends on all of
@@ -22,20 +24,32 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/LockFile.h"
+#include "platform/db/SharedDocuments.h"
 #include "platform/db/Store.h"
-#include "platform/db/StoreFolder.h"
 
 class TtbTable;
 
 namespace db {
 
 // The stores of one folder as one database component uses them, in the
-// folder as it opened it (closed after them).
+// folder as the process opened it for its documents store (closed after them).
 struct FolderStores {
-    std::unique_ptr<StoreFolder> folder;
-    std::unique_ptr<Store> documents;
+    FolderStores() = default;
+    // Gives the shared documents store back when the component had it.
+    ~FolderStores();
+    FolderStores(const FolderStores&) = delete;
+    FolderStores& operator=(const FolderStores&) = delete;
+
+    // The documents store and dictionary every component of the process
+    // reads the folder's dictionary through.
+    std::shared_ptr<SharedDocuments> shared;
+    Dictionary* dictionary = nullptr;
+    // The documents store as this component transacts on it (the shared
+    // one, or its own while another component has that); null until the
+    // component first uses a file of the documents store.
+    Store* documents = nullptr;
+    std::unique_ptr<Store> ownDocuments;
     std::unique_ptr<Store> workstation;
-    std::unique_ptr<Dictionary> dictionary;
     std::shared_ptr<LockFile> locks;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/SharedDocuments.h"
 #include "platform/db/Store.h"
 #include "platform/db/StoreFolder.h"
 
@@ -78,28 +79,24 @@ void Create(const QString& folder)
     db::Store(storeName(*opened, kDocumentsStore), db::StoreKind::Documents, true, kBusyTimeoutMs, nullptr);
 }
 
+std::shared_ptr<db::SharedDocuments> Hold(const QString& folder)
+{
+    std::unique_ptr<db::StoreFolder> opened = folderWithStores(folder);
+    return opened ? db::SharedDocuments::Of(std::move(opened), kBusyTimeoutMs) : nullptr;
+}
+
 bool FileExists(const QString& folder, const QString& fileName)
 {
-    const auto opened = folderWithStores(folder);
-    if (!opened)
-        return false;
-    db::Store store(
-        storeName(*opened, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
-    db::Dictionary dictionary(store.sql());
-    return dictionary.find(fileName) != nullptr;
+    const auto held = Hold(folder);
+    return held && held->FolderDictionary().find(fileName) != nullptr;
 }
 
 QStringList FileNames(const QString& folder)
 {
     QStringList names;
-    const auto opened = folderWithStores(folder);
-    if (!opened)
-        return names;
-    db::Store store(
-        storeName(*opened, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
-    db::Dictionary dictionary(store.sql());
-    for (const auto& file : dictionary.files())
-        names << file->name;
+    if (const auto held = Hold(folder))
+        for (const auto& file : held->FolderDictionary().files())
+            names << file->name;
     return names;
 }
 
@@ -283,8 +280,14 @@ QStringList UpdateLayout(
     TtbDatabase& database, const std::vector<const TableDef*>& newFiles, const std::vector<const TableDef*>& layouts)
 {
     db::FolderStores* stores = nullptr;
-    database.WhileStoreBusy([&] { stores = &database.folder(database.Directory()); });
-    LayoutEdit edit { *stores->documents, *stores->dictionary, [&database, stores]() -> db::Store& {
+    db::Store* documents = nullptr;
+    database.WhileStoreBusy([&] {
+        stores = &database.folder(database.Directory());
+        db::StoredFile documentsFile;
+        documentsFile.store = db::StoreKind::Documents;
+        documents = &database.storeOf(*stores, documentsFile);
+    });
+    LayoutEdit edit { *documents, *stores->dictionary, [&database, stores]() -> db::Store& {
                          db::StoredFile workstationFile;
                          workstationFile.store = db::StoreKind::Workstation;
                          return database.storeOf(*stores, workstationFile);

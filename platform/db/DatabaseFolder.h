@@ -3,6 +3,7 @@
 // ledger folder): its stores on disk and the questions asked of it without a
 // database component (does file X exist, create a file, set an owner name).
 
+#include <memory>
 #include <vector>
 
 #include <QString>
@@ -11,6 +12,10 @@
 #include "platform/db/TableDef.h"
 
 class TtbDatabase;
+
+namespace db {
+class SharedDocuments;
+}
 
 namespace DatabaseFolder {
 
@@ -35,6 +40,13 @@ bool Exists(const QString& folder);
 // dictionary; does nothing when the store exists. Throws EDatabaseError
 // (status 30) when a file of another kind is in the way.
 void Create(const QString& folder);
+
+// The folder's documents store held open for this process: while a holder
+// lives, FileExists, FileNames and every database component on the folder
+// read its dictionary through this one connection (the store's schema read
+// once for all of them). Null for a folder without stores; throws
+// EDatabaseError when the store is damaged or foreign.
+std::shared_ptr<db::SharedDocuments> Hold(const QString& folder);
 
 // "Does file X exist": FILE.DDF exists when the folder has a dictionary; any
 // other name when the dictionary lists a file of that file name or logical

@@ -134,6 +134,9 @@ public:
     void endRead();
 
     void setBusyTimeout(int milliseconds) { sql_->setBusyTimeout(milliseconds); }
+    // Gives the store to the transactions of another database component
+    // (null: to none). Call outside the store's transactions and read scopes.
+    void bind(TransactionState* transaction) { transaction_ = transaction; }
 
     // How many store files this process has opened so far (connections to
     // files, not stores in memory): each reads the file's whole schema, the

@@ -194,7 +194,7 @@ TPORec::TPORec(QWidget* parent)
     ReturnTypeBox->addItems(data_->ReturnTypeChoices());
     ShowOrderLineColumns();
     ShowReturnLineColumns();
-    TaxTotal->setVisible(TaxInUse && !data_->HideReceiptValues);
+    TaxTotal->setVisible(TaxInUse() && !data_->HideReceiptValues);
     ReceiptTotal->setVisible(!data_->HideReceiptValues);
     AddonsTotal->setVisible(!data_->HideReceiptValues);
     AddVendorAddons->setVisible(!data_->HideReceiptValues);
@@ -277,7 +277,7 @@ QWidget* TPORec::CreateLinePanels()
         [=](const GridRow& row) { return row.Value(QStringLiteral("Notes")).toInt() == 2 ? note : QIcon(); });
     ExpressGrid = new TDBGrid(OrderPanel);
     ExpressGrid->SetDataSource(&data_->dsPODetail);
-    ExpressGrid->SetSelected(ExpressColumns(0, data_->HideReceiptValues, TaxInUse));
+    ExpressGrid->SetSelected(ExpressColumns(0, data_->HideReceiptValues, TaxInUse()));
     ExpressGrid->SetColumnEditor(QStringLiteral("uomthistran"),
         std::make_shared<ListColumnEditor>(
             [this] {
@@ -425,7 +425,7 @@ void TPORec::ShowReturnLineColumns()
         QStringLiteral("creduom\t6\tCred UOM") };
     if (!data_->HideReceiptValues) {
         express << QStringLiteral("credrate\t9\tCred Rate") << QStringLiteral("credamount\t10\tCred Amount");
-        if (TaxInUse)
+        if (TaxInUse())
             express << QStringLiteral("credtax\t9\tCred Tax");
     }
     if (!RAExpressGrid->LoadLayout())
@@ -825,7 +825,7 @@ void TPORec::ReceiptLineNoteClick()
 
 bool TPORec::DistributeTaxesOffered()
 {
-    return TaxInUse && APTaxUse == 3 && data_->LocateReceiptLine()
+    return TaxInUse() && APTaxUse() == 3 && data_->LocateReceiptLine()
         && data_->RecTrans.FieldByName(QStringLiteral("taxamount")).AsFloat() != 0;
 }
 
@@ -1104,7 +1104,7 @@ void TPORec::ShowDocument()
     EditDetailAction->setEnabled(ShowDetailAction->isEnabled());
     RecAllAction->setEnabled(
         type == 0 || type == orders::OrderType::PurchaseOrder || type == orders::OrderType::Subcontract);
-    ExpressGrid->SetSelected(ExpressColumns(type, data_->HideReceiptValues, TaxInUse));
+    ExpressGrid->SetSelected(ExpressColumns(type, data_->HideReceiptValues, TaxInUse()));
     if (!data_->RecDetail.IsEmpty() && data_->RecDetail.State() == TDataSetState::dsBrowse)
         OrderBox->setText(data_->RecDetail.FieldByName(QStringLiteral("ponumber")).AsString().trimmed());
     const std::optional<BlanketFigures> blanket = data_->CurrentBlanket();

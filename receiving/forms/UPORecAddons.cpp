@@ -208,7 +208,7 @@ void TPORecAddons::SetUpLookups()
         return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
     // The host keeps its tax groups in upper case when its code format says so.
-    if (TaxInUse && HostCodeFormat.taxGroupUpper)
+    if (TaxInUse() && HostCodeFormat.taxGroupUpper)
         Grid->SetColumnEditor(QStringLiteral("taxgroup"), std::make_shared<UpperCaseListEditor>(taxGroups));
     list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
     TypeRightJustified(*list("equipment",

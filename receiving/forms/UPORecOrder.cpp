@@ -121,7 +121,7 @@ QStringList TPORecOrder::DefaultColumns() const
     if (options_.equipment && EQPresent)
         columns << column("equipment", 10, QStringLiteral("Equipment"))
                 << column("equipcostcode", 10, QStringLiteral("Eq Cost Code"));
-    if (TaxInUse)
+    if (TaxInUse())
         columns << column("taxgroup", 6, QStringLiteral("Tax Group"))
                 << column("taxamount", 10, QStringLiteral("Tax"));
     columns << column("valuereceived", 12, QStringLiteral("Value Received"));

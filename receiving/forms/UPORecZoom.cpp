@@ -143,7 +143,7 @@ QWidget* TPORecZoom::CreateReceiptInfo(QWidget* parent)
 
 bool TPORecZoom::TaxShown() const
 {
-    if (!TaxInUse || APTaxUse != 3 || !data_.LocateReceiptLine())
+    if (!TaxInUse() || APTaxUse() != 3 || !data_.LocateReceiptLine())
         return false;
     const TtbTable& receiptLine = data_.RecTrans;
     return !receiptLine.FieldByName(QStringLiteral("taxgroup")).AsString().trimmed().isEmpty()

@@ -220,7 +220,7 @@ QWidget* TRAEntry::CreateDefaultsPage()
 {
     TDataSource& header = data_->dsRAHeader;
     auto [page, left, right] = twoColumnPage(this);
-    if (TaxInUse && KQTXDM != nullptr) {
+    if (TaxInUse() && KQTXDM != nullptr) {
         openCopyOf(taxGroups_, KQTXDM->TAXGROUPS);
         auto* taxGroup = new TDBLookupCombo(page);
         taxGroup->SetDataSource(&header);

@@ -210,9 +210,9 @@ void TRAInquiry::PrepareColumns()
         HideMissing(*t,
             { { "extra", ExtrasInUse && jc }, { "job", jc }, { "costcode", jc },
                 { "category", jc && StdCategoriesExist }, { "equipment", eq }, { "equipcostcode", eq },
-                { "taxgroup", TaxInUse }, { "tax", TaxInUse }, { "taxamount", TaxInUse },
-                { "credtax", TaxInUse } });
-    HideMissing(RAHeader, { { "taxgroup", TaxInUse }, { "taxamt", TaxInUse }, { "rectaxamt", TaxInUse } });
+                { "taxgroup", TaxInUse() }, { "tax", TaxInUse() }, { "taxamount", TaxInUse() },
+                { "credtax", TaxInUse() } });
+    HideMissing(RAHeader, { { "taxgroup", TaxInUse() }, { "taxamt", TaxInUse() }, { "rectaxamt", TaxInUse() } });
     const std::pair<const char*, const char*> headerCaptions[] = { { "ranumber", "RA Number^" },
         { "vendor", "Vendor" }, { "vendorname", "Name" }, { "vadd1", "Vendor Address 1" },
         { "vadd2", "Vendor Address 2" }, { "vadd3", "Vendor Address 3" }, { "vaddstate", "Vendor State" },

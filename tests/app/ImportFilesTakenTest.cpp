@@ -301,8 +301,8 @@ protected:
     {
         savedFormat = FormatSettings::ShortDateFormat();
         FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
-        savedTax = TaxInUse;
-        TaxInUse = false;
+        savedTax = TaxInUse();
+        SetTaxInUse(false);
         // A committed order the receipt import receives on.
         receipttests::appendRow("poheader",
             { { "ponumber", "P-200" }, { "supplier", "ACME" }, { "potype", "1" }, { "postatus", 2 },
@@ -319,7 +319,7 @@ protected:
         OpenedImportFile::ReadCall = {};
         OpenedImportFile::QuietPeriod = {};
         FormatSettings::SetShortDateFormat(savedFormat);
-        TaxInUse = savedTax;
+        SetTaxInUse(savedTax);
     }
     // The documents of the importer's kind written since the case began.
     int written(const Importer& importer) const

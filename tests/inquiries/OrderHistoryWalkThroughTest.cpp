@@ -52,7 +52,7 @@ class OrderHistoryWalkThrough : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TaxInUse = false;
+        SetTaxInUse(false);
         file.dateFormat = sendfixture::dateFormatOfStyle(
             HostInstallation::fromRegistry()->dateStyle(company.sample.companyFolder));
         file.now = QDateTime::currentDateTime();

@@ -284,7 +284,7 @@ TEST_F(XmlOrderFileTest, AFailedOrderStaysInTheFileAndTheDateFormatStays)
 // codes, the header the setup's default.
 TEST_F(XmlOrderFileTest, TaxGroupsTheHostLacksTakeTheDefaults)
 {
-    if (!TaxInUse)
+    if (!TaxInUse())
         GTEST_SKIP() << "the sample company keeps no tax groups";
     const QString path = write("<QzExport><order><Hsupplier>ACME</Hsupplier><Htaxgroup>NOPE</Htaxgroup>"
                                "<orderdetail><Dtaxgroup>NOPE</Dtaxgroup><Dorigqtyordered>1</Dorigqtyordered>"

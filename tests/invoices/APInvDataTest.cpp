@@ -396,7 +396,7 @@ TEST_F(APInvDataTest, AJobLineAndAStockLineAreCheckedPricedAndTotalled)
     line.Post();
 
     // Acme's taxes are charged by the vendor: the line's tax is all actual.
-    if (TaxInUse) {
+    if (TaxInUse()) {
         EXPECT_EQ(centsOf(fieldOf(line, "taxAC").AsFloat()), centsOf(fieldOf(line, "tax").AsFloat()));
         EXPECT_EQ(centsOf(fieldOf(line, "taxLB").AsFloat()), 0);
     }
@@ -406,7 +406,7 @@ TEST_F(APInvDataTest, AJobLineAndAStockLineAreCheckedPricedAndTotalled)
     double tax = 0;
     for (line.First(); !line.Eof(); line.Next())
         tax += fieldOf(line, "tax").AsFloat() + fieldOf(line, "proratetaxamt").AsFloat();
-    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "tax").AsFloat()), TaxInUse ? centsOf(tax) : 0);
+    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "tax").AsFloat()), TaxInUse() ? centsOf(tax) : 0);
 
     // Clearing the job clears its codes and re-defaults the account.
     line.First();
@@ -515,7 +515,7 @@ TEST_F(APInvDataTest, LineServicesRetainageVendorItemCodesSearchAndTaxRows)
     TtbTable taxRows(&QZDM->KQDATA);
     taxRows.SetTableName(QStringLiteral("invtax"));
     taxRows.Open();
-    EXPECT_EQ(taxRows.RecordCount(), TaxInUse ? 1 : 2);
+    EXPECT_EQ(taxRows.RecordCount(), TaxInUse() ? 1 : 2);
 
     // The invoice search finds a numeric vendor stored right-justified.
     append("apinhead", { { "supplier", FormatVendor(QStringLiteral("200")) }, { "invoiceno", "C-77" } });

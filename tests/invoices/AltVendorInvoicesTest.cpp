@@ -26,8 +26,8 @@ class AltVendorInvoicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        taxInUse_ = TaxInUse;
-        TaxInUse = true;
+        taxInUse_ = TaxInUse();
+        SetTaxInUse(true);
         TtbTable header(&QZDM->KQDATA);
         header.SetTableName(QStringLiteral("apinhead"));
         header.Open();
@@ -36,7 +36,7 @@ protected:
         fieldOf(header, "invoiceno").SetAsString(altOwnInvoice);
         header.Post();
     }
-    void TearDown() override { TaxInUse = taxInUse_; }
+    void TearDown() override { SetTaxInUse(taxInUse_); }
 
     void appendLines(const std::vector<double>& values, const QString& taxGroup = QString())
     {

@@ -102,8 +102,8 @@ TEST_F(InvoiceAddonsTest, RowsAreNumberedFromTheCounterAndTotalledAfterStoreAndD
 // takes it in the same recalculation.
 TEST_F(InvoiceAddonsTest, OneRecalculationGivesTheHeaderTheTaxOfItsLines)
 {
-    const bool taxWas = TaxInUse;
-    TaxInUse = true;
+    const bool taxWas = TaxInUse();
+    SetTaxInUse(true);
     TtbTable& lines = data->APINTrans;
     for (int i = 0; i < 2; ++i) {
         lines.Append();
@@ -119,7 +119,7 @@ TEST_F(InvoiceAddonsTest, OneRecalculationGivesTheHeaderTheTaxOfItsLines)
         lineTax += number(lines, "tax");
         addonTax += number(lines, "proratetaxamt");
     }
-    TaxInUse = taxWas;
+    SetTaxInUse(taxWas);
     EXPECT_GT(addonTax, 0);
     EXPECT_NEAR(header("tax"), lineTax + addonTax, 1e-9);
 }

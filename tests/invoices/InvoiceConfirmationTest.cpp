@@ -71,10 +71,10 @@ class InvoiceConfirmationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        taxWas = TaxInUse;
-        useWas = APTaxUse;
-        TaxInUse = true;
-        APTaxUse = 1;
+        taxWas = TaxInUse();
+        useWas = APTaxUse();
+        SetTaxInUse(true);
+        SetAPTaxUse(1);
         InvoiceConfirmation::RateWarningGiven = false;
         acme = FormatVendor(QStringLiteral("ACME"));
         append("recheader",
@@ -111,8 +111,8 @@ protected:
         FaultInjection::Clear();
         data->CloseDown();
         data.reset();
-        TaxInUse = taxWas;
-        APTaxUse = useWas;
+        SetTaxInUse(taxWas);
+        SetAPTaxUse(useWas);
         EXPECT_EQ(script.failures(), QStringList());
     }
     void append(const char* table, const QVariantMap& values) { receipttests::appendRow(table, values); }
@@ -505,7 +505,7 @@ TEST_F(InvoiceConfirmationTest, RemovingAReceiptUnconfirmsOnlyTheReceiptNamedInT
 
 TEST_F(InvoiceConfirmationTest, SplitTaxRowsCarryTheAddonTaxToTheCent)
 {
-    APTaxUse = 3;
+    SetAPTaxUse(3);
     setPrompt("INVDISTax", 2);
     // In full: the receipt's rows are copied with their add-on tax.
     select(902);
@@ -561,7 +561,7 @@ TEST_F(InvoiceConfirmationTest, SplitTaxRowsCarryTheAddonTaxToTheCent)
 
 TEST_F(InvoiceConfirmationTest, TheTaxDialogOpensOnAToggleButNotInConfirmAllWithPromptOne)
 {
-    APTaxUse = 3;
+    SetAPTaxUse(3);
     setPrompt("INVDISTax", 1);
     ASSERT_TRUE(confirmation().ConfirmAll());
     EXPECT_EQ(taxDialogs, 0);
@@ -582,7 +582,7 @@ TEST_F(InvoiceConfirmationTest, TheTaxDialogOpensOnAToggleButNotInConfirmAllWith
 
 TEST_F(InvoiceConfirmationTest, TheDistributionOfAConfirmedLineAndItsFinish)
 {
-    APTaxUse = 3;
+    SetAPTaxUse(3);
     setPrompt("INVDISTax", 2);
     select(902);
     ASSERT_TRUE(confirmation().BeginDetail());
@@ -607,7 +607,7 @@ TEST_F(InvoiceConfirmationTest, TheDistributionOfAConfirmedLineAndItsFinish)
 
 TEST_F(InvoiceConfirmationTest, TheTaxOfATypedLineAndItsRows)
 {
-    APTaxUse = 3;
+    SetAPTaxUse(3);
     data->ToggleMode();
     TtbTable& line = data->APINTrans;
     int screens = 0;

@@ -541,10 +541,10 @@ protected:
     void SetUp() override
     {
         InvoiceWindowFixture::SetUp();
-        taxWas = TaxInUse;
-        useWas = APTaxUse;
-        TaxInUse = true;
-        APTaxUse = 3;
+        taxWas = TaxInUse();
+        useWas = APTaxUse();
+        SetTaxInUse(true);
+        SetAPTaxUse(3);
         appendRow("rectrans",
             { { "receiptlineno", 901 }, { "recnumber", receipt }, { "polineno", 1 },
                 { "glaccount", "01-10-55000.00" }, { "qtyreceived", 10 }, { "valuereceived", 100.0 },
@@ -558,8 +558,8 @@ protected:
     void TearDown() override
     {
         InvoiceWindowFixture::TearDown();
-        TaxInUse = taxWas;
-        APTaxUse = useWas;
+        SetTaxInUse(taxWas);
+        SetAPTaxUse(useWas);
     }
     bool taxWas = false;
     int useWas = 0;

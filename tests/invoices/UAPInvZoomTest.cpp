@@ -108,8 +108,8 @@ TEST_F(InvoiceDetailTest, PagesFollowWhatTheLineIsFor)
 
 TEST_F(InvoiceDetailTest, TaxFieldsFollowTheHostsTaxSettingsAndTheInvoiceLine)
 {
-    const bool taxInUse = TaxInUse;
-    const int apTaxUse = APTaxUse;
+    const bool taxInUse = TaxInUse();
+    const int apTaxUse = APTaxUse();
     appendRow("apintrans",
         { { "invoicelineno", 7001 }, { "invoiceno", invoiceNumber }, { "supplier", vendor },
             { "receiptno", receipt }, { "receiptlineno", 902 }, { "tax", 7.5 }, { "rexTaxAC", 5.25 },
@@ -130,8 +130,8 @@ TEST_F(InvoiceDetailTest, TaxFieldsFollowTheHostsTaxSettingsAndTheInvoiceLine)
         { true, 3, 901, true, false }, // no invoice line yet
     };
     for (const Case& c : cases) {
-        TaxInUse = c.taxInUse;
-        APTaxUse = c.apTaxUse;
+        SetTaxInUse(c.taxInUse);
+        SetAPTaxUse(c.apTaxUse);
         prepareLine(c.receiptLineNo);
         TAPInvZoom zoom(window->Data(), window);
         EXPECT_EQ(zoom.TaxTotal->isVisibleTo(&zoom), c.taxTotal) << c.receiptLineNo << ' ' << c.apTaxUse;
@@ -148,8 +148,8 @@ TEST_F(InvoiceDetailTest, TaxFieldsFollowTheHostsTaxSettingsAndTheInvoiceLine)
         }
         window->Data().RecTrans.Cancel();
     }
-    TaxInUse = taxInUse;
-    APTaxUse = apTaxUse;
+    SetTaxInUse(taxInUse);
+    SetAPTaxUse(apTaxUse);
 }
 
 TEST_F(InvoiceDetailTest, OkStoresThroughTheApplyStepAndStaysOpenOnARefusal)

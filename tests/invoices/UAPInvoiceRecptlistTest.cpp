@@ -100,7 +100,7 @@ TEST_F(ReceiptsListTest, TheLineColumnsFollowTheHostsModules)
         bool jc, extras, categories, eq, tax;
         QStringList absent;
     };
-    const bool saved[] = { JCPresent, ExtrasInUse, StdCategoriesExist, EQPresent, TaxInUse };
+    const bool saved[] = { JCPresent, ExtrasInUse, StdCategoriesExist, EQPresent, TaxInUse() };
     const Case cases[] = {
         { true, true, true, true, true, {} },
         { false, true, true, true, true, { "job", "extra", "costcode", "category" } },
@@ -112,7 +112,7 @@ TEST_F(ReceiptsListTest, TheLineColumnsFollowTheHostsModules)
         ExtrasInUse = c.extras;
         StdCategoriesExist = c.categories;
         EQPresent = c.eq;
-        TaxInUse = c.tax;
+        SetTaxInUse(c.tax);
         QStringList fields;
         for (const QString& line : TAPInvoiceRecptView::LineColumns())
             fields << line.section(QLatin1Char('\t'), 0, 0);
@@ -126,7 +126,7 @@ TEST_F(ReceiptsListTest, TheLineColumnsFollowTheHostsModules)
     ExtrasInUse = saved[1];
     StdCategoriesExist = saved[2];
     EQPresent = saved[3];
-    TaxInUse = saved[4];
+    SetTaxInUse(saved[4]);
 }
 
 }

@@ -146,14 +146,14 @@ TEST_F(InvoiceWindowsTest, SampleWalkThroughStoresTypesTotalsAndReopensTheInvoic
 // the items every grid's menu ends with.
 TEST_F(InvoiceWindowsTest, BothLineGridsHaveTheirMenus)
 {
-    const int apTaxUse = APTaxUse;
-    const bool taxInUse = TaxInUse;
+    const int apTaxUse = APTaxUse();
+    const bool taxInUse = TaxInUse();
     const auto reset = qScopeGuard([&] {
-        APTaxUse = apTaxUse;
-        TaxInUse = taxInUse;
+        SetAPTaxUse(apTaxUse);
+        SetTaxInUse(taxInUse);
     });
-    APTaxUse = 3;
-    TaxInUse = true;
+    SetAPTaxUse(3);
+    SetTaxInUse(true);
     area.resize(1000, 700);
     area.show();
     auto* window = new TAPInv(&area);

@@ -65,7 +65,7 @@ protected:
 TEST_F(MaintenanceWindowsTest, TheDataModuleShowsSpecialProcessing)
 {
     maintenancetest::WriteLines(DataFolder + QStringLiteral("sp.ver"), 3);
-    TaxInUse = false;
+    SetTaxInUse(false);
     InstallSpecialProcessing();
     QZDM = std::make_unique<TQZDM>();
     EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Special Processing Complete") });

@@ -60,7 +60,7 @@ struct ReceivedLine {
 
 class AutoChangeOrdersTest : public ::testing::Test {
 public:
-    void SetUp() override { TaxInUse = false; }
+    void SetUp() override { SetTaxInUse(false); }
     void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
 
     // An order (status 5 unless extra says otherwise) of one stock line of

@@ -64,7 +64,7 @@ public:
     void SetUp() override
     {
         UseAdvancedApproval = false;
-        TaxInUse = false;
+        SetTaxInUse(false);
         company.setUser(
             { { QStringLiteral("povarapplmt"), 1000.0 }, { QStringLiteral("pocommitlmt"), 1000.0 } });
     }

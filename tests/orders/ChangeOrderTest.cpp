@@ -348,17 +348,17 @@ TEST_F(ChangeOrderTest, TaxFollowsTheHostGroupOnlyWithTheTaxInterface)
         }
         data->podetail.Post();
     };
-    const bool taxWas = TaxInUse;
-    TaxInUse = true;
+    const bool taxWas = TaxInUse();
+    SetTaxInUse(true);
     store(9001, QStringLiteral("ORT"), 100);
     store(9002, QStringLiteral("ZZZ"), 50);
     EXPECT_GT(row("C1", co, 9001, "taxamount").toDouble(), 0.0);
     EXPECT_EQ(row("C1", co, 9002, "taxamount").toDouble(), 0.0);
     // Without the tax interface the row keeps its tax.
     const double kept = row("C1", co, 9001, "taxamount").toDouble();
-    TaxInUse = false;
+    SetTaxInUse(false);
     store(9001, QStringLiteral("ZZZ"), 200);
-    TaxInUse = taxWas;
+    SetTaxInUse(taxWas);
     EXPECT_EQ(row("C1", co, 9001, "taxamount").toDouble(), kept);
     EXPECT_EQ(row("C1", co, 9001, "extendedvalue").toDouble(), 200.0);
 }

@@ -67,7 +67,7 @@ struct Line {
 
 class CloseOrdersTest : public ::testing::Test {
 public:
-    void SetUp() override { TaxInUse = false; }
+    void SetUp() override { SetTaxInUse(false); }
     void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
 
     int receivedOrder(const QString& number, const Line& l, int lastvarno = 0)

@@ -65,7 +65,7 @@ TEST_F(NotesAndNewItemTest, NewItemStartsWithTheDefaultsAndIsStoredOnOk)
         EXPECT_EQ(dialog.CostingMethod->currentText(), QStringLiteral("Avg Cost"));
         EXPECT_EQ(items.FieldByName(QStringLiteral("taxgroup")).AsString(), CtlDefaultTaxGroup);
         EXPECT_EQ(items.FieldByName(QStringLiteral("class")).AsString(), QStringLiteral("CONCRETE"));
-        EXPECT_EQ(dialog.TaxGroup->isHidden(), !TaxInUse);
+        EXPECT_EQ(dialog.TaxGroup->isHidden(), !TaxInUse());
         dialog.Description->setText(QStringLiteral("16d Common Nail, 50 lb"));
         dialog.ItemClass->setCurrentText(QStringLiteral("fasten"));
         dialog.OKClick();
@@ -96,7 +96,7 @@ TEST_F(NotesAndNewItemTest, DuplicateItemCodeIsRefusedAndLeftUnposted)
 // A tax group the host does not have is refused with its message.
 TEST_F(NotesAndNewItemTest, UnknownTaxGroupIsRefused)
 {
-    if (!TaxInUse)
+    if (!TaxInUse())
         GTEST_SKIP() << "the sample company keeps no tax groups";
     TAddIVItem dialog(QStringLiteral("NAIL-8D"));
     dialog.TaxGroup->setCurrentText(QStringLiteral("NOPE"));

@@ -141,7 +141,7 @@ TEST_F(POEntryDataTest, OpensOnABlankOrderAndANewOrderIsStoredWithItsDefaults)
     };
     for (const auto& [name, value] : expected)
         EXPECT_EQ(stored(number, name), value) << name;
-    EXPECT_EQ(stored(number, "taxgroup").toString(), TaxInUse ? CtlDefaultTaxGroup : QString());
+    EXPECT_EQ(stored(number, "taxgroup").toString(), TaxInUse() ? CtlDefaultTaxGroup : QString());
     {
         const TableScope misc(QZDM->POH);
         TtbTable pohmisc(&QZDM->KQDATA);
@@ -252,7 +252,7 @@ TEST_F(POEntryDataTest, HeaderRulesRefuseWithTheirMessages)
         { "P1", [this] { entry->OrderNumberExit(QString()); }, QStringLiteral("Order number cannot be blank.") },
     };
     script.answerEvery(QStringLiteral("As you sure you want to cancel order"), DialogButton::Yes);
-    if (TaxInUse) {
+    if (TaxInUse()) {
         newOrder();
         try {
             set("taxgroup", QStringLiteral("NOPE"))();

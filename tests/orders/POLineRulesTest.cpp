@@ -26,7 +26,7 @@ protected:
         datafixture::CreateEmptyDataFolder(folder);
         WriteAlias(QStringLiteral("QZData"), folder);
         DataFolder = folder;
-        TaxInUse = false;
+        SetTaxInUse(false);
         StdCategoriesExist = false;
         UseAdvancedApproval = false;
         datafixture::AppendRecords(folder,

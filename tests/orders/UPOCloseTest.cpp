@@ -30,7 +30,7 @@ class POCloseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TaxInUse = false;
+        SetTaxInUse(false);
         for (const auto& [number, status] :
             std::vector<std::pair<QString, int>> { { "W1", 2 }, { "W2", 4 }, { "W3", 5 }, { "W4", 1 } }) {
             company.appendOrder(

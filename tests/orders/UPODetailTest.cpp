@@ -538,7 +538,7 @@ TEST_F(POCardWindowTest, InquiryShowsTheDescriptionReadOnlyAndTakesALineNote)
 TEST_F(POCardWindowTest, TaxGroupsAreTypedInUpperCaseWhenTheHostAsks)
 {
     appendPendingOrder(QStringLiteral("P4"));
-    ASSERT_TRUE(TaxInUse);
+    ASSERT_TRUE(TaxInUse());
     const bool hostUpper = HostCodeFormat.taxGroupUpper;
     HostCodeFormat.taxGroupUpper = true;
     POCardEditable = true;

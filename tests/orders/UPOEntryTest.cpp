@@ -178,7 +178,7 @@ TEST_F(POEntryWindowTest, NewWindowShowsTheCompanyDefaultLineColumns)
 TEST_F(POEntryWindowTest, EveryOfferedLineColumnShowsByTheCompanyDefaults)
 {
     std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::PODetail);
-    WithdrawMissingFeatures(offered, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    WithdrawMissingFeatures(offered, { TaxInUse(), ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
     QFile::remove(GridDefaultsFileName(company.dataFolder));
     {
         TIniFile ini(GridDefaultsFileName(company.dataFolder));

@@ -43,7 +43,7 @@ TEST(AutoChangeOrderHandOver, PostingsCallsReachTheForm)
     ScriptedDialogService script;
     const DialogServiceInstallation installation(script);
     OrderEntryCompany company;
-    TaxInUse = false;
+    SetTaxInUse(false);
     shortOrder(QStringLiteral("R1"), 9201);
     shortOrder(QStringLiteral("R2"), 9202);
     const QDate receiptDate(2026, 8, 3);

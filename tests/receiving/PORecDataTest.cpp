@@ -197,10 +197,10 @@ TEST_F(PORecDataTest, TotalsSpreadAddonsAndTaxEachLinesShareAtItsAddonsGroup)
     append("recaddchg",
         { { "lineno", 3 }, { "receiptno", number }, { "addchgamt", 30.0 }, { "addchgprorate", 0 },
             { "altsupcode", "200" } });
-    const bool taxInUse = TaxInUse;
-    TaxInUse = true;
+    const bool taxInUse = TaxInUse();
+    SetTaxInUse(true);
     data->RecalcReceiptTotals();
-    TaxInUse = taxInUse;
+    SetTaxInUse(taxInUse);
     std::vector<double> shares, taxes, others;
     for (data->RecTrans.First(); !data->RecTrans.Eof(); data->RecTrans.Next()) {
         shares.push_back(fieldOf(data->RecTrans, "prorateamount").AsFloat());

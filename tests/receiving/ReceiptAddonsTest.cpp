@@ -31,8 +31,8 @@ class ReceiptAddonsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        taxInUse_ = TaxInUse;
-        TaxInUse = true;
+        taxInUse_ = TaxInUse();
+        SetTaxInUse(true);
         data = std::make_unique<PORecData>(QZDM->KQDATA, view);
         data->Open();
         data->ReceiptWindowActivated = true;
@@ -44,7 +44,7 @@ protected:
     {
         data->CloseDown();
         data.reset();
-        TaxInUse = taxInUse_;
+        SetTaxInUse(taxInUse_);
         EXPECT_EQ(script.failures(), QStringList());
     }
     ReceiptAddons& addons() { return data->Addons(); }

@@ -84,8 +84,8 @@ protected:
     {
         dateFormat_ = FormatSettings::ShortDateFormat();
         FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
-        taxInUse_ = TaxInUse;
-        TaxInUse = true;
+        taxInUse_ = TaxInUse();
+        SetTaxInUse(true);
         file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/receipts.csv");
         addOrders();
     }
@@ -126,7 +126,7 @@ protected:
     {
         FaultInjection::Clear();
         FormatSettings::SetShortDateFormat(dateFormat_);
-        TaxInUse = taxInUse_;
+        SetTaxInUse(taxInUse_);
         EXPECT_EQ(script.failures(), QStringList());
     }
     void order(

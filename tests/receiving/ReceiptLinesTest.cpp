@@ -127,8 +127,8 @@ class ReceiptLinesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        taxInUse_ = TaxInUse;
-        TaxInUse = true;
+        taxInUse_ = TaxInUse();
+        SetTaxInUse(true);
         appendRow("poheader",
             { { "ponumber", "T1" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
                 { "potype", "1" }, { "supname", "Acme Lumber & Supply" }, { "supadd3", "Springfield" } });
@@ -158,7 +158,7 @@ protected:
     {
         data->CloseDown();
         data.reset();
-        TaxInUse = taxInUse_;
+        SetTaxInUse(taxInUse_);
         EXPECT_EQ(script.failures(), QStringList());
     }
     void line(int lineNo) { ASSERT_TRUE(data->PODetail.Locate(QStringLiteral("polineno"), lineNo)); }

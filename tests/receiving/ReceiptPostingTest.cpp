@@ -63,8 +63,8 @@ class ReceiptPostingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        taxInUse_ = TaxInUse;
-        TaxInUse = true;
+        taxInUse_ = TaxInUse();
+        SetTaxInUse(true);
         data = std::make_unique<PORecData>(QZDM->KQDATA, view);
         data->Open();
         data->ReceiptWindowActivated = true;
@@ -81,7 +81,7 @@ protected:
         FaultInjection::Clear();
         data->CloseDown();
         data.reset();
-        TaxInUse = taxInUse_;
+        SetTaxInUse(taxInUse_);
         EXPECT_EQ(script.failures(), QStringList());
     }
     void setHeader(const QVariantMap& values)

@@ -29,8 +29,8 @@ class ReceiptReturnLinesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        taxInUse_ = TaxInUse;
-        TaxInUse = true;
+        taxInUse_ = TaxInUse();
+        SetTaxInUse(true);
         const QList<RAReturnType> types = ReadReturnTypes(QZDM->KQDATA);
         damaged = ReturnTypeByName(types, QStringLiteral("DAMAGED"));
         sample = ReturnTypeByName(types, QStringLiteral("SAMPLE"));
@@ -66,7 +66,7 @@ protected:
         FaultInjection::Clear();
         data->CloseDown();
         data.reset();
-        TaxInUse = taxInUse_;
+        SetTaxInUse(taxInUse_);
         EXPECT_EQ(script.failures(), QStringList());
     }
     void onLine(int lineNo) { ASSERT_TRUE(data->RADetail.Locate(QStringLiteral("ralineno"), lineNo)); }

@@ -155,10 +155,10 @@ namespace {
 
 TEST_F(PORecWindowTest, DistributeTaxesSplitsTheCurrentLineAndFinishWritesItsTotals)
 {
-    const bool taxInUse = TaxInUse;
-    const int apTaxUse = APTaxUse;
-    TaxInUse = true;
-    APTaxUse = 3;
+    const bool taxInUse = TaxInUse();
+    const int apTaxUse = APTaxUse();
+    SetTaxInUse(true);
+    SetAPTaxUse(3);
     area.resize(900, 640);
     auto* window = new TPORec(&area);
     ShowMdiChild(area, window);
@@ -197,9 +197,9 @@ TEST_F(PORecWindowTest, DistributeTaxesSplitsTheCurrentLineAndFinishWritesItsTot
     window->DistributeTaxesClick();
     EXPECT_EQ(script.messages().size(), 2);
     ASSERT_TRUE(data.PODetail.Locate(QStringLiteral("polineno"), 7));
-    APTaxUse = 1;
+    SetAPTaxUse(1);
     EXPECT_FALSE(window->DistributeTaxesOffered());
-    APTaxUse = 3;
+    SetAPTaxUse(3);
 
     // Closed with the close box: the rows are stored, the line's totals stay.
     window->RunDialog = [](QDialog& dialog) {
@@ -231,8 +231,8 @@ TEST_F(PORecWindowTest, DistributeTaxesSplitsTheCurrentLineAndFinishWritesItsTot
     EXPECT_EQ(data.RecTrans.FieldByName(QStringLiteral("taxamountLB")).AsFloat(), 2);
     EXPECT_EQ(TaxDistribution::SavedPrompt(), TaxPrompt::NeverShow);
     window->FinishClick();
-    TaxInUse = taxInUse;
-    APTaxUse = apTaxUse;
+    SetTaxInUse(taxInUse);
+    SetAPTaxUse(apTaxUse);
 }
 
 }
@@ -435,7 +435,7 @@ TEST_F(PORecWindowTest, ExpressPanelOpensAsSetAndKeepsItsWidth)
     // takes it past its least width.
     const QTableView& view = window->ExpressGrid->View();
     EXPECT_LE(view.horizontalHeader()->length(), view.viewport()->width());
-    EXPECT_GT(window->ExpressGrid->width(), TaxInUse ? 340 : 275);
+    EXPECT_GT(window->ExpressGrid->width(), TaxInUse() ? 340 : 275);
     window->OrderPanel->setSizes({ 500, 300 });
     Q_EMIT window->OrderPanel->splitterMoved(500, 1);
     // "Make Permanent" writes the setting from the mark the item had.
@@ -566,8 +566,8 @@ TEST_F(PORecWindowTest, TheDocumentChoosesThePanelTheBlanketBandAndTheExpressCol
 
 TEST_F(PORecWindowTest, OrderLineMenuHelpTopicsAndWithdrawnColumns)
 {
-    const bool taxInUse = TaxInUse;
-    TaxInUse = true;
+    const bool taxInUse = TaxInUse();
+    SetTaxInUse(true);
     area.resize(1000, 640);
     area.show();
     auto* window = new TPORec(&area);
@@ -606,12 +606,12 @@ TEST_F(PORecWindowTest, OrderLineMenuHelpTopicsAndWithdrawnColumns)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Without the tax interface the saved layout loses its tax column.
-    TaxInUse = false;
+    SetTaxInUse(false);
     window = new TPORec(&area);
     ShowMdiChild(area, window);
     EXPECT_EQ(columnFields(*window->PODetailGrid), (QStringList { "poline", "qtyrecd" }));
     window->FinishClick();
-    TaxInUse = taxInUse;
+    SetTaxInUse(taxInUse);
 }
 
 }
@@ -804,10 +804,10 @@ namespace {
 // line's two taxes to the cent.
 TEST_F(PORecWindowTest, TheLineDetailShowsItsFiguresUngroupedUnderAGroupingLocale)
 {
-    const bool taxInUse = TaxInUse;
-    const int apTaxUse = APTaxUse;
-    TaxInUse = true;
-    APTaxUse = 3;
+    const bool taxInUse = TaxInUse();
+    const int apTaxUse = APTaxUse();
+    SetTaxInUse(true);
+    SetAPTaxUse(3);
     appendRow("poheader",
         { { "ponumber", "T2" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
             { "potype", "1" } });
@@ -849,8 +849,8 @@ TEST_F(PORecWindowTest, TheLineDetailShowsItsFiguresUngroupedUnderAGroupingLocal
             c.shown);
         EXPECT_EQ(testsupport::GroupedFigures(zoom.Dialog()), QStringList());
     }
-    TaxInUse = taxInUse;
-    APTaxUse = apTaxUse;
+    SetTaxInUse(taxInUse);
+    SetAPTaxUse(apTaxUse);
     window->FinishClick();
 }
 

@@ -263,8 +263,8 @@ TEST_F(RequisitionOrdersTest, NotesAndFileLinksFollowTheLineToItsOrderLine)
 
 TEST_F(RequisitionOrdersTest, TotalsAndTaxFollowTheHostTaxSetting)
 {
-    const bool taxWas = TaxInUse;
-    TaxInUse = true;
+    const bool taxWas = TaxInUse();
+    SetTaxInUse(true);
     addLine(1, acme, { { "origextendedvalue", 100 }, { "taxamount", 10 }, { "taxgroup", "ORT" } });
     addLine(2, acme, { { "origextendedvalue", 200 }, { "taxamount", 20 }, { "taxgroup", "ORT" } });
     addLine(3, acme, { { "origextendedvalue", 300.5 }, { "taxamount", 30.05 }, { "taxgroup", "ORT" } });
@@ -274,10 +274,10 @@ TEST_F(RequisitionOrdersTest, TotalsAndTaxFollowTheHostTaxSetting)
     EXPECT_DOUBLE_EQ(made[0].value, 600.5);
     EXPECT_DOUBLE_EQ(made[0].tax, 60.05);
 
-    TaxInUse = false;
+    SetTaxInUse(false);
     addLine(4, vendor200, { { "taxamount", 7 }, { "taxgroup", "ORT" }, { "taxrate", 5 } });
     dm->GenerateOrders(purchaseOrders());
-    TaxInUse = taxWas;
+    SetTaxInUse(taxWas);
     made = orders();
     ASSERT_EQ(made.size(), 2u);
     EXPECT_DOUBLE_EQ(made[1].tax, 0);

@@ -397,7 +397,7 @@ TEST_F(RequisitionWindowTest, DefaultColumnsComeFromPOiniAndResetColumnsReturnsT
     TRequisition& window = open();
     QStringList expected
         = { "Source", "LineError", "GenPo", "GenIssue", "vendor", "itemcode", "origqtyordered" };
-    if (TaxInUse)
+    if (TaxInUse())
         expected << QStringLiteral("taxamount");
     QStringList defaults = columnFields(window);
     defaults.sort();

@@ -216,8 +216,8 @@ TEST_F(RAEntryDataTest, TypedJobsAreCheckedAsOnEveryLine)
 
 TEST_F(RAEntryDataTest, TaxFollowsTheGroupsRateAndAnItemWithoutUnitsTakesTheCompanyDefault)
 {
-    const bool tax = TaxInUse;
-    TaxInUse = true;
+    const bool tax = TaxInUse();
+    SetTaxInUse(true);
     storeAcmeRA();
     newLine({ { "account", QStringLiteral("01-10-55000.00") }, { "taxgroup", QStringLiteral("ORT") } });
     // The sample's state and city group is 7.5 %.
@@ -229,7 +229,7 @@ TEST_F(RAEntryDataTest, TaxFollowsTheGroupsRateAndAnItemWithoutUnitsTakesTheComp
     fieldOf(data->RADetail, "taxgroup").SetAsString(QString());
     EXPECT_DOUBLE_EQ(fieldOf(data->RADetail, "taxamount").AsFloat(), 0);
     data->RADetail.Cancel();
-    TaxInUse = tax;
+    SetTaxInUse(tax);
 
     append(
         "itmmastr", { { "itemcode", "LOOSE" }, { "itemdescription", "Loose part" }, { "class", "FASTEN" } });

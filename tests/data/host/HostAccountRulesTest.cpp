@@ -157,11 +157,11 @@ TEST_F(AccountRules, TaxGroupOfALine)
     CtlDefaultTaxGroup = QStringLiteral("CO");
     EXPECT_EQ(DefaultTaxGroup(none, none, none, none, none, none, none, none), QStringLiteral("CO"));
     CtlDefaultTaxGroup.clear();
-    EXPECT_EQ(DefaultTaxGroup(none, none, none, none, none, none, none, none), APDefaultTaxGroup);
-    TaxInUse = false;
+    EXPECT_EQ(DefaultTaxGroup(none, none, none, none, none, none, none, none), APDefaultTaxGroup());
+    SetTaxInUse(false);
     EXPECT_EQ(DefaultTaxGroup(job, extra, footings, QStringLiteral("MAT"), none, QStringLiteral("X1"), none, none),
         QString());
-    TaxInUse = true;
+    SetTaxInUse(true);
 }
 
 TEST_F(AccountRules, OutstandingOrdersAreTheLinesTheHostHasNotSeen)

@@ -3,6 +3,8 @@
 
 #include "data/host/KDDM.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "data/host/HostKeyFormat.h"
@@ -10,6 +12,7 @@
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/UKQTXDM.h"
+#include "platform/core/Errors.h"
 #include "platform/settings/Registry.h"
 #include "tests/data/host/SampleBridge.h"
 
@@ -84,7 +87,31 @@ TEST_F(HostBridgeOnSample, MissingGeneralLedgerLeavesTheRestUsable)
     // The control values after the general ledger were still read.
     EXPECT_TRUE(JCPresent);
     EXPECT_EQ(JCAccountSource, 5);
-    EXPECT_EQ(APDefaultTaxGroup, QStringLiteral("ORT"));
+    EXPECT_EQ(APDefaultTaxGroup(), QStringLiteral("ORT"));
+}
+
+// The start does not use the payables' tax control: a payables ledger that
+// cannot be opened lets the start go on and is reported to each caller in
+// turn, the read staying owed rather than leaving values nobody read.
+TEST_F(HostBridgeOnSample, PayablesTaxControlIsReadByItsFirstCaller)
+{
+    const SampleInstallation sample = install(true, {QStringLiteral("APM")});
+    auto kq = demoBridge(sample);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(endRequested);
+    const std::function<void()> callers[] = { [] { (void)TaxInUse(); }, [] { (void)APTaxUse(); },
+        [] { (void)APDefaultTaxGroup(); }, [] { SetTaxInUse(false); } };
+    for (const auto& call : callers) {
+        try {
+            call();
+            ADD_FAILURE() << "a tax control nobody could read was used";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not open the accounting Tables. Please check "
+                                                              "your network settings and\naccounting file security "
+                                                              "settings.\n")))
+                << e.message().toStdString();
+        }
+    }
 }
 
 TEST_F(HostBridgeOnSample, WithSecurityOffTheHostAllowsEverything)
@@ -116,9 +143,9 @@ TEST_F(HostBridgeOnSample, LedgerModulesReadTheSampleLedgers)
     const SampleInstallation sample = install();
     auto kq = bridge(sample, QStringLiteral("DEMO"), DemoCredential);
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(TaxInUse);
-    EXPECT_EQ(APTaxUse, 2);
-    EXPECT_EQ(APDefaultTaxGroup, QStringLiteral("ORT"));
+    EXPECT_TRUE(TaxInUse());
+    EXPECT_EQ(APTaxUse(), 2);
+    EXPECT_EQ(APDefaultTaxGroup(), QStringLiteral("ORT"));
     ASSERT_NE(KQAPDM, nullptr);
     TKQAPDM& ap = *KQAPDM;
     const QString v200 = FormatVendor(QStringLiteral("200"));
@@ -165,7 +192,7 @@ TEST_F(HostBridgeOnSample, LedgerModulesReadTheSampleLedgers)
 
     ASSERT_NE(KQTXDM, nullptr);
     KQTXDM->TAXGROUPS.Open();
-    EXPECT_EQ(TaxInUse, !KQTXDM->TAXGROUPS.IsEmpty());
+    EXPECT_EQ(TaxInUse(), !KQTXDM->TAXGROUPS.IsEmpty());
 }
 
 } // namespace

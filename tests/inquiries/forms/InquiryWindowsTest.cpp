@@ -172,10 +172,10 @@ TEST_F(InquiryWindowsTest, ResetColumnsWithoutACompanySectionKeepsWhatNamesALine
 
 TEST_F(InquiryWindowsTest, WithoutHostTaxNoTaxColumnIsOffered)
 {
-    const bool tax = TaxInUse;
-    TaxInUse = false;
+    const bool tax = TaxInUse();
+    SetTaxInUse(false);
     TPOInquiry inquiry;
-    TaxInUse = tax;
+    SetTaxInUse(tax);
     for (TDBGrid* grid : { inquiry.pohgrid, inquiry.podgrid, inquiry.COGrid, inquiry.RecGrid, inquiry.APINGrid }) {
         for (const ShowHideLine& line : GridShowHideLines(*grid))
             EXPECT_FALSE(line.text.mid(showHideLabelWidth).contains(QStringLiteral("tax"), Qt::CaseInsensitive))

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
@@ -67,6 +68,27 @@ protected:
             .arg(orders.RecordCount())
             .arg(lines.RecordCount())
             .arg(orders.Lookup(QStringLiteral("ponumber"), QStringLiteral("KEEP"), QStringLiteral("amount")).toDouble());
+    }
+
+    // Another workstation's program on the folder, its writes waiting at
+    // most 100 ms for a lock.
+    struct OtherWorkstation {
+        explicit OtherWorkstation(const QString& folder)
+        {
+            database.SetDirectory(folder);
+            database.SetBusyTimeout(100);
+            orders.SetTableName(QStringLiteral("ORDERS"));
+            orders.Open();
+        }
+        TtbDatabase database;
+        TtbTable orders { &database };
+    };
+
+    static void writeOrder(TtbTable& table, const QString& number)
+    {
+        table.Append();
+        table.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
+        table.Post();
     }
 
     QString folder;
@@ -375,35 +397,59 @@ TEST_F(TransactionTest, AnotherComponentSeesOnlyCommittedWork)
     EXPECT_EQ(otherOrders.RecordCount(), 2);
 }
 
+// Components on one folder read its dictionary through one connection to
+// its documents store, the one the first of them to open a documents file
+// transacts on; another that opens one gets a connection of its own, so
+// their transactions stay apart. A component closed inside a read scope
+// ends it: the shared connection locks no other workstation out after it.
+TEST_F(TransactionTest, ComponentsShareTheDocumentsStoreButNotTheirTransactions)
+{
+    const quint64 before = db::Store::FilesOpened();
+    const auto held = DatabaseFolder::Hold(folder);
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("lines")));
+    TtbDatabase sessions;
+    sessions.SetDirectory(folder);
+    TtbTable current(&sessions);
+    current.SetTableName(QStringLiteral("USERCURR"));
+    current.Open();
+    EXPECT_EQ(db::Store::FilesOpened() - before, 1U) << "the workstation store alone";
+
+    OtherWorkstation other(folder);
+    EXPECT_EQ(db::Store::FilesOpened() - before, 2U) << "its own documents store, for its transactions";
+    other.database.StartTransaction();
+    writeOrder(other.orders, QStringLiteral("THEIRS"));
+    other.database.Rollback();
+    post(QStringLiteral("MINE"));
+    EXPECT_EQ(state(), QStringLiteral("2 orders, 4 lines, KEEP 999"));
+
+    database.StartReading();
+    EXPECT_TRUE(orders.FindKey({ QStringLiteral("KEEP") }));
+    database.Close();
+    writeOrder(other.orders, QStringLiteral("AFTER"));
+    other.orders.Refresh();
+    EXPECT_EQ(other.orders.RecordCount(), 3);
+}
+
 // A read scope keeps the store's shared lock from its first read to its
 // end: another workstation's commit waits for it (and fails past its busy
 // bound), a write inside it is refused, and afterwards both write again.
 TEST_F(TransactionTest, AReadScopeHoldsOneMomentAndRefusesWrites)
 {
-    TtbDatabase other;
-    other.SetDirectory(folder);
-    other.SetBusyTimeout(100);
-    TtbTable otherOrders(&other);
-    otherOrders.SetTableName(QStringLiteral("ORDERS"));
-    otherOrders.Open();
-    const auto write = [](TtbTable& table, const QString& number) {
-        table.Append();
-        table.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
-        table.Post();
-    };
+    OtherWorkstation other(folder);
+    TtbTable& otherOrders = other.orders;
     {
         const ReadGuard reading(database);
         const ReadGuard nested(database);
         EXPECT_TRUE(orders.FindKey({ QStringLiteral("KEEP") }));
         try {
-            write(otherOrders, QStringLiteral("OTHER"));
+            writeOrder(otherOrders, QStringLiteral("OTHER"));
             ADD_FAILURE() << "another workstation wrote during the read scope";
         } catch (const EDatabaseError& error) {
             EXPECT_EQ(error.status(), BtrieveStatus::RecordInUse);
         }
         otherOrders.Cancel();
         try {
-            write(orders, QStringLiteral("INSIDE"));
+            writeOrder(orders, QStringLiteral("INSIDE"));
             ADD_FAILURE() << "a write inside the read scope was let through";
         } catch (const EDatabaseError& error) {
             EXPECT_EQ(error.status(), BtrieveStatus::TransactionError);
@@ -411,8 +457,8 @@ TEST_F(TransactionTest, AReadScopeHoldsOneMomentAndRefusesWrites)
         orders.Cancel();
         EXPECT_THROW(database.StartTransaction(), EDatabaseError);
     }
-    write(otherOrders, QStringLiteral("OTHER"));
-    write(orders, QStringLiteral("INSIDE"));
+    writeOrder(otherOrders, QStringLiteral("OTHER"));
+    writeOrder(orders, QStringLiteral("INSIDE"));
     EXPECT_EQ(orders.RecordCount(), 3);
 }
 
