@@ -372,11 +372,10 @@ void TSMSyncDm::syncItem()
     item_ = item;
     itemKey_ = item.toUtf8();
     seekItemRows(item);
-    // Leaves the item locations at the item's first row.
-    AddMissingItemLocations(item);
-
+    // The item's rows from its first, those its part's service locations
+    // lacked added.
     bool partRecordMet = false;
-    for (; onItemRow(); rows_.Next()) {
+    for (int left = AddMissingItemLocations(item); left > 0; --left, rows_.Next()) {
         const QString location = text(rows_, "location").trimmed();
         bool answered = true;
         const auto service = serviceLocations_.constFind(location.toUpper());
@@ -476,23 +475,23 @@ void TSMSyncDm::SyncPart(const QString& item)
     }
 }
 
-void TSMSyncDm::AddMissingItemLocations(const QString& item)
+int TSMSyncDm::AddMissingItemLocations(const QString& item)
 {
     serviceRows_.clear();
-    if (!findPart(item))
-        return;
-    // Following the part puts its rows at their first, unless the part was
-    // the one they followed already.
-    followPart();
-    if (!sm_.SMItemLocs.Bof())
-        sm_.SMItemLocs.First();
-    for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next()) {
-        const int stockLocation = fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger();
-        const double quantity = hostNumber(sm_.SMItemLocs, "QTYONHAND");
-        if (ServiceRow* known = serviceRow(stockLocation))
-            known->quantity = quantity;
-        else
-            serviceRows_.push_back({ stockLocation, quantity, sm_.SMItemLocs.GetBookmark() });
+    if (findPart(item)) {
+        // Following the part puts its rows at their first, unless the part
+        // was the one they followed already.
+        followPart();
+        if (!sm_.SMItemLocs.Bof())
+            sm_.SMItemLocs.First();
+        for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next()) {
+            const int stockLocation = fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger();
+            const double quantity = hostNumber(sm_.SMItemLocs, "QTYONHAND");
+            if (ServiceRow* known = serviceRow(stockLocation))
+                known->quantity = quantity;
+            else
+                serviceRows_.push_back({ stockLocation, quantity, sm_.SMItemLocs.GetBookmark() });
+        }
     }
     // The item's locations from its first row on, without regard to case as
     // the key is defined: a search on the key for each location would read
@@ -501,7 +500,7 @@ void TSMSyncDm::AddMissingItemLocations(const QString& item)
     QStringList present;
     for (; onItemRow(); rows_.Next())
         present << text(rows_, "location").trimmed();
-    bool added = false;
+    int added = 0;
     for (qsizetype row = 0, rows = qsizetype(serviceRows_.size()); row < rows; ++row) {
         for (const QString& location : locationsByService_.value(serviceRows_[std::size_t(row)].stockLocation)) {
             if (present.contains(location, Qt::CaseInsensitive))
@@ -511,15 +510,16 @@ void TSMSyncDm::AddMissingItemLocations(const QString& item)
             fieldOf(rows_, "location").SetAsString(location);
             set(rows_, "lastsmqoh", 0);
             rows_.Post();
-            added = true;
+            ++added;
         }
     }
     // Back at the first row for the item's walk: among the rows read ahead
     // when none was added, which reads nothing.
-    if (added)
+    if (added > 0)
         rows_.FindNearest({ item });
     else if (!first.isNull())
         rows_.GotoBookmark(first);
+    return int(present.size()) + added;
 }
 
 int TSMSyncDm::rowAgainstItem() const

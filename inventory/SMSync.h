@@ -102,8 +102,9 @@ private:
     void syncItem();
     void SyncPart(const QString& item);
     // Adds the item's rows its part's service locations lack; the item
-    // locations, on the item's first row (if any), are left there.
-    void AddMissingItemLocations(const QString& item);
+    // locations are left on the item's first row (if any). Returns how many
+    // rows the item has.
+    int AddMissingItemLocations(const QString& item);
     // The item locations are walked in their key's order alongside the
     // items, which come in the same order (the item code without regard to
     // case): each item's rows follow the last one's, where a range set per
