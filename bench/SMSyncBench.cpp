@@ -16,6 +16,15 @@
 // run has a company made anew (the host's files are written); both sides
 // must end with the same rows of the stock files and the host's service
 // files, column by column.
+//
+// A batch commits once it has held the stores a third of their busy timeout,
+// a span of the clock: under callgrind, some fifty times slower, a run would
+// split into fifty times the batches (and commits) of a real one. Run there
+// with QZ_BENCH_SLOWDOWN=50: the layer's stores then wait that many times
+// longer, so its batches hold the items a real run's do.
+
+#include <algorithm>
+#include <array>
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +46,7 @@
 #include "data/host/UKQSMDM.h"
 #include "inventory/SMSync.h"
 #include "inventory/StockTransactions.h"
+#include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
@@ -142,8 +152,34 @@ QString endState(const QString& dataFolder)
         + bench::StoreRows(serviceFolder(), { "PARTS", "LOCITEMS" });
 }
 
+// Stretches the stores' busy timeout by QZ_BENCH_SLOWDOWN for the run.
+class SlowedStores {
+public:
+    SlowedStores()
+        : databases_ { &QZDM->KQDATA, KQSMDM->SMItems.Database() }
+    {
+        const int slowdown = std::max(1, qEnvironmentVariableIntValue("QZ_BENCH_SLOWDOWN"));
+        for (std::size_t i = 0; i < databases_.size(); ++i) {
+            timeouts_[i] = databases_[i]->BusyTimeout();
+            databases_[i]->SetBusyTimeout(timeouts_[i] * slowdown);
+        }
+    }
+    ~SlowedStores()
+    {
+        for (std::size_t i = 0; i < databases_.size(); ++i)
+            databases_[i]->SetBusyTimeout(timeouts_[i]);
+    }
+    SlowedStores(const SlowedStores&) = delete;
+    SlowedStores& operator=(const SlowedStores&) = delete;
+
+private:
+    std::array<TtbDatabase*, 2> databases_;
+    std::array<int, 2> timeouts_ {};
+};
+
 void synchroniseLayer(benchmark::State& state, const QString&)
 {
+    const SlowedStores slowed;
     inventory::TSMSyncDm sync(*QZDM, *KQSMDM);
     int failures = 0;
     sync.postingFailed = [&failures](const QString&) { ++failures; };

@@ -26,6 +26,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/db/NoCase.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/os/DesktopLauncher.h"
 #include "platform/os/LinkSafeFiles.h"
@@ -259,6 +260,7 @@ void TSMSyncDm::run()
 {
     openGuarded(items_, "itmmastr", "itemcode", "item");
     openGuarded(rows_, "itemlocs", "itemcode;location", "item location");
+    rowItemCode_ = &fieldOf(rows_, "itemcode");
     OpenTableOn(classes_, "icclass", "class");
     OpenTableOn(locations_, "location", "location");
     openGuarded(trans_, "ictrans", "counter", "item transaction");
@@ -315,8 +317,6 @@ void TSMSyncDm::run()
         if (batchHeldLongEnough())
             commitWrites();
     }
-    if (rows_.HasRange())
-        rows_.CancelRange();
 }
 
 const QString& TSMSyncDm::balanceSheetAccount(const QString& account)
@@ -369,15 +369,13 @@ void TSMSyncDm::syncItem()
     SyncPart(item);
     if (!syncLocations_)
         return;
-    // The item's rows stay the range until the next item's: a range the same
-    // in all but its values keeps the table's statements, where cancelling
-    // it between items made each item prepare them again.
-    rows_.SetRange({ item }, { item });
-    // Leaves the range at its first row.
-    AddMissingItemLocations(item);
-
+    item_ = item;
+    itemKey_ = item.toUtf8();
+    seekItemRows(item);
+    // The item's rows from its first, those its part's service locations
+    // lacked added.
     bool partRecordMet = false;
-    for (; !rows_.Eof(); rows_.Next()) {
+    for (int left = AddMissingItemLocations(item); left > 0; --left, rows_.Next()) {
         const QString location = text(rows_, "location").trimmed();
         bool answered = true;
         const auto service = serviceLocations_.constFind(location.toUpper());
@@ -477,33 +475,32 @@ void TSMSyncDm::SyncPart(const QString& item)
     }
 }
 
-void TSMSyncDm::AddMissingItemLocations(const QString& item)
+int TSMSyncDm::AddMissingItemLocations(const QString& item)
 {
     serviceRows_.clear();
-    if (!findPart(item))
-        return;
-    // Following the part puts its rows at their first, unless the part was
-    // the one they followed already.
-    followPart();
-    if (!sm_.SMItemLocs.Bof())
-        sm_.SMItemLocs.First();
-    for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next()) {
-        const int stockLocation = fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger();
-        const double quantity = hostNumber(sm_.SMItemLocs, "QTYONHAND");
-        if (ServiceRow* known = serviceRow(stockLocation))
-            known->quantity = quantity;
-        else
-            serviceRows_.push_back({ stockLocation, quantity, sm_.SMItemLocs.GetBookmark() });
+    if (findPart(item)) {
+        // Following the part puts its rows at their first, unless the part
+        // was the one they followed already.
+        followPart();
+        if (!sm_.SMItemLocs.Bof())
+            sm_.SMItemLocs.First();
+        for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next()) {
+            const int stockLocation = fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger();
+            const double quantity = hostNumber(sm_.SMItemLocs, "QTYONHAND");
+            if (ServiceRow* known = serviceRow(stockLocation))
+                known->quantity = quantity;
+            else
+                serviceRows_.push_back({ stockLocation, quantity, sm_.SMItemLocs.GetBookmark() });
+        }
     }
-    // The item's locations as its range holds them (set just now, so the
-    // walk starts at its first row), without regard to case as the key is
-    // defined: a search on the key for each location would read the file
-    // once per location.
+    // The item's locations from its first row on, without regard to case as
+    // the key is defined: a search on the key for each location would read
+    // the file once per location.
+    const TBookmark first = onItemRow() ? rows_.GetBookmark() : TBookmark {};
     QStringList present;
-    for (; !rows_.Eof(); rows_.Next())
+    for (; onItemRow(); rows_.Next())
         present << text(rows_, "location").trimmed();
-    const qsizetype walked = present.size();
-    bool added = false;
+    int added = 0;
     for (qsizetype row = 0, rows = qsizetype(serviceRows_.size()); row < rows; ++row) {
         for (const QString& location : locationsByService_.value(serviceRows_[std::size_t(row)].stockLocation)) {
             if (present.contains(location, Qt::CaseInsensitive))
@@ -513,15 +510,41 @@ void TSMSyncDm::AddMissingItemLocations(const QString& item)
             fieldOf(rows_, "location").SetAsString(location);
             set(rows_, "lastsmqoh", 0);
             rows_.Post();
-            added = true;
+            ++added;
         }
     }
-    // Back at the first row for the item's walk: among the rows just read
-    // when none was added, where going to the first reads them again.
-    if (added || walked == 1)
-        rows_.First();
-    else if (walked > 1)
-        rows_.MoveBy(int(1 - walked));
+    // Back at the first row for the item's walk: among the rows read ahead
+    // when none was added, which reads nothing.
+    if (added > 0)
+        rows_.FindNearest({ item });
+    else if (!first.isNull())
+        rows_.GotoBookmark(first);
+    return int(present.size()) + added;
+}
+
+int TSMSyncDm::rowAgainstItem() const
+{
+    if (rows_.Eof())
+        return 1;
+    // Most rows asked about are the item's: those are told without their
+    // UTF-8, which only the order of the others needs.
+    const QString code = rowItemCode_->AsString();
+    return db::sameNoCase(code, item_) ? 0 : db::compareStoredText(code.toUtf8(), itemKey_, true);
+}
+
+void TSMSyncDm::seekItemRows(const QString& item)
+{
+    // The rows of the items between this one and the last one synchronised
+    // (of classes not synchronised) are stepped over while they are few; past
+    // that, a search goes straight to the item's first.
+    constexpr int rowsSteppedOver = 4;
+    for (int stepped = 0; rowAgainstItem() < 0; ++stepped) {
+        if (stepped == rowsSteppedOver) {
+            rows_.FindNearest({ item });
+            return;
+        }
+        rows_.Next();
+    }
 }
 
 TSMSyncDm::ServiceRow* TSMSyncDm::serviceRow(int stockLocation)
@@ -537,8 +560,8 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
     if (!findPart(item))
         return true;
     TtbTable& partRows = sm_.SMItemLocs;
-    const qint64 partNumber = fieldOf(sm_.SMItems, "SYSPARTNBR").AsLargeInt();
     const QDate date = choice_.transactionDate;
+    // A known row follows the part already: it holds its number.
     if (ServiceRow* known = serviceRow(stockLocation)) {
         partRows.GotoBookmark(known->record);
         const double serviceQuantity = hostNumber(partRows, "QTYONHAND");
@@ -555,7 +578,6 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
                     QStringLiteral("The service location of part ") + item + QStringLiteral(" is missing."));
         }
         partRows.Edit();
-        fieldOf(partRows, "SYSPARTNBR").SetAsInteger(partNumber);
         if (changed || number(rows_, "qtyonhand") != hostNumber(partRows, "QTYONHAND"))
             fieldOf(partRows, "LASTACTDATE").SetAsDate(date);
         set(partRows, "QTYONHAND", number(rows_, "qtyonhand"));
@@ -567,7 +589,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
     }
     partRows.Append();
     fieldOf(partRows, "STOCKLOC").SetAsInteger(stockLocation);
-    fieldOf(partRows, "SYSPARTNBR").SetAsInteger(partNumber);
+    fieldOf(partRows, "SYSPARTNBR").SetAsInteger(fieldOf(sm_.SMItems, "SYSPARTNBR").AsLargeInt());
     set(partRows, "QTYONHAND", number(rows_, "qtyonhand"));
     set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
     fieldOf(partRows, "LASTACTDATE").SetAsDate(date);

@@ -24,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
@@ -100,9 +101,21 @@ private:
     void run();
     void syncItem();
     void SyncPart(const QString& item);
-    // Adds the item's rows its part's service locations lack; the item's
-    // range, set just before at its first row, is left there.
-    void AddMissingItemLocations(const QString& item);
+    // Adds the item's rows its part's service locations lack; the item
+    // locations are left on the item's first row (if any). Returns how many
+    // rows the item has.
+    int AddMissingItemLocations(const QString& item);
+    // The item locations are walked in their key's order alongside the
+    // items, which come in the same order (the item code without regard to
+    // case): each item's rows follow the last one's, where a range set per
+    // item read them with a query of its own. Puts them on the item's first
+    // row, or past its place when it has none.
+    void seekItemRows(const QString& item);
+    // Where the current item location stands against the item in the key's
+    // order: below 0 an earlier item's, 0 the item's, above 0 a later one's
+    // (or past the last).
+    int rowAgainstItem() const;
+    bool onItemRow() const { return rowAgainstItem() == 0; }
     // Whether the row's service quantity may be taken as its last known one.
     bool SyncStockLocation(const QString& item, int stockLocation);
     bool SyncPartQuantity(const QString& item);
@@ -167,6 +180,10 @@ private:
     TtbTable items_, rows_, classes_, locations_, trans_, prices_, layers_, control_, owed_;
     // The parts by number, read once per run.
     std::unique_ptr<CaseFoldedKeys> parts_;
+    // The item being synchronised, and as its key holds it (UTF-8).
+    QString item_;
+    QByteArray itemKey_;
+    TField* rowItemCode_ = nullptr;
     // The item whose part was last sought, and that part (null: none).
     QString partOf_;
     TBookmark part_;

@@ -308,7 +308,9 @@ void TDataSet::closeInternal()
     modified_ = false;
     state_ = TDataSetState::dsInactive;
     position_ = {};
+    passed_ = {};
     patched_.clear();
+    passedPatched_.clear();
     bof_ = eof_ = true;
     cursor_.reset();
     insertStatements_ = {};
@@ -346,6 +348,9 @@ void TDataSet::setPosition(db::BatchPtr batch, int row)
     decodeAllForEdit();
     const quint64 readAt = batch ? batch->generation : 0;
     position_ = {std::move(batch), row, nullptr, readAt};
+    passed_ = {};
+    if (!passedPatched_.empty())
+        passedPatched_.clear();
     // Clearing an empty map still wipes its buckets: a keyed read would pay it each time.
     if (!patched_.empty())
         patched_.clear();
@@ -356,6 +361,26 @@ void TDataSet::setPosition(db::BatchPtr batch, int row)
 bool TDataSet::batchCurrent() const
 {
     return std::max(tableWrites_->last, store().lastRollback()) <= position_.readAt;
+}
+
+bool TDataSet::passedCurrent() const
+{
+    return passed_.batch && std::max(tableWrites_->last, store().lastRollback()) <= passed_.readAt;
+}
+
+void TDataSet::enterPassed(int row)
+{
+    decodeAllForEdit();
+    const bool keep = batchCurrent();
+    std::swap(position_, passed_);
+    patched_.swap(passedPatched_);
+    if (!keep) {
+        passed_ = {};
+        passedPatched_.clear();
+    }
+    passedFollows_ = !passedFollows_;
+    fromStart_ = fromEnd_ = 0;
+    enterRow(row);
 }
 
 bool TDataSet::reviewWrites()
@@ -815,7 +840,9 @@ void TDataSet::internalEdit()
             fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
         }
         position_ = {fresh, 0, nullptr, fresh->generation};
+        passed_ = {};
         patched_.clear();
+        passedPatched_.clear();
         resetCurrent();
     }
     // The buffers keep their size from edit to edit: a field is read from
@@ -932,6 +959,7 @@ void TDataSet::Post()
     fire(BeforePost);
     const bool editing = state_ == TDataSetState::dsEdit;
     writtenInPlace_ = false;
+    const bool passedKept = passedCurrent();
     qint64 recordId = 0;
     checkOperation([this, &recordId] { recordId = internalPost(); }, OnPostError);
     leaveEditState();
@@ -941,6 +969,10 @@ void TDataSet::Post()
         patched_[recordId] = written_;
         position_.patch = std::move(written_);
         position_.readAt = tableWrites_->last;
+        // A record that keeps its place in the current batch leaves the
+        // batch before it as it was.
+        if (passedKept)
+            passed_.readAt = position_.readAt;
         resetCurrent();
     } else {
         positionOn(recordId);

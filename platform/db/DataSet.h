@@ -442,6 +442,14 @@ private:
     bool reviewWrites();
     // Makes another row of the batch current.
     void enterRow(int row);
+    // The batch a forward step left at its last row, or the one it went on
+    // to when a move went back into the one it left (passedFollows_), with
+    // its rows rewritten in place: a walk that goes back to a record it has
+    // just passed, and on again, finds both without reading them again (a
+    // step over a batch's end otherwise starts the read-ahead there, and
+    // every such return read the records again).
+    bool passedCurrent() const;
+    void enterPassed(int row);
     void setEmpty();
     QVariant decodeStored(int storedIndex) const;
     // The batch column of a field readable straight from the browsed record
@@ -640,8 +648,10 @@ private:
     TDataSetState state_ = TDataSetState::dsInactive;
     TDataSetState stateBeforeCalc_ = TDataSetState::dsInactive;
     Position position_;
+    Position passed_;
+    bool passedFollows_ = false;
     // Rows of the batch this data set rewrote in place, by record id.
-    std::unordered_map<qint64, db::BatchPtr> patched_;
+    std::unordered_map<qint64, db::BatchPtr> patched_, passedPatched_;
     // Where the store keeps this process's writes to the table.
     const db::TableWrites* tableWrites_ = nullptr;
     // The notes reviewBatch looks at (kept to save allocations).

@@ -497,18 +497,31 @@ bool TDataSet::stepForward()
     if (!position_.valid())
         return false;
     const db::Batch& batch = *position_.batch;
-    if (reviewBatch() && position_.row + 1 < batch.rows()) {
+    const bool current = reviewBatch();
+    if (current && position_.row + 1 < batch.rows()) {
         enterRow(position_.row + 1);
         return true;
     }
     if (batchEndsRecords())
         return false;
+    const bool atEnd = current && position_.row + 1 == batch.rows();
+    if (atEnd && passedFollows_ && passedCurrent()) {
+        enterPassed(0);
+        return true;
+    }
     const int limit = readAhead(true);
     db::BatchPtr next = cursor_->after(batch, position_.row, limit);
     if (next->rows() == 0)
         return false;
+    Position left = atEnd ? position_ : Position {};
+    std::unordered_map<qint64, db::BatchPtr> leftPatched;
+    if (atEnd)
+        leftPatched.swap(patched_);
     setPosition(std::move(next), 0);
     position_.endRead = position_.batch->rows() < limit;
+    passed_ = std::move(left);
+    passedPatched_ = std::move(leftPatched);
+    passedFollows_ = false;
     return true;
 }
 
@@ -803,12 +816,22 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark, int recNo)
     checkActive();
     CheckBrowseMode();
     fire(BeforeScroll);
-    // A record read ahead is reached by a move, which keeps the position.
+    // A record read ahead is reached by a move, which keeps the position;
+    // one the walk has just passed, in the batch before, by going back there.
     if (position_.valid() && !bookmark.isNull() && reviewBatch()) {
         const std::vector<qint64>& ids = position_.batch->recordIds;
         const auto found = std::find(ids.begin(), ids.end(), bookmark.recordId);
-        if (found != ids.end()) {
+        bool reached = found != ids.end();
+        if (reached) {
             moveRecords(int(found - ids.begin()) - position_.row);
+        } else if (!passedFollows_ && passedCurrent()) {
+            const std::vector<qint64>& passed = passed_.batch->recordIds;
+            const auto before = std::find(passed.begin(), passed.end(), bookmark.recordId);
+            reached = before != passed.end();
+            if (reached)
+                enterPassed(int(before - passed.begin()));
+        }
+        if (reached) {
             if (recNo > 0 && fromStart_ == 0)
                 keepPosition(recNo, 0);
             bof_ = eof_ = false;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringView>
 
 namespace db {
 
@@ -17,6 +18,19 @@ inline bool sameNoCase(QByteArrayView a, QByteArrayView b)
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
         if (foldNoCase(a[i]) != foldNoCase(b[i]))
+            return false;
+    return true;
+}
+
+// The same for text held as UTF-16: the ASCII letters are the same code
+// units there, so two texts are equal here exactly when their UTF-8 is.
+inline bool sameNoCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a[i].unicode()) != fold(b[i].unicode()))
             return false;
     return true;
 }

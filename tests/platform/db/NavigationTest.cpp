@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include <QDir>
+#include <QHash>
 
 #include <gtest/gtest.h>
 
@@ -479,6 +480,75 @@ TEST_F(NavigationTest, DeleteAtRemovesRecordsByBookmarkAndTheWalkGoesOn)
     orders.DeleteAt(first);
     EXPECT_EQ(all(orders), QStringList({ "P-003", "P-005", "P-010" }));
     EXPECT_EQ(orders.RecordCount(), 3);
+}
+
+// A walk that steps over the end of what it read ahead and goes back to a
+// record it passed (by its bookmark), then on again, shows every record once
+// and each as last written: by the walk itself in either batch, or by another
+// data set of this process. Both batches are kept for such a return, each
+// with the records the walk rewrote in it.
+TEST_F(NavigationTest, AWalkBackToARecordJustPassedAndOnShowsEachRecordOnceAsWritten)
+{
+    const auto po = [](int k) { return QStringLiteral("Q-%1").arg(k, 3, 10, QLatin1Char('0')); };
+    const auto amount = [](TDataSet& set) { return set.FieldByName(QStringLiteral("amount")).AsFloat(); };
+    for (int k = 0; k < 40; ++k) {
+        orders.Append();
+        orders.FieldByName(QStringLiteral("ponumber")).SetAsString(po(k));
+        orders.FieldByName(QStringLiteral("amount")).SetAsFloat(k);
+        orders.Post();
+    }
+    TtbTable other(&database);
+    other.SetTableName(QStringLiteral("ORDERS"));
+    other.Open();
+    const auto rewrite = [&](TDataSet& set, int k, double value) {
+        if (&set == &other) {
+            ASSERT_TRUE(other.FindKey({ po(k) }));
+        }
+        set.Edit();
+        set.FieldByName(QStringLiteral("amount")).SetAsFloat(value);
+        set.Post();
+    };
+    // Where the walk rewrites a record: before stepping over the first
+    // batch's end (16 records: the 6 P-orders and ), after, or
+    // another data set does after.
+    enum class Writer { None, WalkBefore, WalkAfter, Other };
+    for (const Writer writer : { Writer::None, Writer::WalkBefore, Writer::WalkAfter, Writer::Other }) {
+        SCOPED_TRACE(int(writer));
+        QHash<QString, double> expected;
+        for (int k = 0; k < 40; ++k)
+            expected[po(k)] = k + 1000.0 * int(writer);
+        for (int k = 0; k < 40; ++k)
+            rewrite(other, k, expected[po(k)]);
+        // In a transaction, as a posting walks: an edit there works on the
+        // record as read ahead, which it rewrites in place.
+        database.StartTransaction();
+        orders.First();
+        TBookmark passed;
+        while (orders.FieldByName(QStringLiteral("ponumber")).AsString() != po(12)) {
+            if (orders.FieldByName(QStringLiteral("ponumber")).AsString() == po(5))
+                passed = orders.GetBookmark();
+            if (writer == Writer::WalkBefore && orders.FieldByName(QStringLiteral("ponumber")).AsString() == po(7))
+                rewrite(orders, 7, expected[po(7)] = -7);
+            orders.Next();
+        }
+        if (writer == Writer::WalkAfter)
+            rewrite(orders, 12, expected[po(12)] = -12);
+        if (writer == Writer::Other)
+            rewrite(other, 6, expected[po(6)] = -6);
+
+        orders.GotoBookmark(passed);
+        QStringList seen;
+        for (; !orders.Eof(); orders.Next()) {
+            const QString number = orders.FieldByName(QStringLiteral("ponumber")).AsString();
+            seen << number;
+            EXPECT_EQ(amount(orders), expected.value(number)) << number.toStdString();
+        }
+        QStringList rest;
+        for (int k = 5; k < 40; ++k)
+            rest << po(k);
+        EXPECT_EQ(seen, rest);
+        database.Commit();
+    }
 }
 
 TEST_F(NavigationTest, ScanningSeesRecordsWrittenMeanwhile)
