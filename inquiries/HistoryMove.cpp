@@ -55,15 +55,25 @@ void RangeOn(TtbTable& table, const QVariantList& key)
     table.First();
 }
 
+int MoveRange(TtbTable& live, const QVariantList& key, const std::function<void()>& moveOne)
+{
+    std::vector<TBookmark> moved;
+    for (RangeOn(live, key); !live.Eof(); live.Next()) {
+        if (moveOne)
+            moveOne();
+        moved.push_back(live.GetBookmark());
+    }
+    for (const TBookmark& record : moved)
+        live.DeleteAt(record);
+    return int(moved.size());
+}
+
 int MoveRange(TtbTable& live, HistoryRecordCopier& copier, const QVariantList& key)
 {
-    int moved = 0;
-    for (RangeOn(live, key); !live.Eof(); ++moved) {
-        copier.AppendCopy();
-        live.Delete();
-    }
-    return moved;
+    return MoveRange(live, key, [&copier] { copier.AppendCopy(); });
 }
+
+void DeleteRange(TtbTable& live, const QVariantList& key) { MoveRange(live, key, {}); }
 
 QString SingleUserRefusal()
 {
