@@ -49,11 +49,9 @@ std::optional<QString> MoveDocument(TtbDatabase& database, const std::function<v
     return std::nullopt;
 }
 
-void RangeOn(TtbTable& table, const QVariantList& key)
-{
-    table.SetRange(key, key);
-    table.First();
-}
+// SetRange goes to the first record itself: a First after it would read
+// the range a second time.
+void RangeOn(TtbTable& table, const QVariantList& key) { table.SetRange(key, key); }
 
 int MoveRange(TtbTable& live, const QVariantList& key, const std::function<void()>& moveOne)
 {
