@@ -49,21 +49,29 @@ std::optional<QString> MoveDocument(TtbDatabase& database, const std::function<v
     return std::nullopt;
 }
 
-void RangeOn(TtbTable& table, const QVariantList& key)
+// SetRange goes to the first record itself: a First after it would read
+// the range a second time.
+void RangeOn(TtbTable& table, const QVariantList& key) { table.SetRange(key, key); }
+
+int MoveRange(TtbTable& live, const QVariantList& key, const std::function<void()>& moveOne)
 {
-    table.SetRange(key, key);
-    table.First();
+    std::vector<TBookmark> moved;
+    for (RangeOn(live, key); !live.Eof(); live.Next()) {
+        if (moveOne)
+            moveOne();
+        moved.push_back(live.GetBookmark());
+    }
+    for (const TBookmark& record : moved)
+        live.DeleteAt(record);
+    return int(moved.size());
 }
 
 int MoveRange(TtbTable& live, HistoryRecordCopier& copier, const QVariantList& key)
 {
-    int moved = 0;
-    for (RangeOn(live, key); !live.Eof(); ++moved) {
-        copier.AppendCopy();
-        live.Delete();
-    }
-    return moved;
+    return MoveRange(live, key, [&copier] { copier.AppendCopy(); });
 }
+
+void DeleteRange(TtbTable& live, const QVariantList& key) { MoveRange(live, key, {}); }
 
 QString SingleUserRefusal()
 {

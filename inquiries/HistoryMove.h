@@ -76,9 +76,15 @@ std::optional<QString> MoveDocument(TtbDatabase& database, const std::function<v
 // first of them; a mover deletes from the front until the range is empty.
 void RangeOn(TtbTable& table, const QVariantList& key);
 
-// Moves every record of live in the range key into history through copier
-// (copy, then delete the live one); returns how many moved.
+// Moves every record of live in the range key: moveOne writes what the
+// current record takes along (its history copy above all), and once every
+// record of the range has been walked they are deleted by bookmark, so
+// that no delete reads the range again. Returns how many moved.
+int MoveRange(TtbTable& live, const QVariantList& key, const std::function<void()>& moveOne);
+// The same where moveOne is the history copy alone.
 int MoveRange(TtbTable& live, HistoryRecordCopier& copier, const QVariantList& key);
+// Deletes every record of live in the range key, by bookmark after the walk.
+void DeleteRange(TtbTable& live, const QVariantList& key);
 
 // "There appears to be more than 1 user in Purchasing." and the line after.
 QString SingleUserRefusal();

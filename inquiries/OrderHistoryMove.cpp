@@ -159,21 +159,18 @@ void OrderHistoryMove::MoveOrder(const QString& order, Copiers& copiers, int& ch
 {
     if (!header_.FindKey({ order }))
         return;
-    for (RangeOn(lines_, { order }); !lines_.Eof();) {
+    MoveRange(lines_, { order }, [&] {
         const QVariantList line { fieldOf(lines_, "polineno").Value() };
         MoveRange(attachments_, copiers.attachment, line);
         MoveRange(notes_, copiers.note, line);
         copiers.line.AppendCopy();
-        lines_.Delete();
-    }
-    for (RangeOn(changeOrders_, { order }); !changeOrders_.Eof();) {
+    });
+    changeOrders += MoveRange(changeOrders_, { order }, [&] {
         MoveRange(changeLines_, copiers.changeLine, { order, fieldOf(changeOrders_, "povarno").Value() });
         copiers.changeOrder.AppendCopy();
-        ++changeOrders;
-        changeOrders_.Delete();
-    }
+    });
     copiers.header.AppendCopy();
-    header_.Delete();
+    header_.DeleteAt(header_.GetBookmark());
 }
 
 QString OrderHistoryMove::TransferMessage() const

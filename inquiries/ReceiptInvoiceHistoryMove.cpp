@@ -16,14 +16,6 @@ const QString invoiceJournalHeading
 const QString gap3 = QStringLiteral("   ");
 const QString gap13(13, QLatin1Char(' '));
 
-// Tax shares are worked out again from the lines when wanted: history keeps
-// none, so a moved line's shares are deleted with it.
-void deleteTaxShares(TtbTable& shares, const QVariant& line)
-{
-    for (RangeOn(shares, { line }); !shares.Eof();)
-        shares.Delete();
-}
-
 QString invoiceName(const ReceiptInvoiceHistoryMove::Invoice& invoice)
 {
     return QStringLiteral("Invoice %1 of %2").arg(invoice.second.trimmed(), invoice.first.trimmed());
@@ -211,14 +203,15 @@ void ReceiptInvoiceHistoryMove::MoveInvoice(const Invoice& invoice, Copiers& cop
     MoveRange(invoiceReceipts_, copiers.invoiceReceipt, key);
     MoveRange(invoiceAttachments_, copiers.invoiceAttachment, key);
     MoveRange(invoiceCharges_, copiers.invoiceCharge, key);
-    for (RangeOn(invoiceLines_, { invoice.second, invoice.first }); !invoiceLines_.Eof();) {
+    // Tax shares are worked out again from the lines when wanted: history
+    // keeps none, so a moved line's shares are deleted with it.
+    MoveRange(invoiceLines_, { invoice.second, invoice.first }, [&] {
         copiers.invoiceLine.AppendCopy();
-        deleteTaxShares(invoiceTax_, fieldOf(invoiceLines_, "invoicelineno").Value());
-        invoiceLines_.Delete();
-    }
+        DeleteRange(invoiceTax_, { fieldOf(invoiceLines_, "invoicelineno").Value() });
+    });
     // The key was found again: the walk above moved the other tables only.
     copiers.invoiceHeader.AppendCopy();
-    invoiceHeaders_.Delete();
+    invoiceHeaders_.DeleteAt(invoiceHeaders_.GetBookmark());
 }
 
 void ReceiptInvoiceHistoryMove::MoveReceipt(const QString& receipt, Copiers& copiers)
@@ -227,14 +220,13 @@ void ReceiptInvoiceHistoryMove::MoveReceipt(const QString& receipt, Copiers& cop
         throw Exception(QStringLiteral("The receipt is no longer in the receipt file."));
     MoveRange(receiptAttachments_, copiers.receiptAttachment, { receipt });
     MoveRange(receiptCharges_, copiers.receiptCharge, { receipt });
-    for (RangeOn(receiptLines_, { receipt }); !receiptLines_.Eof();) {
+    MoveRange(receiptLines_, { receipt }, [&] {
         copiers.receiptLine.AppendCopy();
-        deleteTaxShares(receiptTax_, fieldOf(receiptLines_, "receiptlineno").Value());
-        receiptLines_.Delete();
-    }
+        DeleteRange(receiptTax_, { fieldOf(receiptLines_, "receiptlineno").Value() });
+    });
     MoveRange(receiptOrders_, copiers.receiptOrder, { receipt });
     copiers.receiptHeader.AppendCopy();
-    receiptHeaders_.Delete();
+    receiptHeaders_.DeleteAt(receiptHeaders_.GetBookmark());
 }
 
 QString ReceiptInvoiceHistoryMove::TransferMessage() const

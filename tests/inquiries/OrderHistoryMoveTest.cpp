@@ -240,8 +240,8 @@ TEST_P(OrderHistoryMoveFailure, TheOrderStaysWholeAndLiveAndTheRunGoesOn)
 }
 
 const FailureCase failureCases[] = {
-    // The fifth write: the line's attachment is copied, the first line is
-    // being deleted.
+    // The fifth write: the first line and the second's attachment are
+    // copied, the attachment is being deleted, both lines are still live.
     { "InjectedWrite", [] { FaultInjection::FailAtWrite(5); }, "Injected write failure" },
     // A header note longer than the history's note holds is refused, not cut.
     { "HeaderNoteTooLongForHistory",
