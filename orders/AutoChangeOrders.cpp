@@ -57,6 +57,82 @@ namespace {
         changeOrders.Post();
     }
 
+    QString createChangeOrder(
+        TtbTable& orders, TtbTable& changeOrders, TtbTable& lines, TtbTable& rows, const AutoChangeOrderSpec& spec)
+    {
+        const QString order = text(orders, "ponumber");
+        const QString changeOrder = DrawChangeOrderNumber(orders, changeOrders, ChangeOrderNumberStart::FirstFree);
+        changeOrders.Append();
+        fieldOf(changeOrders, "ponumber").SetAsString(order);
+        fieldOf(changeOrders, "povarno").SetAsString(changeOrder);
+        fieldOf(changeOrders, "supplier").SetAsString(text(orders, "supplier"));
+        fieldOf(changeOrders, "requistionno").SetAsString(text(orders, "requisitionno"));
+        fieldOf(changeOrders, "povardate").SetValue(spec.date);
+        fieldOf(changeOrders, "stocklocation").SetAsString(text(orders, "stocklocation"));
+        fieldOf(changeOrders, "deliverydate").SetValue(fieldOf(orders, "deliverydate").Value());
+        fieldOf(changeOrders, "autocoorder").SetAsBoolean(spec.automatic);
+        fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Pending);
+        fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Pending);
+        changeOrders.Post();
+
+        lines.SetRange({ order }, { order }); // on the first line
+        double amount = 0;
+        double tax = 0;
+        for (; !lines.Eof(); lines.Next()) {
+            if (!lineHasDifference(lines, spec.unitRateCloseOut))
+                continue;
+            rows.Append();
+            fieldOf(rows, "ponumber").SetAsString(order);
+            fieldOf(rows, "povarno").SetAsString(changeOrder);
+            fieldOf(rows, "polineno").SetValue(fieldOf(lines, "polineno").Value());
+            const double quantity = number(lines, "qtyrecd") - number(lines, "revqtyordered");
+            fieldOf(rows, "qtyordered").SetAsFloat(quantity);
+            const double value
+                = RoundCurrency(number(lines, "valuereceived") - number(lines, "revextendedvalue"));
+            if (!spec.rateFromValue)
+                fieldOf(rows, "unitrate").SetAsFloat(number(lines, "thistranunitrate"));
+            else if (quantity != 0)
+                fieldOf(rows, "unitrate").SetAsFloat(value / quantity);
+            fieldOf(rows, "extendedvalue").SetAsFloat(value);
+            fieldOf(rows, "taxgroup").SetAsString(text(lines, "taxgroup"));
+            fieldOf(rows, "glaccount").SetAsString(text(lines, "glaccount"));
+            const double factor = number(lines, "conversionfactor");
+            fieldOf(rows, "convfactor").SetAsFloat(factor == 0 ? 1.0 : factor);
+            fieldOf(rows, "unitofmeasure").SetAsString(text(lines, "unitofmeasure"));
+            fieldOf(rows, "qtyordinsum").SetAsFloat(number(lines, "unitsrecinsum") - number(lines, "unitsinsum"));
+            if (TaxInUse()) {
+                const std::optional<double> rate = HostTaxGroupRate(text(lines, "taxgroup"));
+                const double lineTax = rate ? RoundCurrency(value * *rate / 100) : 0.0;
+                fieldOf(rows, "taxamount").SetAsFloat(lineTax);
+                tax += lineTax;
+            }
+            fieldOf(rows, "newpoline").SetAsBoolean(false);
+            rows.Post();
+            amount += value;
+        }
+        changeOrders.Edit();
+        fieldOf(changeOrders, "povaramount").SetAsFloat(RoundCurrency(amount));
+        fieldOf(changeOrders, "taxtotal").SetAsFloat(RoundCurrency(tax));
+        changeOrders.Post();
+        return changeOrder;
+    }
+
+    void commitInto(TtbDatabase& database, TtbTable& orders, TtbTable& changeOrders, TtbTable& lines,
+        TDataSet& rows, QuantitiesOnOrder& quantities, const QString& order, const QString& changeOrder,
+        ChangeCommitKind kind)
+    {
+        if (!changeOrders.FindKey({ order, changeOrder }))
+            throw Exception(QStringLiteral("Change order ") + changeOrder.trimmed() + QStringLiteral(" is missing."));
+        markCommitted(changeOrders);
+        lines.SetRange({ order }, { order });
+        const bool done = ApplyChangeRows(lines, ReadChangeRows(rows, order, changeOrder), kind, quantities,
+            [&database, &order] { return HighestLineSequence(database, order); });
+        if (!orders.FindKey({ order }))
+            throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
+        ApplyChangeOrderToOrder(
+            orders, number(changeOrders, "povaramount"), number(changeOrders, "taxtotal"), done, kind);
+    }
+
     QString countText(int n, const char* one, const char* many)
     {
         return QString::number(n) + QLatin1String(n == 1 ? one : many);
@@ -77,67 +153,18 @@ void AutoChangeOrders::ReportFailure(const QString& what, const QString& error)
 
 QString CreateAutoChangeOrder(TtbDatabase& database, TtbTable& orders, const AutoChangeOrderSpec& spec)
 {
-    const QString order = text(orders, "ponumber");
     TtbTable changeOrders(&database);
     OpenTableOn(changeOrders, "povar", "ponumber;povarno");
-    const QString changeOrder = DrawChangeOrderNumber(orders, changeOrders, ChangeOrderNumberStart::FirstFree);
-    changeOrders.Append();
-    fieldOf(changeOrders, "ponumber").SetAsString(order);
-    fieldOf(changeOrders, "povarno").SetAsString(changeOrder);
-    fieldOf(changeOrders, "supplier").SetAsString(text(orders, "supplier"));
-    fieldOf(changeOrders, "requistionno").SetAsString(text(orders, "requisitionno"));
-    fieldOf(changeOrders, "povardate").SetValue(spec.date);
-    fieldOf(changeOrders, "stocklocation").SetAsString(text(orders, "stocklocation"));
-    fieldOf(changeOrders, "deliverydate").SetValue(fieldOf(orders, "deliverydate").Value());
-    fieldOf(changeOrders, "autocoorder").SetAsBoolean(spec.automatic);
-    fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Pending);
-    fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Pending);
-    changeOrders.Post();
-
     TtbTable lines(&database);
     OpenTableOn(lines, "podetail", "ponumber;polineno");
-    lines.SetRange({ order }, { order });
     TtbTable rows(&database);
     OpenTableOn(rows, "povardet", "ponumber;povarno;polineno");
-    double amount = 0;
-    double tax = 0;
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!lineHasDifference(lines, spec.unitRateCloseOut))
-            continue;
-        rows.Append();
-        fieldOf(rows, "ponumber").SetAsString(order);
-        fieldOf(rows, "povarno").SetAsString(changeOrder);
-        fieldOf(rows, "polineno").SetValue(fieldOf(lines, "polineno").Value());
-        const double quantity = number(lines, "qtyrecd") - number(lines, "revqtyordered");
-        fieldOf(rows, "qtyordered").SetAsFloat(quantity);
-        const double value
-            = RoundCurrency(number(lines, "valuereceived") - number(lines, "revextendedvalue"));
-        if (!spec.rateFromValue)
-            fieldOf(rows, "unitrate").SetAsFloat(number(lines, "thistranunitrate"));
-        else if (quantity != 0)
-            fieldOf(rows, "unitrate").SetAsFloat(value / quantity);
-        fieldOf(rows, "extendedvalue").SetAsFloat(value);
-        fieldOf(rows, "taxgroup").SetAsString(text(lines, "taxgroup"));
-        fieldOf(rows, "glaccount").SetAsString(text(lines, "glaccount"));
-        const double factor = number(lines, "conversionfactor");
-        fieldOf(rows, "convfactor").SetAsFloat(factor == 0 ? 1.0 : factor);
-        fieldOf(rows, "unitofmeasure").SetAsString(text(lines, "unitofmeasure"));
-        fieldOf(rows, "qtyordinsum").SetAsFloat(number(lines, "unitsrecinsum") - number(lines, "unitsinsum"));
-        if (TaxInUse()) {
-            const std::optional<double> rate = HostTaxGroupRate(text(lines, "taxgroup"));
-            const double lineTax = rate ? RoundCurrency(value * *rate / 100) : 0.0;
-            fieldOf(rows, "taxamount").SetAsFloat(lineTax);
-            tax += lineTax;
-        }
-        fieldOf(rows, "newpoline").SetAsBoolean(false);
-        rows.Post();
-        amount += value;
-    }
-    changeOrders.Edit();
-    fieldOf(changeOrders, "povaramount").SetAsFloat(RoundCurrency(amount));
-    fieldOf(changeOrders, "taxtotal").SetAsFloat(RoundCurrency(tax));
-    changeOrders.Post();
-    return changeOrder;
+    return createChangeOrder(orders, changeOrders, lines, rows, spec);
+}
+
+QString CreateAutoChangeOrder(ChangeOrderTables& tables, const AutoChangeOrderSpec& spec)
+{
+    return createChangeOrder(tables.orders, tables.changeOrders, tables.lines, tables.rows, spec);
 }
 
 void CommitChangeOrderInto(
@@ -145,21 +172,37 @@ void CommitChangeOrderInto(
 {
     TtbTable changeOrders(&database);
     OpenTableOn(changeOrders, "povar", "ponumber;povarno");
-    if (!changeOrders.FindKey({ order, changeOrder }))
-        throw Exception(QStringLiteral("Change order ") + changeOrder.trimmed() + QStringLiteral(" is missing."));
-    markCommitted(changeOrders);
     TtbTable lines(&database);
     OpenTableOn(lines, "podetail", "ponumber;polineno");
-    lines.SetRange({ order }, { order });
+    TtbTable rows(&database);
+    OpenTableOn(rows, "povardet", "ponumber;povarno;polineno");
     QuantitiesOnOrder quantities(database);
-    const bool done = ApplyChangeRows(lines, ReadChangeRows(database, order, changeOrder), kind, quantities,
-        [&database, &order] { return HighestLineSequence(database, order); });
     TtbTable orders(&database);
     OpenTableOn(orders, "poheader", "ponumber");
-    if (!orders.FindKey({ order }))
-        throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
-    ApplyChangeOrderToOrder(
-        orders, number(changeOrders, "povaramount"), number(changeOrders, "taxtotal"), done, kind);
+    commitInto(database, orders, changeOrders, lines, rows, quantities, order, changeOrder, kind);
+}
+
+void CommitChangeOrderInto(
+    ChangeOrderTables& tables, const QString& order, const QString& changeOrder, ChangeCommitKind kind)
+{
+    commitInto(tables.database, tables.orders, tables.changeOrders, tables.lines, tables.readRows,
+        tables.quantities, order, changeOrder, kind);
+}
+
+ChangeOrderTables::ChangeOrderTables(TtbDatabase& database)
+    : database(database)
+    , orders(&database)
+    , changeOrders(&database)
+    , lines(&database)
+    , rows(&database)
+    , readRows(&database)
+    , quantities(database)
+{
+    OpenTableOn(orders, "poheader", "ponumber");
+    OpenTableOn(changeOrders, "povar", "ponumber;povarno");
+    OpenTableOn(lines, "podetail", "ponumber;polineno");
+    OpenTableOn(rows, "povardet", "ponumber;povarno;polineno");
+    OpenTableOn(readRows, "povardet", "ponumber;povarno;polineno");
 }
 
 bool AutoChangeOrders::CommitAutoChangeOrder(const QString& order, const QString& changeOrder)

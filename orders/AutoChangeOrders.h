@@ -20,9 +20,8 @@
 #include <QStringList>
 
 #include "orders/ChangeOrderCommit.h"
-
-class TtbDatabase;
-class TtbTable;
+#include "orders/QuantitiesOnOrder.h"
+#include "platform/db/Table.h"
 
 namespace orders {
 
@@ -50,6 +49,28 @@ QString CreateAutoChangeOrder(TtbDatabase& database, TtbTable& orders, const Aut
 // order or the order is missing.
 void CommitChangeOrderInto(
     TtbDatabase& database, const QString& order, const QString& changeOrder, ChangeCommitKind kind);
+
+// The tables change orders are created and committed through, opened once
+// so that a run over many orders does not open and position them again for
+// each (each open reads a batch). Every use sets the range or seeks the key
+// it needs. After a failed order they may hold stale batches or an edit:
+// the caller drops them then.
+struct ChangeOrderTables {
+    explicit ChangeOrderTables(TtbDatabase& database);
+    TtbDatabase& database;
+    TtbTable orders; // POHEADER by ponumber
+    TtbTable changeOrders; // POVAR by ponumber;povarno
+    TtbTable lines; // PODETAIL by ponumber;polineno
+    TtbTable rows; // POVARDET by ponumber;povarno;polineno, appended to
+    TtbTable readRows; // the same, read by range
+    QuantitiesOnOrder quantities;
+};
+
+// CreateAutoChangeOrder and CommitChangeOrderInto through tables, the order
+// current in tables.orders.
+QString CreateAutoChangeOrder(ChangeOrderTables& tables, const AutoChangeOrderSpec& spec);
+void CommitChangeOrderInto(
+    ChangeOrderTables& tables, const QString& order, const QString& changeOrder, ChangeCommitKind kind);
 
 // A row of the order list: the order number, the change value as the
 // receipt computed it (two decimals) and the status written here.

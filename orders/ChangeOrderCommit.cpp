@@ -67,9 +67,14 @@ ChangeRows ReadChangeRows(TtbDatabase& database, const QString& order, const QSt
     table.SetTableName(QStringLiteral("povardet"));
     table.SetIndexFieldNames(QStringLiteral("ponumber;povarno;polineno"));
     const TableScope scope(table);
-    table.SetRange({ order, changeOrder }, { order, changeOrder });
+    return ReadChangeRows(table, order, changeOrder);
+}
+
+ChangeRows ReadChangeRows(TDataSet& table, const QString& order, const QString& changeOrder)
+{
+    table.SetRange({ order, changeOrder }, { order, changeOrder }); // on the first row
     ChangeRows rows;
-    for (table.First(); !table.Eof(); table.Next())
+    for (; !table.Eof(); table.Next())
         rows.insert(fieldOf(table, "polineno").AsLargeInt(),
             { number(table, "qtyordered"), number(table, "qtyordinsum"), number(table, "extendedvalue"),
                 number(table, "convfactor"), text(table, "unitofmeasure") });

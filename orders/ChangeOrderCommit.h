@@ -32,6 +32,9 @@ using ChangeRows = QHash<qint64, ChangeRow>;
 // The rows of change order (order, changeOrder), read through a cursor of
 // their own.
 ChangeRows ReadChangeRows(TtbDatabase& database, const QString& order, const QString& changeOrder);
+// The same through rows, an open POVARDET table in the order of
+// ponumber;povarno;polineno, whose range it leaves on that change order.
+ChangeRows ReadChangeRows(TDataSet& rows, const QString& order, const QString& changeOrder);
 
 // How a commit treats the lines and the order header.
 enum class ChangeCommitKind {

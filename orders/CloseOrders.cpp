@@ -1,5 +1,7 @@
 #include "orders/CloseOrders.h"
 
+#include <optional>
+
 #include "data/Money.h"
 #include "data/TableScope.h"
 #include "orders/AutoChangeOrders.h"
@@ -22,14 +24,11 @@ namespace {
     const QString autoSelectValue = QStringLiteral("AutoCO");
 
     // The value the order still awaits: revised less received, over its lines.
-    double closeUnreceivedBalance(TtbDatabase& database, const QString& order)
+    double closeUnreceivedBalance(TtbTable& lines, const QString& order)
     {
-        TtbTable lines(&database);
-        lines.SetReadOnly(true);
-        OpenTableOn(lines, "podetail", "ponumber;polineno");
-        lines.SetRange({ order }, { order });
+        lines.SetRange({ order }, { order }); // on the first line
         double balance = 0;
-        for (lines.First(); !lines.Eof(); lines.Next())
+        for (; !lines.Eof(); lines.Next())
             balance += number(lines, "revextendedvalue") - number(lines, "valuereceived");
         return RoundCurrency(balance);
     }
@@ -37,36 +36,32 @@ namespace {
     // The change order of one order, created and committed; false when the
     // balance is too small for one.
     bool generateClosingChangeOrder(
-        TtbDatabase& database, const QString& order, double mincovalue, const QDate& today)
+        ChangeOrderTables& tables, const QString& order, double mincovalue, const QDate& today)
     {
-        const double balance = closeUnreceivedBalance(database, order);
+        const double balance = closeUnreceivedBalance(tables.lines, order);
         if (balance == 0 || (balance < mincovalue && balance > -mincovalue))
             return false;
-        TransactionGuard transaction(database);
-        TtbTable orders(&database);
-        OpenTableOn(orders, "poheader", "ponumber");
-        if (!orders.FindKey({ order }))
+        TransactionGuard transaction(tables.database);
+        if (!tables.orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
-        const QString changeOrder = CreateAutoChangeOrder(database, orders, { today, true, false, true });
-        CommitChangeOrderInto(database, order, changeOrder, ChangeCommitKind::Close);
+        const QString changeOrder = CreateAutoChangeOrder(tables, { today, true, false, true });
+        CommitChangeOrderInto(tables, order, changeOrder, ChangeCommitKind::Close);
         transaction.Commit();
         return true;
     }
 
-    void closeOneOrder(TtbDatabase& database, const QString& order)
+    void closeOneOrder(ChangeOrderTables& tables, const QString& order)
     {
-        TransactionGuard transaction(database);
-        TtbTable orders(&database);
-        OpenTableOn(orders, "poheader", "ponumber");
+        TransactionGuard transaction(tables.database);
+        TtbTable& orders = tables.orders;
         if (!orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
         orders.Edit();
         fieldOf(orders, "postatus").SetAsInteger(closedOrderStatus);
         orders.Post();
-        TtbTable lines(&database);
-        OpenTableOn(lines, "podetail", "ponumber;polineno");
-        lines.SetRange({ order }, { order });
-        for (lines.First(); !lines.Eof(); lines.Next()) {
+        TtbTable& lines = tables.lines;
+        lines.SetRange({ order }, { order }); // on the first line
+        for (; !lines.Eof(); lines.Next()) {
             if (fieldOf(lines, "completed").AsBoolean())
                 continue;
             lines.Edit();
@@ -152,22 +147,35 @@ CloseRunCounts RunCloseOrders(
     TtbDatabase& database, std::vector<CloseRow>& rows, double mincovalue, const QDate& today)
 {
     CloseRunCounts counts;
+    // Opened at the first order that needs them and kept for the rest, as
+    // opening reads a batch; a failed order drops them, as its rollback
+    // leaves them stale.
+    std::optional<ChangeOrderTables> tables;
+    const auto opened = [&]() -> ChangeOrderTables& {
+        if (!tables)
+            tables.emplace(database);
+        return *tables;
+    };
     for (CloseRow& row : rows) {
         if (!row.marks.autoCO)
             continue;
-        runCloseStep(row, [&] { return generateClosingChangeOrder(database, row.order, mincovalue, today); });
+        runCloseStep(row, [&] { return generateClosingChangeOrder(opened(), row.order, mincovalue, today); });
         if (row.processed == CloseProcessed::Done)
             ++counts.generated;
+        else if (row.processed == CloseProcessed::Failed)
+            tables.reset();
     }
     for (CloseRow& row : rows) {
         if (!row.marks.close || row.processed == CloseProcessed::Failed)
             continue;
         runCloseStep(row, [&] {
-            closeOneOrder(database, row.order);
+            closeOneOrder(opened(), row.order);
             return true;
         });
         if (row.processed == CloseProcessed::Done)
             ++counts.closed;
+        else if (row.processed == CloseProcessed::Failed)
+            tables.reset();
     }
     return counts;
 }

@@ -277,6 +277,26 @@ TEST_F(CloseOrdersTest, AFailedOrderStaysWholeAndTheRunGoesOn)
         QStringLiteral("2 Orders were closed. 1 change order has been generated."));
 }
 
+// A close that fails half-way (its header written, its line not) leaves
+// the order as it was, and the next order of the run still closes.
+TEST_F(CloseOrdersTest, AFailedCloseStaysWholeAndTheNextOrderCloses)
+{
+    const int first = receivedOrder(QStringLiteral("G1"), { 20, 100, 10, 50 });
+    const int second = receivedOrder(QStringLiteral("G2"), { 20, 100, 10, 50 });
+    std::vector<CloseRow> rows { { QStringLiteral("G1"), { true, false }, orders::CloseProcessed::None, {} },
+        { QStringLiteral("G2"), { true, false }, orders::CloseProcessed::None, {} } };
+    FaultInjection::FailAtWrite(2);
+    const orders::CloseRunCounts counts = orders::RunCloseOrders(QZDM->KQDATA, rows, 0, closeDay);
+    FaultInjection::Clear();
+    EXPECT_EQ(rows[0].processed, orders::CloseProcessed::Failed);
+    EXPECT_EQ(rows[1].processed, orders::CloseProcessed::Done);
+    EXPECT_EQ(counts.closed, 1);
+    EXPECT_EQ(closedHeader(QStringLiteral("G1"), "postatus").toInt(), 4);
+    EXPECT_FALSE(closedLine(QStringLiteral("G1"), first, "completed").toBool());
+    EXPECT_EQ(closedHeader(QStringLiteral("G2"), "postatus").toInt(), 5);
+    EXPECT_TRUE(closedLine(QStringLiteral("G2"), second, "completed").toBool());
+}
+
 TEST_F(CloseOrdersTest, FinalMessage)
 {
     EXPECT_EQ(orders::CloseRunMessage({ 1, 0 }), QStringLiteral("1 Orders were closed. "));
