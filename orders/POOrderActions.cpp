@@ -18,6 +18,7 @@
 #include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 
@@ -31,14 +32,13 @@ bool Editing(const TDataSet& dataSet)
     return dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert;
 }
 
-QString Text(const TDataSet& dataSet, const char* field)
-{
-    return dataSet.FieldByName(QLatin1String(field)).AsString();
-}
+// By a literal name, found by its place: the commit reads several fields
+// on every line.
+using fieldaccess::text;
 
 bool StockLine(const TDataSet& line)
 {
-    return orders::lineKindOf(Text(line, "job"), Text(line, "equipment"), Text(line, "itemcode"))
+    return orders::lineKindOf(text(line, "job"), text(line, "equipment"), text(line, "itemcode"))
         == orders::LineKind::Stock;
 }
 
@@ -60,7 +60,7 @@ QString POOrderActions::CommitCaption(int postatus)
     return postatus == 2 ? QStringLiteral("Unco&mmit") : QStringLiteral("&Commit");
 }
 
-QString POOrderActions::OrderNumber() const { return Text(header_, "ponumber"); }
+QString POOrderActions::OrderNumber() const { return text(header_, "ponumber"); }
 
 double POOrderActions::HeaderNumber(const char* field) const
 {
@@ -127,7 +127,7 @@ void POOrderActions::CheckCommonRules()
             throw Exception(QStringLiteral(
                 "Order has had a change order processed against it and therefore cannot be uncommitted."));
     }
-    if (!committed && orders::OrderTypeOf(Text(header_, "potype")) != orders::OrderType::UnitRate
+    if (!committed && orders::OrderTypeOf(text(header_, "potype")) != orders::OrderType::UnitRate
         && HeaderNumber("poorigamount") == 0 && HeaderNumber("blanketamt") == 0
         && !dialogs().confirmOkCancel(
             QStringLiteral("This order has a zero value.  Are you sure you want to commit it?")))
@@ -148,7 +148,7 @@ POOrderActions::Outcome POOrderActions::CommitOrder()
     // The claim never outlives the action, however it ends.
     Outcome outcome = Outcome::Declined;
     try {
-        if (orders::OrderTypeOf(Text(header_, "potype")) == orders::OrderType::Subcontract) {
+        if (orders::OrderTypeOf(text(header_, "potype")) == orders::OrderType::Subcontract) {
             EnsureSubcontractDetails();
             if (hooks_.RefreshVendorInsurance && hooks_.CheckSubcontractInsurance) {
                 hooks_.RefreshVendorInsurance();
@@ -240,7 +240,7 @@ void POOrderActions::WriteUncommit()
         const TBookmark current = lines_.GetBookmark();
         for (lines_.First(); !lines_.Eof(); lines_.Next()) {
             if (StockLine(lines_))
-                quantities.Add(Text(lines_, "itemcode"), Text(lines_, "location"),
+                quantities.Add(text(lines_, "itemcode"), text(lines_, "location"),
                     -lines_.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
             lines_.Edit();
             lines_.FieldByName(QStringLiteral("postingseq")).SetAsInteger(0);
@@ -265,7 +265,7 @@ void POOrderActions::CheckLimits()
             hooks_.RequestApproval();
         throw EAbort();
     };
-    if (orders::OrderTypeOf(Text(header_, "potype")) == orders::OrderType::Blanket) {
+    if (orders::OrderTypeOf(text(header_, "potype")) == orders::OrderType::Blanket) {
         const double lineChange = lines_.IsEmpty()
             ? 0
             : lines_.FieldByName(QStringLiteral("origextendedvalue")).AsFloat()
@@ -300,7 +300,7 @@ void POOrderActions::RefuseLinesMarkedError()
         for (lines_.First(); !lines_.Eof(); lines_.Next()) {
             bool marked = false;
             for (const char* field : codeFields)
-                if (Text(lines_, field) == LineErrorMarker) {
+                if (text(lines_, field) == LineErrorMarker) {
                     marked = true;
                     if (hooks_.ShowLineColumn)
                         hooks_.ShowLineColumn(QLatin1String(field));
@@ -350,10 +350,10 @@ void POOrderActions::WriteCommit()
         const TBookmark current = lines_.GetBookmark();
         int lineNumber = 0;
         for (lines_.First(); !lines_.Eof(); lines_.Next()) {
-            if (firstJob.isEmpty() && !Text(lines_, "job").trimmed().isEmpty())
-                firstJob = Text(lines_, "job");
+            if (firstJob.isEmpty() && !text(lines_, "job").trimmed().isEmpty())
+                firstJob = text(lines_, "job");
             if (StockLine(lines_))
-                quantities.Add(Text(lines_, "itemcode"), Text(lines_, "location"),
+                quantities.Add(text(lines_, "itemcode"), text(lines_, "location"),
                     lines_.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
             lines_.Edit();
             lines_.FieldByName(QStringLiteral("poline")).SetAsInteger(++lineNumber);
@@ -365,7 +365,7 @@ void POOrderActions::WriteCommit()
 
     header_.Edit();
     header_.FieldByName(QStringLiteral("committed")).SetAsBoolean(true);
-    if (Text(header_, "job").isEmpty())
+    if (text(header_, "job").isEmpty())
         header_.FieldByName(QStringLiteral("job")).SetAsString(firstJob);
     header_.FieldByName(QStringLiteral("postatus")).SetAsInteger(2);
     header_.FieldByName(QStringLiteral("committedby")).SetAsString(UserID);
