@@ -292,26 +292,16 @@ void POOrderActions::CheckLimits()
     }
 }
 
-void POOrderActions::RefuseLinesMarkedError()
+bool POOrderActions::ShowLineMarkedError()
 {
-    // The grid follows once, to the marked line or back to where it was.
-    WithControlsDisabled(lines_, [this] {
-        const TBookmark current = lines_.GetBookmark();
-        for (lines_.First(); !lines_.Eof(); lines_.Next()) {
-            bool marked = false;
-            for (const char* field : codeFields)
-                if (text(lines_, field) == LineErrorMarker) {
-                    marked = true;
-                    if (hooks_.ShowLineColumn)
-                        hooks_.ShowLineColumn(QLatin1String(field));
-                }
-            if (marked)
-                throw Exception(
-                    QStringLiteral("You cannot commit this PO as it has an error on one of the lines."));
+    bool marked = false;
+    for (const char* field : codeFields)
+        if (text(lines_, field) == LineErrorMarker) {
+            marked = true;
+            if (hooks_.ShowLineColumn)
+                hooks_.ShowLineColumn(QLatin1String(field));
         }
-        if (lines_.BookmarkValid(current))
-            lines_.GotoBookmark(current);
-    });
+    return marked;
 }
 
 POOrderActions::Outcome POOrderActions::Commit()
@@ -324,13 +314,19 @@ POOrderActions::Outcome POOrderActions::Commit()
     if (!dialogs().confirmYesNo(QStringLiteral("Commit the order?")))
         return Outcome::Declined;
     const ScopedFlag committing(flags_.Committing);
-    RefuseLinesMarkedError();
+    bool written = false;
     try {
-        WriteCommit();
+        written = WriteCommit();
     } catch (const Exception&) {
         Reread();
         dialogs().error(PostingRolledBackMessage());
         return Outcome::RolledBack;
+    }
+    if (!written) {
+        // The lines before the marked one are read again as stored; the
+        // grid stays on the marked line.
+        orders::RereadAfterRollback(lines_);
+        throw Exception(QStringLiteral("You cannot commit this PO as it has an error on one of the lines."));
     }
     if (hooks_.FocusOrderNumber)
         hooks_.FocusOrderNumber();
@@ -341,15 +337,22 @@ POOrderActions::Outcome POOrderActions::Commit()
     return Outcome::Committed;
 }
 
-void POOrderActions::WriteCommit()
+bool POOrderActions::WriteCommit()
 {
     TransactionGuard transaction(database_);
     QuantitiesOnOrder quantities(database_);
     QString firstJob;
+    bool marked = false;
     WithControlsDisabled(lines_, [&] {
         const TBookmark current = lines_.GetBookmark();
         int lineNumber = 0;
         for (lines_.First(); !lines_.Eof(); lines_.Next()) {
+            // Looked for on the walk that writes, so that the lines are read
+            // once: a marked line refuses the commit and the transaction
+            // rolls back what the lines before it wrote.
+            marked = ShowLineMarkedError();
+            if (marked)
+                return;
             if (firstJob.isEmpty() && !text(lines_, "job").trimmed().isEmpty())
                 firstJob = text(lines_, "job");
             if (StockLine(lines_))
@@ -362,6 +365,8 @@ void POOrderActions::WriteCommit()
         if (lines_.BookmarkValid(current))
             lines_.GotoBookmark(current);
     });
+    if (marked)
+        return false;
 
     header_.Edit();
     header_.FieldByName(QStringLiteral("committed")).SetAsBoolean(true);
@@ -371,6 +376,7 @@ void POOrderActions::WriteCommit()
     header_.FieldByName(QStringLiteral("committedby")).SetAsString(UserID);
     header_.Post();
     transaction.Commit();
+    return true;
 }
 
 void POOrderActions::Reread()
