@@ -89,7 +89,7 @@ private:
     Outcome Commit();
     void CheckLimits();
     // Whether the current line holds the error marker in a code field; the
-    // grid is shown each marked column.
+    // grid brings each marked column into view.
     bool ShowLineMarkedError();
     // False, having written nothing, when a line is marked in error.
     bool WriteCommit();
