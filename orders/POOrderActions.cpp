@@ -18,6 +18,7 @@
 #include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 
@@ -31,14 +32,13 @@ bool Editing(const TDataSet& dataSet)
     return dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert;
 }
 
-QString Text(const TDataSet& dataSet, const char* field)
-{
-    return dataSet.FieldByName(QLatin1String(field)).AsString();
-}
+// By a literal name, found by its place: the commit reads several fields
+// on every line.
+using fieldaccess::text;
 
 bool StockLine(const TDataSet& line)
 {
-    return orders::lineKindOf(Text(line, "job"), Text(line, "equipment"), Text(line, "itemcode"))
+    return orders::lineKindOf(text(line, "job"), text(line, "equipment"), text(line, "itemcode"))
         == orders::LineKind::Stock;
 }
 
@@ -60,7 +60,7 @@ QString POOrderActions::CommitCaption(int postatus)
     return postatus == 2 ? QStringLiteral("Unco&mmit") : QStringLiteral("&Commit");
 }
 
-QString POOrderActions::OrderNumber() const { return Text(header_, "ponumber"); }
+QString POOrderActions::OrderNumber() const { return text(header_, "ponumber"); }
 
 double POOrderActions::HeaderNumber(const char* field) const
 {
@@ -127,7 +127,7 @@ void POOrderActions::CheckCommonRules()
             throw Exception(QStringLiteral(
                 "Order has had a change order processed against it and therefore cannot be uncommitted."));
     }
-    if (!committed && orders::OrderTypeOf(Text(header_, "potype")) != orders::OrderType::UnitRate
+    if (!committed && orders::OrderTypeOf(text(header_, "potype")) != orders::OrderType::UnitRate
         && HeaderNumber("poorigamount") == 0 && HeaderNumber("blanketamt") == 0
         && !dialogs().confirmOkCancel(
             QStringLiteral("This order has a zero value.  Are you sure you want to commit it?")))
@@ -148,7 +148,7 @@ POOrderActions::Outcome POOrderActions::CommitOrder()
     // The claim never outlives the action, however it ends.
     Outcome outcome = Outcome::Declined;
     try {
-        if (orders::OrderTypeOf(Text(header_, "potype")) == orders::OrderType::Subcontract) {
+        if (orders::OrderTypeOf(text(header_, "potype")) == orders::OrderType::Subcontract) {
             EnsureSubcontractDetails();
             if (hooks_.RefreshVendorInsurance && hooks_.CheckSubcontractInsurance) {
                 hooks_.RefreshVendorInsurance();
@@ -240,7 +240,7 @@ void POOrderActions::WriteUncommit()
         const TBookmark current = lines_.GetBookmark();
         for (lines_.First(); !lines_.Eof(); lines_.Next()) {
             if (StockLine(lines_))
-                quantities.Add(Text(lines_, "itemcode"), Text(lines_, "location"),
+                quantities.Add(text(lines_, "itemcode"), text(lines_, "location"),
                     -lines_.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
             lines_.Edit();
             lines_.FieldByName(QStringLiteral("postingseq")).SetAsInteger(0);
@@ -265,7 +265,7 @@ void POOrderActions::CheckLimits()
             hooks_.RequestApproval();
         throw EAbort();
     };
-    if (orders::OrderTypeOf(Text(header_, "potype")) == orders::OrderType::Blanket) {
+    if (orders::OrderTypeOf(text(header_, "potype")) == orders::OrderType::Blanket) {
         const double lineChange = lines_.IsEmpty()
             ? 0
             : lines_.FieldByName(QStringLiteral("origextendedvalue")).AsFloat()
@@ -292,26 +292,16 @@ void POOrderActions::CheckLimits()
     }
 }
 
-void POOrderActions::RefuseLinesMarkedError()
+bool POOrderActions::ShowLineMarkedError()
 {
-    // The grid follows once, to the marked line or back to where it was.
-    WithControlsDisabled(lines_, [this] {
-        const TBookmark current = lines_.GetBookmark();
-        for (lines_.First(); !lines_.Eof(); lines_.Next()) {
-            bool marked = false;
-            for (const char* field : codeFields)
-                if (Text(lines_, field) == LineErrorMarker) {
-                    marked = true;
-                    if (hooks_.ShowLineColumn)
-                        hooks_.ShowLineColumn(QLatin1String(field));
-                }
-            if (marked)
-                throw Exception(
-                    QStringLiteral("You cannot commit this PO as it has an error on one of the lines."));
+    bool marked = false;
+    for (const char* field : codeFields)
+        if (text(lines_, field) == LineErrorMarker) {
+            marked = true;
+            if (hooks_.ShowLineColumn)
+                hooks_.ShowLineColumn(QLatin1String(field));
         }
-        if (lines_.BookmarkValid(current))
-            lines_.GotoBookmark(current);
-    });
+    return marked;
 }
 
 POOrderActions::Outcome POOrderActions::Commit()
@@ -324,13 +314,19 @@ POOrderActions::Outcome POOrderActions::Commit()
     if (!dialogs().confirmYesNo(QStringLiteral("Commit the order?")))
         return Outcome::Declined;
     const ScopedFlag committing(flags_.Committing);
-    RefuseLinesMarkedError();
+    bool written = false;
     try {
-        WriteCommit();
+        written = WriteCommit();
     } catch (const Exception&) {
         Reread();
         dialogs().error(PostingRolledBackMessage());
         return Outcome::RolledBack;
+    }
+    if (!written) {
+        // The lines before the marked one are read again as stored; the
+        // grid stays on the marked line.
+        orders::RereadAfterRollback(lines_);
+        throw Exception(QStringLiteral("You cannot commit this PO as it has an error on one of the lines."));
     }
     if (hooks_.FocusOrderNumber)
         hooks_.FocusOrderNumber();
@@ -341,19 +337,26 @@ POOrderActions::Outcome POOrderActions::Commit()
     return Outcome::Committed;
 }
 
-void POOrderActions::WriteCommit()
+bool POOrderActions::WriteCommit()
 {
     TransactionGuard transaction(database_);
     QuantitiesOnOrder quantities(database_);
     QString firstJob;
+    bool marked = false;
     WithControlsDisabled(lines_, [&] {
         const TBookmark current = lines_.GetBookmark();
         int lineNumber = 0;
         for (lines_.First(); !lines_.Eof(); lines_.Next()) {
-            if (firstJob.isEmpty() && !Text(lines_, "job").trimmed().isEmpty())
-                firstJob = Text(lines_, "job");
+            // Looked for on the walk that writes, so that the lines are read
+            // once: a marked line refuses the commit and the transaction
+            // rolls back what the lines before it wrote.
+            marked = ShowLineMarkedError();
+            if (marked)
+                return;
+            if (firstJob.isEmpty() && !text(lines_, "job").trimmed().isEmpty())
+                firstJob = text(lines_, "job");
             if (StockLine(lines_))
-                quantities.Add(Text(lines_, "itemcode"), Text(lines_, "location"),
+                quantities.Add(text(lines_, "itemcode"), text(lines_, "location"),
                     lines_.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
             lines_.Edit();
             lines_.FieldByName(QStringLiteral("poline")).SetAsInteger(++lineNumber);
@@ -362,15 +365,18 @@ void POOrderActions::WriteCommit()
         if (lines_.BookmarkValid(current))
             lines_.GotoBookmark(current);
     });
+    if (marked)
+        return false;
 
     header_.Edit();
     header_.FieldByName(QStringLiteral("committed")).SetAsBoolean(true);
-    if (Text(header_, "job").isEmpty())
+    if (text(header_, "job").isEmpty())
         header_.FieldByName(QStringLiteral("job")).SetAsString(firstJob);
     header_.FieldByName(QStringLiteral("postatus")).SetAsInteger(2);
     header_.FieldByName(QStringLiteral("committedby")).SetAsString(UserID);
     header_.Post();
     transaction.Commit();
+    return true;
 }
 
 void POOrderActions::Reread()

@@ -88,8 +88,11 @@ private:
     Outcome Uncommit();
     Outcome Commit();
     void CheckLimits();
-    void RefuseLinesMarkedError();
-    void WriteCommit();
+    // Whether the current line holds the error marker in a code field; the
+    // grid brings each marked column into view.
+    bool ShowLineMarkedError();
+    // False, having written nothing, when a line is marked in error.
+    bool WriteCommit();
     void WriteUncommit();
     void EnsureSubcontractDetails();
     void CheckInsuranceOfStoredDetails();

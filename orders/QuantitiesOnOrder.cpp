@@ -1,7 +1,5 @@
 #include "orders/QuantitiesOnOrder.h"
 
-#include <QVariantList>
-
 QuantitiesOnOrder::QuantitiesOnOrder(TtbDatabase& database)
     : items_(&database)
     , itemLocations_(&database)
@@ -17,37 +15,52 @@ void QuantitiesOnOrder::Add(const QString& itemCode, const QString& location, do
     Add(itemCode, location, units, units);
 }
 
+// Fields live as long as their data set: an order of many lines finds them
+// once rather than by name on every line.
+void QuantitiesOnOrder::openItems()
+{
+    if (itemOnOrder_)
+        return;
+    items_.Open();
+    itemOnOrder_ = &items_.FieldByName(QStringLiteral("quantityonorder"));
+}
+
+void QuantitiesOnOrder::openItemLocations()
+{
+    if (locationOnOrder_)
+        return;
+    itemLocations_.Open();
+    locationItem_ = &itemLocations_.FieldByName(QStringLiteral("itemcode"));
+    location_ = &itemLocations_.FieldByName(QStringLiteral("location"));
+    locationOnOrder_ = &itemLocations_.FieldByName(QStringLiteral("qtyonorder"));
+}
+
 void QuantitiesOnOrder::Add(
     const QString& itemCode, const QString& location, double itemUnits, double locationUnits)
 {
-    if (!items_.Active())
-        items_.Open();
-    if (!itemLocations_.Active())
-        itemLocations_.Open();
+    openItems();
+    openItemLocations();
     // Both rows by their keys (item codes compare without case, as the
     // keys do); Edit keeps the row just read inside the transaction.
-    if (items_.FindKey(QVariantList { itemCode })) {
+    if (items_.FindKey({ itemCode })) {
         items_.Edit();
-        TField& onOrder = items_.FieldByName(QStringLiteral("quantityonorder"));
-        onOrder.SetAsFloat(onOrder.AsFloat() + itemUnits);
+        itemOnOrder_->SetAsFloat(itemOnOrder_->AsFloat() + itemUnits);
         items_.Post();
     }
-    if (itemLocations_.FindKey(QVariantList { itemCode, location })) {
+    if (itemLocations_.FindKey({ itemCode, location })) {
         itemLocations_.Edit();
-        TField& onOrder = itemLocations_.FieldByName(QStringLiteral("qtyonorder"));
-        onOrder.SetAsFloat(onOrder.AsFloat() + locationUnits);
+        locationOnOrder_->SetAsFloat(locationOnOrder_->AsFloat() + locationUnits);
     } else {
         itemLocations_.Append();
-        itemLocations_.FieldByName(QStringLiteral("itemcode")).SetAsString(itemCode);
-        itemLocations_.FieldByName(QStringLiteral("location")).SetAsString(location);
-        itemLocations_.FieldByName(QStringLiteral("qtyonorder")).SetAsFloat(locationUnits);
+        locationItem_->SetAsString(itemCode);
+        location_->SetAsString(location);
+        locationOnOrder_->SetAsFloat(locationUnits);
     }
     itemLocations_.Post();
 }
 
 bool QuantitiesOnOrder::HasItem(const QString& itemCode)
 {
-    if (!items_.Active())
-        items_.Open();
-    return items_.FindKey(QVariantList { itemCode });
+    openItems();
+    return items_.FindKey({ itemCode });
 }

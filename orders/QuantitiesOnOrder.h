@@ -25,6 +25,15 @@ public:
     bool HasItem(const QString& itemCode);
 
 private:
+    // Each opens its table and finds the fields written there, once for
+    // the object.
+    void openItems();
+    void openItemLocations();
+
     TtbTable items_;
     TtbTable itemLocations_;
+    TField* itemOnOrder_ = nullptr;
+    TField* locationItem_ = nullptr;
+    TField* location_ = nullptr;
+    TField* locationOnOrder_ = nullptr;
 };
