@@ -629,7 +629,11 @@ void TRequDM::ValidateAllLines(const std::vector<TBookmark>& checked)
                         LineText("job"));
             }
     }
-    ApplyRequisitionTotals(walkSumsLines ? sums : SumLines());
+    // Where no line is walked, the run that stored and checked every open
+    // line stored the requisition's totals with them and showed them: they
+    // stand, and reading every line again would find them unchanged.
+    if (walk)
+        ApplyRequisitionTotals(walkSumsLines ? sums : SumLines());
     guard.Commit();
     if (!current.isNull() && ReqDetail.BookmarkValid(current))
         ReqDetail.GotoBookmark(current);

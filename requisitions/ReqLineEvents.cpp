@@ -28,6 +28,7 @@
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 #include "platform/core/ScopedFlag.h"
+#include "requisitions/ReqRunCache.h"
 
 namespace {
 
@@ -207,8 +208,13 @@ void TRequDM::ReqDetailvendorValidate(TField& field)
             SetLine("vvendor", false);
         return;
     }
-    if (HostVendorOrAdded(vendor, hooks_.AddVendor))
+    if (run_ != nullptr && run_->hostVendors.contains(vendor))
         return;
+    if (HostVendorOrAdded(vendor, hooks_.AddVendor)) {
+        if (run_ != nullptr)
+            run_->hostVendors.insert(vendor);
+        return;
+    }
     SetLine("vvendor", true);
     throw Exception(VendorNotSetUpText(vendor));
 }

@@ -77,6 +77,9 @@ public:
     };
 
     QSet<QString> missingItems;
+    // Vendors the host vendor rule found: a vendor on file stays on file
+    // for the run (one not found is asked again, as it may be added).
+    QSet<QString> hostVendors;
     Answers<10, QString> glAccounts;
     Answers<9, QString> taxGroups;
     Answers<1, bool> vendorsFound;

@@ -265,7 +265,7 @@ public:
     // stores them in one transaction, with the requisition's totals. The
     // lines in checked had RecheckOpenLine run as they were stored, in this
     // run (an import's lines): it would leave them as they are, so they are
-    // not checked again.
+    // not checked again, nor the totals that run stored summed again.
     void ValidateAllLines(const std::vector<TBookmark>& checked = {});
     // What the re-check of every line does to the current open line, in
     // edit or insert state: its checks and its line error, in processing

@@ -223,6 +223,33 @@ TEST_F(RequisitionImportTest, TheReCheckGivenTheImportedLinesChecksTheOthers)
     EXPECT_EQ(header("poorigamount").AsFloat(), 21.0);
 }
 
+// Given every open line as checked by the import, the re-check stores
+// nothing: neither a line nor the header, whose totals the import stored.
+TEST_F(RequisitionImportTest, TheReCheckOfANewImportStoresNothing)
+{
+    const ReqImportResult result = import(writeTakeoff({ { "Pipe", 2.0, 10.0, "" }, { "Tee", 4.0, 8.0, "" } }));
+    ASSERT_EQ(result.checkedLines.size(), 2u);
+    EXPECT_EQ(header("poorigamount").AsFloat(), 18.0);
+
+    int stored = 0;
+    const auto counted = [&stored](TDataSet& set) {
+        const auto previous = set.AfterPost;
+        set.AfterPost = [&stored, previous](TDataSet& posted) {
+            ++stored;
+            if (previous)
+                previous(posted);
+        };
+        return previous;
+    };
+    const auto lineHook = counted(dm->ReqDetail);
+    const auto headerHook = counted(dm->ReqHeader);
+    dm->ValidateAllLines(result.checkedLines);
+    dm->ReqDetail.AfterPost = lineHook;
+    dm->ReqHeader.AfterPost = headerHook;
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(header("poorigamount").AsFloat(), 18.0);
+}
+
 TEST_F(RequisitionImportTest, ARowWithTextAsANumberStaysInTheWorkbookWithItsReason)
 {
     const QString path = writeTakeoff(
