@@ -394,6 +394,7 @@ bool TDataSet::reviewWrites()
     const db::Batch& batch = *position_.batch;
     const int last = batch.rows() - 1;
     bool endRead = position_.endRead;
+    bool startRead = position_.startRead;
     std::vector<std::pair<qint64, db::BatchPtr>> rewritten;
     for (const db::WriteNote& note : notes_) {
         const auto held = std::find(batch.recordIds.begin(), batch.recordIds.end(), note.recordId);
@@ -423,6 +424,9 @@ bool TDataSet::reviewWrites()
             endRead = false;
         } else if (cursor_->compareOrder(*row, 0, batch, 0) > 0) {
             return false;
+        } else {
+            // Before the batch: it no longer begins at the first record.
+            startRead = false;
         }
     }
     for (auto& [recordId, row] : rewritten) {
@@ -433,6 +437,7 @@ bool TDataSet::reviewWrites()
         patched_[recordId] = std::move(row);
     }
     position_.endRead = endRead;
+    position_.startRead = startRead;
     position_.readAt = tableWrites_->last;
     return true;
 }
@@ -874,10 +879,9 @@ bool TDataSet::holdsCurrentRecord() const
     return store().transactionBegun() && read >= store().transactionGeneration() && read >= std::max(tableWrites_->last, store().lastRollback());
 }
 
-bool TDataSet::batchEndsRecords() const
+bool TDataSet::batchKnown() const
 {
-    return position_.endRead && store().transactionBegun()
-        && position_.readAt >= store().transactionGeneration() && batchCurrent();
+    return store().transactionBegun() && position_.readAt >= store().transactionGeneration() && batchCurrent();
 }
 
 void TDataSet::beginInsertAppend()

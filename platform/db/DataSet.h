@@ -398,6 +398,9 @@ private:
         // The batch came back short of a forward read: it ends at the last
         // record in order.
         bool endRead = false;
+        // The batch was read from the first record in order, and no record
+        // has been written before it since.
+        bool startRead = false;
         bool valid() const { return batch && row >= 0 && row < batch->rows(); }
     };
     // The bounds as stored under the index, worked out when set: a rule
@@ -498,10 +501,17 @@ private:
     void leaveEditing();
     // Whether the current record as read is the record as stored now.
     bool holdsCurrentRecord() const;
-    // Whether the batch is known to end at the last record: it was read
-    // inside this process's write transaction, where no other program adds
-    // records, came back short and its table was not written since.
-    bool batchEndsRecords() const;
+    // Whether the batch is known to hold its records as stored: it was read
+    // inside this process's write transaction, where no other program
+    // changes the file, and its table was not written since.
+    bool batchKnown() const;
+    // Whether the batch is known to end at the last record: known, and it
+    // came back short.
+    bool batchEndsRecords() const { return position_.endRead && batchKnown(); }
+    // Whether the batch is known to begin at the first record: known, and
+    // read from there. First then needs no read: callers move to the first
+    // record right after a range or a search put them there.
+    bool batchStartsRecords() const { return position_.startRead && batchKnown(); }
     qint64 internalPost();
     void internalDelete(qint64 recordId);
     void leaveEditState();

@@ -405,6 +405,8 @@ void TDataSet::rebuildConstraint()
     if (condition.sql != cursor_->markedConstraint())
         placeFields_.clear();
     cursor_->setConstraint(condition);
+    // What was read from the start under the old constraint starts nothing now.
+    position_.startRead = passed_.startRead = false;
     misses_.clear();
     lastSeek_.reset();
     count_ = -1;
@@ -554,6 +556,7 @@ void TDataSet::positionFirst()
     } else {
         setPosition(std::move(batch), 0);
         position_.endRead = position_.batch->rows() < batchSize_;
+        position_.startRead = true;
         keepPosition(1, 0);
     }
 }
@@ -639,7 +642,17 @@ void TDataSet::First()
     checkActive();
     CheckBrowseMode();
     fire(BeforeScroll);
-    positionFirst();
+    if (batchStartsRecords()) {
+        // As positionFirst leaves it, with the batch already read.
+        batchSize_ = 16;
+        lastForward_ = true;
+        bof_ = true;
+        eof_ = false;
+        enterRow(0);
+        keepPosition(1, 0);
+    } else {
+        positionFirst();
+    }
     notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
 }

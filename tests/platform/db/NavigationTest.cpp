@@ -551,6 +551,76 @@ TEST_F(NavigationTest, AWalkBackToARecordJustPassedAndOnShowsEachRecordOnceAsWri
     }
 }
 
+// A range puts the data set on its first record, and callers move to the
+// first record again: that shows the records as stored whatever happened
+// between the two, and scrolls as any other move does.
+TEST_F(NavigationTest, FirstAfterARangeShowsTheRecordsAsStored)
+{
+    TtbTable other(&database);
+    other.SetTableName(QStringLiteral("ORDERS"));
+    other.Open();
+    const auto setAmount = [](TDataSet& set, double value) {
+        set.Edit();
+        set.FieldByName(QStringLiteral("amount")).SetAsFloat(value);
+        set.Post();
+    };
+    const auto addFirst = [&](double amount) {
+        other.Append();
+        other.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P-000"));
+        other.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("acme"));
+        other.FieldByName(QStringLiteral("amount")).SetAsFloat(amount);
+        other.Post();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before; // before the range is set
+        std::function<void()> between; // between the range and First
+        QStringList expected; // ponumber:amount from the first record on
+    };
+    const auto none = [] {};
+    const QStringList stored { "p-001:10", "P-002:20", "P-010:100" };
+    const Case cases[] = {
+        { "nothing", none, none, stored },
+        { "moved away", none, [&] { orders.Next(); orders.Next(); }, stored },
+        { "another data set rewrote the first", none,
+          [&] {
+              ASSERT_TRUE(other.FindKey({ QStringLiteral("p-001") }));
+              setAmount(other, 11);
+          },
+          { "p-001:11", "P-002:20", "P-010:100" } },
+        { "another data set added one before", none, [&] { addFirst(5); },
+          { "P-000:5", "p-001:10", "P-002:20", "P-010:100" } },
+        { "this data set rewrote the second", none, [&] { orders.Next(); setAmount(orders, 21); },
+          { "p-001:10", "P-002:21", "P-010:100" } },
+        { "the first was rolled back", [&] { database.Mark(); addFirst(5); }, [&] { database.RollbackToMark(); },
+          stored },
+    };
+    orders.SetIndexName(QStringLiteral("1"));
+    QStringList scrolls;
+    orders.BeforeScroll = [&](TDataSet&) { scrolls << QStringLiteral("BeforeScroll"); };
+    orders.AfterScroll = [&](TDataSet&) { scrolls << QStringLiteral("AfterScroll"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In a transaction, as a posting reads: what it read there holds
+        // until its own process writes or rolls back.
+        database.StartTransaction();
+        c.before();
+        orders.SetRange({ QStringLiteral("acme") }, { QStringLiteral("acme") });
+        c.between();
+        scrolls.clear();
+        orders.First();
+        EXPECT_EQ(scrolls, QStringList({ "BeforeScroll", "AfterScroll" }));
+        EXPECT_TRUE(orders.Bof());
+        EXPECT_EQ(orders.RecNo(), 1);
+        QStringList seen;
+        for (; !orders.Eof(); orders.Next())
+            seen << orders.FieldByName(QStringLiteral("ponumber")).AsString() + QLatin1Char(':')
+                    + orders.FieldByName(QStringLiteral("amount")).AsString();
+        EXPECT_EQ(seen, c.expected);
+        database.Rollback();
+    }
+}
+
 TEST_F(NavigationTest, ScanningSeesRecordsWrittenMeanwhile)
 {
     TtbDatabase otherDatabase;
