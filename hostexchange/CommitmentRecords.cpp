@@ -28,7 +28,9 @@ QDateTime recordMoment(const TDataSet& data, const QString& name)
     return field.IsNull() ? QDateTime() : field.AsDateTime();
 }
 
-QString orderSubject(const TDataSet& data) { return QStringLiteral("order %1").arg(recordText(data, u"ponumber"_s).trimmed()); }
+// What a refusal names; made for every record, so joined rather than formatted.
+QString orderSubject(const QString& order) { return u"order "_s + order.trimmed(); }
+QString orderSubject(const TDataSet& data) { return orderSubject(recordText(data, u"ponumber"_s)); }
 
 // The subcontract details after field 28, in file order.
 enum class Detail { Quoted, Date, Amount, Flag };
@@ -86,11 +88,12 @@ void subcontractDetails(ImportRecord& record, const TDataSet& details, const Com
 // The host takes plain text, whatever the company's rich-text setting.
 QString lineDescription(const TDataSet& line) { return lineClean(RichTextToPlain(recordText(line, u"description"_s))); }
 
-bool lineKeepsUnits(const TDataSet& line, const CommitmentFileSettings& settings)
+bool lineKeepsUnits(const QString& job, const QString& costCode, const QString& category,
+    const CommitmentFileSettings& settings)
 {
-    if (recordText(line, u"job"_s).trimmed().isEmpty())
+    if (job.trimmed().isEmpty())
         return true;
-    return settings.keepsUnits && settings.keepsUnits(recordText(line, u"costcode"_s), recordText(line, u"category"_s));
+    return settings.keepsUnits && settings.keepsUnits(costCode, category);
 }
 
 double retentionOf(const QString& code, const CommitmentFileSettings& settings)
@@ -106,8 +109,9 @@ QString commitment(const TDataSet& header, const TDataSet* subcontract, const Co
 {
     const bool subcontractOrder
         = orders::OrderTypeOf(recordText(header, u"potype"_s)) == orders::OrderType::Subcontract;
-    ImportRecord record(QStringLiteral("C"), orderSubject(header));
-    record.bare(recordText(header, u"ponumber"_s));
+    const QString order = recordText(header, u"ponumber"_s);
+    ImportRecord record(QStringLiteral("C"), orderSubject(order));
+    record.bare(order);
     record.integer(subcontractOrder ? 1 : 2);
     const QString description = recordText(header, u"podesc"_s);
     record.quoted(description.trimmed().isEmpty() ? firstOf(header, u"requisitionno"_s, 30)
@@ -145,8 +149,9 @@ QString commitment(const TDataSet& header, const TDataSet* subcontract, const Co
 QString item(const TDataSet& line, const std::optional<QString>& orderType, CommitmentItemKind kind,
     const CommitmentFileSettings& settings)
 {
-    ImportRecord record(QStringLiteral("CI"), orderSubject(line));
-    record.quoted(recordText(line, u"ponumber"_s));
+    const QString order = recordText(line, u"ponumber"_s);
+    ImportRecord record(QStringLiteral("CI"), orderSubject(order));
+    record.quoted(order);
     record.integer(recordField(line, u"poline"_s).AsInteger());
     const QString description = lineDescription(line);
     record.quoted(description.left(30));
@@ -162,17 +167,20 @@ QString item(const TDataSet& line, const std::optional<QString>& orderType, Comm
     record.bare(subcontractOrder ? QString()
                                  : recentDate(recordMoment(line, u"deliverydate"_s), 1000, settings.now, settings.dateFormat));
     record.quoted(settings.lineDescriptionToScope ? description.left(380) : QString());
-    record.quoted(recordText(line, u"job"_s))
+    const QString job = recordText(line, u"job"_s);
+    const QString costCode = recordText(line, u"costcode"_s);
+    const QString category = recordText(line, u"category"_s);
+    record.quoted(job)
         .quoted(recordText(line, u"extra"_s))
-        .quoted(recordText(line, u"costcode"_s))
-        .quoted(recordText(line, u"category"_s))
+        .quoted(costCode)
+        .quoted(category)
         .quoted(recordText(line, u"taxgroup"_s));
     const double tax = recordReal(line, u"taxamount"_s);
     if (kind == CommitmentItemKind::ChangeOrderNew) {
         record.empty().empty();
     } else {
         record.bare(number(tax));
-        record.bare(lineKeepsUnits(line, settings) ? number(recordReal(line, u"origqtyordered"_s)) : QString());
+        record.bare(lineKeepsUnits(job, costCode, category, settings) ? number(recordReal(line, u"origqtyordered"_s)) : QString());
     }
     record.bare(settings.useUnits ? fixed(recordReal(line, u"unitrate"_s), 4) : QString());
     record.quoted(firstOf(line, u"unitofmeasure"_s, 6));

@@ -52,7 +52,12 @@ namespace {
         const char16_t u = c.unicode();
         if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
             return true;
-        return QStringView(u" -/%@#$!&*.").contains(c);
+        switch (u) {
+        case u' ': case u'-': case u'/': case u'%': case u'@': case u'#': case u'$': case u'!': case u'&': case u'*': case u'.':
+            return true;
+        default:
+            return false;
+        }
     }
 
 }
@@ -61,6 +66,10 @@ QString general(double value, int precision)
 {
     if (value == 0 || !std::isfinite(value))
         return QStringLiteral("0");
+    // A whole number of no more digits than the precision (most quantities)
+    // is written as it is, without the round trip through the scientific form.
+    if (std::fabs(value) < std::pow(10.0, precision) && std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
     const Digits d = significant(value, precision);
     if (d.exponent >= precision || std::fabs(value) < 0.00001)
         return exponentForm(d);
@@ -123,6 +132,7 @@ QString recentDate(const QDateTime& value, int days, const QDateTime& now, const
 QString headerClean(const QString& value, int count)
 {
     QString text;
+    text.reserve(std::min<qsizetype>(value.size(), count) + 8);
     for (QChar c : QStringView(value).left(count)) {
         if (c == QLatin1Char('"'))
             text += QStringLiteral("''");
@@ -135,10 +145,14 @@ QString headerClean(const QString& value, int count)
 QString lineClean(const QString& value)
 {
     QString text;
-    for (QChar c : QStringView(value).left(380))
-        if (c == QLatin1Char('"') || keptByHeaderRule(c))
+    text.reserve(std::min<qsizetype>(value.size(), 380) + 8);
+    for (QChar c : QStringView(value).left(380)) {
+        if (c == QLatin1Char('"'))
+            text += QStringLiteral("''");
+        else if (keptByHeaderRule(c))
             text += c;
-    return text.replace(QLatin1Char('"'), QStringLiteral("''"));
+    }
+    return text;
 }
 
 }
@@ -170,12 +184,19 @@ ImportRecord& ImportRecord::bare(const QString& text)
 
 ImportRecord& ImportRecord::quoted(const QString& text)
 {
-    QString safe = text;
-    safe.replace(QLatin1Char('"'), QStringLiteral("''"));
-    safe.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    safe.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // One pass over the text: most values hold none of the three and go in whole.
     text_ += QLatin1Char('"');
-    text_ += safe;
+    const QChar* const end = text.constData() + text.size();
+    const QChar* clean = text.constData();
+    for (const QChar* c = clean; c != end; ++c) {
+        const char16_t u = c->unicode();
+        if (u != u'"' && u != u'\r' && u != u'\n')
+            continue;
+        text_ += QStringView(clean, c);
+        text_ += u == u'"' ? QStringView(u"''") : QStringView(u" ");
+        clean = c + 1;
+    }
+    text_ += QStringView(clean, end);
     text_ += QLatin1Char('"');
     text_ += QLatin1Char(',');
     return *this;

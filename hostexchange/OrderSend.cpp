@@ -12,6 +12,7 @@
 #include "hostexchange/HostSend.h"
 #include "hostexchange/ImportRecord.h"
 #include "maintenance/StoreTables.h"
+#include "orders/OrderRecords.h"
 #include "orders/POCardData.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dictionary.h"
@@ -37,6 +38,32 @@ void setValue(TDataSet& table, const QString& name, const QVariant& value) { fie
 // The host's change-order number key: right-justified to five whatever it holds.
 QString changeOrderKey(const QString& povarno) { return QString(QString(5, u' ') + povarno.trimmed()).right(5); }
 
+// A table of the send opened when first asked for: most sends never look an
+// order or a line up by key, a retention rule or subcontract details, and an
+// open reads and prepares as much as a look-up.
+class OpenedOnUse final {
+public:
+    OpenedOnUse(TtbDatabase& data, const char* name, const char* index, const char* description)
+        : table_(&data)
+        , name_(name)
+        , index_(index)
+        , description_(description)
+    {
+    }
+    TtbTable& operator()()
+    {
+        if (!table_.Active())
+            OpenForSend(table_, name_, index_, QString::fromLatin1(description_));
+        return table_;
+    }
+
+private:
+    TtbTable table_;
+    const char* name_;
+    const char* index_;
+    const char* description_;
+};
+
 // The tables and state of one send.
 class SendRun final {
 public:
@@ -45,25 +72,21 @@ public:
         , progress_(std::move(progress))
         , control(&data)
         , headers(&data)
-        , orderLookup(&data)
+        , orderLookup(data, "poheader", "ponumber", "purchase order")
         , orderLines(&data)
-        , lineLookup(&data)
+        , lineLookup(data, "podetail", "polineno", "purchase order line")
         , changeOrders(&data)
         , changeOrderLines(&data)
-        , subcontracts(&data)
-        , retentions(&data)
+        , subcontracts(data, "poheadsd", "ponumber", "subcontract details")
+        , retentions(data, "poretrule", "retrulecode", "retention rule")
         , lineStore(FindStoreTable(data, u"podetail"_s))
         , headerStore(FindStoreTable(data, u"poheader"_s))
     {
         control.SetTableName(QStringLiteral("control"));
         OpenForSend(headers, "poheader", "ponumber", QStringLiteral("purchase order"));
-        OpenForSend(orderLookup, "poheader", "ponumber", QStringLiteral("purchase order"));
         OpenForSend(orderLines, "podetail", "ponumber;polineno", QStringLiteral("purchase order line"));
-        OpenForSend(lineLookup, "podetail", "polineno", QStringLiteral("purchase order line"));
         OpenForSend(changeOrders, "povar", "ponumber;povarno", QStringLiteral("change order"));
         OpenForSend(changeOrderLines, "povardet", "ponumber;povarno;polineno", QStringLiteral("change order line"));
-        OpenForSend(subcontracts, "poheadsd", "ponumber", QStringLiteral("subcontract details"));
-        OpenForSend(retentions, "poretrule", "retrulecode", QStringLiteral("retention rule"));
         OpenHostFile(jc_.COMMITMENTS, "SUB");
         OpenHostFile(jc_.COMMITMENTITEMS, "ISUB;ITEM");
         OpenHostFile(jc_.CHANGEORDERS, "USUB;USCO");
@@ -98,8 +121,8 @@ public:
         const QString key = code.trimmed().toUpper();
         auto found = retentionCache_.find(key);
         if (found == retentionCache_.end()) {
-            const double percent = retentions.Locate(QStringLiteral("retrulecode"), code.trimmed(), loCaseInsensitive)
-                ? fieldOf(retentions, u"parameter1"_s).AsFloat()
+            const double percent = retentions().Locate(QStringLiteral("retrulecode"), code.trimmed(), loCaseInsensitive)
+                ? fieldOf(retentions(), u"parameter1"_s).AsFloat()
                 : 0.0;
             found = retentionCache_.emplace(key, percent).first;
         }
@@ -135,9 +158,9 @@ public:
         auto known = orders_.find(order);
         if (known == orders_.end()) {
             std::optional<OrderMarks> marks;
-            if (orderLookup.FindKey({ order }))
-                marks = OrderMarks { sendText(orderLookup, u"potype"_s),
-                    sendFlag(orderLookup, u"postedtokq"_s) };
+            TtbTable& lookup = orderLookup();
+            if (lookup.FindKey({ order }))
+                marks = OrderMarks { sendText(lookup, u"potype"_s), sendFlag(lookup, u"postedtokq"_s) };
             known = orders_.emplace(order, std::move(marks)).first;
         }
         return known->second;
@@ -156,8 +179,12 @@ public:
     std::map<std::tuple<QString, QString>, bool> unitsCache_;
     std::optional<TKeySet> hostCommitments_, hostItems_;
     std::map<QString, std::optional<OrderMarks>> orders_;
-    TtbTable control, headers, orderLookup, orderLines, lineLookup, changeOrders, changeOrderLines,
-        subcontracts, retentions;
+    TtbTable control, headers;
+    OpenedOnUse orderLookup;
+    TtbTable orderLines;
+    OpenedOnUse lineLookup;
+    TtbTable changeOrders, changeOrderLines;
+    OpenedOnUse subcontracts, retentions;
     StoreTable lineStore; // the order lines as SQL reads them, for the re-check
     StoreTable headerStore; // the orders as SQL writes them, for the marks
     CommitmentFileSettings file;
@@ -232,7 +259,9 @@ void ResendLinesOf(SendRun& run, int postingSeq, const std::function<int(int pol
                 missing.push_back(read->columnInt(2));
         }
     }
-    TtbTable& lines = run.lineLookup;
+    if (missing.empty())
+        return;
+    TtbTable& lines = run.lineLookup();
     for (const qint64 lineNo : missing) {
         if (!lines.FindKey({ lineNo }))
             continue;
@@ -260,8 +289,8 @@ void ResendMissingChangeOrderLines(SendRun& run)
         if (!coLines.FindKey(key))
             continue;
         coLines.Edit();
-        if (sendInt(coLines, u"poline"_s) < 1 && run.lineLookup.FindKey({ key[2] }))
-            setValue(coLines, u"poline"_s, sendInt(run.lineLookup, u"poline"_s));
+        if (sendInt(coLines, u"poline"_s) < 1 && run.lineLookup().FindKey({ key[2] }))
+            setValue(coLines, u"poline"_s, sendInt(run.lineLookup(), u"poline"_s));
         const QString order = RightJustifyCode12(key[0].toString());
         const QString changeOrder = RightJustifyCode5(key[1].toString());
         const int poline = sendInt(coLines, u"poline"_s);
@@ -280,9 +309,11 @@ void ResendMissingChangeOrderLines(SendRun& run)
 QStringList OrderRecords(SendRun& run, const QString& order, std::vector<qint64>& marked)
 {
     TtbTable& headers = run.headers;
-    const bool details = run.subcontracts.FindKey({ order });
-    QStringList records { CommitmentRecords::commitment(headers, details ? &run.subcontracts : nullptr, run.file) };
     const QString type = sendText(headers, u"potype"_s);
+    // Only a subcontract's record holds its details.
+    const bool details = orders::OrderTypeOf(type) == orders::OrderType::Subcontract
+        && run.subcontracts().FindKey({ order });
+    QStringList records { CommitmentRecords::commitment(headers, details ? &run.subcontracts() : nullptr, run.file) };
     TtbTable& lines = run.orderLines;
     // Each order's range replaces the one before (SendOrders cancels the
     // last; cancelling each would read the lines once more per order) and
@@ -385,7 +416,7 @@ void SendChangeOrderNewLines(SendRun& run)
         for (coLines.First(); !coLines.Eof(); coLines.Next()) {
             if (!sendFlag(coLines, u"newpoline"_s))
                 continue;
-            TtbTable& line = run.lineLookup;
+            TtbTable& line = run.lineLookup();
             if (!line.FindKey({ fieldOf(coLines, u"polineno"_s).AsLargeInt() }) || sendInt(line, u"postingseq"_s) >= 1)
                 continue;
             run.lines << CommitmentRecords::item(
@@ -410,8 +441,8 @@ void SendChangeOrders(SendRun& run)
         for (coLines.First(); !coLines.Eof(); coLines.Next()) {
             coLines.Edit();
             int orderLine = 1;
-            if (run.lineLookup.FindKey({ fieldOf(coLines, u"polineno"_s).AsLargeInt() })) {
-                orderLine = sendInt(run.lineLookup, u"poline"_s);
+            if (run.lineLookup().FindKey({ fieldOf(coLines, u"polineno"_s).AsLargeInt() })) {
+                orderLine = sendInt(run.lineLookup(), u"poline"_s);
                 setValue(coLines, u"poline"_s, orderLine);
             }
             run.lines << CommitmentRecords::changeOrderItem(coLines, orderLine);
