@@ -86,7 +86,7 @@ void subcontractDetails(ImportRecord& record, const TDataSet& details, const Com
 }
 
 // The host takes plain text, whatever the company's rich-text setting.
-QString lineDescription(const TDataSet& line) { return lineClean(RichTextToPlain(recordText(line, u"description"_s))); }
+QString plainLineDescription(const QString& description) { return lineClean(RichTextToPlain(description)); }
 
 bool lineKeepsUnits(const QString& job, const QString& costCode, const QString& category,
     const CommitmentFileSettings& settings)
@@ -101,6 +101,27 @@ double retentionOf(const QString& code, const CommitmentFileSettings& settings)
     return settings.retention ? settings.retention(code) : 0;
 }
 
+}
+
+CommitmentLine CommitmentLine::of(const TDataSet& line)
+{
+    CommitmentLine fields;
+    fields.ponumber = recordText(line, u"ponumber"_s);
+    fields.poline = recordField(line, u"poline"_s).AsInteger();
+    fields.description = recordText(line, u"description"_s);
+    fields.retentionCode = recordText(line, u"retentioncode"_s);
+    fields.deliveryDate = recordMoment(line, u"deliverydate"_s);
+    fields.job = recordText(line, u"job"_s);
+    fields.extra = recordText(line, u"extra"_s);
+    fields.costCode = recordText(line, u"costcode"_s);
+    fields.category = recordText(line, u"category"_s);
+    fields.taxGroup = recordText(line, u"taxgroup"_s);
+    fields.taxAmount = recordReal(line, u"taxamount"_s);
+    fields.quantity = recordReal(line, u"origqtyordered"_s);
+    fields.unitRate = recordReal(line, u"unitrate"_s);
+    fields.unitOfMeasure = recordText(line, u"unitofmeasure"_s);
+    fields.extendedValue = recordReal(line, u"origextendedvalue"_s);
+    return fields;
 }
 
 namespace CommitmentRecords {
@@ -149,43 +170,38 @@ QString commitment(const TDataSet& header, const TDataSet* subcontract, const Co
 QString item(const TDataSet& line, const std::optional<QString>& orderType, CommitmentItemKind kind,
     const CommitmentFileSettings& settings)
 {
-    const QString order = recordText(line, u"ponumber"_s);
-    ImportRecord record(QStringLiteral("CI"), orderSubject(order));
-    record.quoted(order);
-    record.integer(recordField(line, u"poline"_s).AsInteger());
-    const QString description = lineDescription(line);
+    return item(CommitmentLine::of(line), orderType, kind, settings);
+}
+
+QString item(const CommitmentLine& line, const std::optional<QString>& orderType, CommitmentItemKind kind,
+    const CommitmentFileSettings& settings)
+{
+    ImportRecord record(QStringLiteral("CI"), orderSubject(line.ponumber));
+    record.quoted(line.ponumber);
+    record.integer(line.poline);
+    const QString description = plainLineDescription(line.description);
     record.quoted(description.left(30));
-    const QString code = recordText(line, u"retentioncode"_s);
-    if (code.trimmed().isEmpty()) {
+    if (line.retentionCode.trimmed().isEmpty()) {
         record.empty();
     } else {
-        const double percent = retentionOf(code, settings);
+        const double percent = retentionOf(line.retentionCode, settings);
         record.bare(general8(percent == 100 ? 99.99 : percent));
     }
     const bool subcontractOrder
         = !orderType || orders::OrderTypeOf(*orderType) == orders::OrderType::Subcontract;
-    record.bare(subcontractOrder ? QString()
-                                 : recentDate(recordMoment(line, u"deliverydate"_s), 1000, settings.now, settings.dateFormat));
+    record.bare(subcontractOrder ? QString() : recentDate(line.deliveryDate, 1000, settings.now, settings.dateFormat));
     record.quoted(settings.lineDescriptionToScope ? description.left(380) : QString());
-    const QString job = recordText(line, u"job"_s);
-    const QString costCode = recordText(line, u"costcode"_s);
-    const QString category = recordText(line, u"category"_s);
-    record.quoted(job)
-        .quoted(recordText(line, u"extra"_s))
-        .quoted(costCode)
-        .quoted(category)
-        .quoted(recordText(line, u"taxgroup"_s));
-    const double tax = recordReal(line, u"taxamount"_s);
+    record.quoted(line.job).quoted(line.extra).quoted(line.costCode).quoted(line.category).quoted(line.taxGroup);
     if (kind == CommitmentItemKind::ChangeOrderNew) {
         record.empty().empty();
     } else {
-        record.bare(number(tax));
-        record.bare(lineKeepsUnits(job, costCode, category, settings) ? number(recordReal(line, u"origqtyordered"_s)) : QString());
+        record.bare(number(line.taxAmount));
+        record.bare(lineKeepsUnits(line.job, line.costCode, line.category, settings) ? number(line.quantity) : QString());
     }
-    record.bare(settings.useUnits ? fixed(recordReal(line, u"unitrate"_s), 4) : QString());
-    record.quoted(firstOf(line, u"unitofmeasure"_s, 6));
+    record.bare(settings.useUnits ? fixed(line.unitRate, 4) : QString());
+    record.quoted(line.unitOfMeasure.left(6));
     if (kind != CommitmentItemKind::ChangeOrderNew) {
-        const double amount = RoundCurrency(recordReal(line, u"origextendedvalue"_s) + tax);
+        const double amount = RoundCurrency(line.extendedValue + line.taxAmount);
         record.bare(kind == CommitmentItemKind::New ? fixed(amount, 2) : number(amount));
     }
     return record.line();

@@ -33,6 +33,30 @@ enum class CommitmentItemKind {
     ChangeOrderNew, // a line a change order added
 };
 
+// The fields of an order line (PODETAIL) that its CI record takes, as the
+// line's data set gives them; a send that reads only these of many lines
+// fills them itself.
+struct CommitmentLine {
+    QString ponumber;
+    int poline = 0;
+    QString description;
+    QString retentionCode;
+    QDateTime deliveryDate; // null when the line has none
+    QString job;
+    QString extra;
+    QString costCode;
+    QString category;
+    QString taxGroup;
+    double taxAmount = 0;
+    double quantity = 0; // origqtyordered
+    double unitRate = 0;
+    QString unitOfMeasure;
+    double extendedValue = 0; // origextendedvalue
+
+    // The fields of the current record of line.
+    static CommitmentLine of(const TDataSet& line);
+};
+
 namespace CommitmentRecords {
 
 // The C record of the order in header; subcontract is its POHEADSD record
@@ -42,6 +66,8 @@ QString commitment(const TDataSet& header, const TDataSet* subcontract, const Co
 // The CI record of the order line in line. orderType is the potype of its
 // order, nullopt when the order was not found.
 QString item(const TDataSet& line, const std::optional<QString>& orderType, CommitmentItemKind kind,
+    const CommitmentFileSettings& settings);
+QString item(const CommitmentLine& line, const std::optional<QString>& orderType, CommitmentItemKind kind,
     const CommitmentFileSettings& settings);
 
 // The CCO record of the change order in changeOrder.

@@ -73,7 +73,6 @@ public:
         , control(&data)
         , headers(&data)
         , orderLookup(data, "poheader", "ponumber", "purchase order")
-        , orderLines(&data)
         , lineLookup(data, "podetail", "polineno", "purchase order line")
         , changeOrders(&data)
         , changeOrderLines(&data)
@@ -84,7 +83,6 @@ public:
     {
         control.SetTableName(QStringLiteral("control"));
         OpenForSend(headers, "poheader", "ponumber", QStringLiteral("purchase order"));
-        OpenForSend(orderLines, "podetail", "ponumber;polineno", QStringLiteral("purchase order line"));
         OpenForSend(changeOrders, "povar", "ponumber;povarno", QStringLiteral("change order"));
         OpenForSend(changeOrderLines, "povardet", "ponumber;povarno;polineno", QStringLiteral("change order line"));
         OpenHostFile(jc_.COMMITMENTS, "SUB");
@@ -181,11 +179,10 @@ public:
     std::map<QString, std::optional<OrderMarks>> orders_;
     TtbTable control, headers;
     OpenedOnUse orderLookup;
-    TtbTable orderLines;
     OpenedOnUse lineLookup;
     TtbTable changeOrders, changeOrderLines;
     OpenedOnUse subcontracts, retentions;
-    StoreTable lineStore; // the order lines as SQL reads them, for the re-check
+    StoreTable lineStore; // the order lines as SQL reads them, for the re-check and the records
     StoreTable headerStore; // the orders as SQL writes them, for the marks
     CommitmentFileSettings file;
     int sequence = 0;
@@ -304,8 +301,62 @@ void ResendMissingChangeOrderLines(SendRun& run)
     }
 }
 
-// The records of the current order and its lines, with the lines to mark;
-// throws ESendRefused when one of them cannot be written.
+// The lines of an order that go out with it (not those a change order
+// added), in the order of their numbers, as their records take them: only
+// these fields are read, where a walk of the lines would read every field of
+// each.
+struct SentLine {
+    qint64 recordId = 0;
+    CommitmentLine fields;
+};
+std::vector<SentLine> LinesOfOrder(SendRun& run, const QString& order)
+{
+    enum Column { PoNumber, PoLine, Description, RetentionCode, DeliveryDate, Job, Extra, CostCode, Category,
+        TaxGroup, TaxAmount, Quantity, UnitRate, UnitOfMeasure, ExtendedValue, ChangeOrder, RecordId };
+    static const QString columns = u"ponumber, poline, description, retentioncode, deliverydate, job, extra, "
+                                   u"costcode, category, taxgroup, taxamount, origqtyordered, unitrate, "
+                                   u"unitofmeasure, origextendedvalue, povarid, "_s
+        + db::quoteIdentifier(QLatin1String(db::kRecordIdColumn));
+    std::vector<SentLine> lines;
+    db::StatementScope read(run.lineStore.keyRange(columns, { u"ponumber"_s, u"polineno"_s }));
+    read->bind(1, run.lineStore.stored(u"ponumber"_s, order));
+    const auto text = [&read](int column) {
+        int bytes = 0;
+        const char* utf8 = read->columnText(column, &bytes);
+        return QString::fromUtf8(utf8, bytes);
+    };
+    while (read->step()) {
+        if (read->columnInt(ChangeOrder) >= 1)
+            continue;
+        SentLine line;
+        line.recordId = read->columnInt(RecordId);
+        CommitmentLine& fields = line.fields;
+        fields.ponumber = text(PoNumber);
+        fields.poline = int(read->columnInt(PoLine));
+        fields.description = text(Description);
+        fields.retentionCode = text(RetentionCode);
+        // A date is stored as its Julian day, 0 for none.
+        const qint64 day = read->columnInt(DeliveryDate);
+        const QDate date = day == 0 ? QDate() : QDate::fromJulianDay(day);
+        fields.deliveryDate = date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+        fields.job = text(Job);
+        fields.extra = text(Extra);
+        fields.costCode = text(CostCode);
+        fields.category = text(Category);
+        fields.taxGroup = text(TaxGroup);
+        fields.taxAmount = read->columnDouble(TaxAmount);
+        fields.quantity = read->columnDouble(Quantity);
+        fields.unitRate = read->columnDouble(UnitRate);
+        fields.unitOfMeasure = text(UnitOfMeasure);
+        fields.extendedValue = read->columnDouble(ExtendedValue);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The records of the current order and its lines, with the lines to mark,
+// each claimed for the transaction; throws ESendRefused when one of them
+// cannot be written, before any line is claimed.
 QStringList OrderRecords(SendRun& run, const QString& order, std::vector<qint64>& marked)
 {
     TtbTable& headers = run.headers;
@@ -314,21 +365,12 @@ QStringList OrderRecords(SendRun& run, const QString& order, std::vector<qint64>
     const bool details = orders::OrderTypeOf(type) == orders::OrderType::Subcontract
         && run.subcontracts().FindKey({ order });
     QStringList records { CommitmentRecords::commitment(headers, details ? &run.subcontracts() : nullptr, run.file) };
-    TtbTable& lines = run.orderLines;
-    // Each order's range replaces the one before (SendOrders cancels the
-    // last; cancelling each would read the lines once more per order) and
-    // stands on its first line.
-    lines.SetRange({ order }, { order });
-    try {
-        for (; !lines.Eof(); lines.Next()) {
-            if (sendInt(lines, u"povarid"_s) >= 1)
-                continue;
-            records << CommitmentRecords::item(lines, type, CommitmentItemKind::New, run.file);
-            marked.push_back(lines.ClaimCurrentForTransaction());
-        }
-    } catch (...) {
-        lines.CancelRange();
-        throw;
+    const std::vector<SentLine> lines = LinesOfOrder(run, order);
+    for (const SentLine& line : lines)
+        records << CommitmentRecords::item(line.fields, type, CommitmentItemKind::New, run.file);
+    for (const SentLine& line : lines) {
+        run.lineLookup().ClaimRecordForTransaction({ line.recordId });
+        marked.push_back(line.recordId);
     }
     return records;
 }
@@ -359,8 +401,6 @@ void SendOrders(SendRun& run)
         marked.insert(marked.end(), ofOrder.begin(), ofOrder.end());
         sent.push_back(headers.ClaimCurrentForTransaction());
     }
-    if (run.orderLines.HasRange())
-        run.orderLines.CancelRange();
     headers.CancelRange();
     run.markSent(marked);
     MarkRows(run.headerStore, sent, { { u"popostsequence"_s, run.sequence }, { u"postedtokq"_s, true } });

@@ -228,10 +228,16 @@ void TtbTable::HoldCurrentRecord() { claimRecord(requireCurrentRecord()); }
 qint64 TtbTable::ClaimCurrentForTransaction()
 {
     const qint64 recordId = requireCurrentRecord();
+    ClaimRecordForTransaction({ recordId });
+    return recordId;
+}
+
+void TtbTable::ClaimRecordForTransaction(const TBookmark& record)
+{
+    checkActive();
     if (!database_->InTransaction())
         fail(QStringLiteral("A record is claimed for a transaction only inside one"), BtrieveStatus::TransactionError);
-    checkOperation([&] { claimForTransaction(recordId); }, OnEditError);
-    return recordId;
+    checkOperation([&] { claimForTransaction(record.recordId); }, OnEditError);
 }
 
 void TtbTable::claimForTransaction(qint64 recordId)

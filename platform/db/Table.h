@@ -53,6 +53,9 @@ public:
     // id, for a caller that writes the record in the transaction itself.
     // Throws EDatabaseError status 37 without a transaction.
     qint64 ClaimCurrentForTransaction();
+    // The same for the record of a bookmark, current or not, for a caller
+    // that read the record past the data set.
+    void ClaimRecordForTransaction(const TBookmark& record);
     // Whether the current record is locked by anyone but this table: another
     // data set of this program, or another program that is still running.
     // Throws EDatabaseError when the table is closed or has no current record.
