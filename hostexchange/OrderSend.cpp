@@ -35,6 +35,14 @@ bool sendFlag(const TDataSet& table, const QString& name) { return fieldOf(table
 
 void setValue(TDataSet& table, const QString& name, const QVariant& value) { fieldOf(table, name).SetValue(value); }
 
+// A text column of the row a statement stands on, as a data set's field gives it.
+QString utf8Text(const db::SqlStatement& row, int column)
+{
+    int bytes = 0;
+    const char* utf8 = row.columnText(column, &bytes);
+    return QString::fromUtf8(utf8, bytes);
+}
+
 // The host's change-order number key: right-justified to five whatever it holds.
 QString changeOrderKey(const QString& povarno) { return QString(QString(5, u' ') + povarno.trimmed()).right(5); }
 
@@ -82,7 +90,7 @@ public:
         , headerStore(FindStoreTable(data, u"poheader"_s))
     {
         control.SetTableName(QStringLiteral("control"));
-        OpenForSend(headers, "poheader", "ponumber", QStringLiteral("purchase order"));
+        OpenForSend(headers, "poheader", "postedtokq", QStringLiteral("purchase order"));
         OpenForSend(changeOrders, "povar", "ponumber;povarno", QStringLiteral("change order"));
         OpenForSend(changeOrderLines, "povardet", "ponumber;povarno;polineno", QStringLiteral("change order line"));
         OpenHostFile(jc_.COMMITMENTS, "SUB");
@@ -200,25 +208,34 @@ void RevalidatePreviousSend(SendRun& run)
 {
     const int previous = run.sequence - 1;
     run.step(QStringLiteral("Checking Existing Orders"));
-    TtbTable& headers = run.headers;
-    headers.SetIndexFieldNames(QStringLiteral("popostsequence"));
-    headers.SetRange({ previous }, { previous });
-    // The three fields the checks need, in one read: a walk would read every
-    // field of each order.
-    const TFieldColumns sentBefore = headers.ReadFieldColumns({ "ponumber", "potype", "postedtokq" });
-    for (int k = 0; k < sentBefore.RecordCount(); ++k) {
-        const QString order = sentBefore.Value(k, 0).toString();
-        bool sent = sentBefore.AsBoolean(k, 2);
-        if (!run.hostCommitment(order)) {
-            headers.GotoBookmark(sentBefore.Bookmark(k));
+    // The three fields the checks need, in one statement: a range of the
+    // orders would read every field of each.
+    struct SentBefore {
+        QString order;
+        QString type;
+        bool sent = false;
+        qint64 recordId = 0;
+    };
+    std::vector<SentBefore> sentBefore;
+    {
+        db::StatementScope read(run.headerStore.keyRange(
+            u"ponumber, potype, postedtokq, "_s + db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)),
+            { u"popostsequence"_s }));
+        read->bind(1, run.headerStore.stored(u"popostsequence"_s, previous));
+        while (read->step())
+            sentBefore.push_back({ utf8Text(*read, 0), utf8Text(*read, 1), read->columnInt(2) != 0, read->columnInt(3) });
+    }
+    for (SentBefore& order : sentBefore) {
+        if (!run.hostCommitment(order.order)) {
+            TtbTable& headers = run.orderLookup();
+            headers.GotoBookmark({ order.recordId });
             headers.Edit();
             setValue(headers, u"postedtokq"_s, false);
             headers.Post();
-            sent = false;
+            order.sent = false;
         }
-        run.noteOrder(order, { sentBefore.Value(k, 1).toString(), sent });
+        run.noteOrder(order.order, { order.type, order.sent });
     }
-    headers.CancelRange();
 
     run.step(QStringLiteral("Checking Existing Change Orders"));
     TtbTable& changeOrders = run.changeOrders;
@@ -248,9 +265,7 @@ void ResendLinesOf(SendRun& run, int postingSeq, const std::function<int(int pol
         db::StatementScope read(run.lineStore.keyRange(u"ponumber, poline, polineno"_s, { u"postingseq"_s }));
         read->bind(1, run.lineStore.stored(u"postingseq"_s, postingSeq));
         while (read->step()) {
-            int bytes = 0;
-            const char* text = read->columnText(0, &bytes);
-            const QString order = QString::fromUtf8(text, bytes);
+            const QString order = utf8Text(*read, 0);
             const std::optional<SendRun::OrderMarks>& marks = run.orderMarks(order);
             if (marks && marks->sent && !run.hostItem(order, itemOf(int(read->columnInt(1)))))
                 missing.push_back(read->columnInt(2));
@@ -320,11 +335,7 @@ std::vector<SentLine> LinesOfOrder(SendRun& run, const QString& order)
     std::vector<SentLine> lines;
     db::StatementScope read(run.lineStore.keyRange(columns, { u"ponumber"_s, u"polineno"_s }));
     read->bind(1, run.lineStore.stored(u"ponumber"_s, order));
-    const auto text = [&read](int column) {
-        int bytes = 0;
-        const char* utf8 = read->columnText(column, &bytes);
-        return QString::fromUtf8(utf8, bytes);
-    };
+    const auto text = [&read](int column) { return utf8Text(*read, column); };
     while (read->step()) {
         if (read->columnInt(ChangeOrder) >= 1)
             continue;

@@ -1,5 +1,7 @@
 #include "platform/db/KeySet.h"
 
+#include <charconv>
+
 #include "platform/core/Errors.h"
 #include "platform/db/Cursor.h"
 #include "platform/db/DataSet.h"
@@ -8,21 +10,34 @@
 
 namespace {
 
+// A number's decimal digits, without the allocation of QByteArray::number:
+// a key is made for every question.
+void appendDecimal(QByteArray& key, qint64 value)
+{
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    key.append(digits, end - digits);
+}
+
 // A key is its cells one after the other, each its class and its value (a
 // text with its length first, so no text runs into the next cell); a text a
 // segment compares without regard to case is folded as NOCASE folds it.
 void appendText(QByteArray& key, QByteArrayView text, bool noCase)
 {
     key += 't';
-    key += QByteArray::number(text.size());
+    appendDecimal(key, text.size());
     key += ':';
-    key += noCase ? db::noCaseKey(text) : QByteArray(text.data(), text.size());
+    const qsizetype start = key.size();
+    key.append(text.data(), text.size());
+    if (noCase)
+        for (char* c = key.data() + start; c != key.data() + key.size(); ++c)
+            *c = db::foldNoCase(*c);
 }
 
 void appendInteger(QByteArray& key, qint64 value)
 {
     key += 'i';
-    key += QByteArray::number(value);
+    appendDecimal(key, value);
     key += ';';
 }
 
@@ -53,6 +68,7 @@ TKeySet::TKeySet(TDataSet& table)
     keys_.reserve(batch->rows());
     for (int row = 0; row < batch->rows(); ++row) {
         QByteArray key;
+        key.reserve(32);
         for (int column = 0; column < batch->columns(); ++column) {
             switch (batch->storage(column)) {
             case db::StorageClass::Integer:
@@ -78,6 +94,7 @@ bool TKeySet::Contains(const QVariantList& keyValues) const
                                  .arg(segments_.size()),
             BtrieveStatus::InvalidKeyNumber);
     QByteArray key;
+    key.reserve(32);
     for (std::size_t i = 0; i < segments_.size(); ++i) {
         const Segment& segment = segments_[i];
         const QVariant stored = db::toStored(segment.field, segment.type,
