@@ -41,6 +41,13 @@ TEST(ImportForms, NumberForms)
         { ImportForms::fixed(123456789012.345, 2), "123456789012.35" },
         { ImportForms::number(-1.5e-7), "-1.5E-7" },
         { ImportForms::number(-123456789012345678.0), "-1.23456789012346E17" },
+        // Whole numbers at the edge of the precision: written whole up to its
+        // digits, in exponent form from the next power of ten.
+        { ImportForms::number(-100), "-100" },
+        { ImportForms::number(999999999999999), "999999999999999" },
+        { ImportForms::number(1e15), "1E15" },
+        { ImportForms::general8(99999999), "99999999" },
+        { ImportForms::general8(-100000000), "-1E8" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected);
