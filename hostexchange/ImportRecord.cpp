@@ -53,7 +53,8 @@ namespace {
         if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
             return true;
         switch (u) {
-        case u' ': case u'-': case u'/': case u'%': case u'@': case u'#': case u'$': case u'!': case u'&': case u'*': case u'.':
+        case u' ': case u'-': case u'/': case u'%': case u'@': case u'#':
+        case u'$': case u'!': case u'&': case u'*': case u'.':
             return true;
         default:
             return false;

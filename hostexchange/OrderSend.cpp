@@ -223,7 +223,8 @@ void RevalidatePreviousSend(SendRun& run)
             { u"popostsequence"_s }));
         read->bind(1, run.headerStore.stored(u"popostsequence"_s, previous));
         while (read->step())
-            sentBefore.push_back({ utf8Text(*read, 0), utf8Text(*read, 1), read->columnInt(2) != 0, read->columnInt(3) });
+            sentBefore.push_back(
+                { utf8Text(*read, 0), utf8Text(*read, 1), read->columnInt(2) != 0, read->columnInt(3) });
     }
     for (SentBefore& order : sentBefore) {
         if (!run.hostCommitment(order.order)) {
