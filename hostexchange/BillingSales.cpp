@@ -104,7 +104,6 @@ namespace {
         return { text(lines, "IICUST"), text(lines, "IICONT"), fieldOf(lines, "IIGDATE").AsDate(),
             fieldOf(lines, "IIGSEQ").AsInteger(), fieldOf(lines, "IISEQ").AsInteger() };
     }
-
 }
 
 BillingUnitValues BillingCostingRule(const BillingStockFigures& figures)
@@ -184,8 +183,21 @@ void BillingSalesUpdate::Load()
         openIfClosed(headers);
     // The fields a line needs, read in one pass in the file's order: a walk
     // would read every wide host row whole.
-    enum Column { Item, Job, Misc, Customer, Contract, Generated, Generation, Sequence, Extra, CostCode, Units,
-        Unit, Amount };
+    enum Column {
+        Item,
+        Job,
+        Misc,
+        Customer,
+        Contract,
+        Generated,
+        Generation,
+        Sequence,
+        Extra,
+        CostCode,
+        Units,
+        Unit,
+        Amount
+    };
     const TFieldColumns read = lines.ReadFieldColumns({ "IISITEM", "IIJOB", "IIMISC", "IICUST", "IICONT",
         "IIGDATE", "IIGSEQ", "IISEQ", "IIEXTRA", "IICCODE", "IIUNITS", "IIUOM", "IIAMT" });
     for (int at = 0; at < read.RecordCount(); ++at) {
@@ -193,7 +205,8 @@ void BillingSalesUpdate::Load()
         BillingLine line;
         line.standardItem = value(Item).toString().trimmed();
         line.job = value(Job).toString();
-        if (line.standardItem.isEmpty() || value(Misc).toInt() != 0 || (!jobItems_ && !line.job.trimmed().isEmpty()))
+        if (line.standardItem.isEmpty() || value(Misc).toInt() != 0
+            || (!jobItems_ && !line.job.trimmed().isEmpty()))
             continue;
         line.customer = value(Customer).toString();
         line.contract = value(Contract).toString();

@@ -267,12 +267,7 @@ struct ReceiptPosting::Tables {
                       return field == nullptr ? std::nullopt : std::optional<FieldDef>(*field);
                   },
                   false, false))
-            // The filter's own parameters follow the order's number.
-            , read_(lines_.sql().cached(
-                  QStringLiteral("SELECT polineno, poline, valuethistran, revextendedvalue, valuereceived, "
-                                 "unitsinsum, unitsrecinsum, completed, glaccount FROM %1 WHERE ponumber = ?1 "
-                                 "COLLATE NOCASE AND %2 ORDER BY ponumber COLLATE NOCASE, polineno, %3")
-                      .arg(lines_.table, committed_.sql, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))))
+            , read_(lines_.sql().cached(selectText()))
         {
         }
 
@@ -286,14 +281,25 @@ struct ReceiptPosting::Tables {
             while (read->step()) {
                 int bytes = 0;
                 const char* account = read->columnText(8, &bytes);
-                lines.push_back({ read->columnInt(0), read->columnInt(1), read->columnDouble(2),
-                    read->columnDouble(3), read->columnDouble(4), read->columnDouble(5), read->columnDouble(6),
-                    read->columnInt(7) != 0, !QString::fromUtf8(account, bytes).trimmed().isEmpty() });
+                lines.push_back(
+                    { read->columnInt(0), read->columnInt(1), read->columnDouble(2), read->columnDouble(3),
+                        read->columnDouble(4), read->columnDouble(5), read->columnDouble(6),
+                        read->columnInt(7) != 0, !QString::fromUtf8(account, bytes).trimmed().isEmpty() });
             }
             return lines;
         }
 
     private:
+        // The filter's own parameters follow the order's number.
+        QString selectText() const
+        {
+            return QStringLiteral(
+                "SELECT polineno, poline, valuethistran, revextendedvalue, valuereceived, "
+                "unitsinsum, unitsrecinsum, completed, glaccount FROM %1 WHERE ponumber = ?1 "
+                "COLLATE NOCASE AND %2 ORDER BY ponumber COLLATE NOCASE, polineno, %3")
+                .arg(lines_.table, committed_.sql, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)));
+        }
+
         StoreTable lines_;
         db::SqlCondition committed_;
         db::SqlStatement& read_;
@@ -326,7 +332,8 @@ struct ReceiptPosting::Tables {
     }
     TtbTable orders;
     OrderLinesAsCommitted orderLines;
-    TtbTable returns, returnLines, invoices, invoiceDocuments, lines, taxRows, invoiceTax, addons, alternateLines;
+    TtbTable returns, returnLines, invoices, invoiceDocuments, lines, taxRows, invoiceTax, addons,
+        alternateLines;
     ReceiptStock stock;
 };
 
