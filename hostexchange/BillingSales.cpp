@@ -69,18 +69,41 @@ namespace {
         GuardRecordErrors(table, QLatin1String(file), { { file, description } });
     }
 
-    // The key of the host line under table.
-    QString keyOfLine(const TtbTable& lines)
+    // A line's identity as its key (BillingLineKey) tells it, held apart
+    // instead of formatted: the marks compare every open host line with the
+    // lines taken, and formatting the date and numbers cost most of that.
+    struct LineIdentity {
+        QString customer, contract; // trimmed, in capitals
+        qint64 day = 0; // the generation date's day number (one of its own for none)
+        int generation = 0, sequence = 0;
+
+        LineIdentity(const QString& customerCode, const QString& contractCode, const QDate& generated,
+            int generationNumber, int sequenceNumber)
+            : customer(customerCode.trimmed().toUpper())
+            , contract(contractCode.trimmed().toUpper())
+            , day(generated.toJulianDay())
+            , generation(generationNumber)
+            , sequence(sequenceNumber)
+        {
+        }
+        explicit LineIdentity(const BillingLine& line)
+            : LineIdentity(line.customer, line.contract, line.generated, line.generation, line.sequence)
+        {
+        }
+        bool operator==(const LineIdentity&) const = default;
+    };
+
+    size_t qHash(const LineIdentity& line, size_t seed = 0)
     {
-        BillingLine line;
-        line.customer = text(lines, "IICUST");
-        line.contract = text(lines, "IICONT");
-        line.generated = fieldOf(lines, "IIGDATE").AsDate();
-        line.generation = fieldOf(lines, "IIGSEQ").AsInteger();
-        line.sequence = fieldOf(lines, "IISEQ").AsInteger();
-        return BillingLineKey(line);
+        return qHashMulti(seed, line.customer, line.contract, line.day, line.generation, line.sequence);
     }
 
+    // The identity of the host line under lines.
+    LineIdentity identityOfLine(const TtbTable& lines)
+    {
+        return { text(lines, "IICUST"), text(lines, "IICONT"), fieldOf(lines, "IIGDATE").AsDate(),
+            fieldOf(lines, "IIGSEQ").AsInteger(), fieldOf(lines, "IISEQ").AsInteger() };
+    }
 }
 
 BillingUnitValues BillingCostingRule(const BillingStockFigures& figures)
@@ -158,23 +181,43 @@ void BillingSalesUpdate::Load()
     TtbTable& headers = billing_.BILLINGHEADER;
     if (useReference2_)
         openIfClosed(headers);
-    for (lines.First(); !lines.Eof(); lines.Next()) {
+    // The fields a line needs, read in one pass in the file's order: a walk
+    // would read every wide host row whole.
+    enum Column {
+        Item,
+        Job,
+        Misc,
+        Customer,
+        Contract,
+        Generated,
+        Generation,
+        Sequence,
+        Extra,
+        CostCode,
+        Units,
+        Unit,
+        Amount
+    };
+    const TFieldColumns read = lines.ReadFieldColumns({ "IISITEM", "IIJOB", "IIMISC", "IICUST", "IICONT",
+        "IIGDATE", "IIGSEQ", "IISEQ", "IIEXTRA", "IICCODE", "IIUNITS", "IIUOM", "IIAMT" });
+    for (int at = 0; at < read.RecordCount(); ++at) {
+        const auto value = [&read, at](Column column) { return read.Value(at, column); };
         BillingLine line;
-        line.standardItem = trimmed(lines, "IISITEM");
-        line.job = text(lines, "IIJOB");
-        if (line.standardItem.isEmpty() || fieldOf(lines, "IIMISC").AsInteger() != 0
+        line.standardItem = value(Item).toString().trimmed();
+        line.job = value(Job).toString();
+        if (line.standardItem.isEmpty() || value(Misc).toInt() != 0
             || (!jobItems_ && !line.job.trimmed().isEmpty()))
             continue;
-        line.customer = text(lines, "IICUST");
-        line.contract = text(lines, "IICONT");
-        line.generated = fieldOf(lines, "IIGDATE").AsDate();
-        line.generation = fieldOf(lines, "IIGSEQ").AsInteger();
-        line.sequence = fieldOf(lines, "IISEQ").AsInteger();
-        line.extra = text(lines, "IIEXTRA");
-        line.costCode = text(lines, "IICCODE");
-        line.units = number(lines, "IIUNITS");
-        line.unit = trimmed(lines, "IIUOM");
-        line.amount = number(lines, "IIAMT");
+        line.customer = value(Customer).toString();
+        line.contract = value(Contract).toString();
+        line.generated = value(Generated).toDate();
+        line.generation = value(Generation).toInt();
+        line.sequence = value(Sequence).toInt();
+        line.extra = value(Extra).toString();
+        line.costCode = value(CostCode).toString();
+        line.units = value(Units).toDouble();
+        line.unit = value(Unit).toString().trimmed();
+        line.amount = value(Amount).toDouble();
         if (useReference2_
             && headers.Locate(QStringLiteral("ICUST;ICNTRCT;IGDATE;IGSEQ"),
                 QVariantList { line.customer, line.contract, line.generated, line.generation }, loCaseInsensitive)) {
@@ -483,17 +526,17 @@ void BillingSalesUpdate::markTaken(const QString& failure)
         const ScopedFlag ownerNameInUse(BillingOwnerNameInUse);
         const OwnerNameWrite write(
             session_, billing_.HostBLIFolder + QStringLiteral("Billed.bli"), lines, billingLineRecordType);
-        QSet<QString> taken;
+        QSet<LineIdentity> taken;
         for (const BillingLine& line : Lines)
             if (line.taken)
-                taken.insert(BillingLineKey(line));
+                taken.insert(LineIdentity(line));
         if (OnMarking)
             OnMarking(int(taken.size()));
         TransactionGuard transaction(*lines.Database());
         // One pass over the host's lines finds them all: a search per line
         // would cost a read of the file each.
         for (lines.First(); !lines.Eof(); lines.Next()) {
-            if (fieldOf(lines, "IIMISC").AsInteger() != 0 || !taken.contains(keyOfLine(lines)))
+            if (fieldOf(lines, "IIMISC").AsInteger() != 0 || !taken.contains(identityOfLine(lines)))
                 continue;
             lines.Edit();
             fieldOf(lines, "IIMISC").SetAsInteger(1);

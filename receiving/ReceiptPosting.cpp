@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <exception>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -29,6 +32,8 @@
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/Filter.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/settings/Registry.h"
@@ -84,6 +89,30 @@ double postingLineTotalWithItemsOnFile(TtbDatabase& database, const QString& rec
         total += read->columnDouble(1);
     }
     return total;
+}
+
+// What the receipt's lines hold for each order line, by order (trimmed, in
+// capitals) and then line number (polineno), in the order
+// ReadReceiptLinesByDocument gives them: only the line (poline) and value
+// the check of the order lines reads, not the whole wide rows.
+std::map<QString, DocumentReceiptLines> receiptValuesByDocument(TtbDatabase& database, const QString& receipt)
+{
+    std::map<QString, DocumentReceiptLines> held;
+    if (receipt.isEmpty())
+        return held;
+    const StoreTable lines = FindStoreTable(database, QStringLiteral("rectrans"));
+    db::StatementScope read(lines.keyRange(QStringLiteral("ponumber, polineno, poline, valuereceived"),
+        { QStringLiteral("recnumber"), QStringLiteral("ponumber") }));
+    read->bind(1, lines.stored(QStringLiteral("recnumber"), receipt));
+    while (read->step()) {
+        int bytes = 0;
+        const char* order = read->columnText(0, &bytes);
+        ReceiptLineHeld line;
+        line.line = read->columnInt(2);
+        line.value = read->columnDouble(3);
+        held[QString::fromUtf8(order, bytes).trimmed().toUpper()].emplace(read->columnInt(1), line);
+    }
+    return held;
 }
 
 double postingTaxTypeRate(const QString& type)
@@ -210,9 +239,75 @@ void SavePostDocumentType(int type)
 // --- posting ------------------------------------------------------------------------------
 
 struct ReceiptPosting::Tables {
+    // An order line as committed (lines of uncommitted change orders left out),
+    // as posting reads it: the few columns it needs, not the whole wide row, for
+    // a receipt may hold hundreds of orders and thousands of lines.
+    struct PostedOrderLine {
+        qint64 number = 0; // polineno
+        qint64 line = 0; // poline
+        double thisReceipt = 0; // valuethistran
+        double revisedValue = 0; // revextendedvalue
+        double valueReceived = 0;
+        double unitsOrdered = 0; // unitsinsum
+        double unitsReceived = 0; // unitsrecinsum
+        bool completed = false;
+        bool hasAccount = false; // glaccount not blank
+    };
+
+    // Reads an order's committed lines in the order a range on
+    // ponumber;polineno walks them.
+    class OrderLinesAsCommitted final {
+    public:
+        explicit OrderLinesAsCommitted(TtbDatabase& database)
+            : lines_(FindStoreTable(database, QStringLiteral("podetail")))
+            , committed_(db::compileFilter(
+                  orders::CommittedOrderLinesFilter(),
+                  [this](const QString& name) -> std::optional<FieldDef> {
+                      const FieldDef* field = lines_.file->def.findField(name);
+                      return field == nullptr ? std::nullopt : std::optional<FieldDef>(*field);
+                  },
+                  false, false))
+            , read_(lines_.sql().cached(selectText()))
+        {
+        }
+
+        std::vector<PostedOrderLine> Of(const QString& order) const
+        {
+            std::vector<PostedOrderLine> lines;
+            db::StatementScope read(read_);
+            read->bind(1, lines_.stored(QStringLiteral("ponumber"), order));
+            for (int i = 0; i < committed_.params.size(); ++i)
+                read->bind(i + 2, committed_.params[i]);
+            while (read->step()) {
+                int bytes = 0;
+                const char* account = read->columnText(8, &bytes);
+                lines.push_back(
+                    { read->columnInt(0), read->columnInt(1), read->columnDouble(2), read->columnDouble(3),
+                        read->columnDouble(4), read->columnDouble(5), read->columnDouble(6),
+                        read->columnInt(7) != 0, !QString::fromUtf8(account, bytes).trimmed().isEmpty() });
+            }
+            return lines;
+        }
+
+    private:
+        // The filter's own parameters follow the order's number.
+        QString selectText() const
+        {
+            return QStringLiteral(
+                "SELECT polineno, poline, valuethistran, revextendedvalue, valuereceived, "
+                "unitsinsum, unitsrecinsum, completed, glaccount FROM %1 WHERE ponumber = ?1 "
+                "COLLATE NOCASE AND %2 ORDER BY ponumber COLLATE NOCASE, polineno, %3")
+                .arg(lines_.table, committed_.sql, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)));
+        }
+
+        StoreTable lines_;
+        db::SqlCondition committed_;
+        db::SqlStatement& read_;
+    };
+
     explicit Tables(TtbDatabase& database)
         : orders(&database)
-        , orderLines(&database)
+        , orderLines(database)
         , returns(&database)
         , returnLines(&database)
         , invoices(&database)
@@ -225,10 +320,6 @@ struct ReceiptPosting::Tables {
         , stock(*QZDM)
     {
         OpenReceiptTable(orders, "poheader", "ponumber");
-        // The order as committed: lines of uncommitted change orders do not count.
-        orderLines.SetFilter(orders::CommittedOrderLinesFilter());
-        orderLines.SetFiltered(true);
-        OpenReceiptTable(orderLines, "podetail", "ponumber;polineno");
         OpenReceiptTable(returns, "raheader", "ranumber");
         OpenReceiptTable(returnLines, "radetail", "ranumber");
         OpenReceiptTable(invoices, "apinhead", "supplier;invoiceno");
@@ -239,8 +330,10 @@ struct ReceiptPosting::Tables {
         OpenReceiptTable(addons, "recaddchg", "receiptno");
         OpenReceiptTable(alternateLines, "apintrans", nullptr);
     }
-    TtbTable orders, orderLines, returns, returnLines, invoices, invoiceDocuments, lines, taxRows, invoiceTax,
-        addons, alternateLines;
+    TtbTable orders;
+    OrderLinesAsCommitted orderLines;
+    TtbTable returns, returnLines, invoices, invoiceDocuments, lines, taxRows, invoiceTax, addons,
+        alternateLines;
     ReceiptStock stock;
 };
 
@@ -484,18 +577,14 @@ void ReceiptPosting::PostOrder(TDataSet& document)
     // What this receipt's own lines of the order hold, never the order lines'
     // working fields: they show whichever receipt was shown last.
     const double thisReceipt = receivedOnReceipt_.value(documentNumber.toUpper());
-    // The range goes to its first line, and stays until the next document
-    // sets its own: a receipt may hold hundreds of orders.
-    TtbTable& lines = tables_->orderLines;
-    for (lines.SetRange({ documentNumber }, { documentNumber }); !lines.Eof(); lines.Next()) {
-        const double d = number(lines, "revextendedvalue") - number(lines, "valuereceived");
+    for (const Tables::PostedOrderLine& line : tables_->orderLines.Of(documentNumber)) {
+        const double d = line.revisedValue - line.valueReceived;
         // A unit-rate order counts only what was received beyond a line's value.
         if (!unitRateDocument || d < 0)
             difference += d;
         // The stock step then knows what the line still had on order.
-        tables_->stock.KnowOrderLine(documentNumber, fieldOf(lines, "polineno").AsLargeInt(),
-            number(lines, "unitsinsum"), number(lines, "unitsrecinsum"));
-        if (!fieldOf(lines, "completed").AsBoolean() && !text(lines, "glaccount").trimmed().isEmpty())
+        tables_->stock.KnowOrderLine(documentNumber, line.number, line.unitsOrdered, line.unitsReceived);
+        if (!line.completed && line.hasAccount)
             complete = false;
     }
     // By documentNumber among all orders: another receipt may have completed it meanwhile.
@@ -531,8 +620,7 @@ void ReceiptPosting::CheckOrderLinesAgree()
     TtbTable documents(&QZDM->KQDATA);
     OpenReceiptTable(documents, "recdetail", "recnumber;ponumber");
     documents.SetRange({ receipt }, { receipt });
-    TtbTable& lines = tables_->orderLines;
-    std::map<QString, DocumentReceiptLines> receiptLines = ReadReceiptLinesByDocument(QZDM->KQDATA, receipt);
+    std::map<QString, DocumentReceiptLines> receiptLines = receiptValuesByDocument(QZDM->KQDATA, receipt);
     for (documents.First(); !documents.Eof(); documents.Next()) {
         if (fieldOf(documents, "potype").AsInteger() == kReturnAuthorityDocument)
             continue;
@@ -542,13 +630,13 @@ void ReceiptPosting::CheckOrderLinesAgree()
         for (const auto& entry : held)
             received += entry.second.value;
         receivedOnReceipt_.insert(order.toUpper(), received);
-        for (lines.SetRange({ order }, { order }); !lines.Eof(); lines.Next()) {
-            const auto [first, last] = held.equal_range(fieldOf(lines, "polineno").AsLargeInt());
+        for (const Tables::PostedOrderLine& line : tables_->orderLines.Of(order)) {
+            const auto [first, last] = held.equal_range(line.number);
             double lineHeld = 0;
             for (auto it = first; it != last; ++it)
                 lineHeld += it->second.value;
             held.erase(first, last);
-            CheckLineAgrees(order, fieldOf(lines, "poline").AsLargeInt(), number(lines, "valuethistran"), lineHeld);
+            CheckLineAgrees(order, line.line, line.thisReceipt, lineHeld);
         }
         // A receipt line of an order line the order does not have (or no
         // longer has as committed) is on no order line at all.

@@ -348,7 +348,9 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
                     OpenReceiptLayer(module_, layers_, stockTrans_, recDate, -units, -value);
                 }
             }
-            stockTrans_.Delete();
+            // By its bookmark: Delete would read the record after it to stand
+            // on, and the next line finds its own by key.
+            stockTrans_.DeleteAt(stockTrans_.GetBookmark());
         }
         if (!editing(line))
             line.Edit();
