@@ -48,20 +48,25 @@ namespace {
     }
 
     // An automatic change order is committed as approved.
-    void markCommitted(TtbTable& changeOrders)
+    void setCommitted(TtbTable& changeOrders)
     {
-        changeOrders.Edit();
         fieldOf(changeOrders, "committed").SetAsBoolean(true);
         fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Committed);
         fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Approved);
+    }
+
+    void markCommitted(TtbTable& changeOrders)
+    {
+        changeOrders.Edit();
+        setCommitted(changeOrders);
         changeOrders.Post();
     }
 
-    QString createChangeOrder(
-        TtbTable& orders, TtbTable& changeOrders, TtbTable& lines, TtbTable& rows, const AutoChangeOrderSpec& spec)
+    // The fields of a new change-order header of order (current in orders),
+    // appended and not yet posted.
+    void appendChangeOrderHeader(TtbTable& orders, TtbTable& changeOrders, const QString& order,
+        const QString& changeOrder, const AutoChangeOrderSpec& spec)
     {
-        const QString order = text(orders, "ponumber");
-        const QString changeOrder = DrawChangeOrderNumber(orders, changeOrders, ChangeOrderNumberStart::FirstFree);
         changeOrders.Append();
         fieldOf(changeOrders, "ponumber").SetAsString(order);
         fieldOf(changeOrders, "povarno").SetAsString(changeOrder);
@@ -73,46 +78,64 @@ namespace {
         fieldOf(changeOrders, "autocoorder").SetAsBoolean(spec.automatic);
         fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Pending);
         fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Pending);
+    }
+
+    // The change row of the current line, appended to rows and posted; adds
+    // its value to amount and its tax to tax.
+    void appendChangeRow(TDataSet& lines, TtbTable& rows, const QString& order, const QString& changeOrder,
+        const AutoChangeOrderSpec& spec, double& amount, double& tax)
+    {
+        rows.Append();
+        fieldOf(rows, "ponumber").SetAsString(order);
+        fieldOf(rows, "povarno").SetAsString(changeOrder);
+        fieldOf(rows, "polineno").SetValue(fieldOf(lines, "polineno").Value());
+        const double quantity = number(lines, "qtyrecd") - number(lines, "revqtyordered");
+        fieldOf(rows, "qtyordered").SetAsFloat(quantity);
+        const double value = RoundCurrency(number(lines, "valuereceived") - number(lines, "revextendedvalue"));
+        if (!spec.rateFromValue)
+            fieldOf(rows, "unitrate").SetAsFloat(number(lines, "thistranunitrate"));
+        else if (quantity != 0)
+            fieldOf(rows, "unitrate").SetAsFloat(value / quantity);
+        fieldOf(rows, "extendedvalue").SetAsFloat(value);
+        fieldOf(rows, "taxgroup").SetAsString(text(lines, "taxgroup"));
+        fieldOf(rows, "glaccount").SetAsString(text(lines, "glaccount"));
+        const double factor = number(lines, "conversionfactor");
+        fieldOf(rows, "convfactor").SetAsFloat(factor == 0 ? 1.0 : factor);
+        fieldOf(rows, "unitofmeasure").SetAsString(text(lines, "unitofmeasure"));
+        fieldOf(rows, "qtyordinsum").SetAsFloat(number(lines, "unitsrecinsum") - number(lines, "unitsinsum"));
+        if (TaxInUse()) {
+            const std::optional<double> rate = HostTaxGroupRate(text(lines, "taxgroup"));
+            const double lineTax = rate ? RoundCurrency(value * *rate / 100) : 0.0;
+            fieldOf(rows, "taxamount").SetAsFloat(lineTax);
+            tax += lineTax;
+        }
+        fieldOf(rows, "newpoline").SetAsBoolean(false);
+        rows.Post();
+        amount += value;
+    }
+
+    void setChangeOrderTotals(TtbTable& changeOrders, double amount, double tax)
+    {
+        fieldOf(changeOrders, "povaramount").SetAsFloat(RoundCurrency(amount));
+        fieldOf(changeOrders, "taxtotal").SetAsFloat(RoundCurrency(tax));
+    }
+
+    QString createChangeOrder(
+        TtbTable& orders, TtbTable& changeOrders, TtbTable& lines, TtbTable& rows, const AutoChangeOrderSpec& spec)
+    {
+        const QString order = text(orders, "ponumber");
+        const QString changeOrder = DrawChangeOrderNumber(orders, changeOrders, ChangeOrderNumberStart::FirstFree);
+        appendChangeOrderHeader(orders, changeOrders, order, changeOrder, spec);
         changeOrders.Post();
 
         lines.SetRange({ order }, { order }); // on the first line
         double amount = 0;
         double tax = 0;
-        for (; !lines.Eof(); lines.Next()) {
-            if (!lineHasDifference(lines, spec.unitRateCloseOut))
-                continue;
-            rows.Append();
-            fieldOf(rows, "ponumber").SetAsString(order);
-            fieldOf(rows, "povarno").SetAsString(changeOrder);
-            fieldOf(rows, "polineno").SetValue(fieldOf(lines, "polineno").Value());
-            const double quantity = number(lines, "qtyrecd") - number(lines, "revqtyordered");
-            fieldOf(rows, "qtyordered").SetAsFloat(quantity);
-            const double value
-                = RoundCurrency(number(lines, "valuereceived") - number(lines, "revextendedvalue"));
-            if (!spec.rateFromValue)
-                fieldOf(rows, "unitrate").SetAsFloat(number(lines, "thistranunitrate"));
-            else if (quantity != 0)
-                fieldOf(rows, "unitrate").SetAsFloat(value / quantity);
-            fieldOf(rows, "extendedvalue").SetAsFloat(value);
-            fieldOf(rows, "taxgroup").SetAsString(text(lines, "taxgroup"));
-            fieldOf(rows, "glaccount").SetAsString(text(lines, "glaccount"));
-            const double factor = number(lines, "conversionfactor");
-            fieldOf(rows, "convfactor").SetAsFloat(factor == 0 ? 1.0 : factor);
-            fieldOf(rows, "unitofmeasure").SetAsString(text(lines, "unitofmeasure"));
-            fieldOf(rows, "qtyordinsum").SetAsFloat(number(lines, "unitsrecinsum") - number(lines, "unitsinsum"));
-            if (TaxInUse()) {
-                const std::optional<double> rate = HostTaxGroupRate(text(lines, "taxgroup"));
-                const double lineTax = rate ? RoundCurrency(value * *rate / 100) : 0.0;
-                fieldOf(rows, "taxamount").SetAsFloat(lineTax);
-                tax += lineTax;
-            }
-            fieldOf(rows, "newpoline").SetAsBoolean(false);
-            rows.Post();
-            amount += value;
-        }
+        for (; !lines.Eof(); lines.Next())
+            if (lineHasDifference(lines, spec.unitRateCloseOut))
+                appendChangeRow(lines, rows, order, changeOrder, spec, amount, tax);
         changeOrders.Edit();
-        fieldOf(changeOrders, "povaramount").SetAsFloat(RoundCurrency(amount));
-        fieldOf(changeOrders, "taxtotal").SetAsFloat(RoundCurrency(tax));
+        setChangeOrderTotals(changeOrders, amount, tax);
         changeOrders.Post();
         return changeOrder;
     }
@@ -162,11 +185,6 @@ QString CreateAutoChangeOrder(TtbDatabase& database, TtbTable& orders, const Aut
     return createChangeOrder(orders, changeOrders, lines, rows, spec);
 }
 
-QString CreateAutoChangeOrder(ChangeOrderTables& tables, const AutoChangeOrderSpec& spec)
-{
-    return createChangeOrder(tables.orders, tables.changeOrders, tables.lines, tables.rows, spec);
-}
-
 void CommitChangeOrderInto(
     TtbDatabase& database, const QString& order, const QString& changeOrder, ChangeCommitKind kind)
 {
@@ -182,11 +200,34 @@ void CommitChangeOrderInto(
     commitInto(database, orders, changeOrders, lines, rows, quantities, order, changeOrder, kind);
 }
 
-void CommitChangeOrderInto(
-    ChangeOrderTables& tables, const QString& order, const QString& changeOrder, ChangeCommitKind kind)
+QString CreateCommittedChangeOrder(ChangeOrderTables& tables, const AutoChangeOrderSpec& spec, ChangeCommitKind kind)
 {
-    commitInto(tables.database, tables.orders, tables.changeOrders, tables.lines, tables.readRows,
-        tables.quantities, order, changeOrder, kind);
+    TtbTable& orders = tables.orders;
+    const QString order = text(orders, "ponumber");
+    const QString changeOrder
+        = DrawChangeOrderNumber(orders, tables.changeOrders, ChangeOrderNumberStart::FirstFree);
+    double amount = 0;
+    double tax = 0;
+    // Each changed line is written as a change row and takes it at once: the
+    // rows need not be read back, nor the lines walked again.
+    const bool done = ApplyChangeRows(
+        tables.lines,
+        [&](TDataSet& line) -> std::optional<ChangeRow> {
+            if (!lineHasDifference(line, spec.unitRateCloseOut))
+                return std::nullopt;
+            appendChangeRow(line, tables.rows, order, changeOrder, spec, amount, tax);
+            return ReadChangeRow(tables.rows); // as stored
+        },
+        kind, tables.quantities, [&tables, &order] { return HighestLineSequence(tables.database, order); });
+    // Written whole once its totals are known, already committed.
+    TtbTable& changeOrders = tables.changeOrders;
+    appendChangeOrderHeader(orders, changeOrders, order, changeOrder, spec);
+    setChangeOrderTotals(changeOrders, amount, tax);
+    setCommitted(changeOrders);
+    changeOrders.Post();
+    ApplyChangeOrderToOrder(
+        orders, number(changeOrders, "povaramount"), number(changeOrders, "taxtotal"), done, kind);
+    return changeOrder;
 }
 
 ChangeOrderTables::ChangeOrderTables(TtbDatabase& database)
@@ -195,14 +236,12 @@ ChangeOrderTables::ChangeOrderTables(TtbDatabase& database)
     , changeOrders(&database)
     , lines(&database)
     , rows(&database)
-    , readRows(&database)
     , quantities(database)
 {
     OpenTableOn(orders, "poheader", "ponumber");
     OpenTableOn(changeOrders, "povar", "ponumber;povarno");
     OpenTableOn(lines, "podetail", "ponumber;polineno");
     OpenTableOn(rows, "povardet", "ponumber;povarno;polineno");
-    OpenTableOn(readRows, "povardet", "ponumber;povarno;polineno");
 }
 
 bool AutoChangeOrders::CommitAutoChangeOrder(const QString& order, const QString& changeOrder)

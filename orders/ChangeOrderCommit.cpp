@@ -70,14 +70,18 @@ ChangeRows ReadChangeRows(TtbDatabase& database, const QString& order, const QSt
     return ReadChangeRows(table, order, changeOrder);
 }
 
+ChangeRow ReadChangeRow(const TDataSet& rows)
+{
+    return { number(rows, "qtyordered"), number(rows, "qtyordinsum"), number(rows, "extendedvalue"),
+        number(rows, "convfactor"), text(rows, "unitofmeasure") };
+}
+
 ChangeRows ReadChangeRows(TDataSet& table, const QString& order, const QString& changeOrder)
 {
     table.SetRange({ order, changeOrder }, { order, changeOrder }); // on the first row
     ChangeRows rows;
     for (; !table.Eof(); table.Next())
-        rows.insert(fieldOf(table, "polineno").AsLargeInt(),
-            { number(table, "qtyordered"), number(table, "qtyordinsum"), number(table, "extendedvalue"),
-                number(table, "convfactor"), text(table, "unitofmeasure") });
+        rows.insert(fieldOf(table, "polineno").AsLargeInt(), ReadChangeRow(table));
     return rows;
 }
 
@@ -125,6 +129,20 @@ bool ApplyChangeRow(TDataSet& line, const ChangeRow& row, ChangeCommitKind kind,
 bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind kind,
     QuantitiesOnOrder& quantities, const std::function<int()>& highestLine)
 {
+    return ApplyChangeRows(
+        lines,
+        [&rows](TDataSet& line) -> std::optional<ChangeRow> {
+            const auto row = rows.constFind(fieldOf(line, "polineno").AsLargeInt());
+            if (row == rows.constEnd())
+                return std::nullopt;
+            return *row;
+        },
+        kind, quantities, highestLine);
+}
+
+bool ApplyChangeRows(TDataSet& lines, const std::function<std::optional<ChangeRow>(TDataSet& line)>& rowOf,
+    ChangeCommitKind kind, QuantitiesOnOrder& quantities, const std::function<int()>& highestLine)
+{
     std::optional<int> maxLine;
     const auto nextSequence = [&] {
         if (!maxLine)
@@ -133,8 +151,8 @@ bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind k
     };
     bool orderDone = true;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        const auto row = rows.constFind(fieldOf(lines, "polineno").AsLargeInt());
-        if (row != rows.constEnd()) {
+        const std::optional<ChangeRow> row = rowOf(lines);
+        if (row) {
             lines.Edit();
             ApplyChangeRow(lines, *row, kind, quantities, nextSequence);
             lines.Post();

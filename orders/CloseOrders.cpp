@@ -34,18 +34,20 @@ namespace {
     }
 
     // The change order of one order, created and committed; false when the
-    // balance is too small for one.
+    // balance is too small for one. The balance is read inside the
+    // transaction, so that the lines read for it serve the change order too.
     bool generateClosingChangeOrder(
         ChangeOrderTables& tables, const QString& order, double mincovalue, const QDate& today)
     {
-        const double balance = closeUnreceivedBalance(tables.lines, order);
-        if (balance == 0 || (balance < mincovalue && balance > -mincovalue))
-            return false;
         TransactionGuard transaction(tables.database);
+        const double balance = closeUnreceivedBalance(tables.lines, order);
+        if (balance == 0 || (balance < mincovalue && balance > -mincovalue)) {
+            transaction.Commit(); // nothing written
+            return false;
+        }
         if (!tables.orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
-        const QString changeOrder = CreateAutoChangeOrder(tables, { today, true, false, true });
-        CommitChangeOrderInto(tables, order, changeOrder, ChangeCommitKind::Close);
+        CreateCommittedChangeOrder(tables, { today, true, false, true }, ChangeCommitKind::Close);
         transaction.Commit();
         return true;
     }

@@ -256,8 +256,10 @@ TEST_F(CloseOrdersTest, AFailedOrderStaysWholeAndTheRunGoesOn)
              { "F1", { true, true } }, { "F2", { true, true } }, { "F3", { true, false } } })
         rows.push_back({ order, marks, orders::CloseProcessed::None, {} });
     const double anchors = anchorsStillOnOrder();
-    // F1's change order fails at its last write (the order header).
-    FaultInjection::FailAtWrite(4 + 5);
+    // F1's change order fails at its last write (the order header): its
+    // number on the header, then per line the change row, the line and its
+    // item's two quantities on order, then the change order and the header.
+    FaultInjection::FailAtWrite(1 + 4 + 2);
     const orders::CloseRunCounts counts = orders::RunCloseOrders(QZDM->KQDATA, rows, 0, closeDay);
     FaultInjection::Clear();
     EXPECT_EQ(rows[0].processed, orders::CloseProcessed::Failed);
