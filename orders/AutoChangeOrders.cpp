@@ -204,8 +204,10 @@ QString CreateCommittedChangeOrder(ChangeOrderTables& tables, const AutoChangeOr
 {
     TtbTable& orders = tables.orders;
     const QString order = text(orders, "ponumber");
+    // The header stays in edit until the change order's value joins its
+    // lastvarno: one write of it.
     const QString changeOrder
-        = DrawChangeOrderNumber(orders, tables.changeOrders, ChangeOrderNumberStart::FirstFree);
+        = DrawChangeOrderNumberInEdit(orders, tables.changeOrders, ChangeOrderNumberStart::FirstFree);
     double amount = 0;
     double tax = 0;
     // Each changed line is written as a change row and takes it at once: the
@@ -227,6 +229,8 @@ QString CreateCommittedChangeOrder(ChangeOrderTables& tables, const AutoChangeOr
     changeOrders.Post();
     ApplyChangeOrderToOrder(
         orders, number(changeOrders, "povaramount"), number(changeOrders, "taxtotal"), done, kind);
+    if (editing(orders)) // a change order of 0 leaves the rest of the header alone
+        orders.Post();
     return changeOrder;
 }
 

@@ -94,9 +94,9 @@ bool ApplyChangeRows(TDataSet& lines, const std::function<std::optional<ChangeRo
 // Commit and the change-order import's commit both hold it.
 double ChangeOrderCommitLimit(const QString& user);
 
-// The order header (positioned on the order) takes a change of amount and
-// tax: nothing at all for an amount of 0; else the status as kind says,
-// porevisedamt += amount and revtaxtotal += tax, posted.
+// The order header (positioned on the order, or in edit on it) takes a
+// change of amount and tax: nothing at all for an amount of 0; else the
+// status as kind says, porevisedamt += amount and revtaxtotal += tax, posted.
 void ApplyChangeOrderToOrder(
     TDataSet& header, double amount, double tax, bool orderDone, ChangeCommitKind kind);
 

@@ -52,16 +52,47 @@ namespace {
         return true;
     }
 
-    void closeOneOrder(ChangeOrderTables& tables, const QString& order)
+    // The tables of a run: those of the change orders, and the lines again
+    // with only the open ones shown.
+    struct CloseRunTables {
+        explicit CloseRunTables(TtbDatabase& database)
+            : change(database)
+            , openLines(&database)
+        {
+            openLines.SetTableName(QStringLiteral("podetail"));
+            openLines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
+            openLines.SetFilter(QStringLiteral("completed = False"));
+            openLines.Open();
+            // Filtered inside a range that holds no order, so that the filter
+            // never looks through the whole file for the first open lines.
+            openLines.SetRange({ QString() }, { QString() });
+            openLines.SetFiltered(true);
+        }
+        ChangeOrderTables change;
+        TtbTable openLines;
+    };
+
+    // changed: the order has just had its closing change order, which
+    // completed every line it changed, so that most often no line is open:
+    // the open lines alone are looked for first, which reads none of the
+    // wide lines then.
+    void closeOneOrder(CloseRunTables& tables, const QString& order, bool changed)
     {
-        TransactionGuard transaction(tables.database);
-        TtbTable& orders = tables.orders;
+        TransactionGuard transaction(tables.change.database);
+        TtbTable& orders = tables.change.orders;
         if (!orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
         orders.Edit();
         fieldOf(orders, "postatus").SetAsInteger(closedOrderStatus);
         orders.Post();
-        TtbTable& lines = tables.lines;
+        if (changed) {
+            tables.openLines.SetRange({ order }, { order });
+            if (tables.openLines.Eof()) {
+                transaction.Commit();
+                return;
+            }
+        }
+        TtbTable& lines = tables.change.lines;
         lines.SetRange({ order }, { order }); // on the first line
         for (; !lines.Eof(); lines.Next()) {
             if (fieldOf(lines, "completed").AsBoolean())
@@ -152,8 +183,8 @@ CloseRunCounts RunCloseOrders(
     // Opened at the first order that needs them and kept for the rest, as
     // opening reads a batch; a failed order drops them, as its rollback
     // leaves them stale.
-    std::optional<ChangeOrderTables> tables;
-    const auto opened = [&]() -> ChangeOrderTables& {
+    std::optional<CloseRunTables> tables;
+    const auto opened = [&]() -> CloseRunTables& {
         if (!tables)
             tables.emplace(database);
         return *tables;
@@ -161,7 +192,7 @@ CloseRunCounts RunCloseOrders(
     for (CloseRow& row : rows) {
         if (!row.marks.autoCO)
             continue;
-        runCloseStep(row, [&] { return generateClosingChangeOrder(opened(), row.order, mincovalue, today); });
+        runCloseStep(row, [&] { return generateClosingChangeOrder(opened().change, row.order, mincovalue, today); });
         if (row.processed == CloseProcessed::Done)
             ++counts.generated;
         else if (row.processed == CloseProcessed::Failed)
@@ -170,8 +201,9 @@ CloseRunCounts RunCloseOrders(
     for (CloseRow& row : rows) {
         if (!row.marks.close || row.processed == CloseProcessed::Failed)
             continue;
+        const bool changed = row.processed == CloseProcessed::Done;
         runCloseStep(row, [&] {
-            closeOneOrder(opened(), row.order);
+            closeOneOrder(opened(), row.order, changed);
             return true;
         });
         if (row.processed == CloseProcessed::Done)
