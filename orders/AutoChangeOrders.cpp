@@ -80,36 +80,74 @@ namespace {
         fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Pending);
     }
 
-    // The change row of the current line, appended to rows and posted; adds
-    // its value to amount and its tax to tax.
-    void appendChangeRow(TDataSet& lines, TtbTable& rows, const QString& order, const QString& changeOrder,
+    // The fields a change row is written from (the order line) and to (the
+    // row), found once for a change order rather than by name for each row.
+    struct ChangeRowFields {
+        ChangeRowFields(const TDataSet& lines, const TDataSet& rows)
+            : lineNo(fieldOf(lines, "polineno"))
+            , received(fieldOf(lines, "qtyrecd"))
+            , revised(fieldOf(lines, "revqtyordered"))
+            , valueReceived(fieldOf(lines, "valuereceived"))
+            , revisedValue(fieldOf(lines, "revextendedvalue"))
+            , lastRate(fieldOf(lines, "thistranunitrate"))
+            , taxGroup(fieldOf(lines, "taxgroup"))
+            , account(fieldOf(lines, "glaccount"))
+            , factor(fieldOf(lines, "conversionfactor"))
+            , unit(fieldOf(lines, "unitofmeasure"))
+            , unitsReceived(fieldOf(lines, "unitsrecinsum"))
+            , units(fieldOf(lines, "unitsinsum"))
+            , rowOrder(fieldOf(rows, "ponumber"))
+            , rowNumber(fieldOf(rows, "povarno"))
+            , rowLineNo(fieldOf(rows, "polineno"))
+            , rowQuantity(fieldOf(rows, "qtyordered"))
+            , rowRate(fieldOf(rows, "unitrate"))
+            , rowValue(fieldOf(rows, "extendedvalue"))
+            , rowTaxGroup(fieldOf(rows, "taxgroup"))
+            , rowAccount(fieldOf(rows, "glaccount"))
+            , rowFactor(fieldOf(rows, "convfactor"))
+            , rowUnit(fieldOf(rows, "unitofmeasure"))
+            , rowUnits(fieldOf(rows, "qtyordinsum"))
+            , rowTax(fieldOf(rows, "taxamount"))
+            , rowNewLine(fieldOf(rows, "newpoline"))
+        {
+        }
+        TField &lineNo, &received, &revised, &valueReceived, &revisedValue, &lastRate, &taxGroup, &account, &factor,
+            &unit, &unitsReceived, &units;
+        TField &rowOrder, &rowNumber, &rowLineNo, &rowQuantity, &rowRate, &rowValue, &rowTaxGroup, &rowAccount,
+            &rowFactor, &rowUnit, &rowUnits, &rowTax, &rowNewLine;
+    };
+
+    // The change row of the current line (f's lines), appended to rows and
+    // posted; adds its value to amount and its tax to tax.
+    void appendChangeRow(const ChangeRowFields& f, TtbTable& rows, const QString& order, const QString& changeOrder,
         const AutoChangeOrderSpec& spec, double& amount, double& tax)
     {
         rows.Append();
-        fieldOf(rows, "ponumber").SetAsString(order);
-        fieldOf(rows, "povarno").SetAsString(changeOrder);
-        fieldOf(rows, "polineno").SetValue(fieldOf(lines, "polineno").Value());
-        const double quantity = number(lines, "qtyrecd") - number(lines, "revqtyordered");
-        fieldOf(rows, "qtyordered").SetAsFloat(quantity);
-        const double value = RoundCurrency(number(lines, "valuereceived") - number(lines, "revextendedvalue"));
+        f.rowOrder.SetAsString(order);
+        f.rowNumber.SetAsString(changeOrder);
+        f.rowLineNo.SetValue(f.lineNo.Value());
+        const double quantity = f.received.AsFloat() - f.revised.AsFloat();
+        f.rowQuantity.SetAsFloat(quantity);
+        const double value = RoundCurrency(f.valueReceived.AsFloat() - f.revisedValue.AsFloat());
         if (!spec.rateFromValue)
-            fieldOf(rows, "unitrate").SetAsFloat(number(lines, "thistranunitrate"));
+            f.rowRate.SetAsFloat(f.lastRate.AsFloat());
         else if (quantity != 0)
-            fieldOf(rows, "unitrate").SetAsFloat(value / quantity);
-        fieldOf(rows, "extendedvalue").SetAsFloat(value);
-        fieldOf(rows, "taxgroup").SetAsString(text(lines, "taxgroup"));
-        fieldOf(rows, "glaccount").SetAsString(text(lines, "glaccount"));
-        const double factor = number(lines, "conversionfactor");
-        fieldOf(rows, "convfactor").SetAsFloat(factor == 0 ? 1.0 : factor);
-        fieldOf(rows, "unitofmeasure").SetAsString(text(lines, "unitofmeasure"));
-        fieldOf(rows, "qtyordinsum").SetAsFloat(number(lines, "unitsrecinsum") - number(lines, "unitsinsum"));
+            f.rowRate.SetAsFloat(value / quantity);
+        f.rowValue.SetAsFloat(value);
+        const QString taxGroup = f.taxGroup.AsString();
+        f.rowTaxGroup.SetAsString(taxGroup);
+        f.rowAccount.SetAsString(f.account.AsString());
+        const double factor = f.factor.AsFloat();
+        f.rowFactor.SetAsFloat(factor == 0 ? 1.0 : factor);
+        f.rowUnit.SetAsString(f.unit.AsString());
+        f.rowUnits.SetAsFloat(f.unitsReceived.AsFloat() - f.units.AsFloat());
         if (TaxInUse()) {
-            const std::optional<double> rate = HostTaxGroupRate(text(lines, "taxgroup"));
+            const std::optional<double> rate = HostTaxGroupRate(taxGroup);
             const double lineTax = rate ? RoundCurrency(value * *rate / 100) : 0.0;
-            fieldOf(rows, "taxamount").SetAsFloat(lineTax);
+            f.rowTax.SetAsFloat(lineTax);
             tax += lineTax;
         }
-        fieldOf(rows, "newpoline").SetAsBoolean(false);
+        f.rowNewLine.SetAsBoolean(false);
         rows.Post();
         amount += value;
     }
@@ -129,11 +167,12 @@ namespace {
         changeOrders.Post();
 
         lines.SetRange({ order }, { order }); // on the first line
+        const ChangeRowFields fields(lines, rows);
         double amount = 0;
         double tax = 0;
         for (; !lines.Eof(); lines.Next())
             if (lineHasDifference(lines, spec.unitRateCloseOut))
-                appendChangeRow(lines, rows, order, changeOrder, spec, amount, tax);
+                appendChangeRow(fields, rows, order, changeOrder, spec, amount, tax);
         changeOrders.Edit();
         setChangeOrderTotals(changeOrders, amount, tax);
         changeOrders.Post();
@@ -208,6 +247,7 @@ QString CreateCommittedChangeOrder(ChangeOrderTables& tables, const AutoChangeOr
     // lastvarno: one write of it.
     const QString changeOrder
         = DrawChangeOrderNumberInEdit(orders, tables.changeOrders, ChangeOrderNumberStart::FirstFree);
+    const ChangeRowFields fields(tables.lines, tables.rows);
     double amount = 0;
     double tax = 0;
     // Each changed line is written as a change row and takes it at once: the
@@ -217,7 +257,7 @@ QString CreateCommittedChangeOrder(ChangeOrderTables& tables, const AutoChangeOr
         [&](TDataSet& line) -> std::optional<ChangeRow> {
             if (!lineHasDifference(line, spec.unitRateCloseOut))
                 return std::nullopt;
-            appendChangeRow(line, tables.rows, order, changeOrder, spec, amount, tax);
+            appendChangeRow(fields, tables.rows, order, changeOrder, spec, amount, tax);
             return ReadChangeRow(tables.rows); // as stored
         },
         kind, tables.quantities, [&tables, &order] { return HighestLineSequence(tables.database, order); });

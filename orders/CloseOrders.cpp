@@ -53,29 +53,22 @@ namespace {
     }
 
     // The tables of a run: those of the change orders, and the lines again
-    // with only the open ones shown.
+    // without a range, for looking for an open line of an order.
     struct CloseRunTables {
         explicit CloseRunTables(TtbDatabase& database)
             : change(database)
-            , openLines(&database)
+            , allLines(&database)
         {
-            openLines.SetTableName(QStringLiteral("podetail"));
-            openLines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
-            openLines.SetFilter(QStringLiteral("completed = False"));
-            openLines.Open();
-            // Filtered inside a range that holds no order, so that the filter
-            // never looks through the whole file for the first open lines.
-            openLines.SetRange({ QString() }, { QString() });
-            openLines.SetFiltered(true);
+            OpenTableOn(allLines, "podetail", "ponumber;polineno");
         }
         ChangeOrderTables change;
-        TtbTable openLines;
+        TtbTable allLines;
     };
 
     // changed: the order has just had its closing change order, which
     // completed every line it changed, so that most often no line is open:
-    // the open lines alone are looked for first, which reads none of the
-    // wide lines then.
+    // an open line is looked for first, which reads none of the wide lines
+    // when there is none.
     void closeOneOrder(CloseRunTables& tables, const QString& order, bool changed)
     {
         TransactionGuard transaction(tables.change.database);
@@ -85,12 +78,13 @@ namespace {
         orders.Edit();
         fieldOf(orders, "postatus").SetAsInteger(closedOrderStatus);
         orders.Post();
-        if (changed) {
-            tables.openLines.SetRange({ order }, { order });
-            if (tables.openLines.Eof()) {
-                transaction.Commit();
-                return;
-            }
+        // Without regard to case, so that it finds at least every line the
+        // walk below would reach.
+        if (changed
+            && !tables.allLines.Locate(
+                QStringLiteral("ponumber;completed"), QVariantList { order, false }, loCaseInsensitive)) {
+            transaction.Commit();
+            return;
         }
         TtbTable& lines = tables.change.lines;
         lines.SetRange({ order }, { order }); // on the first line
