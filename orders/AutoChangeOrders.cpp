@@ -48,20 +48,25 @@ namespace {
     }
 
     // An automatic change order is committed as approved.
-    void markCommitted(TtbTable& changeOrders)
+    void setCommitted(TtbTable& changeOrders)
     {
-        changeOrders.Edit();
         fieldOf(changeOrders, "committed").SetAsBoolean(true);
         fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Committed);
         fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Approved);
+    }
+
+    void markCommitted(TtbTable& changeOrders)
+    {
+        changeOrders.Edit();
+        setCommitted(changeOrders);
         changeOrders.Post();
     }
 
-    QString createChangeOrder(
-        TtbTable& orders, TtbTable& changeOrders, TtbTable& lines, TtbTable& rows, const AutoChangeOrderSpec& spec)
+    // The fields of a new change-order header of order (current in orders),
+    // appended and not yet posted.
+    void appendChangeOrderHeader(TtbTable& orders, TtbTable& changeOrders, const QString& order,
+        const QString& changeOrder, const AutoChangeOrderSpec& spec)
     {
-        const QString order = text(orders, "ponumber");
-        const QString changeOrder = DrawChangeOrderNumber(orders, changeOrders, ChangeOrderNumberStart::FirstFree);
         changeOrders.Append();
         fieldOf(changeOrders, "ponumber").SetAsString(order);
         fieldOf(changeOrders, "povarno").SetAsString(changeOrder);
@@ -73,46 +78,103 @@ namespace {
         fieldOf(changeOrders, "autocoorder").SetAsBoolean(spec.automatic);
         fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Pending);
         fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Pending);
+    }
+
+    // The fields a change row is written from (the order line) and to (the
+    // row), found once for a change order rather than by name for each row.
+    struct ChangeRowFields {
+        ChangeRowFields(const TDataSet& lines, const TDataSet& rows)
+            : lineNo(fieldOf(lines, "polineno"))
+            , received(fieldOf(lines, "qtyrecd"))
+            , revised(fieldOf(lines, "revqtyordered"))
+            , valueReceived(fieldOf(lines, "valuereceived"))
+            , revisedValue(fieldOf(lines, "revextendedvalue"))
+            , lastRate(fieldOf(lines, "thistranunitrate"))
+            , taxGroup(fieldOf(lines, "taxgroup"))
+            , account(fieldOf(lines, "glaccount"))
+            , factor(fieldOf(lines, "conversionfactor"))
+            , unit(fieldOf(lines, "unitofmeasure"))
+            , unitsReceived(fieldOf(lines, "unitsrecinsum"))
+            , units(fieldOf(lines, "unitsinsum"))
+            , rowOrder(fieldOf(rows, "ponumber"))
+            , rowNumber(fieldOf(rows, "povarno"))
+            , rowLineNo(fieldOf(rows, "polineno"))
+            , rowQuantity(fieldOf(rows, "qtyordered"))
+            , rowRate(fieldOf(rows, "unitrate"))
+            , rowValue(fieldOf(rows, "extendedvalue"))
+            , rowTaxGroup(fieldOf(rows, "taxgroup"))
+            , rowAccount(fieldOf(rows, "glaccount"))
+            , rowFactor(fieldOf(rows, "convfactor"))
+            , rowUnit(fieldOf(rows, "unitofmeasure"))
+            , rowUnits(fieldOf(rows, "qtyordinsum"))
+            , rowTax(fieldOf(rows, "taxamount"))
+            , rowNewLine(fieldOf(rows, "newpoline"))
+        {
+        }
+        TField &lineNo, &received, &revised, &valueReceived, &revisedValue, &lastRate, &taxGroup, &account, &factor,
+            &unit, &unitsReceived, &units;
+        TField &rowOrder, &rowNumber, &rowLineNo, &rowQuantity, &rowRate, &rowValue, &rowTaxGroup, &rowAccount,
+            &rowFactor, &rowUnit, &rowUnits, &rowTax, &rowNewLine;
+    };
+
+    // The change row of the current line (f's lines), appended to rows and
+    // posted; adds its value to amount and its tax to tax.
+    void appendChangeRow(const ChangeRowFields& f, TtbTable& rows, const QString& order, const QString& changeOrder,
+        const AutoChangeOrderSpec& spec, double& amount, double& tax)
+    {
+        rows.Append();
+        f.rowOrder.SetAsString(order);
+        f.rowNumber.SetAsString(changeOrder);
+        f.rowLineNo.SetValue(f.lineNo.Value());
+        const double quantity = f.received.AsFloat() - f.revised.AsFloat();
+        f.rowQuantity.SetAsFloat(quantity);
+        const double value = RoundCurrency(f.valueReceived.AsFloat() - f.revisedValue.AsFloat());
+        if (!spec.rateFromValue)
+            f.rowRate.SetAsFloat(f.lastRate.AsFloat());
+        else if (quantity != 0)
+            f.rowRate.SetAsFloat(value / quantity);
+        f.rowValue.SetAsFloat(value);
+        const QString taxGroup = f.taxGroup.AsString();
+        f.rowTaxGroup.SetAsString(taxGroup);
+        f.rowAccount.SetAsString(f.account.AsString());
+        const double factor = f.factor.AsFloat();
+        f.rowFactor.SetAsFloat(factor == 0 ? 1.0 : factor);
+        f.rowUnit.SetAsString(f.unit.AsString());
+        f.rowUnits.SetAsFloat(f.unitsReceived.AsFloat() - f.units.AsFloat());
+        if (TaxInUse()) {
+            const std::optional<double> rate = HostTaxGroupRate(taxGroup);
+            const double lineTax = rate ? RoundCurrency(value * *rate / 100) : 0.0;
+            f.rowTax.SetAsFloat(lineTax);
+            tax += lineTax;
+        }
+        f.rowNewLine.SetAsBoolean(false);
+        rows.Post();
+        amount += value;
+    }
+
+    void setChangeOrderTotals(TtbTable& changeOrders, double amount, double tax)
+    {
+        fieldOf(changeOrders, "povaramount").SetAsFloat(RoundCurrency(amount));
+        fieldOf(changeOrders, "taxtotal").SetAsFloat(RoundCurrency(tax));
+    }
+
+    QString createChangeOrder(
+        TtbTable& orders, TtbTable& changeOrders, TtbTable& lines, TtbTable& rows, const AutoChangeOrderSpec& spec)
+    {
+        const QString order = text(orders, "ponumber");
+        const QString changeOrder = DrawChangeOrderNumber(orders, changeOrders, ChangeOrderNumberStart::FirstFree);
+        appendChangeOrderHeader(orders, changeOrders, order, changeOrder, spec);
         changeOrders.Post();
 
         lines.SetRange({ order }, { order }); // on the first line
+        const ChangeRowFields fields(lines, rows);
         double amount = 0;
         double tax = 0;
-        for (; !lines.Eof(); lines.Next()) {
-            if (!lineHasDifference(lines, spec.unitRateCloseOut))
-                continue;
-            rows.Append();
-            fieldOf(rows, "ponumber").SetAsString(order);
-            fieldOf(rows, "povarno").SetAsString(changeOrder);
-            fieldOf(rows, "polineno").SetValue(fieldOf(lines, "polineno").Value());
-            const double quantity = number(lines, "qtyrecd") - number(lines, "revqtyordered");
-            fieldOf(rows, "qtyordered").SetAsFloat(quantity);
-            const double value
-                = RoundCurrency(number(lines, "valuereceived") - number(lines, "revextendedvalue"));
-            if (!spec.rateFromValue)
-                fieldOf(rows, "unitrate").SetAsFloat(number(lines, "thistranunitrate"));
-            else if (quantity != 0)
-                fieldOf(rows, "unitrate").SetAsFloat(value / quantity);
-            fieldOf(rows, "extendedvalue").SetAsFloat(value);
-            fieldOf(rows, "taxgroup").SetAsString(text(lines, "taxgroup"));
-            fieldOf(rows, "glaccount").SetAsString(text(lines, "glaccount"));
-            const double factor = number(lines, "conversionfactor");
-            fieldOf(rows, "convfactor").SetAsFloat(factor == 0 ? 1.0 : factor);
-            fieldOf(rows, "unitofmeasure").SetAsString(text(lines, "unitofmeasure"));
-            fieldOf(rows, "qtyordinsum").SetAsFloat(number(lines, "unitsrecinsum") - number(lines, "unitsinsum"));
-            if (TaxInUse()) {
-                const std::optional<double> rate = HostTaxGroupRate(text(lines, "taxgroup"));
-                const double lineTax = rate ? RoundCurrency(value * *rate / 100) : 0.0;
-                fieldOf(rows, "taxamount").SetAsFloat(lineTax);
-                tax += lineTax;
-            }
-            fieldOf(rows, "newpoline").SetAsBoolean(false);
-            rows.Post();
-            amount += value;
-        }
+        for (; !lines.Eof(); lines.Next())
+            if (lineHasDifference(lines, spec.unitRateCloseOut))
+                appendChangeRow(fields, rows, order, changeOrder, spec, amount, tax);
         changeOrders.Edit();
-        fieldOf(changeOrders, "povaramount").SetAsFloat(RoundCurrency(amount));
-        fieldOf(changeOrders, "taxtotal").SetAsFloat(RoundCurrency(tax));
+        setChangeOrderTotals(changeOrders, amount, tax);
         changeOrders.Post();
         return changeOrder;
     }
@@ -162,11 +224,6 @@ QString CreateAutoChangeOrder(TtbDatabase& database, TtbTable& orders, const Aut
     return createChangeOrder(orders, changeOrders, lines, rows, spec);
 }
 
-QString CreateAutoChangeOrder(ChangeOrderTables& tables, const AutoChangeOrderSpec& spec)
-{
-    return createChangeOrder(tables.orders, tables.changeOrders, tables.lines, tables.rows, spec);
-}
-
 void CommitChangeOrderInto(
     TtbDatabase& database, const QString& order, const QString& changeOrder, ChangeCommitKind kind)
 {
@@ -182,11 +239,39 @@ void CommitChangeOrderInto(
     commitInto(database, orders, changeOrders, lines, rows, quantities, order, changeOrder, kind);
 }
 
-void CommitChangeOrderInto(
-    ChangeOrderTables& tables, const QString& order, const QString& changeOrder, ChangeCommitKind kind)
+QString CreateCommittedChangeOrder(ChangeOrderTables& tables, const AutoChangeOrderSpec& spec, ChangeCommitKind kind)
 {
-    commitInto(tables.database, tables.orders, tables.changeOrders, tables.lines, tables.readRows,
-        tables.quantities, order, changeOrder, kind);
+    TtbTable& orders = tables.orders;
+    const QString order = text(orders, "ponumber");
+    // The header stays in edit until the change order's value joins its
+    // lastvarno: one write of it.
+    const QString changeOrder
+        = DrawChangeOrderNumberInEdit(orders, tables.changeOrders, ChangeOrderNumberStart::FirstFree);
+    const ChangeRowFields fields(tables.lines, tables.rows);
+    double amount = 0;
+    double tax = 0;
+    // Each changed line is written as a change row and takes it at once: the
+    // rows need not be read back, nor the lines walked again.
+    const bool done = ApplyChangeRows(
+        tables.lines,
+        [&](TDataSet& line) -> std::optional<ChangeRow> {
+            if (!lineHasDifference(line, spec.unitRateCloseOut))
+                return std::nullopt;
+            appendChangeRow(fields, tables.rows, order, changeOrder, spec, amount, tax);
+            return ReadChangeRow(tables.rows); // as stored
+        },
+        kind, tables.quantities, [&tables, &order] { return HighestLineSequence(tables.database, order); });
+    // Written whole once its totals are known, already committed.
+    TtbTable& changeOrders = tables.changeOrders;
+    appendChangeOrderHeader(orders, changeOrders, order, changeOrder, spec);
+    setChangeOrderTotals(changeOrders, amount, tax);
+    setCommitted(changeOrders);
+    changeOrders.Post();
+    ApplyChangeOrderToOrder(
+        orders, number(changeOrders, "povaramount"), number(changeOrders, "taxtotal"), done, kind);
+    if (editing(orders)) // a change order of 0 leaves the rest of the header alone
+        orders.Post();
+    return changeOrder;
 }
 
 ChangeOrderTables::ChangeOrderTables(TtbDatabase& database)
@@ -195,14 +280,12 @@ ChangeOrderTables::ChangeOrderTables(TtbDatabase& database)
     , changeOrders(&database)
     , lines(&database)
     , rows(&database)
-    , readRows(&database)
     , quantities(database)
 {
     OpenTableOn(orders, "poheader", "ponumber");
     OpenTableOn(changeOrders, "povar", "ponumber;povarno");
     OpenTableOn(lines, "podetail", "ponumber;polineno");
     OpenTableOn(rows, "povardet", "ponumber;povarno;polineno");
-    OpenTableOn(readRows, "povardet", "ponumber;povarno;polineno");
 }
 
 bool AutoChangeOrders::CommitAutoChangeOrder(const QString& order, const QString& changeOrder)

@@ -62,15 +62,15 @@ struct ChangeOrderTables {
     TtbTable changeOrders; // POVAR by ponumber;povarno
     TtbTable lines; // PODETAIL by ponumber;polineno
     TtbTable rows; // POVARDET by ponumber;povarno;polineno, appended to
-    TtbTable readRows; // the same, read by range
     QuantitiesOnOrder quantities;
 };
 
-// CreateAutoChangeOrder and CommitChangeOrderInto through tables, the order
-// current in tables.orders.
-QString CreateAutoChangeOrder(ChangeOrderTables& tables, const AutoChangeOrderSpec& spec);
-void CommitChangeOrderInto(
-    ChangeOrderTables& tables, const QString& order, const QString& changeOrder, ChangeCommitKind kind);
+// CreateAutoChangeOrder and CommitChangeOrderInto at once, inside the
+// caller's transaction, for the order current in tables.orders whose lines
+// tables.lines has in range: one walk of the lines writes each change row
+// and applies it, and the change-order header is written once, committed.
+// Returns its number.
+QString CreateCommittedChangeOrder(ChangeOrderTables& tables, const AutoChangeOrderSpec& spec, ChangeCommitKind kind);
 
 // A row of the order list: the order number, the change value as the
 // receipt computed it (two decimals) and the status written here.

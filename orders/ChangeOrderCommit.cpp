@@ -70,14 +70,18 @@ ChangeRows ReadChangeRows(TtbDatabase& database, const QString& order, const QSt
     return ReadChangeRows(table, order, changeOrder);
 }
 
+ChangeRow ReadChangeRow(const TDataSet& rows)
+{
+    return { number(rows, "qtyordered"), number(rows, "qtyordinsum"), number(rows, "extendedvalue"),
+        number(rows, "convfactor"), text(rows, "unitofmeasure") };
+}
+
 ChangeRows ReadChangeRows(TDataSet& table, const QString& order, const QString& changeOrder)
 {
     table.SetRange({ order, changeOrder }, { order, changeOrder }); // on the first row
     ChangeRows rows;
     for (; !table.Eof(); table.Next())
-        rows.insert(fieldOf(table, "polineno").AsLargeInt(),
-            { number(table, "qtyordered"), number(table, "qtyordinsum"), number(table, "extendedvalue"),
-                number(table, "convfactor"), text(table, "unitofmeasure") });
+        rows.insert(fieldOf(table, "polineno").AsLargeInt(), ReadChangeRow(table));
     return rows;
 }
 
@@ -98,32 +102,50 @@ int HighestLineSequence(TtbDatabase& database, const QString& order)
 bool ApplyChangeRow(TDataSet& line, const ChangeRow& row, ChangeCommitKind kind, QuantitiesOnOrder& quantities,
     const std::function<int()>& nextSequence)
 {
-    const bool completedBefore = fieldOf(line, "completed").AsBoolean();
+    // Each field found once: a commit applies many rows.
+    TField& completed = fieldOf(line, "completed");
+    TField& revisedValue = fieldOf(line, "revextendedvalue");
+    TField& sequence = fieldOf(line, "poline");
+    const bool completedBefore = completed.AsBoolean();
     addTo(line, "revqtyordered", row.qtyordered);
     addTo(line, "unitsinsum", row.qtyordinsum);
     moveStock(line, row, kind, completedBefore, quantities);
-    fieldOf(line, "revextendedvalue").SetAsFloat(RoundCurrency(number(line, "revextendedvalue") + row.extendedvalue));
+    revisedValue.SetAsFloat(RoundCurrency(revisedValue.AsFloat() + row.extendedvalue));
     if (kind == ChangeCommitKind::Entry)
-        fieldOf(line, "completed").SetAsBoolean(number(line, "valuereceived") == number(line, "revextendedvalue"));
+        completed.SetAsBoolean(number(line, "valuereceived") == revisedValue.AsFloat());
     else if (kind == ChangeCommitKind::Automatic || kind == ChangeCommitKind::Close)
-        fieldOf(line, "completed").SetAsBoolean(true);
+        completed.SetAsBoolean(true);
     fieldOf(line, "conversionfactor").SetAsFloat(row.convfactor);
     // A rate per the line's own unit, whatever its stocking factor.
     const double quantity = number(line, "revqtyordered");
     if (quantity * row.convfactor != 0)
-        fieldOf(line, "unitrate").SetAsFloat(number(line, "revextendedvalue") / quantity);
-    else if (quantity == 0 && number(line, "revextendedvalue") != 0)
+        fieldOf(line, "unitrate").SetAsFloat(revisedValue.AsFloat() / quantity);
+    else if (quantity == 0 && revisedValue.AsFloat() != 0)
         // A line left with a value and no quantity is a value-only line, which
         // has no rate; its old rate beside the new value would disagree.
         fieldOf(line, "unitrate").SetAsFloat(0);
     fieldOf(line, "unitofmeasure").SetAsString(row.unitofmeasure);
-    if (fieldOf(line, "poline").AsInteger() == 0)
-        fieldOf(line, "poline").SetAsInteger(nextSequence());
-    return !fieldOf(line, "completed").AsBoolean() && number(line, "revextendedvalue") != 0;
+    if (sequence.AsInteger() == 0)
+        sequence.SetAsInteger(nextSequence());
+    return !completed.AsBoolean() && revisedValue.AsFloat() != 0;
 }
 
 bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind kind,
     QuantitiesOnOrder& quantities, const std::function<int()>& highestLine)
+{
+    return ApplyChangeRows(
+        lines,
+        [&rows](TDataSet& line) -> std::optional<ChangeRow> {
+            const auto row = rows.constFind(fieldOf(line, "polineno").AsLargeInt());
+            if (row == rows.constEnd())
+                return std::nullopt;
+            return *row;
+        },
+        kind, quantities, highestLine);
+}
+
+bool ApplyChangeRows(TDataSet& lines, const std::function<std::optional<ChangeRow>(TDataSet& line)>& rowOf,
+    ChangeCommitKind kind, QuantitiesOnOrder& quantities, const std::function<int()>& highestLine)
 {
     std::optional<int> maxLine;
     const auto nextSequence = [&] {
@@ -133,8 +155,8 @@ bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind k
     };
     bool orderDone = true;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        const auto row = rows.constFind(fieldOf(lines, "polineno").AsLargeInt());
-        if (row != rows.constEnd()) {
+        const std::optional<ChangeRow> row = rowOf(lines);
+        if (row) {
             lines.Edit();
             ApplyChangeRow(lines, *row, kind, quantities, nextSequence);
             lines.Post();

@@ -8,6 +8,7 @@
 // runs inside the caller's transaction; nothing here commits or rolls back.
 
 #include <functional>
+#include <optional>
 
 #include <QHash>
 #include <QString>
@@ -29,6 +30,8 @@ struct ChangeRow {
 // By order line id (polineno).
 using ChangeRows = QHash<qint64, ChangeRow>;
 
+// The change row the current POVARDET record of rows holds.
+ChangeRow ReadChangeRow(const TDataSet& rows);
 // The rows of change order (order, changeOrder), read through a cursor of
 // their own.
 ChangeRows ReadChangeRows(TtbDatabase& database, const QString& order, const QString& changeOrder);
@@ -79,6 +82,11 @@ bool ApplyChangeRow(TDataSet& line, const ChangeRow& row, ChangeCommitKind kind,
 // than 0.
 bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind kind,
     QuantitiesOnOrder& quantities, const std::function<int()>& highestLine);
+// The same with each line's row given by rowOf (called once per line, on
+// it, before it is edited; nothing for a line the change order leaves), so
+// that a change order can be written and applied in one walk of the lines.
+bool ApplyChangeRows(TDataSet& lines, const std::function<std::optional<ChangeRow>(TDataSet& line)>& rowOf,
+    ChangeCommitKind kind, QuantitiesOnOrder& quantities, const std::function<int()>& highestLine);
 
 // The limit the commit of a change order is held to, for the user: the
 // commitment limit under advanced approval, else the change-order approval
@@ -86,9 +94,9 @@ bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind k
 // Commit and the change-order import's commit both hold it.
 double ChangeOrderCommitLimit(const QString& user);
 
-// The order header (positioned on the order) takes a change of amount and
-// tax: nothing at all for an amount of 0; else the status as kind says,
-// porevisedamt += amount and revtaxtotal += tax, posted.
+// The order header (positioned on the order, or in edit on it) takes a
+// change of amount and tax: nothing at all for an amount of 0; else the
+// status as kind says, porevisedamt += amount and revtaxtotal += tax, posted.
 void ApplyChangeOrderToOrder(
     TDataSet& header, double amount, double tax, bool orderDone, ChangeCommitKind kind);
 

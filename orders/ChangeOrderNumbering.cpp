@@ -20,7 +20,7 @@ namespace {
 
 }
 
-QString DrawChangeOrderNumber(TDataSet& header, TtbTable& changeOrders, ChangeOrderNumberStart start)
+QString DrawChangeOrderNumberInEdit(TDataSet& header, TtbTable& changeOrders, ChangeOrderNumberStart start)
 {
     const QString order = fieldOf(header, "ponumber").AsString();
     // Edit reads the record as stored now, inside the caller's transaction.
@@ -29,8 +29,14 @@ QString DrawChangeOrderNumber(TDataSet& header, TtbTable& changeOrders, ChangeOr
     while (numberTaken(changeOrders, order, number))
         ++number;
     fieldOf(header, "lastvarno").SetAsInteger(number);
-    header.Post();
     return ChangeOrderNumberText(number);
+}
+
+QString DrawChangeOrderNumber(TDataSet& header, TtbTable& changeOrders, ChangeOrderNumberStart start)
+{
+    const QString changeOrder = DrawChangeOrderNumberInEdit(header, changeOrders, start);
+    header.Post();
+    return changeOrder;
 }
 
 }

@@ -30,5 +30,8 @@ enum class ChangeOrderNumberStart {
 // or, as older imports wrote it, without the blanks. Records it as the
 // order's lastvarno (header edited and posted) and returns its stored form.
 QString DrawChangeOrderNumber(TDataSet& header, TtbTable& changeOrders, ChangeOrderNumberStart start);
+// The same with header left in edit, its lastvarno set, for a caller that
+// writes the header's other changes in the same post.
+QString DrawChangeOrderNumberInEdit(TDataSet& header, TtbTable& changeOrders, ChangeOrderNumberStart start);
 
 }

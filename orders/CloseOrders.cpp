@@ -34,32 +34,59 @@ namespace {
     }
 
     // The change order of one order, created and committed; false when the
-    // balance is too small for one.
+    // balance is too small for one. The balance is read inside the
+    // transaction, so that the lines read for it serve the change order too.
     bool generateClosingChangeOrder(
         ChangeOrderTables& tables, const QString& order, double mincovalue, const QDate& today)
     {
-        const double balance = closeUnreceivedBalance(tables.lines, order);
-        if (balance == 0 || (balance < mincovalue && balance > -mincovalue))
-            return false;
         TransactionGuard transaction(tables.database);
+        const double balance = closeUnreceivedBalance(tables.lines, order);
+        if (balance == 0 || (balance < mincovalue && balance > -mincovalue)) {
+            transaction.Commit(); // nothing written
+            return false;
+        }
         if (!tables.orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
-        const QString changeOrder = CreateAutoChangeOrder(tables, { today, true, false, true });
-        CommitChangeOrderInto(tables, order, changeOrder, ChangeCommitKind::Close);
+        CreateCommittedChangeOrder(tables, { today, true, false, true }, ChangeCommitKind::Close);
         transaction.Commit();
         return true;
     }
 
-    void closeOneOrder(ChangeOrderTables& tables, const QString& order)
+    // The tables of a run: those of the change orders, and the lines again
+    // without a range, for looking for an open line of an order.
+    struct CloseRunTables {
+        explicit CloseRunTables(TtbDatabase& database)
+            : change(database)
+            , allLines(&database)
+        {
+            OpenTableOn(allLines, "podetail", "ponumber;polineno");
+        }
+        ChangeOrderTables change;
+        TtbTable allLines;
+    };
+
+    // changed: the order has just had its closing change order, which
+    // completed every line it changed, so that most often no line is open:
+    // an open line is looked for first, which reads none of the wide lines
+    // when there is none.
+    void closeOneOrder(CloseRunTables& tables, const QString& order, bool changed)
     {
-        TransactionGuard transaction(tables.database);
-        TtbTable& orders = tables.orders;
+        TransactionGuard transaction(tables.change.database);
+        TtbTable& orders = tables.change.orders;
         if (!orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
         orders.Edit();
         fieldOf(orders, "postatus").SetAsInteger(closedOrderStatus);
         orders.Post();
-        TtbTable& lines = tables.lines;
+        // Without regard to case, so that it finds at least every line the
+        // walk below would reach.
+        if (changed
+            && !tables.allLines.Locate(
+                QStringLiteral("ponumber;completed"), QVariantList { order, false }, loCaseInsensitive)) {
+            transaction.Commit();
+            return;
+        }
+        TtbTable& lines = tables.change.lines;
         lines.SetRange({ order }, { order }); // on the first line
         for (; !lines.Eof(); lines.Next()) {
             if (fieldOf(lines, "completed").AsBoolean())
@@ -150,8 +177,8 @@ CloseRunCounts RunCloseOrders(
     // Opened at the first order that needs them and kept for the rest, as
     // opening reads a batch; a failed order drops them, as its rollback
     // leaves them stale.
-    std::optional<ChangeOrderTables> tables;
-    const auto opened = [&]() -> ChangeOrderTables& {
+    std::optional<CloseRunTables> tables;
+    const auto opened = [&]() -> CloseRunTables& {
         if (!tables)
             tables.emplace(database);
         return *tables;
@@ -159,7 +186,7 @@ CloseRunCounts RunCloseOrders(
     for (CloseRow& row : rows) {
         if (!row.marks.autoCO)
             continue;
-        runCloseStep(row, [&] { return generateClosingChangeOrder(opened(), row.order, mincovalue, today); });
+        runCloseStep(row, [&] { return generateClosingChangeOrder(opened().change, row.order, mincovalue, today); });
         if (row.processed == CloseProcessed::Done)
             ++counts.generated;
         else if (row.processed == CloseProcessed::Failed)
@@ -168,8 +195,9 @@ CloseRunCounts RunCloseOrders(
     for (CloseRow& row : rows) {
         if (!row.marks.close || row.processed == CloseProcessed::Failed)
             continue;
+        const bool changed = row.processed == CloseProcessed::Done;
         runCloseStep(row, [&] {
-            closeOneOrder(opened(), row.order);
+            closeOneOrder(opened(), row.order, changed);
             return true;
         });
         if (row.processed == CloseProcessed::Done)

@@ -77,6 +77,11 @@ public:
             { QStringLiteral("committed"), true }, { QStringLiteral("potype"), QStringLiteral("1") },
             { QStringLiteral("porevisedamt"), l.orderedValue }, { QStringLiteral("lastvarno"), lastvarno },
             { QStringLiteral("stocklocation"), QStringLiteral("MAIN") } });
+        return receivedLine(number, l);
+    }
+    // One more stock line of anchors on the order.
+    int receivedLine(const QString& number, const Line& l)
+    {
         storedrows::appendStored("podetail",
             { { QStringLiteral("ponumber"), number }, { QStringLiteral("polineno"), nextLine_ },
                 { QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2") },
@@ -246,6 +251,22 @@ TEST_F(CloseOrdersTest, AClosedLinesRateAgreesWithItsQuantityAndValue)
     }
 }
 
+// A line the closing change order leaves alone (received in full but still
+// open) is completed by the close all the same, beside the line it changed.
+TEST_F(CloseOrdersTest, TheCloseCompletesTheLinesTheChangeOrderLeaves)
+{
+    const int changed = receivedOrder(QStringLiteral("L1"), { 20, 100, 10, 50 });
+    const int left = receivedLine(QStringLiteral("L1"), { 20, 100, 20, 100 });
+    std::vector<CloseRow> rows { { QStringLiteral("L1"), { true, true }, orders::CloseProcessed::None, {} } };
+    const orders::CloseRunCounts counts = orders::RunCloseOrders(QZDM->KQDATA, rows, 0, closeDay);
+    EXPECT_EQ(counts.generated, 1);
+    EXPECT_EQ(counts.closed, 1);
+    EXPECT_FALSE(closeCoRow(QStringLiteral("L1"), 1, left, "polineno").isValid());
+    EXPECT_TRUE(closedLine(QStringLiteral("L1"), changed, "completed").toBool());
+    EXPECT_TRUE(closedLine(QStringLiteral("L1"), left, "completed").toBool());
+    EXPECT_EQ(closedHeader(QStringLiteral("L1"), "postatus").toInt(), 5);
+}
+
 TEST_F(CloseOrdersTest, AFailedOrderStaysWholeAndTheRunGoesOn)
 {
     const int first = receivedOrder(QStringLiteral("F1"), { 20, 100, 10, 50 });
@@ -256,8 +277,10 @@ TEST_F(CloseOrdersTest, AFailedOrderStaysWholeAndTheRunGoesOn)
              { "F1", { true, true } }, { "F2", { true, true } }, { "F3", { true, false } } })
         rows.push_back({ order, marks, orders::CloseProcessed::None, {} });
     const double anchors = anchorsStillOnOrder();
-    // F1's change order fails at its last write (the order header).
-    FaultInjection::FailAtWrite(4 + 5);
+    // F1's change order fails at its last write (the order header): per
+    // line the change row, the line and its item's two quantities on order,
+    // then the change order and the header with its number and value.
+    FaultInjection::FailAtWrite(4 + 2);
     const orders::CloseRunCounts counts = orders::RunCloseOrders(QZDM->KQDATA, rows, 0, closeDay);
     FaultInjection::Clear();
     EXPECT_EQ(rows[0].processed, orders::CloseProcessed::Failed);
