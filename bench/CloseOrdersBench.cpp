@@ -131,6 +131,13 @@ void closeThroughRules(benchmark::State& state, const QString& folder)
     std::vector<orders::CloseRow> rows;
     for (int o = 0; o < int(state.range(0)); ++o)
         rows.push_back({ orderNumber(o), { true, true }, orders::CloseProcessed::None, {} });
+    // The window lists the orders it closes from the same database: the
+    // run finds the store already open.
+    {
+        TtbTable orders(&database);
+        orders.SetTableName(QStringLiteral("poheader"));
+        orders.Open();
+    }
     state.ResumeTiming();
     const orders::CloseRunCounts counts = orders::RunCloseOrders(database, rows, 0, kCloseDay);
     state.PauseTiming();
