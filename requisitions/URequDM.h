@@ -376,7 +376,9 @@ public:
     // number is claimed for this session until the run releases it.
     void NewOrderHeader(int orderType, const QString& job, const QString& location);
     void FillOrderHeaderFromRequisition();
-    void FillOrderLineFromRequisition();
+    // What the current line gives its order line, as (field, value) in the
+    // order they are set.
+    std::vector<std::pair<const char*, QVariant>> OrderLineValues();
     // Turns the selected lines into pending orders, one per vendor (and cost
     // code), in one transaction; shows the outcome. A failure rolls back
     // every order, line, note, line number and mark of the run, re-reads
@@ -485,6 +487,24 @@ private:
     qint64 reservedPOLineEnd_ = 0;
     int reqPOUser1_ = 0;
     int reqPOUser2_ = 0;
+    // While an order run stores an order line: whether its requisition
+    // line was processed when the run read it. The run marks each line as
+    // it reads it, before the line's order line is stored.
+    std::optional<bool> orderLineProcessed_;
+    // What an order run keeps for all its orders (null outside a run, which
+    // holds the write lock): the order headers on file, open for the number
+    // checks, and the company's currency and rate type, read for its first
+    // order (found false when the company record is missing).
+    struct OrderRunFiles {
+        explicit OrderRunFiles(TtbDatabase* database);
+        TtbTable headers;
+        struct Company {
+            bool found = false;
+            QString currency, rateType;
+        };
+        std::optional<Company> company;
+    };
+    std::unique_ptr<OrderRunFiles> orderRun_;
     // The requisition line an issue is being built from.
     QString issueLineLocation_;
     inventory::IssueAccountMemo* issueAccounts_ = nullptr;
