@@ -337,6 +337,9 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
     int position = 0;
     bool failed = false;
     QStringList madeOrders;
+    // Every line as the run left it, counted as the walk passes it; kept
+    // only when the walk saw all of them and the run was stored.
+    std::optional<LineCounts> walkedLines;
     {
         ScopedFlag processing(ReqProcessingMode);
         ScopedFlag batch(batchRun_);
@@ -367,11 +370,17 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                 std::vector<ReqOrderGroup> groups;
                 QHash<QString, std::size_t> groupOf;
                 std::vector<qint64> lineNos;
+                LineCounts walked;
                 int visited = 0;
                 for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
                     position = ++visited;
-                    if (!LineSelectedForOrder(options))
+                    ++walked.count;
+                    if (!LineSelectedForOrder(options)) {
+                        if (LineNumber("Source") == 5)
+                            ++walked.processed;
                         continue;
+                    }
+                    ++walked.processed;
                     const QString key = LineText("vendor")
                         + (options.SeparateByCostCode ? QStringLiteral("\x1f") + LineText("costcode")
                                                       : QString());
@@ -410,6 +419,8 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                     SetLine("completed", true);
                     ReqDetail.Post();
                 }
+                if (!ReqDetail.Filtered())
+                    walkedLines = walked;
                 // The notes and file links of the lines, read by line number
                 // through tables of their own: the line notes and links that
                 // follow the current line would be re-read at every move.
@@ -469,6 +480,7 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
             reservedPOLineNext_ = reservedPOLineEnd_ = 0;
             orderLineProcessed_.reset();
             orderRun_.reset();
+            walkedLines.reset();
             failed = true;
             processed = 0;
             madeOrders.clear();
@@ -496,7 +508,10 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
     ReqDetail.Refresh();
     if (remembered != 0)
         ReqDetail.Locate(QStringLiteral("Reqlineno"), remembered);
-    UpdateHeaderStatus();
+    if (walkedLines)
+        UpdateHeaderStatus(*walkedLines);
+    else
+        UpdateHeaderStatus();
     if (!failed) {
         if (processed == 0)
             dialogs().showMessage(QStringLiteral("No completed records to process"));

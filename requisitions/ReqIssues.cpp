@@ -4,6 +4,8 @@
 
 #include "requisitions/URequDM.h"
 
+#include <optional>
+
 #include <QDate>
 
 #include "data/ControlSettings.h"
@@ -96,6 +98,9 @@ int TRequDM::GenerateIssues()
     double value = 0;
     int visited = 0;
     bool failed = false;
+    // Every line as the run left it, counted as the walk passes it; kept
+    // only when the walk saw all of them and the run was stored.
+    std::optional<LineCounts> walkedLines;
     {
         ScopedFlag processing(ReqProcessingMode);
         ScopedFlag generating(GeneratingIssues);
@@ -110,12 +115,18 @@ int TRequDM::GenerateIssues()
             QString batchNumber;
             // The lines are visited with the followers of the current line
             // at rest (the window's grid, its note and links).
+            LineCounts walked;
             WithControlsDisabled(ReqDetail, [&] {
                 for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
                     ++visited;
+                    ++walked.count;
                     if (LineNumber("GenIssue") != 1 || LineNumber("LineError") != 1
-                        || LineNumber("linestatus") != 1)
+                        || LineNumber("linestatus") != 1) {
+                        if (LineNumber("Source") == 5)
+                            ++walked.processed;
                         continue;
+                    }
+                    ++walked.processed;
                     if (batchNumber.isEmpty()) {
                         const QDate today = QDate::currentDate();
                         batchNumber = QString::number(inventory::CreateStockBatch(IssuesBatch,
@@ -165,6 +176,9 @@ int TRequDM::GenerateIssues()
             if (written > 0)
                 inventory::StoreStockBatchCountAndValue(IssuesBatch, written, value);
             transaction.Commit();
+            // A filter hides lines from the walk.
+            if (!ReqDetail.Filtered())
+                walkedLines = walked;
         } catch (const std::exception& error) {
             failed = true;
             written = 0;
@@ -189,7 +203,10 @@ int TRequDM::GenerateIssues()
     ReqDetail.Refresh();
     if (remembered != 0)
         ReqDetail.Locate(QStringLiteral("Reqlineno"), remembered);
-    UpdateHeaderStatus();
+    if (walkedLines)
+        UpdateHeaderStatus(*walkedLines);
+    else
+        UpdateHeaderStatus();
     if (!failed) {
         if (written == 0)
             dialogs().showMessage(QStringLiteral("No completed records to process"));

@@ -641,6 +641,12 @@ TRequDM::LineCounts TRequDM::CountLines()
 
 void TRequDM::UpdateHeaderStatus() { ApplyHeaderStatus(CountLines()); }
 
+void TRequDM::UpdateHeaderStatus(const LineCounts& walked)
+{
+    StoreRunLineCounter();
+    ApplyHeaderStatus(walked);
+}
+
 void TRequDM::UpdateRequisitionTotals() { ApplyRequisitionTotals(SumLines()); }
 
 void TRequDM::UpdateHeaderStatusAndTotals()

@@ -430,6 +430,9 @@ private:
     // Stores the line counter a run has drawn from since it last stored it.
     void StoreRunLineCounter();
     void ApplyHeaderStatus(const LineCounts& counts);
+    // The header status from the lines a run has just walked, every one of
+    // them as the run left it: what UpdateHeaderStatus would count again.
+    void UpdateHeaderStatus(const LineCounts& walked);
     void ApplyRequisitionTotals(const LineSums& sums);
     void SetUpOrderViews();
     void SetUpIssueViews();
