@@ -210,13 +210,21 @@ const QString& IssueAccountMemo::StockAccountOf(const QString& item, const QStri
     return *stockAccounts_.insert(key, ItemStockAccount(item, location));
 }
 
+const QString& IssueAccountMemo::FormattedAccountOf(const QString& account)
+{
+    if (const auto found = formatted_.constFind(account); found != formatted_.constEnd())
+        return *found;
+    return *formatted_.insert(account, FormatGLAccount(account));
+}
+
 void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo, IssueAccountForm form)
 {
-    const auto setAccount = [&issue, form](const char* field, const QString& account) {
-        issue.FieldByName(QLatin1String(field))
-            .SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
-                    ? PrefixBalanceSheetAccount(account)
-                    : FormatGLAccount(account));
+    IssueAccountMemo ownMemo;
+    IssueAccountMemo& known = memo != nullptr ? *memo : ownMemo;
+    const auto setAccount = [&issue, &known, form](const char* field, const QString& account) {
+        issue.FieldByLatin1(field).SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
+                ? PrefixBalanceSheetAccount(account)
+                : known.FormattedAccountOf(account));
     };
     const QString job = issueText(issue, "job");
     const QString equipment = issueText(issue, "equipment");
@@ -227,8 +235,6 @@ void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo, IssueAccountForm 
                 job, issueText(issue, "extra"), issueText(issue, "costcode"), issueText(issue, "category")));
     if (!IsBlank(equipment) && !IsBlank(equipmentCostCode) && IsBlank(issueText(issue, "debitac")))
         setAccount("debitac", EquipCostAccount(equipment, equipmentCostCode));
-    IssueAccountMemo ownMemo;
-    IssueAccountMemo& known = memo != nullptr ? *memo : ownMemo;
     if (IsBlank(issueText(issue, "creditac")))
         setAccount(
             "creditac", known.StockAccountOf(issueText(issue, "itemcode"), issueText(issue, "location")));
@@ -237,11 +243,10 @@ void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo, IssueAccountForm 
 
 void SetIntercompanyAccounts(TDataSet& line, IssueAccountMemo& known, IssueAccountForm form)
 {
-    const auto setAccount = [&line, form](const char* field, const QString& account) {
-        line.FieldByName(QLatin1String(field))
-            .SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
-                    ? PrefixBalanceSheetAccount(account)
-                    : FormatGLAccount(account));
+    const auto setAccount = [&line, &known, form](const char* field, const QString& account) {
+        line.FieldByLatin1(field).SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
+                ? PrefixBalanceSheetAccount(account)
+                : known.FormattedAccountOf(account));
     };
     const QString credit = issueText(line, "creditac");
     if (!GLPresent || IsBlank(credit))
