@@ -180,6 +180,24 @@ public:
     // Both of the above from one read of the lines: what a run that stored
     // many lines does at its end.
     void UpdateHeaderStatusAndTotals();
+    // What the header status and totals are worked out from: one read of
+    // every line of the requisition, in row order.
+    struct LineSums {
+        int count = 0;
+        int processed = 0;
+        double value = 0;
+        double estimate = 0;
+        double tax = 0;
+        QString firstJob;
+        // Adds the next line in row order.
+        void Add(
+            bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job);
+        // Adds the line current in dm.
+        void AddCurrentLine(const TRequDM& dm);
+    };
+    // Both from the sums of every line of the requisition, taken as a run
+    // that stored all of them (a new requisition's) stored each.
+    void UpdateHeaderStatusAndTotals(const LineSums& sums);
     // Hides processed lines (true) or shows them again; the previous state.
     bool FilterProcessedLines(bool hide);
     // "Pending", "Partially Complete", "Complete" for 1-3, empty for 0.
@@ -402,19 +420,6 @@ public:
     void IssueBeforeEdit(TDataSet& issue);
 
 private:
-    // What the header status and totals are worked out from: one read of
-    // every line of the requisition, in row order.
-    struct LineSums {
-        int count = 0;
-        int processed = 0;
-        double value = 0;
-        double estimate = 0;
-        double tax = 0;
-        QString firstJob;
-        // Adds the next line in row order.
-        void Add(
-            bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job);
-    };
     LineSums SumLines();
     struct LineCounts {
         int count = 0;
