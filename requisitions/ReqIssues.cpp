@@ -5,6 +5,7 @@
 #include "requisitions/URequDM.h"
 
 #include <optional>
+#include <utility>
 
 #include <QDate>
 
@@ -113,6 +114,7 @@ int TRequDM::GenerateIssues()
         try {
             TransactionGuard transaction(*ReqDetail.Database());
             QString batchNumber;
+            const QString requisitionNumber = HeaderText("requisitionno");
             // The lines are visited with the followers of the current line
             // at rest (the window's grid, its note and links).
             LineCounts walked;
@@ -142,20 +144,24 @@ int TRequDM::GenerateIssues()
                         if (const QString order = LineText("emwoid"); !IsBlank(order))
                             reqIssueSet(Issue, "emwoid", order);
                         reqIssueSet(Issue, "itemcode", LineText("itemcode"));
-                        reqIssueSet(
-                            Issue, "issuedate", ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate());
+                        reqIssueSet(Issue, "issuedate", LineField("deliverydate").AsDate());
                         reqIssueSet(Issue, "location", location);
                         reqIssueSet(Issue, "quantity", LineNumber("origqtyordered"));
                         reqIssueSet(Issue, "uom", LineText("unitofmeasure"));
                         reqIssueSet(Issue, "conversionfactor", LineNumber("conversionfactor"));
-                        for (const char* field :
-                            { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
-                            reqIssueSet(Issue, field, LineText(field));
+                        const QString job = LineText("job");
+                        const QString equipment = LineText("equipment");
+                        const std::pair<const char*, QString> codes[] = { { "job", job },
+                            { "extra", LineText("extra") }, { "costcode", LineText("costcode") },
+                            { "category", LineText("category") }, { "equipment", equipment },
+                            { "equipcostcode", LineText("equipcostcode") } };
+                        for (const auto& [field, value] : codes)
+                            reqIssueSet(Issue, field, value);
                         reqIssueSet(Issue, "description", RichTextToPlain(LineText("description")).left(30));
-                        reqIssueSet(Issue, "requisitionno", HeaderText("requisitionno"));
+                        reqIssueSet(Issue, "requisitionno", requisitionNumber);
                         // A line charged to a ledger account (no job, no equipment)
                         // is debited to that account; posting needs a debit account.
-                        if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")))
+                        if (IsBlank(job) && IsBlank(equipment))
                             reqIssueSet(Issue, "debitac", LineText("glaccount"));
                     }
                     RecalcValues(Issue.FieldByLatin1("quantity"));
