@@ -147,30 +147,30 @@ void IssueItemChosen(TDataSet& issue, IssuePricingMemo* memo)
         return;
     IssuePricingMemo ownMemo;
     IssuePricingMemo& known = memo != nullptr ? *memo : ownMemo;
-    issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(0);
+    issue.FieldByLatin1("unitcost").SetAsFloat(0);
     const double unitCost = known.UnitCostOf(item, issueText(issue, "location"));
     // A missing item is not refused here: the line keeps what it has.
     if (const IssuePricingMemo::Item& facts = known.ItemOf(item); facts.found) {
-        issue.FieldByName(QStringLiteral("description")).SetAsString(facts.description);
-        issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(unitCost);
-        issue.FieldByName(QStringLiteral("uom")).SetAsString(IsBlank(facts.unit) ? QStringLiteral("each") : facts.unit);
+        issue.FieldByLatin1("description").SetAsString(facts.description);
+        issue.FieldByLatin1("unitcost").SetAsFloat(unitCost);
+        issue.FieldByLatin1("uom").SetAsString(IsBlank(facts.unit) ? QStringLiteral("each") : facts.unit);
     } else {
-        issue.FieldByName(QStringLiteral("uom")).SetAsString(QStringLiteral("each"));
+        issue.FieldByLatin1("uom").SetAsString(QStringLiteral("each"));
     }
-    issue.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(1);
+    issue.FieldByLatin1("conversionfactor").SetAsFloat(1);
     if (const QString job = issueText(issue, "job"); !IsBlank(job)) {
         TtbTable& priceLists = QZDM->jobpricelist;
         openIfClosed(priceLists);
         if (priceLists.Locate(QStringLiteral("job"), job))
-            issue.FieldByName(QStringLiteral("pricelist"))
+            issue.FieldByLatin1("pricelist")
                 .SetAsString(priceLists.FieldByName(QStringLiteral("pricelist")).AsString());
     }
-    issue.FieldByName(QStringLiteral("creditac")).SetAsString(QString());
+    issue.FieldByLatin1("creditac").SetAsString(QString());
 }
 
 void RecalcIssueValues(TDataSet& issue, AverageCostForm form, IssuePricingMemo* memo)
 {
-    TField& factorField = issue.FieldByName(QStringLiteral("conversionfactor"));
+    TField& factorField = issue.FieldByLatin1("conversionfactor");
     if (factorField.AsFloat() == 0) {
         factorField.SetAsFloat(1);
         return; // the change of the factor runs the recalculation again
@@ -188,7 +188,7 @@ void RecalcIssueValues(TDataSet& issue, AverageCostForm form, IssuePricingMemo* 
               { "issuevalue", RoundCurrency(issueValue) } };
     for (const auto& [field, value] : values)
         if (issueNumber(issue, field) != value)
-            issue.FieldByName(QLatin1String(field)).SetAsFloat(value);
+            issue.FieldByLatin1(field).SetAsFloat(value);
 }
 
 const IssueAccountMemo::Facts& IssueAccountMemo::PrefixOf(const QString& account)
@@ -210,13 +210,21 @@ const QString& IssueAccountMemo::StockAccountOf(const QString& item, const QStri
     return *stockAccounts_.insert(key, ItemStockAccount(item, location));
 }
 
+const QString& IssueAccountMemo::FormattedAccountOf(const QString& account)
+{
+    if (const auto found = formatted_.constFind(account); found != formatted_.constEnd())
+        return *found;
+    return *formatted_.insert(account, FormatGLAccount(account));
+}
+
 void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo, IssueAccountForm form)
 {
-    const auto setAccount = [&issue, form](const char* field, const QString& account) {
-        issue.FieldByName(QLatin1String(field))
-            .SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
-                    ? PrefixBalanceSheetAccount(account)
-                    : FormatGLAccount(account));
+    IssueAccountMemo ownMemo;
+    IssueAccountMemo& known = memo != nullptr ? *memo : ownMemo;
+    const auto setAccount = [&issue, &known, form](const char* field, const QString& account) {
+        issue.FieldByLatin1(field).SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
+                ? PrefixBalanceSheetAccount(account)
+                : known.FormattedAccountOf(account));
     };
     const QString job = issueText(issue, "job");
     const QString equipment = issueText(issue, "equipment");
@@ -227,8 +235,6 @@ void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo, IssueAccountForm 
                 job, issueText(issue, "extra"), issueText(issue, "costcode"), issueText(issue, "category")));
     if (!IsBlank(equipment) && !IsBlank(equipmentCostCode) && IsBlank(issueText(issue, "debitac")))
         setAccount("debitac", EquipCostAccount(equipment, equipmentCostCode));
-    IssueAccountMemo ownMemo;
-    IssueAccountMemo& known = memo != nullptr ? *memo : ownMemo;
     if (IsBlank(issueText(issue, "creditac")))
         setAccount(
             "creditac", known.StockAccountOf(issueText(issue, "itemcode"), issueText(issue, "location")));
@@ -237,11 +243,16 @@ void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo, IssueAccountForm 
 
 void SetIntercompanyAccounts(TDataSet& line, IssueAccountMemo& known, IssueAccountForm form)
 {
-    const auto setAccount = [&line, form](const char* field, const QString& account) {
-        line.FieldByName(QLatin1String(field))
-            .SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
-                    ? PrefixBalanceSheetAccount(account)
-                    : FormatGLAccount(account));
+    // A field that holds the account already (a new line's blank ones) and
+    // has no rules is left as it is.
+    const auto setAccount = [&line, &known, form](const char* field, const QString& account) {
+        TField& target = line.FieldByLatin1(field);
+        const QString value = form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
+            ? PrefixBalanceSheetAccount(account)
+            : known.FormattedAccountOf(account);
+        if (!target.OnChange && !target.OnValidate && target.AsString() == value)
+            return;
+        target.SetAsString(value);
     };
     const QString credit = issueText(line, "creditac");
     if (!GLPresent || IsBlank(credit))

@@ -29,10 +29,14 @@ public:
     };
     const Facts& PrefixOf(const QString& account);
     const QString& StockAccountOf(const QString& item, const QString& location);
+    // FormatGLAccount of account: a run stores the same few accounts on
+    // every line.
+    const QString& FormattedAccountOf(const QString& account);
 
 private:
     QHash<QString, Facts> prefixes_;
     QHash<QString, QString> stockAccounts_;
+    QHash<QString, QString> formatted_;
 };
 
 // When the location's figures give the average cost behind an issue line's

@@ -4,6 +4,8 @@
 
 #include "requisitions/URequDM.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -59,13 +61,91 @@ void addSortedOnce(QStringList& list, const QString& value)
     list.insert(std::lower_bound(list.begin(), list.end(), value), value);
 }
 
-// A group of lines that becomes one order, in the order of its first line.
+// A group of lines that becomes one order, in the order of its first line:
+// its header, stored when the walk met the first line, and what each line
+// gives its order line, read as the walk passed it.
 struct ReqOrderGroup {
     struct Line {
-        TBookmark bookmark;
         int position = 0;
+        qint64 lineNo = 0;
+        bool processed = false;
+        std::vector<std::pair<const char*, QVariant>> values;
     };
+    TBookmark header;
+    QString orderNumber;
     std::vector<Line> lines;
+};
+
+// The notes and file links of a run's lines, by line number, read in one
+// walk of each file over the range of the run's numbers where a key search
+// per line would cost more; else found line by line.
+class ReqLineAttachments final {
+public:
+    ReqLineAttachments(TtbDatabase& database, const std::vector<qint64>& lineNos)
+        : notes_(&database)
+        , links_(&database)
+    {
+        for (const auto& [table, name] : { std::pair { &notes_, "reqdetnote" }, { &links_, "reqdetattach" } }) {
+            table->SetTableName(QLatin1String(name));
+            table->SetIndexFieldNames(QStringLiteral("polineno"));
+            table->SetReadOnly(true);
+            table->Open();
+        }
+        if (lineNos.empty())
+            return;
+        const auto [low, high] = std::minmax_element(lineNos.begin(), lineNos.end());
+        // A range much wider than the run's lines would walk the notes of
+        // other requisitions.
+        walked_ = *high - *low < 4 * qint64(lineNos.size()) + 64;
+        if (!walked_)
+            return;
+        for (TtbTable* table : { &notes_, &links_ })
+            table->SetRange({ *low }, { *high });
+        // A key search finds the first note of a line.
+        for (notes_.First(); !notes_.Eof(); notes_.Next())
+            if (const qint64 lineNo = notes_.FieldByName(QStringLiteral("polineno")).AsLargeInt();
+                !notesByLine_.contains(lineNo))
+                notesByLine_.insert(lineNo, noteOf(notes_));
+        for (links_.First(); !links_.Eof(); links_.Next())
+            linksByLine_[links_.FieldByName(QStringLiteral("polineno")).AsLargeInt()] << reqGenText(
+                links_, "attachment");
+    }
+
+    // The line's note (the first one filed) when it has one not empty.
+    std::optional<QVariant> NoteOf(qint64 lineNo)
+    {
+        if (walked_)
+            return notesByLine_.value(lineNo);
+        if (!notes_.FindKey({ lineNo }))
+            return std::nullopt;
+        return noteOf(notes_);
+    }
+
+    // The line's file links in the order they are filed.
+    QStringList LinksOf(qint64 lineNo)
+    {
+        if (walked_)
+            return linksByLine_.value(lineNo);
+        QStringList links;
+        for (bool more = links_.FindKey({ lineNo }); more; links_.Next(),
+                  more = !links_.Eof() && links_.FieldByName(QStringLiteral("polineno")).AsLargeInt() == lineNo)
+            links << reqGenText(links_, "attachment");
+        return links;
+    }
+
+private:
+    static std::optional<QVariant> noteOf(const TtbTable& notes)
+    {
+        if (notes.FieldByName(QStringLiteral("polinenote")).AsString().isEmpty())
+            return std::nullopt;
+        return notes.FieldByName(QStringLiteral("polinenote")).Value();
+    }
+
+    TtbTable notes_;
+    TtbTable links_;
+    bool walked_ = false;
+    QHash<qint64, std::optional<QVariant>> notesByLine_;
+    QHash<qint64, QStringList> linksByLine_;
 };
 
 }
@@ -172,11 +252,14 @@ void TRequDM::NewOrderHeader(int orderType, const QString& job, const QString& l
     case orders::NumberingMethod::None:
         break;
     }
-    TtbTable existing(POH.Database());
-    existing.SetTableName(QStringLiteral("poheader"));
-    existing.SetIndexFieldNames(QStringLiteral("ponumber"));
-    existing.SetReadOnly(true);
-    existing.Open();
+    std::optional<TtbTable> ownHeaders;
+    TtbTable& existing = orderRun_ ? orderRun_->headers : ownHeaders.emplace(POH.Database());
+    if (!existing.Active()) {
+        existing.SetTableName(QStringLiteral("poheader"));
+        existing.SetIndexFieldNames(QStringLiteral("ponumber"));
+        existing.SetReadOnly(true);
+        existing.Open();
+    }
     if (number.isEmpty() || existing.FindKey({ number }))
         number = NextOrderNumber(orders::OrderType::PurchaseOrder, false);
     reqGenSet(POH, "ponumber", number);
@@ -215,25 +298,28 @@ void TRequDM::FillOrderHeaderFromRequisition()
         jobs, [this](const char* field, const QString& value) { reqGenSet(POH, field, value); });
 }
 
-void TRequDM::FillOrderLineFromRequisition()
+std::vector<std::pair<const char*, QVariant>> TRequDM::OrderLineValues()
 {
+    std::vector<std::pair<const char*, QVariant>> values;
+    values.reserve(26);
     for (const char* field : { "itemcode", "supplieritemcode", "description", "job", "extra", "costcode",
              "category", "glaccount", "equipment", "equipcostcode", "emwoid", "location", "unitofmeasure",
              "unitrate", "origqtyordered", "origextendedvalue", "requisitionno", "unitsinsum" })
-        reqGenSet(POD, field, ReqDetail.FieldByLatin1(field).Value());
-    reqGenSet(POD, "revextendedvalue", LineNumber("origextendedvalue"));
+        values.emplace_back(field, ReqDetail.FieldByLatin1(field).Value());
+    values.emplace_back("revextendedvalue", LineNumber("origextendedvalue"));
     if (const double factor = LineNumber("conversionfactor"); factor != 0)
-        reqGenSet(POD, "conversionfactor", factor);
+        values.emplace_back("conversionfactor", factor);
     const std::pair<const char*, int> userFields[] = { { "s1", reqPOUser1_ }, { "s2", reqPOUser2_ } };
     for (const auto& [field, choice] : userFields)
         if (const QString source = reqUserFieldSource(choice); !source.isEmpty())
-            reqGenSet(POD, field, ReqDetail.FieldByName(source).AsString().left(20));
+            values.emplace_back(field, ReqDetail.FieldByName(source).AsString().left(20));
     if (TaxInUse()) {
-        reqGenSet(POD, "taxrate", LineNumber("taxrate"));
-        reqGenSet(POD, "taxamount", LineNumber("taxamount"));
-        reqGenSet(POD, "revtaxamount", LineNumber("taxamount"));
-        reqGenSet(POD, "taxgroup", LineText("taxgroup"));
+        values.emplace_back("taxrate", LineNumber("taxrate"));
+        values.emplace_back("taxamount", LineNumber("taxamount"));
+        values.emplace_back("revtaxamount", LineNumber("taxamount"));
+        values.emplace_back("taxgroup", LineText("taxgroup"));
     }
+    return values;
 }
 
 int TRequDM::GenerateOrders(const ReqOrderOptions& options)
@@ -251,6 +337,9 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
     int position = 0;
     bool failed = false;
     QStringList madeOrders;
+    // Every line as the run left it, counted as the walk passes it; kept
+    // only when the walk saw all of them and the run was stored.
+    std::optional<LineCounts> walkedLines;
     {
         ScopedFlag processing(ReqProcessingMode);
         ScopedFlag batch(batchRun_);
@@ -262,113 +351,116 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
         const bool counterWasOpen = lineCounter.Active();
         openIfClosed(lineCounter);
         TtbDatabase& database = *ReqDetail.Database();
-        // The notes and file links of each line, read by its number through
-        // tables of their own: the line notes and links that follow the
-        // current line would be re-read at every move.
-        TtbTable notes(&database);
-        TtbTable links(&database);
-        for (const auto& [table, name] : { std::pair { &notes, "reqdetnote" }, { &links, "reqdetattach" } }) {
-            table->SetTableName(QLatin1String(name));
-            table->SetIndexFieldNames(QStringLiteral("polineno"));
-            table->SetReadOnly(true);
-            table->Open();
-        }
-        const auto lineNumberOf
-            = [this] { return ReqDetail.FieldByName(QStringLiteral("Reqlineno")).Value(); };
         // The numbers drawn are held by this process, not written as claims:
         // every order the run draws is stored in its transaction, and the
         // claims end with the numbering, after the commit or the rollback (a
         // kill ends them with the process).
         OrderNumberingRun numbering(OrderNumberClaims::UntilRunEnds);
+        orderRun_ = std::make_unique<OrderRunFiles>(&database);
         try {
             TransactionGuard transaction(database);
             // The lines are visited with the followers of the current line
             // at rest (the window's grid, its note and links).
             WithControlsDisabled(ReqDetail, [&] {
-                // The groups in the order of their first line, each line in the
-                // window's order: one walk instead of one walk per order.
+                // One walk in the window's order: a line that opens a group
+                // stores its order's header, and every line taken is marked
+                // with its order as it is passed, what it gives its order
+                // line kept. The order lines then go in group by group
+                // without moving the lines again.
                 std::vector<ReqOrderGroup> groups;
                 QHash<QString, std::size_t> groupOf;
+                std::vector<qint64> lineNos;
+                LineCounts walked;
                 int visited = 0;
                 for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-                    ++visited;
-                    if (!LineSelectedForOrder(options))
+                    position = ++visited;
+                    ++walked.count;
+                    if (!LineSelectedForOrder(options)) {
+                        if (LineNumber("Source") == 5)
+                            ++walked.processed;
                         continue;
+                    }
+                    ++walked.processed;
                     const QString key = LineText("vendor")
                         + (options.SeparateByCostCode ? QStringLiteral("\x1f") + LineText("costcode")
                                                       : QString());
                     auto found = groupOf.find(key);
                     if (found == groupOf.end()) {
                         found = groupOf.insert(key, groups.size());
-                        groups.emplace_back();
+                        ReqOrderGroup& group = groups.emplace_back();
+                        const int orderType = options.GenerateOrderType == 3
+                            ? OrderTypeForVendor(options.GenerateVendorType)
+                            : options.GenerateOrderType;
+                        NewOrderHeader(orderType, LineText("job"), LineText("location"));
+                        FillOrderHeaderFromRequisition();
+                        POH.Post();
+                        group.header = POH.GetBookmark();
+                        group.orderNumber = reqGenText(POH, "ponumber");
+                        madeOrders << group.orderNumber;
+                        QString priceList = FindJobPriceList(
+                            *QZDM, reqGenText(POH, "supplier"), reqGenText(POH, "job"));
+                        if (priceList.isEmpty())
+                            priceList = HeaderText("pricelist");
+                        if (!priceList.isEmpty()) {
+                            pohmisc.Append();
+                            reqGenSet(pohmisc, "ponumber", group.orderNumber);
+                            reqGenSet(pohmisc, "pricelist", priceList);
+                            pohmisc.Post();
+                        }
                     }
-                    groups[*found].lines.push_back({ ReqDetail.GetBookmark(), visited });
+                    ReqOrderGroup& group = groups[*found];
+                    const qint64 lineNo = ReqDetail.FieldByName(QStringLiteral("Reqlineno")).AsLargeInt();
+                    group.lines.push_back({ visited, lineNo, LineNumber("Source") == 5, OrderLineValues() });
+                    lineNos.push_back(lineNo);
+                    ReqDetail.Edit();
+                    SetLine("ponumber", group.orderNumber);
+                    SetLine("linestatus", 2);
+                    SetLine("Source", 5);
+                    SetLine("completed", true);
+                    ReqDetail.Post();
                 }
-                for (const ReqOrderGroup& group : groups) {
-                    ReqDetail.GotoBookmark(group.lines.front().bookmark);
-                    position = group.lines.front().position;
-                    const int orderType = options.GenerateOrderType == 3
-                        ? OrderTypeForVendor(options.GenerateVendorType)
-                        : options.GenerateOrderType;
+                if (!ReqDetail.Filtered())
+                    walkedLines = walked;
+                // The notes and file links of the lines, read by line number
+                // through tables of their own: the line notes and links that
+                // follow the current line would be re-read at every move.
+                ReqLineAttachments attachments(database, lineNos);
+                for (ReqOrderGroup& group : groups) {
+                    POH.GotoBookmark(group.header);
                     orderValue_ = 0;
                     orderTax_ = 0;
                     orderFirstJob_.clear();
-                    NewOrderHeader(orderType, LineText("job"), LineText("location"));
-                    FillOrderHeaderFromRequisition();
-                    POH.Post();
-                    const QString orderNumber = reqGenText(POH, "ponumber");
-                    madeOrders << orderNumber;
-                    QString priceList
-                        = FindJobPriceList(*QZDM, reqGenText(POH, "supplier"), reqGenText(POH, "job"));
-                    if (priceList.isEmpty())
-                        priceList = HeaderText("pricelist");
-                    if (!priceList.isEmpty()) {
-                        pohmisc.Append();
-                        reqGenSet(pohmisc, "ponumber", orderNumber);
-                        reqGenSet(pohmisc, "pricelist", priceList);
-                        pohmisc.Post();
-                    }
                     // The group's line numbers in one store of the counter.
                     reservedPOLineNext_ = ReservePOLineNumbers(*QZDM, qint64(group.lines.size()));
                     reservedPOLineEnd_ = reservedPOLineNext_ + qint64(group.lines.size());
                     for (const ReqOrderGroup::Line& member : group.lines) {
-                        ReqDetail.GotoBookmark(member.bookmark);
                         position = member.position;
                         POD.Append();
-                        reqGenSet(POD, "ponumber", orderNumber);
-                        FillOrderLineFromRequisition();
+                        reqGenSet(POD, "ponumber", group.orderNumber);
+                        for (const auto& [field, value] : member.values)
+                            reqGenSet(POD, field, value);
                         // The note and links are known before the line is stored,
                         // so its flag goes in with the first store.
-                        const QVariant lineNo = lineNumberOf();
-                        const bool hasNote = notes.FindKey({ lineNo })
-                            && !notes.FieldByName(QStringLiteral("polinenote")).AsString().isEmpty();
-                        const bool hasLinks = links.FindKey({ lineNo });
-                        if (hasNote || hasLinks)
+                        const std::optional<QVariant> note = attachments.NoteOf(member.lineNo);
+                        const QStringList links = attachments.LinksOf(member.lineNo);
+                        if (note || !links.isEmpty())
                             reqGenSet(POD, "notesflag", true);
                         const qint64 orderLine = POD.FieldByName(QStringLiteral("polineno")).AsLargeInt();
+                        orderLineProcessed_ = member.processed;
                         POD.Post();
-                        if (hasNote) {
+                        orderLineProcessed_.reset();
+                        if (note) {
                             PODetNt.Append();
                             reqGenSet(PODetNt, "polineno", orderLine);
-                            reqGenSet(PODetNt, "polinenote",
-                                notes.FieldByName(QStringLiteral("polinenote")).Value());
+                            reqGenSet(PODetNt, "polinenote", *note);
                             PODetNt.Post();
                         }
-                        for (bool more = hasLinks; more; links.Next(),
-                                  more = !links.Eof()
-                                 && links.FieldByName(QStringLiteral("polineno")).AsLargeInt()
-                                     == lineNo.toLongLong()) {
+                        for (const QString& link : links) {
                             podtatch.Append();
                             reqGenSet(podtatch, "polineno", orderLine);
-                            reqGenSet(podtatch, "attachment", reqGenText(links, "attachment"));
+                            reqGenSet(podtatch, "attachment", link);
                             podtatch.Post();
                         }
-                        ReqDetail.Edit();
-                        SetLine("ponumber", orderNumber);
-                        SetLine("linestatus", 2);
-                        SetLine("Source", 5);
-                        SetLine("completed", true);
-                        ReqDetail.Post();
                         ++processed;
                     }
                     POH.Edit();
@@ -382,9 +474,13 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                 }
             });
             reservedPOLineNext_ = reservedPOLineEnd_ = 0;
+            orderRun_.reset();
             transaction.Commit();
         } catch (const std::exception& error) {
             reservedPOLineNext_ = reservedPOLineEnd_ = 0;
+            orderLineProcessed_.reset();
+            orderRun_.reset();
+            walkedLines.reset();
             failed = true;
             processed = 0;
             madeOrders.clear();
@@ -412,7 +508,10 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
     ReqDetail.Refresh();
     if (remembered != 0)
         ReqDetail.Locate(QStringLiteral("Reqlineno"), remembered);
-    UpdateHeaderStatus();
+    if (walkedLines)
+        UpdateHeaderStatus(*walkedLines);
+    else
+        UpdateHeaderStatus();
     if (!failed) {
         if (processed == 0)
             dialogs().showMessage(QStringLiteral("No completed records to process"));

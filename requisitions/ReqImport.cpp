@@ -135,10 +135,13 @@ QString reqImportText(TDataSet& table, const char* field)
     return table.FieldByName(QLatin1String(field)).AsString();
 }
 
-void reqImportPrepareHeader(TRequDM& dm, const ReqImportOptions& options)
+// Whether the lines go into a requisition of no lines: one made now, or
+// one being made.
+bool reqImportPrepareHeader(TRequDM& dm, const ReqImportOptions& options)
 {
     TDataSet& header = dm.ReqHeader;
-    const bool newHeader = options.newRequisition && header.State() != TDataSetState::dsInsert;
+    const bool madeNow = header.State() == TDataSetState::dsInsert;
+    const bool newHeader = options.newRequisition && !madeNow;
     if (newHeader) {
         if (header.State() != TDataSetState::dsBrowse)
             header.Post();
@@ -163,6 +166,7 @@ void reqImportPrepareHeader(TRequDM& dm, const ReqImportOptions& options)
     set("requestedby", UserID);
     header.Post();
     dm.LockRequisition();
+    return newHeader || madeNow;
 }
 
 void reqImportStoreRow(TRequDM& dm, const ImportRow& row, const ReqImportOptions& options)
@@ -432,7 +436,14 @@ ReqImportResult ImportRequisitionWorkbook(
         ScopedFlag quiet(dm.ReqQuietMode);
         ScopedFlag importing(dm.ImportRunning);
         ScopedFlag deferred(dm.DeferHeaderTotals);
-        reqImportPrepareHeader(dm, options);
+        // A requisition of no lines has the lines stored here alone: their
+        // sums are taken as each is stored, not read back at the end, while
+        // each follows the one before in row order (the order they are
+        // summed in).
+        std::optional<TRequDM::LineSums> sums;
+        if (reqImportPrepareHeader(dm, options))
+            sums.emplace();
+        int lastRowNo = 0;
         int lineNo = 0;
         try {
             lineNo = ReserveLineNumbers(dm, int(book.rows.size()) + 1);
@@ -464,6 +475,14 @@ ReqImportResult ImportRequisitionWorkbook(
                 continue;
             }
             result.checkedLines.push_back(dm.ReqDetail.GetBookmark());
+            if (sums) {
+                const int rowNo = dm.ReqDetail.FieldByLatin1("ReqRowNo").AsInteger();
+                if (sums->count > 0 && rowNo <= lastRowNo)
+                    sums.reset();
+                else
+                    sums->AddCurrentLine(dm);
+                lastRowNo = rowNo;
+            }
             if (!row.note.isEmpty())
                 reqImportStoreNote(notes, dm.ImportLineNo, row.note);
             importedRows.push_back(row.sheetRow);
@@ -471,7 +490,10 @@ ReqImportResult ImportRequisitionWorkbook(
         }
         std::sort(result.failed.begin(), result.failed.end(),
             [](const FailedImportRow& a, const FailedImportRow& b) { return a.sheetRow < b.sheetRow; });
-        dm.UpdateHeaderStatusAndTotals();
+        if (sums)
+            dm.UpdateHeaderStatusAndTotals(*sums);
+        else
+            dm.UpdateHeaderStatusAndTotals();
         if (dm.ReqHeader.State() != TDataSetState::dsBrowse)
             dm.ReqHeader.Post();
         book.workbook->activeSheet().deleteRows(importedRows);

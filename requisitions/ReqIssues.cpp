@@ -4,6 +4,9 @@
 
 #include "requisitions/URequDM.h"
 
+#include <optional>
+#include <utility>
+
 #include <QDate>
 
 #include "data/ControlSettings.h"
@@ -96,6 +99,9 @@ int TRequDM::GenerateIssues()
     double value = 0;
     int visited = 0;
     bool failed = false;
+    // Every line as the run left it, counted as the walk passes it; kept
+    // only when the walk saw all of them and the run was stored.
+    std::optional<LineCounts> walkedLines;
     {
         ScopedFlag processing(ReqProcessingMode);
         ScopedFlag generating(GeneratingIssues);
@@ -108,14 +114,21 @@ int TRequDM::GenerateIssues()
         try {
             TransactionGuard transaction(*ReqDetail.Database());
             QString batchNumber;
+            const QString requisitionNumber = HeaderText("requisitionno");
             // The lines are visited with the followers of the current line
             // at rest (the window's grid, its note and links).
+            LineCounts walked;
             WithControlsDisabled(ReqDetail, [&] {
                 for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
                     ++visited;
+                    ++walked.count;
                     if (LineNumber("GenIssue") != 1 || LineNumber("LineError") != 1
-                        || LineNumber("linestatus") != 1)
+                        || LineNumber("linestatus") != 1) {
+                        if (LineNumber("Source") == 5)
+                            ++walked.processed;
                         continue;
+                    }
+                    ++walked.processed;
                     if (batchNumber.isEmpty()) {
                         const QDate today = QDate::currentDate();
                         batchNumber = QString::number(inventory::CreateStockBatch(IssuesBatch,
@@ -131,20 +144,24 @@ int TRequDM::GenerateIssues()
                         if (const QString order = LineText("emwoid"); !IsBlank(order))
                             reqIssueSet(Issue, "emwoid", order);
                         reqIssueSet(Issue, "itemcode", LineText("itemcode"));
-                        reqIssueSet(
-                            Issue, "issuedate", ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate());
+                        reqIssueSet(Issue, "issuedate", LineField("deliverydate").AsDate());
                         reqIssueSet(Issue, "location", location);
                         reqIssueSet(Issue, "quantity", LineNumber("origqtyordered"));
                         reqIssueSet(Issue, "uom", LineText("unitofmeasure"));
                         reqIssueSet(Issue, "conversionfactor", LineNumber("conversionfactor"));
-                        for (const char* field :
-                            { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
-                            reqIssueSet(Issue, field, LineText(field));
+                        const QString job = LineText("job");
+                        const QString equipment = LineText("equipment");
+                        const std::pair<const char*, QString> codes[] = { { "job", job },
+                            { "extra", LineText("extra") }, { "costcode", LineText("costcode") },
+                            { "category", LineText("category") }, { "equipment", equipment },
+                            { "equipcostcode", LineText("equipcostcode") } };
+                        for (const auto& [field, value] : codes)
+                            reqIssueSet(Issue, field, value);
                         reqIssueSet(Issue, "description", RichTextToPlain(LineText("description")).left(30));
-                        reqIssueSet(Issue, "requisitionno", HeaderText("requisitionno"));
+                        reqIssueSet(Issue, "requisitionno", requisitionNumber);
                         // A line charged to a ledger account (no job, no equipment)
                         // is debited to that account; posting needs a debit account.
-                        if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")))
+                        if (IsBlank(job) && IsBlank(equipment))
                             reqIssueSet(Issue, "debitac", LineText("glaccount"));
                     }
                     RecalcValues(Issue.FieldByLatin1("quantity"));
@@ -165,6 +182,9 @@ int TRequDM::GenerateIssues()
             if (written > 0)
                 inventory::StoreStockBatchCountAndValue(IssuesBatch, written, value);
             transaction.Commit();
+            // A filter hides lines from the walk.
+            if (!ReqDetail.Filtered())
+                walkedLines = walked;
         } catch (const std::exception& error) {
             failed = true;
             written = 0;
@@ -189,7 +209,10 @@ int TRequDM::GenerateIssues()
     ReqDetail.Refresh();
     if (remembered != 0)
         ReqDetail.Locate(QStringLiteral("Reqlineno"), remembered);
-    UpdateHeaderStatus();
+    if (walkedLines)
+        UpdateHeaderStatus(*walkedLines);
+    else
+        UpdateHeaderStatus();
     if (!failed) {
         if (written == 0)
             dialogs().showMessage(QStringLiteral("No completed records to process"));

@@ -63,15 +63,28 @@ void TRequDM::POHNewRecord(TDataSet& header)
     reqOrderSet(header, "deliverydate", today);
     if (TaxInUse())
         reqOrderSet(header, "taxgroup", CtlDefaultTaxGroup);
-    TtbTable control(ReqHeader.Database());
-    control.SetTableName(QStringLiteral("control"));
-    control.SetReadOnly(true);
-    control.Open();
-    if (!control.IsEmpty()) {
-        reqOrderSet(header, "srcecurrency", reqOrderText(control, "homecurrency"));
-        reqOrderSet(header, "srcecurrratetype", reqOrderText(control, "defaultratetype"));
+    const auto readCompany = [this] {
+        OrderRunFiles::Company company;
+        TtbTable control(ReqHeader.Database());
+        control.SetTableName(QStringLiteral("control"));
+        control.SetReadOnly(true);
+        control.Open();
+        company.found = !control.IsEmpty();
+        if (company.found) {
+            company.currency = reqOrderText(control, "homecurrency");
+            company.rateType = reqOrderText(control, "defaultratetype");
+        }
+        return company;
+    };
+    // An order run holds the write lock: the company record read for its
+    // first order stands for the others.
+    const OrderRunFiles::Company company = !orderRun_ ? readCompany()
+        : orderRun_->company                          ? *orderRun_->company
+                                                      : *(orderRun_->company = readCompany());
+    if (company.found) {
+        reqOrderSet(header, "srcecurrency", company.currency);
+        reqOrderSet(header, "srcecurrratetype", company.rateType);
     }
-    control.Close();
     reqOrderSet(header, "srcecurrratedate", today);
     reqOrderSet(header, "srcecurrrate", 1);
     reqOrderSet(header, "datestamp", today);
@@ -79,6 +92,11 @@ void TRequDM::POHNewRecord(TDataSet& header)
     reqOrderSet(header, "postatus", 1);
     reqOrderSet(header, "potype", QStringLiteral("1"));
     reqOrderSet(header, "approvalID", reqOrderText(ReqHeader, "approvalID"));
+}
+
+TRequDM::OrderRunFiles::OrderRunFiles(TtbDatabase* database)
+    : headers(database)
+{
 }
 
 void TRequDM::POHsupplierChange(TField& field)
@@ -137,7 +155,8 @@ void TRequDM::PODNewRecord(TDataSet& line)
 
 void TRequDM::PODBeforePost(TDataSet& line)
 {
-    if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() == 5)
+    if (orderLineProcessed_ ? *orderLineProcessed_
+                            : ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() == 5)
         return;
     reqOrderSet(line, "shortdescription", RichTextToPlain(reqOrderText(line, "description")).left(30));
     reqOrderSet(line, "revqtyordered", line.FieldByName(QStringLiteral("origqtyordered")).AsFloat());

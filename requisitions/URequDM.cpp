@@ -641,11 +641,25 @@ TRequDM::LineCounts TRequDM::CountLines()
 
 void TRequDM::UpdateHeaderStatus() { ApplyHeaderStatus(CountLines()); }
 
+void TRequDM::UpdateHeaderStatus(const LineCounts& walked)
+{
+    StoreRunLineCounter();
+    ApplyHeaderStatus(walked);
+}
+
 void TRequDM::UpdateRequisitionTotals() { ApplyRequisitionTotals(SumLines()); }
 
-void TRequDM::UpdateHeaderStatusAndTotals()
+void TRequDM::UpdateHeaderStatusAndTotals() { UpdateHeaderStatusAndTotals(SumLines()); }
+
+void TRequDM::LineSums::AddCurrentLine(const TRequDM& dm)
 {
-    const LineSums sums = SumLines();
+    Add(dm.LineField("Source").AsInteger() == processedSource, dm.LineNumber("origextendedvalue"),
+        dm.LineNumber("Estimate"), dm.LineNumber("taxamount"), dm.LineText("job"));
+}
+
+void TRequDM::UpdateHeaderStatusAndTotals(const LineSums& sums)
+{
+    StoreRunLineCounter();
     ApplyHeaderStatus({ sums.count, sums.processed });
     ApplyRequisitionTotals(sums);
 }

@@ -180,6 +180,24 @@ public:
     // Both of the above from one read of the lines: what a run that stored
     // many lines does at its end.
     void UpdateHeaderStatusAndTotals();
+    // What the header status and totals are worked out from: one read of
+    // every line of the requisition, in row order.
+    struct LineSums {
+        int count = 0;
+        int processed = 0;
+        double value = 0;
+        double estimate = 0;
+        double tax = 0;
+        QString firstJob;
+        // Adds the next line in row order.
+        void Add(
+            bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job);
+        // Adds the line current in dm.
+        void AddCurrentLine(const TRequDM& dm);
+    };
+    // Both from the sums of every line of the requisition, taken as a run
+    // that stored all of them (a new requisition's) stored each.
+    void UpdateHeaderStatusAndTotals(const LineSums& sums);
     // Hides processed lines (true) or shows them again; the previous state.
     bool FilterProcessedLines(bool hide);
     // "Pending", "Partially Complete", "Complete" for 1-3, empty for 0.
@@ -376,7 +394,9 @@ public:
     // number is claimed for this session until the run releases it.
     void NewOrderHeader(int orderType, const QString& job, const QString& location);
     void FillOrderHeaderFromRequisition();
-    void FillOrderLineFromRequisition();
+    // What the current line gives its order line, as (field, value) in the
+    // order they are set.
+    std::vector<std::pair<const char*, QVariant>> OrderLineValues();
     // Turns the selected lines into pending orders, one per vendor (and cost
     // code), in one transaction; shows the outcome. A failure rolls back
     // every order, line, note, line number and mark of the run, re-reads
@@ -400,19 +420,6 @@ public:
     void IssueBeforeEdit(TDataSet& issue);
 
 private:
-    // What the header status and totals are worked out from: one read of
-    // every line of the requisition, in row order.
-    struct LineSums {
-        int count = 0;
-        int processed = 0;
-        double value = 0;
-        double estimate = 0;
-        double tax = 0;
-        QString firstJob;
-        // Adds the next line in row order.
-        void Add(
-            bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job);
-    };
     LineSums SumLines();
     struct LineCounts {
         int count = 0;
@@ -428,6 +435,9 @@ private:
     // Stores the line counter a run has drawn from since it last stored it.
     void StoreRunLineCounter();
     void ApplyHeaderStatus(const LineCounts& counts);
+    // The header status from the lines a run has just walked, every one of
+    // them as the run left it: what UpdateHeaderStatus would count again.
+    void UpdateHeaderStatus(const LineCounts& walked);
     void ApplyRequisitionTotals(const LineSums& sums);
     void SetUpOrderViews();
     void SetUpIssueViews();
@@ -485,6 +495,24 @@ private:
     qint64 reservedPOLineEnd_ = 0;
     int reqPOUser1_ = 0;
     int reqPOUser2_ = 0;
+    // While an order run stores an order line: whether its requisition
+    // line was processed when the run read it. The run marks each line as
+    // it reads it, before the line's order line is stored.
+    std::optional<bool> orderLineProcessed_;
+    // What an order run keeps for all its orders (null outside a run, which
+    // holds the write lock): the order headers on file, open for the number
+    // checks, and the company's currency and rate type, read for its first
+    // order (found false when the company record is missing).
+    struct OrderRunFiles {
+        explicit OrderRunFiles(TtbDatabase* database);
+        TtbTable headers;
+        struct Company {
+            bool found = false;
+            QString currency, rateType;
+        };
+        std::optional<Company> company;
+    };
+    std::unique_ptr<OrderRunFiles> orderRun_;
     // The requisition line an issue is being built from.
     QString issueLineLocation_;
     inventory::IssueAccountMemo* issueAccounts_ = nullptr;

@@ -261,6 +261,91 @@ TEST_F(RequisitionOrdersTest, NotesAndFileLinksFollowTheLineToItsOrderLine)
         EXPECT_EQ(links.FieldByName(QStringLiteral("polineno")).AsInteger(), orderLine);
 }
 
+// The notes and links are read in one pass over the range of the run's line
+// numbers, or line by line when that range is wide: either way each order
+// line gets its own line's and no other's, however the numbers lie.
+TEST_F(RequisitionOrdersTest, EachOrderLineGetsTheNotesAndLinksOfItsOwnLineOnly)
+{
+    struct Case {
+        const char* name;
+        int first, second;
+    };
+    const Case cases[] = { { "close numbers", 7001, 7003 }, { "far apart", 7001, 907001 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : { "REQDETAIL", "REQDETNOTE", "REQDETATTACH", "PODETAIL", "PODETNT", "PODTATCH" }) {
+            TtbTable table(&QZDM->KQDATA);
+            table.SetTableName(QLatin1String(file));
+            table.Open();
+            table.EmptyTable();
+        }
+        addLine(1, acme, { { "Reqlineno", c.first } });
+        addLine(2, acme, { { "Reqlineno", c.second } });
+        // A line of another requisition numbered between them, and an empty note.
+        const int between = (c.first + c.second) / 2;
+        addRow(dm->REQNote, { { "polineno", between }, { "polinenote", "Not ours" } });
+        addRow(dm->REQNote, { { "polineno", c.first }, { "polinenote", "" } });
+        addRow(dm->REQNote, { { "polineno", c.second }, { "polinenote", "Second" } });
+        addRow(dm->REQAttach, { { "polineno", c.first }, { "attachment", "/a.pdf" } });
+        addRow(dm->REQAttach, { { "polineno", between }, { "attachment", "/other.pdf" } });
+        addRow(dm->REQAttach, { { "polineno", c.first }, { "attachment", "/b.pdf" } });
+        dm->ReqDetail.Refresh();
+        ASSERT_EQ(dm->GenerateOrders(purchaseOrders()), 2);
+
+        // Order line number by requisition line description.
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("PODETAIL"));
+        lines.Open();
+        QHash<QString, int> orderLineOf;
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            orderLineOf.insert(lines.FieldByName(QStringLiteral("description")).AsString(),
+                lines.FieldByName(QStringLiteral("polineno")).AsInteger());
+            EXPECT_TRUE(lines.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+        }
+        TtbTable notes(&QZDM->KQDATA);
+        notes.SetTableName(QStringLiteral("PODETNT"));
+        notes.Open();
+        ASSERT_EQ(notes.RecordCount(), 1);
+        EXPECT_EQ(notes.FieldByName(QStringLiteral("polineno")).AsInteger(), orderLineOf.value("Line 2"));
+        EXPECT_EQ(notes.FieldByName(QStringLiteral("polinenote")).AsString(), QStringLiteral("Second"));
+        TtbTable links(&QZDM->KQDATA);
+        links.SetTableName(QStringLiteral("PODTATCH"));
+        links.Open();
+        QStringList linked;
+        for (links.First(); !links.Eof(); links.Next()) {
+            EXPECT_EQ(links.FieldByName(QStringLiteral("polineno")).AsInteger(), orderLineOf.value("Line 1"));
+            linked << links.FieldByName(QStringLiteral("attachment")).AsString();
+        }
+        EXPECT_EQ(linked, (QStringList { "/a.pdf", "/b.pdf" }));
+    }
+}
+
+// The status follows every line of the requisition, those the run took and
+// those it left, open or processed before.
+TEST_F(RequisitionOrdersTest, TheStatusCountsTheLinesTheRunLeft)
+{
+    struct Case {
+        const char* name;
+        QVariantMap left;
+        int status;
+    };
+    const Case cases[] = {
+        { "an open line left", { { "GenPo", 0 } }, 2 },
+        { "a line processed before", { { "Source", 5 }, { "linestatus", 2 } }, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("REQDETAIL"));
+        lines.Open();
+        lines.EmptyTable();
+        addLine(1, acme);
+        addLine(2, acme, c.left);
+        ASSERT_EQ(dm->GenerateOrders(purchaseOrders()), 1);
+        EXPECT_EQ(header("postatus").AsInteger(), c.status);
+    }
+}
+
 TEST_F(RequisitionOrdersTest, TotalsAndTaxFollowTheHostTaxSetting)
 {
     const bool taxWas = TaxInUse();

@@ -507,6 +507,27 @@ TEST_F(RequisitionImportTest, HeaderOptionsApplyOnlyWhenGiven)
     EXPECT_EQ(header("postatus").AsInteger(), 1);
 }
 
+// A new requisition's totals are summed as its lines are stored: reading
+// every line back gives the same header.
+TEST_F(RequisitionImportTest, ANewRequisitionsTotalsAreThoseOfItsStoredLines)
+{
+    ReqImportOptions fresh;
+    fresh.newRequisition = true;
+    // The second row fails: its amount is no number.
+    import(writeTakeoff({ { "Pipe", 2.0, 10.55, "" }, { "Elbow", 1.0, QStringLiteral("ten"), "" },
+               { "Tee", 3.0, 8.25, "" } }),
+        fresh);
+    ASSERT_EQ(lineCount(), 2);
+    const char* const totals[] = { "poorigamount", "poreceivedamount", "porevisedamt", "taxtotal", "postatus" };
+    std::vector<QVariant> summed;
+    for (const char* field : totals)
+        summed.push_back(header(field).Value());
+    EXPECT_DOUBLE_EQ(summed[0].toDouble(), 18.8);
+    dm->UpdateHeaderStatusAndTotals();
+    for (std::size_t i = 0; i < std::size(totals); ++i)
+        EXPECT_EQ(header(totals[i]).Value(), summed[i]) << totals[i];
+}
+
 TEST(ImportColumnToField, HeadersMapInAnyCase)
 {
     EXPECT_EQ(ImportColumnToField(QStringLiteral("item_desc")), QStringLiteral("description"));
