@@ -1,5 +1,6 @@
 #include "invoices/AltVendorInvoices.h"
 
+#include <initializer_list>
 #include <vector>
 
 #include <QSet>
@@ -121,9 +122,16 @@ bool CreateAltVendorInvoice(
     TtbTable lines(&database);
     openAltTable(lines, "apintrans", "invoiceno;supplier");
     lines.SetRange({ invoiceNumber, vendor }, { invoiceNumber, vendor });
+    // Each line's weight and the codes its new line copies, read in one
+    // pass: the new lines go into the same file, and a walk after each of
+    // them would read its rows again.
+    const std::initializer_list<const char*> read = { "valuereceived", "job", "extra", "costcode", "category",
+        "itemcode", "location", "equipment", "equipcostcode", "glaccount", "taxgroup", "description" };
+    const TFieldColumns columns = lines.ReadFieldColumns(read);
     std::vector<double> weights;
-    for (lines.First(); !lines.Eof(); lines.Next())
-        weights.push_back(number(lines, "valuereceived"));
+    weights.reserve(std::size_t(columns.RecordCount()));
+    for (int record = 0; record < columns.RecordCount(); ++record)
+        weights.push_back(columns.AsFloat(record, 0));
     const std::vector<double> shares = ProrateToCents(weights, number(addon, "addchgamt"));
     const TtbTable* hostVendor = altHostVendor(altVendor);
     const bool liability = hostVendor != nullptr && fieldOf(*hostVendor, "VTAXCOL").AsInteger() == 2;
@@ -133,20 +141,19 @@ bool CreateAltVendorInvoice(
     qint64 lineNo = weights.empty() ? 0 : ReserveInvLineNos(*QZDM, static_cast<int>(weights.size()));
     double amount = 0;
     double tax = 0;
-    size_t at = 0;
-    for (lines.First(); !lines.Eof(); lines.Next(), ++at) {
+    for (std::size_t at = 0; at < weights.size(); ++at) {
+        const int record = int(at);
         newLines.Append();
         fieldOf(newLines, "invoicelineno").SetAsInteger(lineNo++);
         fieldOf(newLines, "supplier").SetAsString(altVendor);
         fieldOf(newLines, "invoiceno").SetAsString(altInvoice);
-        for (const char* name : { "job", "extra", "costcode", "category", "itemcode", "location", "equipment",
-                 "equipcostcode", "glaccount", "taxgroup", "description" })
-            fieldOf(newLines, name).SetValue(fieldOf(lines, name).Value());
+        for (int column = 1; column < int(read.size()); ++column)
+            fieldOf(newLines, read.begin()[column]).SetValue(columns.Value(record, column));
         fieldOf(newLines, "altsupprorate").SetAsFloat(weights[at]);
         fieldOf(newLines, "valuereceived").SetAsFloat(shares[at]);
         amount += shares[at];
         if (TaxInUse()) {
-            const QString group = text(lines, "taxgroup").trimmed();
+            const QString group = text(newLines, "taxgroup").trimmed();
             const double lineTax
                 = group.isEmpty() ? 0.0 : RoundCents(shares[at] * HostTaxGroupRate(group).value_or(0) / 100);
             const AltVendorTaxSplit split = SplitAltVendorTax(lineTax, liability);

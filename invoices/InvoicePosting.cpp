@@ -43,10 +43,14 @@ void postingOpen(TtbTable& table, const char* file, const char* index)
     OpenInvoiceTable(table, file, index);
 }
 
-bool typedItemLine(const TDataSet& line)
+// The invoice line fields WalkLines decides by, in this order.
+enum WalkedLineField { walkedReceiptLine, walkedReceipt, walkedJob, walkedEquipment, walkedItem };
+
+// Whether the invoice line (record of lines) is an item typed on the invoice.
+bool typedItemLine(const TFieldColumns& lines, int record)
 {
-    return text(line, "receiptno").trimmed().isEmpty() && text(line, "job").trimmed().isEmpty()
-        && text(line, "equipment").trimmed().isEmpty() && !text(line, "itemcode").trimmed().isEmpty();
+    const auto blank = [&](WalkedLineField field) { return lines.Value(record, field).toString().trimmed().isEmpty(); };
+    return blank(walkedReceipt) && blank(walkedJob) && blank(walkedEquipment) && !blank(walkedItem);
 }
 
 bool stockReceiptLine(const TDataSet& line)
@@ -115,24 +119,26 @@ struct InvoicePosting::Run {
     // The receipt lines this invoice's lines name, by receipt, in line order.
     std::map<QString, std::vector<qint64>> NamedReceiptLines()
     {
-        std::map<QString, std::vector<qint64>> named;
-        invoiceLines.SetRange({ invoice, vendor }, { invoice, vendor });
-        for (invoiceLines.First(); !invoiceLines.Eof(); invoiceLines.Next())
-            NoteReceiptLine(named);
-        invoiceLines.CancelRange();
-        return named;
+        return WalkLines(nullptr);
     }
 
     // The receipt lines this invoice's lines name, as NamedReceiptLines gives
-    // them, gathered while each typed item line goes through stockStep, which
-    // returns the stock transaction the line then links (0: none).
+    // them, gathered while each typed item line goes through stockStep (when
+    // given), which returns the stock transaction the line then links (0:
+    // none).
     std::map<QString, std::vector<qint64>> WalkLines(const std::function<qint64(TtbTable&)>& stockStep)
     {
         std::map<QString, std::vector<qint64>> named;
         invoiceLines.SetRange({ invoice, vendor }, { invoice, vendor });
-        for (invoiceLines.First(); !invoiceLines.Eof(); invoiceLines.Next()) {
-            NoteReceiptLine(named);
-            if (typedItemLine(invoiceLines)) {
+        // The few fields the walk decides by, read for every line in one
+        // pass: only the typed item lines are then read whole.
+        const TFieldColumns lines
+            = invoiceLines.ReadFieldColumns({ "receiptlineno", "receiptno", "job", "equipment", "itemcode" });
+        for (int record = 0; record < lines.RecordCount(); ++record) {
+            if (const qint64 line = lines.Value(record, walkedReceiptLine).toLongLong(); line > 0)
+                named[lines.Value(record, walkedReceipt).toString().trimmed()].push_back(line);
+            if (stockStep && typedItemLine(lines, record)) {
+                invoiceLines.GotoBookmark(lines.Bookmark(record));
                 const qint64 counter = stockStep(invoiceLines);
                 invoiceLines.Edit();
                 fieldOf(invoiceLines, "ictransid").SetAsInteger(counter);
@@ -143,14 +149,6 @@ struct InvoicePosting::Run {
         return named;
     }
 
-    // Adds the receipt line the current invoice line names, if any.
-    void NoteReceiptLine(std::map<QString, std::vector<qint64>>& named)
-    {
-        const qint64 line = fieldOf(invoiceLines, "receiptlineno").AsLargeInt();
-        if (line > 0)
-            named[text(invoiceLines, "receiptno").trimmed()].push_back(line);
-    }
-
     QStringList Receipts()
     {
         QStringList numbers;
@@ -159,6 +157,23 @@ struct InvoicePosting::Run {
             numbers << text(receipts, "receiptno").trimmed();
         receipts.CancelRange();
         return numbers;
+    }
+
+    // Makes the receipt line numbered line current. An invoice names a
+    // receipt's lines mostly in their order, numbered one after another:
+    // then the line is the row after the one left, which a step reads ahead
+    // with its neighbours where a seek reads one row at a time.
+    bool GoToReceiptLine(qint64 line)
+    {
+        if (line == lastReceiptLine + 1 && lastReceiptLine > 0) {
+            receiptLines.Next();
+            if (!receiptLines.Eof() && fieldOf(receiptLines, "receiptlineno").AsLargeInt() == line) {
+                lastReceiptLine = line;
+                return true;
+            }
+        }
+        lastReceiptLine = receiptLines.FindKey({ line }) ? line : 0;
+        return lastReceiptLine != 0;
     }
 
     void SetReceiptType(const QString& receipt, int type)
@@ -173,6 +188,8 @@ struct InvoicePosting::Run {
     TtbTable receipts, invoiceLines, receiptLines, receiptHeaders, addons, invoices;
     QString vendor, invoice;
     bool summaryVendorInvoice = false;
+    // The receipt line GoToReceiptLine left current; 0 when none.
+    qint64 lastReceiptLine = 0;
 };
 
 InvoicePosting::InvoicePosting(APInvData& data)
@@ -328,7 +345,7 @@ void InvoicePosting::WritePosting(Run& run)
     std::vector<qint64> underConfirmed;
     for (const auto& [receipt, numbers] : named)
         for (const qint64 line : numbers) {
-            if (!run.receiptLines.FindKey({ line }))
+            if (!run.GoToReceiptLine(line))
                 continue;
             if (stockReceiptLine(run.receiptLines))
                 stock.PostCostDifference(run.receiptLines);
@@ -486,7 +503,7 @@ void InvoicePosting::WriteUnposting(Run& run)
     const ScopedFlag posting(data_.Posting);
     for (const auto& [receipt, numbers] : named)
         for (const qint64 line : numbers)
-            if (run.receiptLines.FindKey({ line }))
+            if (run.GoToReceiptLine(line))
                 stock.UnpostCostDifference(run.receiptLines);
 }
 

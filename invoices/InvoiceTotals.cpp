@@ -1,5 +1,7 @@
 #include "invoices/InvoiceTotals.h"
 
+#include <utility>
+
 #include <QLocale>
 
 #include "data/Money.h"
@@ -37,27 +39,25 @@ InvoiceTotals ProrateInvoice(
 
 std::map<QString, double> InvoiceFooterSums(const std::vector<InvoiceLineFigures>& lines)
 {
+    // Each footer's field and the figure of a line it sums, summed as a
+    // plain number and put in the map once, not looked up by name per line.
+    static constexpr std::pair<const char*, double InvoiceLineFigures::*> footers[] = {
+        { "ValueReceived", &InvoiceLineFigures::valuereceived }, { "tax", &InvoiceLineFigures::tax },
+        { "proratetaxamt", &InvoiceLineFigures::proratetaxamt }, { "retention", &InvoiceLineFigures::retention },
+        { "prorateamount", &InvoiceLineFigures::prorateamount }, { "recprorate", &InvoiceLineFigures::recprorate },
+        { "altsupprorate", &InvoiceLineFigures::altsupprorate },
+        { "recadsupprorate", &InvoiceLineFigures::recadsupprorate }, { "taxac", &InvoiceLineFigures::taxAC },
+        { "taxlb", &InvoiceLineFigures::taxLB } };
     // Every footer has its sum, 0 without lines: an invoice without lines
     // shows nothing left over from the one shown before.
     std::map<QString, double> footer;
-    for (const char* field : { "ValueReceived", "tax", "proratetaxamt", "retention", "prorateamount",
-             "recprorate", "altsupprorate", "recadsupprorate", "taxac", "taxlb" })
-        footer[QLatin1String(field)] = 0;
-    for (const InvoiceLineFigures& line : lines) {
-        footer[QStringLiteral("ValueReceived")] += line.valuereceived;
-        footer[QStringLiteral("tax")] += line.tax;
-        footer[QStringLiteral("proratetaxamt")] += line.proratetaxamt;
-        footer[QStringLiteral("retention")] += line.retention;
-        footer[QStringLiteral("prorateamount")] += line.prorateamount;
-        footer[QStringLiteral("recprorate")] += line.recprorate;
-        footer[QStringLiteral("altsupprorate")] += line.altsupprorate;
-        footer[QStringLiteral("recadsupprorate")] += line.recadsupprorate;
-        footer[QStringLiteral("taxac")] += line.taxAC;
-        footer[QStringLiteral("taxlb")] += line.taxLB;
+    for (const auto& [field, figure] : footers) {
+        double sum = 0;
+        for (const InvoiceLineFigures& line : lines)
+            sum += line.*figure;
+        // Sums of stored cents: rounding the sum removes the binary noise only.
+        footer[QLatin1String(field)] = RoundCurrency(sum);
     }
-    // Sums of stored cents: rounding the sum removes the binary noise only.
-    for (auto& [field, sum] : footer)
-        sum = RoundCurrency(sum);
     return footer;
 }
 

@@ -77,10 +77,15 @@ void OweInvoiceWorkOrderCosts(
 {
     if (!WorkOrderCostsInUse())
         return;
-    for (const WorkOrderCost& cost : invoiceWorkOrderCosts(database, vendor, invoiceNumber)) {
+    const std::vector<WorkOrderCost> costs = invoiceWorkOrderCosts(database, vendor, invoiceNumber);
+    if (costs.empty())
+        return;
+    // The marks' file opened once for all the lines, not once a line.
+    OwedWorkOrderMarks marks(database);
+    for (const WorkOrderCost& cost : costs) {
         if (posted)
-            OweWorkOrderCost(database, cost);
+            marks.Owe(cost);
         else
-            OweWorkOrderRemoval(database, cost.document, cost.reference, cost.kind);
+            marks.OweRemoval(cost.document, cost.reference, cost.kind);
     }
 }

@@ -180,8 +180,9 @@ void ReverseLayerRecords(TtbTable& records, TtbTable& layers, qint64 counter)
                 .SetAsFloat(RoundCurrencyAwayFromZero(fieldOf(layers, "currvalue").AsFloat() - value));
             layers.Post();
         }
-        // Deleting moves to the next row (to the one before at the end of the file).
-        records.Delete();
-        found = !records.Eof() && fieldOf(records, "ictranid").AsLargeInt() == counter;
+        // Deleted where it stands and sought again: a delete that moved on
+        // would read the rows after it, mostly of other transactions.
+        records.DeleteAt(records.GetBookmark());
+        found = records.FindKey({ counter });
     }
 }
