@@ -48,6 +48,29 @@ QVariantList storedRow(const QString& folder)
     return row;
 }
 
+// Every record of the file, in an order, as the columns' storage classes and
+// values as SQLite quotes them.
+QStringList quotedRows(const QString& folder, std::initializer_list<const char*> columns, const char* order)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    QString cells;
+    for (const char* column : columns)
+        cells += QStringLiteral(" || '|' || typeof(%1) || ':' || quote(%1)").arg(QLatin1String(column));
+    db::StatementScope statement(sql.cached(QStringLiteral("SELECT ''") + cells
+        + QStringLiteral(" FROM \"ORDERS.DAT\" ORDER BY %1").arg(QLatin1String(order))));
+    QStringList rows;
+    while (statement->step())
+        rows << statement->column(0).toString();
+    return rows;
+}
+
+// The same for every column, in the order of insertion.
+QStringList quotedRows(const QString& folder)
+{
+    return quotedRows(
+        folder, { "ponumber", "supplier", "amount", "podate", "committed", "voided", "qty", "note" }, "rowid");
+}
+
 struct Store {
     QString folder = makeFolder(QStringLiteral("changed"));
     TtbDatabase database;
@@ -303,15 +326,8 @@ TEST(ChangedFields, ManyInsertsStoreWhatTheFirstOnesStore)
                 EXPECT_EQ(store.orders.FieldByName(it.key()).AsString(), it.value().toString()) << i;
             }
     }
-    db::SqlConnection sql(storeOf(store.folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    QString cells;
-    for (const char* column : { "supplier", "amount", "podate", "committed", "voided", "qty", "note" })
-        cells += QStringLiteral(" || '|' || typeof(%1) || ':' || quote(%1)").arg(QLatin1String(column));
-    db::StatementScope statement(sql.cached(
-        QStringLiteral("SELECT ''") + cells + QStringLiteral(" FROM \"ORDERS.DAT\" ORDER BY ponumber")));
-    QStringList stored;
-    while (statement->step())
-        stored << statement->column(0).toString();
+    const QStringList stored = quotedRows(
+        store.folder, { "supplier", "amount", "podate", "committed", "voided", "qty", "note" }, "ponumber");
     ASSERT_EQ(stored.size(), records);
     for (int i = int(shapes.size()); i < records; ++i)
         EXPECT_EQ(stored[i], stored[i % int(shapes.size())]) << "record " << i;
@@ -375,22 +391,6 @@ TEST(ChangedFields, ANewRecordStartsEmptyWhateverTheLastEditHeld)
 }
 
 namespace {
-
-// Every record of the file, each column's storage class and value as SQLite
-// quotes it, in the order of insertion.
-QStringList quotedRows(const QString& folder)
-{
-    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    QString cells;
-    for (const char* column : { "ponumber", "supplier", "amount", "podate", "committed", "voided", "qty", "note" })
-        cells += QStringLiteral(" || '|' || typeof(%1) || ':' || quote(%1)").arg(QLatin1String(column));
-    db::StatementScope statement(sql.cached(
-        QStringLiteral("SELECT ''") + cells + QStringLiteral(" FROM \"ORDERS.DAT\" ORDER BY rowid")));
-    QStringList rows;
-    while (statement->step())
-        rows << statement->column(0).toString();
-    return rows;
-}
 
 const QVariantMap kOther { { "ponumber", "P-200" }, { "supplier", "Zenith" }, { "amount", 9.5 },
     { "podate", QDate(2024, 2, 29) }, { "committed", false }, { "voided", true }, { "qty", 1 },
