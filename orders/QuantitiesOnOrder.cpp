@@ -3,11 +3,18 @@
 QuantitiesOnOrder::QuantitiesOnOrder(TtbDatabase& database)
     : items_(&database)
     , itemLocations_(&database)
+    , newItemLocations_(&database)
 {
+    // Both are wide records found by key to change one quantity: only the
+    // key and that quantity are read (the update writes the quantity alone).
     items_.SetTableName(QStringLiteral("itmmastr"));
     items_.SetIndexFieldNames(QStringLiteral("itemcode"));
+    items_.SetFieldsRead({ QStringLiteral("itemcode"), QStringLiteral("quantityonorder") });
     itemLocations_.SetTableName(QStringLiteral("itemlocs"));
     itemLocations_.SetIndexFieldNames(QStringLiteral("itemcode;location"));
+    itemLocations_.SetFieldsRead(
+        { QStringLiteral("itemcode"), QStringLiteral("location"), QStringLiteral("qtyonorder") });
+    newItemLocations_.SetTableName(QStringLiteral("itemlocs"));
 }
 
 void QuantitiesOnOrder::Add(const QString& itemCode, const QString& location, double units)
@@ -30,9 +37,20 @@ void QuantitiesOnOrder::openItemLocations()
     if (locationOnOrder_)
         return;
     itemLocations_.Open();
-    locationItem_ = &itemLocations_.FieldByName(QStringLiteral("itemcode"));
-    location_ = &itemLocations_.FieldByName(QStringLiteral("location"));
     locationOnOrder_ = &itemLocations_.FieldByName(QStringLiteral("qtyonorder"));
+}
+
+// A missing (item, location) is rare: its record, written whole, goes
+// through a table of whole records opened the first time one is needed.
+void QuantitiesOnOrder::appendItemLocation(const QString& itemCode, const QString& location, double units)
+{
+    if (!newItemLocations_.Active())
+        newItemLocations_.Open();
+    newItemLocations_.Append();
+    newItemLocations_.FieldByName(QStringLiteral("itemcode")).SetAsString(itemCode);
+    newItemLocations_.FieldByName(QStringLiteral("location")).SetAsString(location);
+    newItemLocations_.FieldByName(QStringLiteral("qtyonorder")).SetAsFloat(units);
+    newItemLocations_.Post();
 }
 
 void QuantitiesOnOrder::Add(
@@ -50,13 +68,10 @@ void QuantitiesOnOrder::Add(
     if (itemLocations_.FindKey({ itemCode, location })) {
         itemLocations_.Edit();
         locationOnOrder_->SetAsFloat(locationOnOrder_->AsFloat() + locationUnits);
+        itemLocations_.Post();
     } else {
-        itemLocations_.Append();
-        locationItem_->SetAsString(itemCode);
-        location_->SetAsString(location);
-        locationOnOrder_->SetAsFloat(locationUnits);
+        appendItemLocation(itemCode, location, locationUnits);
     }
-    itemLocations_.Post();
 }
 
 bool QuantitiesOnOrder::HasItem(const QString& itemCode)

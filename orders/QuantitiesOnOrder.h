@@ -29,11 +29,13 @@ private:
     // the object.
     void openItems();
     void openItemLocations();
+    void appendItemLocation(const QString& itemCode, const QString& location, double units);
 
+    // The item and (item, location) records, their keys and quantities on
+    // order alone; newItemLocations_ whole, for a missing (item, location).
     TtbTable items_;
     TtbTable itemLocations_;
+    TtbTable newItemLocations_;
     TField* itemOnOrder_ = nullptr;
-    TField* locationItem_ = nullptr;
-    TField* location_ = nullptr;
     TField* locationOnOrder_ = nullptr;
 };

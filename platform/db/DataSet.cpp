@@ -210,20 +210,40 @@ void TDataSet::PrepareFields()
     bindFields(openStorage(true));
 }
 
+void TDataSet::SetFieldsRead(const QStringList& names)
+{
+    checkInactive("set the fields read");
+    fieldsRead_ = names;
+}
+
 void TDataSet::bindFields(const Binding& binding)
 {
+    for (const QString& name : fieldsRead_)
+        if (!binding.layout.findField(name))
+            fail(QStringLiteral("Field '%1' not found").arg(name), BtrieveStatus::InvalidOperation);
     for (const auto& field : fields_)
         if (field->FieldKind() == TFieldKind::fkData)
             field->rebind(field->Definition(), field->DataType(), -1);
     stored_.clear();
-    auto firstCalculated = std::find_if(fields_.begin(), fields_.end(),
-                                        [](const auto& field) { return field->FieldKind() != TFieldKind::fkData; });
-    std::size_t insertAt = std::size_t(firstCalculated - fields_.begin());
+    // A new field goes after the layout field before it, so that fields made
+    // at different openings (some read, then all) stand in the layout's order.
+    std::size_t insertAt = 0;
+    const TField* lastFound = nullptr;
     for (const FieldDef& def : binding.layout.fields) {
+        if (!fieldsRead_.isEmpty() && !fieldsRead_.contains(def.name, Qt::CaseInsensitive))
+            continue;
         TField* field = FindField(def.name);
         if (field && field->FieldKind() != TFieldKind::fkData)
             fail(QStringLiteral("Calculated field '%1' has the name of a field of the file").arg(def.name), BtrieveStatus::InvalidOperation);
-        if (!field) {
+        if (field) {
+            lastFound = field;
+        } else {
+            if (lastFound) {
+                const auto after = std::find_if(
+                    fields_.begin(), fields_.end(), [&](const auto& made) { return made.get() == lastFound; });
+                insertAt = std::size_t(after - fields_.begin()) + 1;
+                lastFound = nullptr;
+            }
             fields_.insert(fields_.begin() + std::ptrdiff_t(insertAt++),
                            std::make_unique<TField>(*this, def, db::fieldTypeOf(def), TFieldKind::fkData));
             field = fields_[insertAt - 1].get();
@@ -936,6 +956,9 @@ void TDataSet::endInsertAppend()
 void TDataSet::Insert()
 {
     checkActive();
+    // The fields not read would be stored empty: a new record is written whole.
+    if (!fieldsRead_.isEmpty())
+        fail(QStringLiteral("Cannot add a record where only some fields are read"), BtrieveStatus::InvalidOperation);
     beginInsertAppend();
     endInsertAppend();
 }

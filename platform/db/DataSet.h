@@ -137,6 +137,15 @@ public:
                            const QString& lookupKeyFields, const QString& lookupResultField);
     // Creates the fields of the layout without opening (to attach handlers).
     void PrepareFields();
+    // Reads only the named fields of the layout (set while closed, before the
+    // fields are made: a rule that finds a wide record by its key to change a
+    // few fields reads just those). The others are no fields of the data set;
+    // a record is still found, ordered and limited by any key. Edit and Post
+    // write only the fields changed, so the record keeps what was not read;
+    // Insert and Append throw EDatabaseError, as a new record is written
+    // whole. Open throws for a name the layout lacks. Empty: whole records.
+    void SetFieldsRead(const QStringList& names);
+    QStringList FieldsRead() const { return fieldsRead_; }
 
     // --- navigation ----------------------------------------------------
     void First();
@@ -653,6 +662,7 @@ private:
     // By the hash of the name alone.
     TField* fieldNamed(const QString& name) const;
     std::vector<TField*> stored_;     // layout fields, by stored index
+    QStringList fieldsRead_;          // empty: every field of the layout
     std::vector<TField*> calculated_; // calculated and lookup fields
     std::unique_ptr<db::Cursor> cursor_;
     TDataSetState state_ = TDataSetState::dsInactive;

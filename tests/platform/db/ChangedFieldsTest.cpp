@@ -48,6 +48,29 @@ QVariantList storedRow(const QString& folder)
     return row;
 }
 
+// Every record of the file, in an order, as the columns' storage classes and
+// values as SQLite quotes them.
+QStringList quotedRows(const QString& folder, std::initializer_list<const char*> columns, const char* order)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    QString cells;
+    for (const char* column : columns)
+        cells += QStringLiteral(" || '|' || typeof(%1) || ':' || quote(%1)").arg(QLatin1String(column));
+    db::StatementScope statement(sql.cached(QStringLiteral("SELECT ''") + cells
+        + QStringLiteral(" FROM \"ORDERS.DAT\" ORDER BY %1").arg(QLatin1String(order))));
+    QStringList rows;
+    while (statement->step())
+        rows << statement->column(0).toString();
+    return rows;
+}
+
+// The same for every column, in the order of insertion.
+QStringList quotedRows(const QString& folder)
+{
+    return quotedRows(
+        folder, { "ponumber", "supplier", "amount", "podate", "committed", "voided", "qty", "note" }, "rowid");
+}
+
 struct Store {
     QString folder = makeFolder(QStringLiteral("changed"));
     TtbDatabase database;
@@ -303,15 +326,8 @@ TEST(ChangedFields, ManyInsertsStoreWhatTheFirstOnesStore)
                 EXPECT_EQ(store.orders.FieldByName(it.key()).AsString(), it.value().toString()) << i;
             }
     }
-    db::SqlConnection sql(storeOf(store.folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    QString cells;
-    for (const char* column : { "supplier", "amount", "podate", "committed", "voided", "qty", "note" })
-        cells += QStringLiteral(" || '|' || typeof(%1) || ':' || quote(%1)").arg(QLatin1String(column));
-    db::StatementScope statement(sql.cached(
-        QStringLiteral("SELECT ''") + cells + QStringLiteral(" FROM \"ORDERS.DAT\" ORDER BY ponumber")));
-    QStringList stored;
-    while (statement->step())
-        stored << statement->column(0).toString();
+    const QStringList stored = quotedRows(
+        store.folder, { "supplier", "amount", "podate", "committed", "voided", "qty", "note" }, "ponumber");
     ASSERT_EQ(stored.size(), records);
     for (int i = int(shapes.size()); i < records; ++i)
         EXPECT_EQ(stored[i], stored[i % int(shapes.size())]) << "record " << i;
@@ -372,4 +388,164 @@ TEST(ChangedFields, ANewRecordStartsEmptyWhateverTheLastEditHeld)
         store.set({ { "ponumber", QStringLiteral("P-20%1").arg(round) }, { "amount", 5.5 }, { "note", "x" } });
         store.orders.Post();
     }
+}
+
+namespace {
+
+const QVariantMap kOther { { "ponumber", "P-200" }, { "supplier", "Zenith" }, { "amount", 9.5 },
+    { "podate", QDate(2024, 2, 29) }, { "committed", false }, { "voided", true }, { "qty", 1 },
+    { "note", "Other" } };
+
+} // namespace
+
+TEST(FieldsRead, AnEditOfSomeFieldsStoresThemAndLeavesTheRestAsStored)
+{
+    // A data set reading a few fields finds a record by a key (whose fields
+    // it may not read), changes some of what it read, and posts: the file
+    // then holds exactly what a whole-record edit of those fields stores,
+    // the other record untouched, inside a transaction or not.
+    struct Case {
+        const char* name;
+        QStringList read;
+        QString index;
+        QVariantList key;
+        QVariantMap changes;
+        bool inTransaction;
+    };
+    const std::vector<Case> cases {
+        { "money by its key", { "ponumber", "amount" }, "ponumber", { "P-100" }, { { "amount", 1.5 } }, true },
+        { "key fields not read", { "qty" }, "supplier;ponumber", { "ACME", "P-100" }, { { "qty", -7 } }, false },
+        { "a memo, fields out of order", { "note", "supplier" }, "ponumber", { "P-100" },
+            { { "note", QString(2000, QLatin1Char('x')) } }, true },
+        { "a key segment moves the record", { "supplier", "qty" }, "supplier;ponumber", { "ACME" },
+            { { "supplier", "Beta" }, { "qty", 0 } }, true },
+        { "a bit of a shared byte", { "voided", "ponumber" }, "qty", { 12 }, { { "voided", true } }, false },
+        { "nothing changed", { "amount" }, "ponumber", { "P-100" }, { { "amount", 250.75 } }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store edited;
+        edited.append(kBase);
+        edited.append(kOther);
+        TtbTable narrow(&edited.database);
+        narrow.SetTableName(QStringLiteral("ORDERS"));
+        narrow.SetIndexFieldNames(c.index);
+        narrow.SetFieldsRead(c.read);
+        narrow.Open();
+        QStringList expectedNames;
+        for (const QString& name : edited.orders.FieldNames())
+            if (c.read.contains(name, Qt::CaseInsensitive))
+                expectedNames << name;
+        EXPECT_EQ(narrow.FieldNames(), expectedNames);
+        std::optional<TransactionGuard> transaction;
+        if (c.inTransaction)
+            transaction.emplace(edited.database);
+        ASSERT_TRUE(narrow.FindKey(c.key));
+        narrow.Edit();
+        for (auto it = c.changes.begin(); it != c.changes.end(); ++it)
+            narrow.FieldByName(it.key()).SetValue(it.value());
+        narrow.Post();
+        if (transaction)
+            transaction->Commit();
+
+        Store written;
+        QVariantMap whole = kBase;
+        for (auto it = c.changes.begin(); it != c.changes.end(); ++it)
+            whole.insert(it.key(), it.value());
+        written.append(whole);
+        written.append(kOther);
+        EXPECT_EQ(quotedRows(edited.folder), quotedRows(written.folder));
+        // The data set shows the record as stored.
+        narrow.Refresh();
+        ASSERT_TRUE(written.orders.Locate(QStringLiteral("ponumber"), QStringLiteral("P-100")));
+        for (const QString& name : c.read)
+            EXPECT_EQ(narrow.FieldByName(name).Value(), written.orders.FieldByName(name).Value())
+                << name.toStdString();
+    }
+}
+
+TEST(FieldsRead, FieldsNotReadAndNewRecordsAreRefused)
+{
+    Store store;
+    store.append(kBase);
+    const QStringList before = quotedRows(store.folder);
+    TtbTable narrow(&store.database);
+    narrow.SetTableName(QStringLiteral("ORDERS"));
+    narrow.SetFieldsRead({ QStringLiteral("ponumber"), QStringLiteral("qty") });
+    narrow.Open();
+    EXPECT_THROW(narrow.SetFieldsRead({}), EDatabaseError) << "set while open";
+    EXPECT_EQ(narrow.FindField(QStringLiteral("supplier")), nullptr);
+    try {
+        narrow.FieldByName(QStringLiteral("supplier"));
+        ADD_FAILURE() << "a field not read was found";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'supplier' not found"))) << e.message().toStdString();
+    }
+    // A new record would store the fields not read empty: refused before
+    // anything is written, in or out of a transaction, the data set still
+    // on its record.
+    for (const bool inTransaction : { false, true }) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "no transaction");
+        std::optional<TransactionGuard> transaction;
+        if (inTransaction)
+            transaction.emplace(store.database);
+        EXPECT_THROW(narrow.Append(), EDatabaseError);
+        EXPECT_THROW(narrow.Insert(), EDatabaseError);
+        EXPECT_EQ(narrow.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(narrow.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-100"));
+        if (transaction)
+            transaction->Commit();
+        EXPECT_EQ(quotedRows(store.folder), before);
+    }
+    // A name the file lacks fails the open; an empty list reads whole records again.
+    narrow.Close();
+    narrow.SetFieldsRead({ QStringLiteral("ponumber"), QStringLiteral("nosuchfield") });
+    EXPECT_THROW(narrow.Open(), EDatabaseError);
+    EXPECT_FALSE(narrow.Active());
+    narrow.SetFieldsRead({});
+    narrow.Open();
+    EXPECT_EQ(narrow.FieldNames(), store.orders.FieldNames());
+    EXPECT_EQ(narrow.FieldByName(QStringLiteral("supplier")).AsString(), QStringLiteral("ACME"));
+    narrow.Append();
+    narrow.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P-300"));
+    narrow.Post();
+    EXPECT_EQ(quotedRows(store.folder).size(), 2);
+}
+
+TEST(FieldsRead, OrdersRangesAndSearchesKeepTheirRecords)
+{
+    // Reading only qty, the records still come in the order of a key whose
+    // fields are not read, within a range on them, forward and back.
+    Store store;
+    const std::vector<std::pair<QString, int>> records {
+        { "ACME", 3 }, { "Beta", 5 }, { "acme", 1 }, { "ACME", 2 }, { "Zenith", 4 } };
+    for (std::size_t i = 0; i < records.size(); ++i)
+        store.append({ { "ponumber", QStringLiteral("P-%1").arg(9 - int(i)) }, { "supplier", records[i].first },
+            { "qty", records[i].second } });
+    TtbTable narrow(&store.database);
+    narrow.SetTableName(QStringLiteral("ORDERS"));
+    narrow.SetIndexFieldNames(QStringLiteral("supplier;ponumber"));
+    narrow.SetFieldsRead({ QStringLiteral("qty") });
+    narrow.Open();
+    const auto walk = [&](bool forward) {
+        QList<int> seen;
+        forward ? narrow.First() : narrow.Last();
+        while (!(forward ? narrow.Eof() : narrow.Bof())) {
+            seen << narrow.FieldByName(QStringLiteral("qty")).AsInteger();
+            forward ? narrow.Next() : narrow.Prior();
+        }
+        return seen;
+    };
+    // supplier then ponumber: ACME P-6 (2), acme P-7 (1), ACME P-9 (3), ...
+    EXPECT_EQ(walk(true), QList<int>({ 2, 1, 3, 5, 4 }));
+    EXPECT_EQ(walk(false), QList<int>({ 4, 5, 3, 1, 2 }));
+    narrow.SetRange({ QStringLiteral("acme") }, { QStringLiteral("ACME") });
+    EXPECT_EQ(walk(true), QList<int>({ 2, 1, 3 }));
+    EXPECT_EQ(narrow.RecordCount(), 3);
+    narrow.CancelRange();
+    narrow.FindNearest({ QStringLiteral("B") });
+    EXPECT_EQ(narrow.FieldByName(QStringLiteral("qty")).AsInteger(), 5);
+    EXPECT_TRUE(narrow.Locate(QStringLiteral("qty"), 4));
+    EXPECT_FALSE(narrow.FindKey({ QStringLiteral("Omega") }));
+    EXPECT_EQ(narrow.FieldByName(QStringLiteral("qty")).AsInteger(), 4);
 }
