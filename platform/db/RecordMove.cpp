@@ -92,6 +92,19 @@ void RecordMove::Give(const char* targetField)
     add({ &target.Definition(), target.DataType(), nullptr, TFieldType::ftUnknown, givenCount_++, false });
 }
 
+void RecordMove::CopySameNames()
+{
+    for (int i = 0; i < target_.FieldCount(); ++i) {
+        const TField& target = target_.Fields(i);
+        if (!target.IsStored() || target.storedIndex() < 0)
+            continue;
+        if (const TField* source = source_.FindField(target.FieldName());
+            source != nullptr && source->IsStored() && source->storedIndex() >= 0)
+            add({ &target.Definition(), target.DataType(), &source->Definition(), source->DataType(), -1,
+                storesAsIs(target.Definition(), source->Definition()) });
+    }
+}
+
 void RecordMove::add(Fill fill)
 {
     if (insert_)
@@ -108,6 +121,7 @@ void RecordMove::prepare()
     QStringList columns;
     QStringList values;
     QStringList read;
+    copiesAsIs_ = true;
     // Parameter 1 is the record's id.
     int parameter = 2;
     for (Fill& fill : fills_) {
@@ -129,9 +143,13 @@ void RecordMove::prepare()
         QString value = fill == fills_.end() ? emptyLiteral(field)
             : fill->asIs                      ? db::quoteIdentifier(fill->source->name)
                                               : QStringLiteral("?%1").arg(fill->parameter);
-        if (field.btrieveType == BtrieveType::AutoInc)
+        if (fill != fills_.end() && !fill->asIs)
+            copiesAsIs_ = false;
+        if (field.btrieveType == BtrieveType::AutoInc) {
+            copiesAsIs_ = false;
             value = QStringLiteral("COALESCE(NULLIF(%1, 0), (SELECT IFNULL(MAX(%2), 0) + 1 FROM %3))")
                         .arg(value, column, targetTable);
+        }
         values << value;
     }
     db::SqlConnection& sql = target_.store().sql();
@@ -139,9 +157,10 @@ void RecordMove::prepare()
         readSource_ = &sql.cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                       .arg(read.join(QStringLiteral(", ")), sourceTable, recordId),
             source_.binding().table);
+    insertColumns_ = columns.join(QStringLiteral(", "));
+    insertValues_ = values.join(QStringLiteral(", "));
     insert_ = &sql.cached(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5 = ?1")
-                              .arg(targetTable, columns.join(QStringLiteral(", ")),
-                                  values.join(QStringLiteral(", ")), sourceTable, recordId),
+                              .arg(targetTable, insertColumns_, insertValues_, sourceTable, recordId),
         target_.binding().table);
 }
 
@@ -153,36 +172,78 @@ void RecordMove::Move(TBookmark record, std::initializer_list<QVariant> given)
     if (!insert_)
         prepare();
     source_.claimForTransaction(record.recordId);
+    insertOne(record.recordId, given);
+    source_.deleteRecord(record.recordId);
+}
+
+int RecordMove::MoveKey(const QVariantList& key)
+{
+    if (givenCount_ != 0)
+        target_.fail(QStringLiteral("A move of a key's records gives no values"), BtrieveStatus::InvalidOperation);
+    if (!insert_)
+        prepare();
+    const db::SqlCondition where = source_.keyCondition(key);
+    const std::vector<qint64> records = source_.claimWhere(where);
+    if (records.empty())
+        return 0;
+    if (copiesAsIs_) {
+        db::Store& store = target_.store();
+        const QString order = source_.readOrder();
+        if (!keyedInsert_ || keyedWhere_ != where.sql || keyedOrder_ != order) {
+            keyedWhere_ = where.sql;
+            keyedOrder_ = order;
+            keyedInsert_ = &store.sql().cached(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5%6")
+                                                   .arg(db::quoteIdentifier(target_.binding().table), insertColumns_,
+                                                       insertValues_, db::quoteIdentifier(source_.binding().table),
+                                                       where.sql, order),
+                target_.binding().table);
+        }
+        store.beginWrite();
+        {
+            db::StatementScope insert(*keyedInsert_);
+            int parameter = 1;
+            for (const QVariant& value : where.params)
+                insert->bind(parameter++, value);
+            insert->step();
+        }
+        store.endWrite(target_.binding().table);
+    } else {
+        for (const qint64 record : records)
+            insertOne(record, {});
+    }
+    source_.deleteWhere(where, records);
+    return int(records.size());
+}
+
+void RecordMove::insertOne(qint64 recordId, std::initializer_list<QVariant> given)
+{
     db::Store& store = target_.store();
     store.beginWrite();
-    {
-        db::StatementScope insert(*insert_);
-        insert->bindInt(1, record.recordId);
-        std::optional<db::StatementScope> read;
-        for (const Fill& fill : fills_) {
-            if (fill.asIs)
-                continue;
-            QVariant value;
-            if (fill.source) {
-                if (!read) {
-                    read.emplace(*readSource_);
-                    (*read)->bindInt(1, record.recordId);
-                    if (!(*read)->step())
-                        source_.fail(QStringLiteral("The record has been deleted by another user"),
-                            BtrieveStatus::KeyNotFound);
-                }
-                value = storedValue(**read, fill.column, *fill.source, fill.sourceType);
-            } else {
-                value = given.begin()[fill.given];
+    db::StatementScope insert(*insert_);
+    insert->bindInt(1, recordId);
+    std::optional<db::StatementScope> read;
+    for (const Fill& fill : fills_) {
+        if (fill.asIs)
+            continue;
+        QVariant value;
+        if (fill.source) {
+            if (!read) {
+                read.emplace(*readSource_);
+                (*read)->bindInt(1, recordId);
+                if (!(*read)->step())
+                    source_.fail(QStringLiteral("The record has been deleted by another user"),
+                        BtrieveStatus::KeyNotFound);
             }
-            insert->bind(fill.parameter,
-                db::toStored(*fill.target, fill.targetType,
-                    db::toFieldValue(*fill.target, fill.targetType, value, fill.target->name)));
+            value = storedValue(**read, fill.column, *fill.source, fill.sourceType);
+        } else {
+            value = given.begin()[fill.given];
         }
-        insert->step();
-        if (store.sql().changes() == 0)
-            source_.fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
-        store.endWrite(target_.binding().table, store.sql().lastInsertRowId(), db::WriteNote::Kind::Insert);
+        insert->bind(fill.parameter,
+            db::toStored(*fill.target, fill.targetType,
+                db::toFieldValue(*fill.target, fill.targetType, value, fill.target->name)));
     }
-    source_.deleteRecord(record.recordId);
+    insert->step();
+    if (store.sql().changes() == 0)
+        source_.fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+    store.endWrite(target_.binding().table, store.sql().lastInsertRowId(), db::WriteNote::Kind::Insert);
 }

@@ -48,6 +48,10 @@ public:
     // lacks, and status 1 after the first Move.
     void Copy(const char* targetField, const char* sourceField);
     void Give(const char* targetField);
+    // Copy for every field of the target whose name (in any case) the
+    // source has: a history file made from a live one keeps what both
+    // files have and leaves its own fields empty.
+    void CopySameNames();
 
     // Inserts the target record of the source record and deletes that;
     // given holds one value per Give, in their order. Throws EDatabaseError:
@@ -57,6 +61,14 @@ public:
     // The caller's transaction is then to be rolled back: the record may be
     // half moved.
     void Move(TBookmark record, std::initializer_list<QVariant> given);
+
+    // Moves the records of the source whose leading key fields equal key
+    // (those SetRange(key, key) would show) as Move moves each, in the
+    // source's order, all claimed before any is written; a move without
+    // Give. Where every field is copied as it is (and the target numbers
+    // none), one statement inserts them all and one deletes them. Returns
+    // how many moved.
+    int MoveKey(const QVariantList& key);
 
 private:
     // A target field filled by Copy or Give.
@@ -79,6 +91,8 @@ private:
     // record's id and the values of the fills not copied as they are; the
     // read gives the source's values of those copies.
     void prepare();
+    // Inserts the target record of one source record.
+    void insertOne(qint64 recordId, std::initializer_list<QVariant> given);
 
     TtbTable& source_;
     TtbTable& target_;
@@ -86,4 +100,14 @@ private:
     int givenCount_ = 0;
     db::SqlStatement* readSource_ = nullptr;
     db::SqlStatement* insert_ = nullptr;
+    // The insert's column list and value expressions over the source row,
+    // and whether those expressions need no parameter: every value is
+    // then read from the source row itself.
+    QString insertColumns_;
+    QString insertValues_;
+    bool copiesAsIs_ = false;
+    // MoveKey's insert for the last condition and order it served.
+    QString keyedWhere_;
+    QString keyedOrder_;
+    db::SqlStatement* keyedInsert_ = nullptr;
 };
