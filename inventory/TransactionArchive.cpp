@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include <QDateTime>
 
@@ -204,19 +205,33 @@ int TransactionArchive::Move(const ArchiveOptions& options, const HostJobStatuse
     move.Give("batch");
     move.Give("cost");
     move.Give("datestamp");
+    // The qualifying rows go in groups, each deleted by one statement after
+    // its inserts; the groups keep the walk's progress near the writes.
+    constexpr std::size_t group = 500;
+    std::vector<TBookmark> moving;
+    std::vector<QVariant> given;
+    const auto moveGroup = [&] {
+        move.MoveAll(moving, given);
+        moved += int(moving.size());
+        moving.clear();
+        given.clear();
+    };
     for (int row = 0; row < rows.RecordCount(); ++row) {
         const bool moves = rows.Value(row, Sent).toString() == SentFlag()
             && rows.Value(row, Date).toDate() <= options.cutoff
             && ArchiveTypeChosen(rows.Value(row, Type).toInt(), rows.Value(row, Job).toString(), options, jobs)
             && !held.contains(rows.Value(row, Counter).toInt());
         if (moves) {
-            move.Move(rows.Bookmark(row),
+            moving.push_back(rows.Bookmark(row));
+            given.insert(given.end(),
                 { std::max(rows.Value(row, Batch).toInt(), 1), RoundCurrency(rows.AsFloat(row, Cost)), today });
-            ++moved;
+            if (moving.size() == group)
+                moveGroup();
         }
         if (RowWalked)
             RowWalked();
     }
+    moveGroup();
     transaction.Commit();
     return moved;
 }

@@ -164,24 +164,44 @@ void RecordMove::prepare()
         target_.binding().table);
 }
 
-void RecordMove::Move(TBookmark record, std::initializer_list<QVariant> given)
+void RecordMove::begin(std::size_t count)
 {
-    if (int(given.size()) != givenCount_)
-        target_.fail(QStringLiteral("A move gives %1 values, not %2").arg(givenCount_).arg(given.size()),
+    if (count != std::size_t(givenCount_))
+        target_.fail(QStringLiteral("A move gives %1 values, not %2").arg(givenCount_).arg(count),
             BtrieveStatus::InvalidOperation);
     if (!insert_)
         prepare();
+}
+
+void RecordMove::Move(TBookmark record, std::initializer_list<QVariant> given)
+{
+    begin(given.size());
     source_.claimForTransaction(record.recordId);
-    insertOne(record.recordId, given);
+    insertOne(record.recordId, given.begin());
     source_.deleteRecord(record.recordId);
+}
+
+void RecordMove::MoveAll(const std::vector<TBookmark>& records, const std::vector<QVariant>& given)
+{
+    if (records.empty())
+        return;
+    if (given.size() != records.size() * std::size_t(givenCount_))
+        target_.fail(QStringLiteral("A move gives %1 values a record").arg(givenCount_), BtrieveStatus::InvalidOperation);
+    begin(std::size_t(givenCount_));
+    std::vector<qint64> ids;
+    ids.reserve(records.size());
+    for (const TBookmark& record : records) {
+        source_.claimForTransaction(record.recordId);
+        ids.push_back(record.recordId);
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        insertOne(ids[i], given.data() + i * std::size_t(givenCount_));
+    source_.deleteRecords(ids);
 }
 
 int RecordMove::MoveKey(const QVariantList& key)
 {
-    if (givenCount_ != 0)
-        target_.fail(QStringLiteral("A move of a key's records gives no values"), BtrieveStatus::InvalidOperation);
-    if (!insert_)
-        prepare();
+    begin(0);
     const db::SqlCondition where = source_.keyCondition(key);
     const std::vector<qint64> records = source_.claimWhere(where);
     if (records.empty())
@@ -209,13 +229,13 @@ int RecordMove::MoveKey(const QVariantList& key)
         store.endWrite(target_.binding().table);
     } else {
         for (const qint64 record : records)
-            insertOne(record, {});
+            insertOne(record, nullptr);
     }
     source_.deleteWhere(where, records);
     return int(records.size());
 }
 
-void RecordMove::insertOne(qint64 recordId, std::initializer_list<QVariant> given)
+void RecordMove::insertOne(qint64 recordId, const QVariant* given)
 {
     db::Store& store = target_.store();
     store.beginWrite();
@@ -236,7 +256,7 @@ void RecordMove::insertOne(qint64 recordId, std::initializer_list<QVariant> give
             }
             value = storedValue(**read, fill.column, *fill.source, fill.sourceType);
         } else {
-            value = given.begin()[fill.given];
+            value = given[fill.given];
         }
         insert->bind(fill.parameter,
             db::toStored(*fill.target, fill.targetType,

@@ -61,6 +61,11 @@ public:
     // The caller's transaction is then to be rolled back: the record may be
     // half moved.
     void Move(TBookmark record, std::initializer_list<QVariant> given);
+    // Moves records as Move moves each, given holding the values of each
+    // record's Gives one record after another; all are claimed before any
+    // is written, and the source records are deleted by one statement
+    // after the last insert.
+    void MoveAll(const std::vector<TBookmark>& records, const std::vector<QVariant>& given);
 
     // Moves the records of the source whose leading key fields equal key
     // (those SetRange(key, key) would show) as Move moves each, in the
@@ -92,7 +97,9 @@ private:
     // read gives the source's values of those copies.
     void prepare();
     // Inserts the target record of one source record.
-    void insertOne(qint64 recordId, std::initializer_list<QVariant> given);
+    void insertOne(qint64 recordId, const QVariant* given);
+    // Throws unless count values are one per Give; prepares the first time.
+    void begin(std::size_t count);
 
     TtbTable& source_;
     TtbTable& target_;

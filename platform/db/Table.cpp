@@ -180,6 +180,7 @@ void TtbTable::closeStorage()
     folder_ = nullptr;
     file_.reset();
     keyed_ = {};
+    deleteRecords_ = nullptr;
 }
 
 void TtbTable::claimRecord(qint64 recordId)
@@ -309,6 +310,38 @@ void TtbTable::deleteWhere(const db::SqlCondition& where, const std::vector<qint
         bindParameters(*statement, where.params);
         statement->step();
     }
+    noteDeletes(ids);
+}
+
+void TtbTable::deleteRecords(const std::vector<qint64>& ids)
+{
+    db::Store& target = store();
+    if (!deleteRecords_)
+        deleteRecords_ = &target.sql().cached(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT value FROM json_each(?1))")
+                                                  .arg(db::quoteIdentifier(binding().table),
+                                                      db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
+            binding().table);
+    // The ids as one JSON array: a statement of its own for each number of
+    // records would be prepared again and again.
+    QByteArray list = "[";
+    for (const qint64 recordId : ids) {
+        if (list.size() > 1)
+            list += ',';
+        list += QByteArray::number(recordId);
+    }
+    list += ']';
+    target.beginWrite();
+    {
+        db::StatementScope statement(*deleteRecords_);
+        statement->bindText(1, list);
+        statement->step();
+    }
+    noteDeletes(ids);
+}
+
+void TtbTable::noteDeletes(const std::vector<qint64>& ids)
+{
+    db::Store& target = store();
     const int deleted = target.sql().changes();
     for (const qint64 recordId : ids)
         target.endWrite(binding().table, recordId, db::WriteNote::Kind::Delete);

@@ -92,6 +92,11 @@ private:
     std::vector<qint64> claimWhere(const db::SqlCondition& where);
     // Deletes the records passing where, which are ids, claimed.
     void deleteWhere(const db::SqlCondition& where, const std::vector<qint64>& ids);
+    // Deletes the records of ids, claimed, by one statement.
+    void deleteRecords(const std::vector<qint64>& ids);
+    // After a delete of ids: notes each for the data sets of the table;
+    // throws status 4 when the store deleted fewer.
+    void noteDeletes(const std::vector<qint64>& ids);
     // The statements of claimWhere and deleteWhere for the last condition
     // and order they served: a move takes one key's records after another's.
     struct KeyedStatements {
@@ -114,4 +119,5 @@ private:
     bool ownerGranted_ = true;
     bool fileOpened_ = false;
     KeyedStatements keyed_;
+    db::SqlStatement* deleteRecords_ = nullptr;
 };
