@@ -121,7 +121,9 @@ void RecordMove::prepare()
     QStringList columns;
     QStringList values;
     QStringList read;
+    QStringList givenRowsValues;
     copiesAsIs_ = true;
+    givesOnly_ = true;
     // Parameter 1 is the record's id.
     int parameter = 2;
     for (Fill& fill : fills_) {
@@ -143,10 +145,17 @@ void RecordMove::prepare()
         QString value = fill == fills_.end() ? emptyLiteral(field)
             : fill->asIs                      ? db::quoteIdentifier(fill->source->name)
                                               : QStringLiteral("?%1").arg(fill->parameter);
-        if (fill != fills_.end() && !fill->asIs)
+        if (fill != fills_.end() && !fill->asIs) {
             copiesAsIs_ = false;
+            if (fill->source)
+                givesOnly_ = false;
+        }
+        givenRowsValues << (fill != fills_.end() && !fill->asIs && !fill->source
+                ? QStringLiteral("v.column%1").arg(fill->given + 3)
+                : value);
         if (field.btrieveType == BtrieveType::AutoInc) {
             copiesAsIs_ = false;
+            givesOnly_ = false;
             value = QStringLiteral("COALESCE(NULLIF(%1, 0), (SELECT IFNULL(MAX(%2), 0) + 1 FROM %3))")
                         .arg(value, column, targetTable);
         }
@@ -159,6 +168,7 @@ void RecordMove::prepare()
             source_.binding().table);
     insertColumns_ = columns.join(QStringLiteral(", "));
     insertValues_ = values.join(QStringLiteral(", "));
+    givenRowsValues_ = givenRowsValues.join(QStringLiteral(", "));
     insert_ = &sql.cached(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5 = ?1")
                               .arg(targetTable, insertColumns_, insertValues_, sourceTable, recordId),
         target_.binding().table);
@@ -194,9 +204,61 @@ void RecordMove::MoveAll(const std::vector<TBookmark>& records, const std::vecto
         source_.claimForTransaction(record.recordId);
         ids.push_back(record.recordId);
     }
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        insertOne(ids[i], given.data() + i * std::size_t(givenCount_));
+    if (givesOnly_) {
+        insertGivenRows(ids, given);
+    } else {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            insertOne(ids[i], given.data() + i * std::size_t(givenCount_));
+    }
     source_.deleteRecords(ids);
+}
+
+db::SqlStatement& RecordMove::givenRowsInsert(std::size_t count)
+{
+    db::SqlStatement*& statement = givenRowsInserts_[count];
+    if (statement)
+        return *statement;
+    QString row = QStringLiteral(", ?");
+    row = row.repeated(givenCount_ + 1);
+    QStringList rows;
+    for (std::size_t place = 0; place < count; ++place)
+        rows << QStringLiteral("(%1%2)").arg(place).arg(row);
+    const QString sourceTable = db::quoteIdentifier(source_.binding().table);
+    statement = &target_.store().sql().cached(
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (VALUES %4) AS v JOIN %5 ON %5.%6 = v.column2 "
+                       "ORDER BY v.column1")
+            .arg(db::quoteIdentifier(target_.binding().table), insertColumns_, givenRowsValues_,
+                rows.join(QStringLiteral(", ")), sourceTable, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
+        target_.binding().table);
+    return *statement;
+}
+
+void RecordMove::insertGivenRows(const std::vector<qint64>& ids, const std::vector<QVariant>& given)
+{
+    // Enough records a statement that its own work is small beside theirs.
+    constexpr std::size_t rowsAStatement = 100;
+    db::Store& store = target_.store();
+    const std::size_t values = std::size_t(givenCount_);
+    for (std::size_t first = 0; first < ids.size(); first += rowsAStatement) {
+        const std::size_t count = std::min(rowsAStatement, ids.size() - first);
+        db::SqlStatement& statement = givenRowsInsert(count);
+        store.beginWrite();
+        {
+            db::StatementScope insert(statement);
+            int parameter = 1;
+            for (std::size_t record = first; record < first + count; ++record) {
+                insert->bindInt(parameter, ids[record]);
+                for (const Fill& fill : fills_)
+                    if (!fill.asIs)
+                        insert->bind(parameter + 1 + fill.given, storedValueOf(fill, given[record * values + std::size_t(fill.given)]));
+                parameter += givenCount_ + 1;
+            }
+            insert->step();
+        }
+        if (store.sql().changes() != int(count))
+            source_.fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+        store.endWrite(target_.binding().table);
+    }
 }
 
 int RecordMove::MoveKey(const QVariantList& key)
@@ -235,6 +297,12 @@ int RecordMove::MoveKey(const QVariantList& key)
     return int(records.size());
 }
 
+QVariant RecordMove::storedValueOf(const Fill& fill, const QVariant& value)
+{
+    return db::toStored(
+        *fill.target, fill.targetType, db::toFieldValue(*fill.target, fill.targetType, value, fill.target->name));
+}
+
 void RecordMove::insertOne(qint64 recordId, const QVariant* given)
 {
     db::Store& store = target_.store();
@@ -258,9 +326,7 @@ void RecordMove::insertOne(qint64 recordId, const QVariant* given)
         } else {
             value = given[fill.given];
         }
-        insert->bind(fill.parameter,
-            db::toStored(*fill.target, fill.targetType,
-                db::toFieldValue(*fill.target, fill.targetType, value, fill.target->name)));
+        insert->bind(fill.parameter, storedValueOf(fill, value));
     }
     insert->step();
     if (store.sql().changes() == 0)

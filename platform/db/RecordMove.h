@@ -21,6 +21,7 @@
 // of this process.
 
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include <QVariant>
@@ -64,7 +65,8 @@ public:
     // Moves records as Move moves each, given holding the values of each
     // record's Gives one record after another; all are claimed before any
     // is written, and the source records are deleted by one statement
-    // after the last insert.
+    // after the last insert. Where every field is copied as it is or
+    // given, one statement inserts many records.
     void MoveAll(const std::vector<TBookmark>& records, const std::vector<QVariant>& given);
 
     // Moves the records of the source whose leading key fields equal key
@@ -92,6 +94,8 @@ private:
         int column = -1;
     };
     void add(Fill fill);
+    // What the target field stores for value, converted as SetValue would.
+    static QVariant storedValueOf(const Fill& fill, const QVariant& value);
     // The statements, once the fills are known: the insert binds the
     // record's id and the values of the fills not copied as they are; the
     // read gives the source's values of those copies.
@@ -100,6 +104,11 @@ private:
     void insertOne(qint64 recordId, const QVariant* given);
     // Throws unless count values are one per Give; prepares the first time.
     void begin(std::size_t count);
+    // Inserts the target records of ids, with their given values, by
+    // statements of many records each.
+    void insertGivenRows(const std::vector<qint64>& ids, const std::vector<QVariant>& given);
+    // The insert of count records for insertGivenRows.
+    db::SqlStatement& givenRowsInsert(std::size_t count);
 
     TtbTable& source_;
     TtbTable& target_;
@@ -113,6 +122,13 @@ private:
     QString insertColumns_;
     QString insertValues_;
     bool copiesAsIs_ = false;
+    // Every field is copied as it is or given (and the target numbers
+    // none); then the value expressions of an insert of many records,
+    // whose given values come from the rows of "v" (column1 the row's
+    // place, column2 the record id, then the values).
+    bool givesOnly_ = false;
+    QString givenRowsValues_;
+    std::map<std::size_t, db::SqlStatement*> givenRowsInserts_;
     // MoveKey's insert for the last condition and order it served.
     QString keyedWhere_;
     QString keyedOrder_;
