@@ -258,6 +258,7 @@ void TtbTable::claimForTransaction(qint64 recordId)
 int TtbTable::DeleteKey(const QVariantList& key)
 {
     checkActive();
+    CheckBrowseMode();
     checkCanModify();
     const db::SqlCondition where = keyCondition(key);
     const std::vector<qint64> ids = claimWhere(where);
