@@ -56,7 +56,8 @@ public:
     // The same, first calling moveOne with the value of field of each of
     // the range's records, in order: what a record takes along with it
     // (its own details) is moved before the record.
-    int MoveRange(const QVariantList& key, const char* field, const std::function<void(const QVariant&)>& moveOne);
+    int MoveRange(
+        const QVariantList& key, const char* field, const std::function<void(const QVariant&)>& moveOne);
     // Moves one live record.
     void MoveRecord(TBookmark record);
 

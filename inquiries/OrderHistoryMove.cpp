@@ -174,8 +174,9 @@ void OrderHistoryMove::MoveOrder(const QString& order, Moves& moves, int& change
         moves.attachment.MoveRange({ line });
         moves.note.MoveRange({ line });
     });
-    changeOrders += moves.changeOrder.MoveRange(
-        { order }, "povarno", [&](const QVariant& changeOrder) { moves.changeLine.MoveRange({ order, changeOrder }); });
+    changeOrders += moves.changeOrder.MoveRange({ order }, "povarno", [&](const QVariant& changeOrder) {
+        moves.changeLine.MoveRange({ order, changeOrder });
+    });
     moves.header.MoveRecord(header_.GetBookmark());
 }
 

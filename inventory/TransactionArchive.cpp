@@ -59,7 +59,8 @@ constexpr std::array<std::pair<const char*, const char*>, 27> archivedFields { {
 // decimals. The move is given their values from the read that decides on
 // the rows, so that it copies every other field as stored, many rows a
 // statement.
-constexpr std::array<const char*, 5> roundedFields { "markup", "srcecurrrate", "taxamount", "issuevalue", "markuprate" };
+constexpr std::array<const char*, 5> roundedFields { "markup", "srcecurrrate", "taxamount", "issuevalue",
+    "markuprate" };
 
 bool jobIssueChosen(const QString& job, const ArchiveOptions& options, const HostJobStatuses& jobs)
 {
@@ -197,8 +198,8 @@ int TransactionArchive::Move(const ArchiveOptions& options, const HostJobStatuse
     // in counter order, and each one that qualifies is moved by its record
     // id: deleting while walking the file would make it read its position
     // again after every row.
-    const TFieldColumns rows = live.ReadFieldColumns({ "counter", "kqupdate", "date", "transactiontype", "job",
-        "batch", "cost", "markup", "srcecurrrate", "taxamount", "issuevalue", "markuprate" });
+    const TFieldColumns rows = live.ReadFieldColumns({ "counter", "kqupdate", "date", "transactiontype",
+        "job", "batch", "cost", "markup", "srcecurrrate", "taxamount", "issuevalue", "markuprate" });
     enum { Counter, Sent, Date, Type, Job, Batch, Cost, Rounded };
     RecordMove move(live, history);
     for (const auto& [target, source] : archivedFields)
@@ -227,7 +228,8 @@ int TransactionArchive::Move(const ArchiveOptions& options, const HostJobStatuse
         if (moves) {
             moving.push_back(rows.Bookmark(row));
             given.insert(given.end(),
-                { std::max(rows.Value(row, Batch).toInt(), 1), RoundCurrency(rows.AsFloat(row, Cost)), today });
+                { std::max(rows.Value(row, Batch).toInt(), 1), RoundCurrency(rows.AsFloat(row, Cost)),
+                    today });
             for (int field = 0; field < int(roundedFields.size()); ++field)
                 given.push_back(rows.Value(row, Rounded + field));
             if (moving.size() == group)

@@ -1268,7 +1268,8 @@ TFieldColumns TDataSet::ReadKeyFieldColumns(const QVariantList& key, std::initia
     return readFieldColumns(&where, names);
 }
 
-TFieldColumns TDataSet::readFieldColumns(const db::SqlCondition* where, std::initializer_list<const char*> names)
+TFieldColumns TDataSet::readFieldColumns(
+    const db::SqlCondition* where, std::initializer_list<const char*> names)
 {
     CheckBrowseMode();
     std::vector<int> columns;
@@ -1281,8 +1282,8 @@ TFieldColumns TDataSet::readFieldColumns(const db::SqlCondition* where, std::ini
         columns.push_back(field.storedIndex());
         types.push_back(field.DataType());
     }
-    return TFieldColumns(where ? cursor_->columnsWhere(columns, *where) : cursor_->columnsOfAll(columns),
-        std::move(types));
+    return TFieldColumns(
+        where ? cursor_->columnsWhere(columns, *where) : cursor_->columnsOfAll(columns), std::move(types));
 }
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)

@@ -196,7 +196,8 @@ void RecordMove::MoveAll(const std::vector<TBookmark>& records, const std::vecto
     if (records.empty())
         return;
     if (given.size() != records.size() * std::size_t(givenCount_))
-        target_.fail(QStringLiteral("A move gives %1 values a record").arg(givenCount_), BtrieveStatus::InvalidOperation);
+        target_.fail(QStringLiteral("A move gives %1 values a record").arg(givenCount_),
+            BtrieveStatus::InvalidOperation);
     begin(std::size_t(givenCount_));
     std::vector<qint64> ids;
     ids.reserve(records.size());
@@ -228,7 +229,8 @@ db::SqlStatement& RecordMove::givenRowsInsert(std::size_t count)
         QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (VALUES %4) AS v JOIN %5 ON %5.%6 = v.column2 "
                        "ORDER BY v.column1")
             .arg(db::quoteIdentifier(target_.binding().table), insertColumns_, givenRowsValues_,
-                rows.join(QStringLiteral(", ")), sourceTable, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
+                rows.join(QStringLiteral(", ")), sourceTable,
+                db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
         target_.binding().table);
     return *statement;
 }
@@ -250,7 +252,8 @@ void RecordMove::insertGivenRows(const std::vector<qint64>& ids, const std::vect
                 insert->bindInt(parameter, ids[record]);
                 for (const Fill& fill : fills_)
                     if (!fill.asIs)
-                        insert->bind(parameter + 1 + fill.given, storedValueOf(fill, given[record * values + std::size_t(fill.given)]));
+                        insert->bind(parameter + 1 + fill.given,
+                            storedValueOf(fill, given[record * values + std::size_t(fill.given)]));
                 parameter += givenCount_ + 1;
             }
             insert->step();
@@ -274,10 +277,10 @@ int RecordMove::MoveKey(const QVariantList& key)
         if (!keyedInsert_ || keyedWhere_ != where.sql || keyedOrder_ != order) {
             keyedWhere_ = where.sql;
             keyedOrder_ = order;
-            keyedInsert_ = &store.sql().cached(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5%6")
-                                                   .arg(db::quoteIdentifier(target_.binding().table), insertColumns_,
-                                                       insertValues_, db::quoteIdentifier(source_.binding().table),
-                                                       where.sql, order),
+            keyedInsert_ = &store.sql().cached(
+                QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5%6")
+                    .arg(db::quoteIdentifier(target_.binding().table), insertColumns_, insertValues_,
+                        db::quoteIdentifier(source_.binding().table), where.sql, order),
                 target_.binding().table);
         }
         store.beginWrite();
@@ -288,6 +291,9 @@ int RecordMove::MoveKey(const QVariantList& key)
                 insert->bind(parameter++, value);
             insert->step();
         }
+        if (store.sql().changes() != int(records.size()))
+            source_.fail(
+                QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
         store.endWrite(target_.binding().table);
     } else {
         for (const qint64 record : records)
@@ -299,8 +305,8 @@ int RecordMove::MoveKey(const QVariantList& key)
 
 QVariant RecordMove::storedValueOf(const Fill& fill, const QVariant& value)
 {
-    return db::toStored(
-        *fill.target, fill.targetType, db::toFieldValue(*fill.target, fill.targetType, value, fill.target->name));
+    return db::toStored(*fill.target, fill.targetType,
+        db::toFieldValue(*fill.target, fill.targetType, value, fill.target->name));
 }
 
 void RecordMove::insertOne(qint64 recordId, const QVariant* given)
@@ -330,6 +336,7 @@ void RecordMove::insertOne(qint64 recordId, const QVariant* given)
     }
     insert->step();
     if (store.sql().changes() == 0)
-        source_.fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+        source_.fail(
+            QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
     store.endWrite(target_.binding().table, store.sql().lastInsertRowId(), db::WriteNote::Kind::Insert);
 }

@@ -276,17 +276,20 @@ TtbTable::KeyedStatements& TtbTable::keyedStatements(const db::SqlCondition& whe
     const QString table = db::quoteIdentifier(binding().table);
     keyed_.where = where.sql;
     keyed_.order = order;
-    keyed_.select = &sql.cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
-                                    .arg(db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)), table, where.sql, order),
+    keyed_.select = &sql.cached(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+            .arg(db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)), table, where.sql, order),
         binding().table);
-    keyed_.remove = &sql.cached(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.sql), binding().table);
+    keyed_.remove
+        = &sql.cached(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.sql), binding().table);
     return keyed_;
 }
 
 std::vector<qint64> TtbTable::claimWhere(const db::SqlCondition& where)
 {
     if (!database_->InTransaction())
-        fail(QStringLiteral("Records are claimed for a transaction only inside one"), BtrieveStatus::TransactionError);
+        fail(QStringLiteral("Records are claimed for a transaction only inside one"),
+            BtrieveStatus::TransactionError);
     // Inside the transaction (which holds the write lock from its start): no
     // one else changes the records between this read and the writes after it.
     store().use();
@@ -318,9 +321,10 @@ void TtbTable::deleteRecords(const std::vector<qint64>& ids)
 {
     db::Store& target = store();
     if (!deleteRecords_)
-        deleteRecords_ = &target.sql().cached(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT value FROM json_each(?1))")
-                                                  .arg(db::quoteIdentifier(binding().table),
-                                                      db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
+        deleteRecords_ = &target.sql().cached(
+            QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT value FROM json_each(?1))")
+                .arg(db::quoteIdentifier(binding().table),
+                    db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
             binding().table);
     // The ids as one JSON array: a statement of its own for each number of
     // records would be prepared again and again.

@@ -356,7 +356,8 @@ TEST_F(ReceiptInvoiceHistoryMoveTest, AKillInTheMiddleOfAnInvoiceLeavesItLiveWho
     // I-K1 takes four writes (its three lines copied by one and deleted by
     // another, the header copied and deleted); the kill falls on the third
     // of I-K2.
-    historyrows::killMoveAtWrite(7, [] { ReceiptInvoiceHistoryMove(QZDM->KQDATA).TransferToHistory(cutoff); });
+    historyrows::killMoveAtWrite(
+        7, [] { ReceiptInvoiceHistoryMove(QZDM->KQDATA).TransferToHistory(cutoff); });
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(invoiceMoved(QStringLiteral("I-K1")));

@@ -234,7 +234,8 @@ TEST_F(RecordMoveTest, MovesManyRecordsWithTheirOwnGivenValues)
         double amount;
         const char* supplier;
         const char* stored;
-    } cases[] { { "P1", 1.005, "ACME", "1.01" }, { "P2", -2.675, "BOLT", "-2.68" }, { "P3", 3.1, "CLIP", "3.1" } };
+    } cases[] { { "P1", 1.005, "ACME", "1.01" }, { "P2", -2.675, "BOLT", "-2.68" },
+        { "P3", 3.1, "CLIP", "3.1" } };
     for (const auto& c : cases) {
         records.push_back(addLine(QLatin1String(c.number), 1, QStringLiteral("Bolts"), 1));
         given.insert(given.end(), { c.amount, QLatin1String(c.supplier) });
