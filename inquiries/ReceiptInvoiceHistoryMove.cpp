@@ -117,9 +117,12 @@ bool ReceiptInvoiceHistoryMove::InvoiceQualifies(int postSequence, const QDate& 
     if (fieldOf(invoiceHeaders_, "invdate").AsDate() > cutoff || !fieldOf(invoiceHeaders_, "posted").AsBoolean()
         || sequence < 1 || sequence >= postSequence)
         return false;
-    for (RangeOn(invoiceReceipts_, { text(invoiceHeaders_, "supplier"), text(invoiceHeaders_, "invoiceno") });
-         !invoiceReceipts_.Eof(); invoiceReceipts_.Next())
-        if (receiptHeaders_.FindKey({ text(invoiceReceipts_, "receiptno") })
+    // The receipts read by one query of their numbers: a walk would look
+    // past the invoice's last receipt among every other invoice's.
+    const TFieldColumns receipts = invoiceReceipts_.ReadKeyFieldColumns(
+        { text(invoiceHeaders_, "supplier"), text(invoiceHeaders_, "invoiceno") }, { "receiptno" });
+    for (int receipt = 0; receipt < receipts.RecordCount(); ++receipt)
+        if (receiptHeaders_.FindKey({ receipts.Value(receipt, 0) })
             && fieldOf(receiptHeaders_, "type").AsInteger() == ReceiptType::DeliveryDocket)
             return false;
     return true;
