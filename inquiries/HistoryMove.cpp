@@ -11,31 +11,25 @@
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
 
-HistoryRecordCopier::HistoryRecordCopier(const TDataSet& live, TDataSet& history)
-    : history_(history)
+HistoryFileMove::HistoryFileMove(TtbTable& live, TtbTable& history)
+    : live_(live)
+    , move_(live, history)
 {
-    for (int i = 0; i < history.FieldCount(); ++i) {
-        TField& target = history.Fields(i);
-        if (!target.IsStored())
-            continue;
-        if (const TField* source = live.FindField(target.FieldName());
-            source != nullptr && source->IsStored())
-            pairs_.emplace_back(source, &target);
-    }
+    move_.CopySameNames();
 }
 
-void HistoryRecordCopier::AppendCopy()
+int HistoryFileMove::MoveRange(const QVariantList& key) { return move_.MoveKey(key); }
+
+int HistoryFileMove::MoveRange(
+    const QVariantList& key, const char* field, const std::function<void(const QVariant&)>& moveOne)
 {
-    history_.Append();
-    try {
-        for (const auto& [source, target] : pairs_)
-            target->SetValue(source->Value());
-        history_.Post();
-    } catch (...) {
-        history_.Cancel();
-        throw;
-    }
+    const TFieldColumns records = live_.ReadKeyFieldColumns(key, { field });
+    for (int record = 0; record < records.RecordCount(); ++record)
+        moveOne(records.Value(record, 0));
+    return move_.MoveKey(key);
 }
+
+void HistoryFileMove::MoveRecord(TBookmark record) { move_.Move(record, {}); }
 
 std::optional<QString> MoveDocument(TtbDatabase& database, const std::function<void()>& move)
 {
@@ -52,26 +46,6 @@ std::optional<QString> MoveDocument(TtbDatabase& database, const std::function<v
 // SetRange goes to the first record itself: a First after it would read
 // the range a second time.
 void RangeOn(TtbTable& table, const QVariantList& key) { table.SetRange(key, key); }
-
-int MoveRange(TtbTable& live, const QVariantList& key, const std::function<void()>& moveOne)
-{
-    std::vector<TBookmark> moved;
-    for (RangeOn(live, key); !live.Eof(); live.Next()) {
-        if (moveOne)
-            moveOne();
-        moved.push_back(live.GetBookmark());
-    }
-    for (const TBookmark& record : moved)
-        live.DeleteAt(record);
-    return int(moved.size());
-}
-
-int MoveRange(TtbTable& live, HistoryRecordCopier& copier, const QVariantList& key)
-{
-    return MoveRange(live, key, [&copier] { copier.AppendCopy(); });
-}
-
-void DeleteRange(TtbTable& live, const QVariantList& key) { MoveRange(live, key, {}); }
 
 QString SingleUserRefusal()
 {

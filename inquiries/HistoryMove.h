@@ -4,7 +4,7 @@
 // and invoices), so that a mover only says which records make up one
 // document and which of them qualify.
 //
-// - A history record is made field by field by name (HistoryRecordCopier):
+// - A history record is made field by field by name (HistoryFileMove):
 //   each field of the history definition takes the value of the live field
 //   of the same name, in any case; a live field the history lacks is
 //   dropped, and a history field the live record lacks stays empty. The
@@ -34,29 +34,36 @@
 
 #include <QVariantList>
 
+#include "platform/db/RecordMove.h"
+
 class TDataSet;
 class TField;
 class TGFDM;
 class TtbDatabase;
 class TtbTable;
 
-// Pairs the fields of a history data set with the live fields of the same
-// name once, then copies the live data set's current record into a new
-// history record as often as asked. Both data sets must be open and stay
-// so; the pairing holds while their field lists do.
-class HistoryRecordCopier final {
+// The move of one live file's records into its history file: each field
+// of the history takes the live field of the same name, by one statement a
+// range where the two files store the fields alike. Made inside a
+// transaction (as RecordMove asks), it serves the later transactions of the
+// run too; both tables must stay open.
+class HistoryFileMove final {
 public:
-    HistoryRecordCopier(const TDataSet& live, TDataSet& history);
+    HistoryFileMove(TtbTable& live, TtbTable& history);
 
-    // Appends a history record holding the live record's values and posts
-    // it. Throws what the record layer throws (a value that does not fit, a
-    // key already in history); the history data set is then back in browse
-    // state with nothing appended.
-    void AppendCopy();
+    // Moves the live records of the range key; returns how many.
+    int MoveRange(const QVariantList& key);
+    // The same, first calling moveOne with the value of field of each of
+    // the range's records, in order: what a record takes along with it
+    // (its own details) is moved before the record.
+    int MoveRange(
+        const QVariantList& key, const char* field, const std::function<void(const QVariant&)>& moveOne);
+    // Moves one live record.
+    void MoveRecord(TBookmark record);
 
 private:
-    TDataSet& history_;
-    std::vector<std::pair<const TField*, TField*>> pairs_;
+    TtbTable& live_;
+    RecordMove move_;
 };
 
 // A document that stayed live in a move, and why.
@@ -73,18 +80,8 @@ struct LeftLive {
 std::optional<QString> MoveDocument(TtbDatabase& database, const std::function<void()>& move);
 
 // Limits table to the records whose index fields hold key and goes to the
-// first of them; a mover deletes from the front until the range is empty.
+// first of them.
 void RangeOn(TtbTable& table, const QVariantList& key);
-
-// Moves every record of live in the range key: moveOne writes what the
-// current record takes along (its history copy above all), and once every
-// record of the range has been walked they are deleted by bookmark, so
-// that no delete reads the range again. Returns how many moved.
-int MoveRange(TtbTable& live, const QVariantList& key, const std::function<void()>& moveOne);
-// The same where moveOne is the history copy alone.
-int MoveRange(TtbTable& live, HistoryRecordCopier& copier, const QVariantList& key);
-// Deletes every record of live in the range key, by bookmark after the walk.
-void DeleteRange(TtbTable& live, const QVariantList& key);
 
 // "There appears to be more than 1 user in Purchasing." and the line after.
 QString SingleUserRefusal();

@@ -16,13 +16,22 @@ const QString columnGap = QStringLiteral("   ");
 
 }
 
-struct OrderHistoryMove::Copiers {
-    HistoryRecordCopier header;
-    HistoryRecordCopier line;
-    HistoryRecordCopier attachment;
-    HistoryRecordCopier note;
-    HistoryRecordCopier changeOrder;
-    HistoryRecordCopier changeLine;
+struct OrderHistoryMove::Moves {
+    explicit Moves(OrderHistoryMove& run)
+        : header(run.header_, run.histHeader_)
+        , line(run.lines_, run.histLines_)
+        , attachment(run.attachments_, run.histAttachments_)
+        , note(run.notes_, run.histNotes_)
+        , changeOrder(run.changeOrders_, run.histChangeOrders_)
+        , changeLine(run.changeLines_, run.histChangeLines_)
+    {
+    }
+    HistoryFileMove header;
+    HistoryFileMove line;
+    HistoryFileMove attachment;
+    HistoryFileMove note;
+    HistoryFileMove changeOrder;
+    HistoryFileMove changeLine;
 };
 
 OrderHistoryMove::OrderHistoryMove(TtbDatabase& database)
@@ -127,8 +136,8 @@ void OrderHistoryMove::TransferToHistory(const QDate& cutoff)
         walk.emplace_back(text(header_, "ponumber"), HeaderQualifies(postSequence, cutoff));
     if (RunStarted)
         RunStarted(int(walk.size()));
-    Copiers copiers { { header_, histHeader_ }, { lines_, histLines_ }, { attachments_, histAttachments_ },
-        { notes_, histNotes_ }, { changeOrders_, histChangeOrders_ }, { changeLines_, histChangeLines_ } };
+    // Made in the first transaction that moves an order, as a move asks.
+    std::optional<Moves> moves;
     for (const auto& [order, headerQualifies] : walk) {
         if (headerQualifies) {
             int changeOrders = 0;
@@ -137,7 +146,9 @@ void OrderHistoryMove::TransferToHistory(const QDate& cutoff)
             const std::optional<QString> failure = MoveDocument(database_, [&, &order = order] {
                 if (!ChangeOrdersAllow(order, postSequence))
                     return;
-                MoveOrder(order, copiers, changeOrders);
+                if (!moves)
+                    moves.emplace(*this);
+                MoveOrder(order, *moves, changeOrders);
                 moved = true;
             });
             if (failure) {
@@ -155,22 +166,18 @@ void OrderHistoryMove::TransferToHistory(const QDate& cutoff)
     moveHasRun_ = true;
 }
 
-void OrderHistoryMove::MoveOrder(const QString& order, Copiers& copiers, int& changeOrders)
+void OrderHistoryMove::MoveOrder(const QString& order, Moves& moves, int& changeOrders)
 {
     if (!header_.FindKey({ order }))
         return;
-    MoveRange(lines_, { order }, [&] {
-        const QVariantList line { fieldOf(lines_, "polineno").Value() };
-        MoveRange(attachments_, copiers.attachment, line);
-        MoveRange(notes_, copiers.note, line);
-        copiers.line.AppendCopy();
+    moves.line.MoveRange({ order }, "polineno", [&](const QVariant& line) {
+        moves.attachment.MoveRange({ line });
+        moves.note.MoveRange({ line });
     });
-    changeOrders += MoveRange(changeOrders_, { order }, [&] {
-        MoveRange(changeLines_, copiers.changeLine, { order, fieldOf(changeOrders_, "povarno").Value() });
-        copiers.changeOrder.AppendCopy();
+    changeOrders += moves.changeOrder.MoveRange({ order }, "povarno", [&](const QVariant& changeOrder) {
+        moves.changeLine.MoveRange({ order, changeOrder });
     });
-    copiers.header.AppendCopy();
-    header_.DeleteAt(header_.GetBookmark());
+    moves.header.MoveRecord(header_.GetBookmark());
 }
 
 QString OrderHistoryMove::TransferMessage() const

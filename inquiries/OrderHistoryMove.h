@@ -72,8 +72,8 @@ private:
     int ReadPostSequence();
     bool HeaderQualifies(int postSequence, const QDate& cutoff) const;
     bool ChangeOrdersAllow(const QString& order, int postSequence);
-    struct Copiers;
-    void MoveOrder(const QString& order, Copiers& copiers, int& changeOrders);
+    struct Moves;
+    void MoveOrder(const QString& order, Moves& moves, int& changeOrders);
     void ClearRun();
     QString OrderLine(const TDataSet& header, bool preProcess) const;
     QStringList ChangeOrderLines(TtbTable& changeOrders, const QString& order) const;

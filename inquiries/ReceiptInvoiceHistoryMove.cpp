@@ -25,17 +25,30 @@ QString receiptName(const QString& receipt) { return QStringLiteral("Receipt ") 
 
 }
 
-struct ReceiptInvoiceHistoryMove::Copiers {
-    HistoryRecordCopier invoiceHeader;
-    HistoryRecordCopier invoiceReceipt;
-    HistoryRecordCopier invoiceLine;
-    HistoryRecordCopier invoiceAttachment;
-    HistoryRecordCopier invoiceCharge;
-    HistoryRecordCopier receiptHeader;
-    HistoryRecordCopier receiptLine;
-    HistoryRecordCopier receiptOrder;
-    HistoryRecordCopier receiptAttachment;
-    HistoryRecordCopier receiptCharge;
+struct ReceiptInvoiceHistoryMove::Moves {
+    explicit Moves(ReceiptInvoiceHistoryMove& run)
+        : invoiceHeader(run.invoiceHeaders_, run.histInvoiceHeaders_)
+        , invoiceReceipt(run.invoiceReceipts_, run.histInvoiceReceipts_)
+        , invoiceLine(run.invoiceLines_, run.histInvoiceLines_)
+        , invoiceAttachment(run.invoiceAttachments_, run.histInvoiceAttachments_)
+        , invoiceCharge(run.invoiceCharges_, run.histInvoiceCharges_)
+        , receiptHeader(run.receiptHeaders_, run.histReceiptHeaders_)
+        , receiptLine(run.receiptLines_, run.histReceiptLines_)
+        , receiptOrder(run.receiptOrders_, run.histReceiptOrders_)
+        , receiptAttachment(run.receiptAttachments_, run.histReceiptAttachments_)
+        , receiptCharge(run.receiptCharges_, run.histReceiptCharges_)
+    {
+    }
+    HistoryFileMove invoiceHeader;
+    HistoryFileMove invoiceReceipt;
+    HistoryFileMove invoiceLine;
+    HistoryFileMove invoiceAttachment;
+    HistoryFileMove invoiceCharge;
+    HistoryFileMove receiptHeader;
+    HistoryFileMove receiptLine;
+    HistoryFileMove receiptOrder;
+    HistoryFileMove receiptAttachment;
+    HistoryFileMove receiptCharge;
 };
 
 ReceiptInvoiceHistoryMove::ReceiptInvoiceHistoryMove(TtbDatabase& database)
@@ -104,9 +117,12 @@ bool ReceiptInvoiceHistoryMove::InvoiceQualifies(int postSequence, const QDate& 
     if (fieldOf(invoiceHeaders_, "invdate").AsDate() > cutoff || !fieldOf(invoiceHeaders_, "posted").AsBoolean()
         || sequence < 1 || sequence >= postSequence)
         return false;
-    for (RangeOn(invoiceReceipts_, { text(invoiceHeaders_, "supplier"), text(invoiceHeaders_, "invoiceno") });
-         !invoiceReceipts_.Eof(); invoiceReceipts_.Next())
-        if (receiptHeaders_.FindKey({ text(invoiceReceipts_, "receiptno") })
+    // The receipts read by one query of their numbers: a walk would look
+    // past the invoice's last receipt among every other invoice's.
+    const TFieldColumns receipts = invoiceReceipts_.ReadKeyFieldColumns(
+        { text(invoiceHeaders_, "supplier"), text(invoiceHeaders_, "invoiceno") }, { "receiptno" });
+    for (int receipt = 0; receipt < receipts.RecordCount(); ++receipt)
+        if (receiptHeaders_.FindKey({ receipts.Value(receipt, 0) })
             && fieldOf(receiptHeaders_, "type").AsInteger() == ReceiptType::DeliveryDocket)
             return false;
     return true;
@@ -173,21 +189,23 @@ void ReceiptInvoiceHistoryMove::TransferToHistory(const QDate& cutoff)
 {
     trialHasRun_ = false;
     ClearRun();
-    Copiers copiers { { invoiceHeaders_, histInvoiceHeaders_ }, { invoiceReceipts_, histInvoiceReceipts_ },
-        { invoiceLines_, histInvoiceLines_ }, { invoiceAttachments_, histInvoiceAttachments_ },
-        { invoiceCharges_, histInvoiceCharges_ }, { receiptHeaders_, histReceiptHeaders_ },
-        { receiptLines_, histReceiptLines_ }, { receiptOrders_, histReceiptOrders_ },
-        { receiptAttachments_, histReceiptAttachments_ }, { receiptCharges_, histReceiptCharges_ } };
+    // Made in the first transaction that moves a document, as a move asks.
+    std::optional<Moves> moves;
+    const auto movesMade = [&]() -> Moves& {
+        if (!moves)
+            moves.emplace(*this);
+        return *moves;
+    };
     for (const Invoice& invoice : QualifyingInvoices(cutoff)) {
         if (const std::optional<QString> failure
-            = MoveDocument(database_, [&] { MoveInvoice(invoice, copiers); }))
+            = MoveDocument(database_, [&] { MoveInvoice(invoice, movesMade()); }))
             leftLive_.push_back({ invoiceName(invoice), *failure });
         else
             invoices_.push_back(invoice);
     }
     for (const QString& receipt : QualifyingReceipts(cutoff)) {
         if (const std::optional<QString> failure
-            = MoveDocument(database_, [&] { MoveReceipt(receipt, copiers); }))
+            = MoveDocument(database_, [&] { MoveReceipt(receipt, movesMade()); }))
             leftLive_.push_back({ receiptName(receipt), *failure });
         else
             receipts_ << receipt;
@@ -195,38 +213,32 @@ void ReceiptInvoiceHistoryMove::TransferToHistory(const QDate& cutoff)
     moveHasRun_ = true;
 }
 
-void ReceiptInvoiceHistoryMove::MoveInvoice(const Invoice& invoice, Copiers& copiers)
+void ReceiptInvoiceHistoryMove::MoveInvoice(const Invoice& invoice, Moves& moves)
 {
     const QVariantList key { invoice.first, invoice.second };
     if (!invoiceHeaders_.FindKey(key))
         throw Exception(QStringLiteral("The invoice is no longer in the invoice file."));
-    MoveRange(invoiceReceipts_, copiers.invoiceReceipt, key);
-    MoveRange(invoiceAttachments_, copiers.invoiceAttachment, key);
-    MoveRange(invoiceCharges_, copiers.invoiceCharge, key);
+    moves.invoiceReceipt.MoveRange(key);
+    moves.invoiceAttachment.MoveRange(key);
+    moves.invoiceCharge.MoveRange(key);
     // Tax shares are worked out again from the lines when wanted: history
     // keeps none, so a moved line's shares are deleted with it.
-    MoveRange(invoiceLines_, { invoice.second, invoice.first }, [&] {
-        copiers.invoiceLine.AppendCopy();
-        DeleteRange(invoiceTax_, { fieldOf(invoiceLines_, "invoicelineno").Value() });
-    });
-    // The key was found again: the walk above moved the other tables only.
-    copiers.invoiceHeader.AppendCopy();
-    invoiceHeaders_.DeleteAt(invoiceHeaders_.GetBookmark());
+    moves.invoiceLine.MoveRange({ invoice.second, invoice.first }, "invoicelineno",
+        [&](const QVariant& line) { invoiceTax_.DeleteKey({ line }); });
+    // The key was found again: the moves above took the other tables only.
+    moves.invoiceHeader.MoveRecord(invoiceHeaders_.GetBookmark());
 }
 
-void ReceiptInvoiceHistoryMove::MoveReceipt(const QString& receipt, Copiers& copiers)
+void ReceiptInvoiceHistoryMove::MoveReceipt(const QString& receipt, Moves& moves)
 {
     if (!receiptHeaders_.FindKey({ receipt }))
         throw Exception(QStringLiteral("The receipt is no longer in the receipt file."));
-    MoveRange(receiptAttachments_, copiers.receiptAttachment, { receipt });
-    MoveRange(receiptCharges_, copiers.receiptCharge, { receipt });
-    MoveRange(receiptLines_, { receipt }, [&] {
-        copiers.receiptLine.AppendCopy();
-        DeleteRange(receiptTax_, { fieldOf(receiptLines_, "receiptlineno").Value() });
-    });
-    MoveRange(receiptOrders_, copiers.receiptOrder, { receipt });
-    copiers.receiptHeader.AppendCopy();
-    receiptHeaders_.DeleteAt(receiptHeaders_.GetBookmark());
+    moves.receiptAttachment.MoveRange({ receipt });
+    moves.receiptCharge.MoveRange({ receipt });
+    moves.receiptLine.MoveRange(
+        { receipt }, "receiptlineno", [&](const QVariant& line) { receiptTax_.DeleteKey({ line }); });
+    moves.receiptOrder.MoveRange({ receipt });
+    moves.receiptHeader.MoveRecord(receiptHeaders_.GetBookmark());
 }
 
 QString ReceiptInvoiceHistoryMove::TransferMessage() const

@@ -83,14 +83,14 @@ public:
     QStringList JournalLines(const QDate& today, const QString& dataFolder, const QString& company) const;
 
 private:
-    struct Copiers;
+    struct Moves;
     int ReadPostSequence();
     bool InvoiceQualifies(int postSequence, const QDate& cutoff);
     bool ReceiptQualifies(const QDate& cutoff) const;
     std::vector<Invoice> QualifyingInvoices(const QDate& cutoff);
     QStringList QualifyingReceipts(const QDate& cutoff);
-    void MoveInvoice(const Invoice& invoice, Copiers& copiers);
-    void MoveReceipt(const QString& receipt, Copiers& copiers);
+    void MoveInvoice(const Invoice& invoice, Moves& moves);
+    void MoveReceipt(const QString& receipt, Moves& moves);
     void ClearRun();
     QString InvoiceLine(const TDataSet& header, bool preProcess) const;
     QString ReceiptLine(const TDataSet& header) const;

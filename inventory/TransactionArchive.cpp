@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include <QDateTime>
 
@@ -22,9 +23,9 @@ namespace {
 using fieldaccess::fieldOf;
 
 // History field and the live field it is filled from, where the value goes
-// over unchanged. batch, cost and datestamp are filled apart; the history's
-// work-order fields stay empty.
-constexpr std::array<std::pair<const char*, const char*>, 32> archivedFields { {
+// over unchanged. batch, cost, datestamp and the rounded fields below are
+// filled apart; the history's work-order fields stay empty.
+constexpr std::array<std::pair<const char*, const char*>, 27> archivedFields { {
     { "itemcode", "itemcode" },
     { "location", "location" },
     { "description", "description" },
@@ -41,7 +42,6 @@ constexpr std::array<std::pair<const char*, const char*>, 32> archivedFields { {
     { "vendor", "vendor" },
     { "invoiceno", "invoiceno" },
     { "transactiontype", "transactiontype" },
-    { "markup", "markup" },
     { "referenceno", "referenceno" },
     { "date", "date" },
     { "accountingdate", "accountingdate" },
@@ -49,15 +49,18 @@ constexpr std::array<std::pair<const char*, const char*>, 32> archivedFields { {
     { "srcecurrvalue", "srcecurrvalue" },
     { "srcecurrratetype", "srcecurrratetype" },
     { "srcecurrdate", "srcecurrratedate" },
-    { "srcecurrrate", "srcecurrrate" },
     { "taxgroup", "taxgroup" },
-    { "taxamount", "taxamount" },
-    { "issuevalue", "issuevalue" },
     { "pricelist", "pricelist" },
-    { "markuprate", "markuprate" },
     { "operator", "operator" },
     { "ictrannote", "ictrannote" },
 } };
+
+// History fields that round the live field of the same name to their
+// decimals. The move is given their values from the read that decides on
+// the rows, so that it copies every other field as stored, many rows a
+// statement.
+constexpr std::array<const char*, 5> roundedFields { "markup", "srcecurrrate", "taxamount", "issuevalue",
+    "markuprate" };
 
 bool jobIssueChosen(const QString& job, const ArchiveOptions& options, const HostJobStatuses& jobs)
 {
@@ -195,28 +198,47 @@ int TransactionArchive::Move(const ArchiveOptions& options, const HostJobStatuse
     // in counter order, and each one that qualifies is moved by its record
     // id: deleting while walking the file would make it read its position
     // again after every row.
-    const TFieldColumns rows
-        = live.ReadFieldColumns({ "counter", "kqupdate", "date", "transactiontype", "job", "batch", "cost" });
-    enum { Counter, Sent, Date, Type, Job, Batch, Cost };
+    const TFieldColumns rows = live.ReadFieldColumns({ "counter", "kqupdate", "date", "transactiontype",
+        "job", "batch", "cost", "markup", "srcecurrrate", "taxamount", "issuevalue", "markuprate" });
+    enum { Counter, Sent, Date, Type, Job, Batch, Cost, Rounded };
     RecordMove move(live, history);
     for (const auto& [target, source] : archivedFields)
         move.Copy(target, source);
     move.Give("batch");
     move.Give("cost");
     move.Give("datestamp");
+    for (const char* field : roundedFields)
+        move.Give(field);
+    // The qualifying rows go in groups, each deleted by one statement after
+    // its inserts; the groups keep the walk's progress near the writes.
+    constexpr std::size_t group = 500;
+    std::vector<TBookmark> moving;
+    std::vector<QVariant> given;
+    const auto moveGroup = [&] {
+        move.MoveAll(moving, given);
+        moved += int(moving.size());
+        moving.clear();
+        given.clear();
+    };
     for (int row = 0; row < rows.RecordCount(); ++row) {
         const bool moves = rows.Value(row, Sent).toString() == SentFlag()
             && rows.Value(row, Date).toDate() <= options.cutoff
             && ArchiveTypeChosen(rows.Value(row, Type).toInt(), rows.Value(row, Job).toString(), options, jobs)
             && !held.contains(rows.Value(row, Counter).toInt());
         if (moves) {
-            move.Move(rows.Bookmark(row),
-                { std::max(rows.Value(row, Batch).toInt(), 1), RoundCurrency(rows.AsFloat(row, Cost)), today });
-            ++moved;
+            moving.push_back(rows.Bookmark(row));
+            given.insert(given.end(),
+                { std::max(rows.Value(row, Batch).toInt(), 1), RoundCurrency(rows.AsFloat(row, Cost)),
+                    today });
+            for (int field = 0; field < int(roundedFields.size()); ++field)
+                given.push_back(rows.Value(row, Rounded + field));
+            if (moving.size() == group)
+                moveGroup();
         }
         if (RowWalked)
             RowWalked();
     }
+    moveGroup();
     transaction.Commit();
     return moved;
 }

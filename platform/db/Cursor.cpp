@@ -250,6 +250,7 @@ void Cursor::setOrder(const std::vector<OrderSegment>& segments)
 {
     forgetStatements();
     order_ = segments;
+    orderBy_ = {};
     selectColumns_ = fieldColumns_;
     orderColumns_.clear();
     for (const OrderSegment& segment : order_) {
@@ -407,13 +408,17 @@ QString Cursor::segmentExpression(int segment) const
     return s.noCase ? quoteIdentifier(s.column) + QStringLiteral(" COLLATE NOCASE") : quoteIdentifier(s.column);
 }
 
-QString Cursor::orderBy(bool forward) const
+const QString& Cursor::orderBy(bool forward) const
 {
+    QString& text = orderBy_[forward ? 1 : 0];
+    if (!text.isNull())
+        return text;
     QStringList terms;
     for (int i = 0; i < int(order_.size()); ++i)
         terms << segmentExpression(i) + (order_[std::size_t(i)].descending == forward ? QStringLiteral(" DESC") : QString());
     terms << quoteIdentifier(QLatin1String(kRecordIdColumn)) + (forward ? QString() : QStringLiteral(" DESC"));
-    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    text = QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    return text;
 }
 
 QString Cursor::tierCondition(int equal, bool forward, Comparison comparison) const
@@ -636,7 +641,9 @@ qint64 Cursor::count(const SqlCondition& extra)
     return statement->step() ? statement->columnInt(0) : 0;
 }
 
-BatchPtr Cursor::columnsOfAll(const std::vector<int>& columns)
+BatchPtr Cursor::columnsOfAll(const std::vector<int>& columns) { return columnsWhere(columns, constraint_); }
+
+BatchPtr Cursor::columnsWhere(const std::vector<int>& columns, const SqlCondition& where)
 {
     QStringList names;
     auto batch = std::make_shared<Batch>();
@@ -647,12 +654,12 @@ BatchPtr Cursor::columnsOfAll(const std::vector<int>& columns)
     names << quoteIdentifier(QLatin1String(kRecordIdColumn));
     // Once per pass over many records: the statement is found by its text.
     SqlStatement& prepared = store_.sql().cached(QStringLiteral("SELECT ") + names.join(QStringLiteral(", "))
-            + QStringLiteral(" FROM ") + quoteIdentifier(table_) + whereOf(constraint_.sql, {}) + orderBy(true),
+            + QStringLiteral(" FROM ") + quoteIdentifier(table_) + whereOf(where.sql, {}) + orderBy(true),
         table_);
     store_.use();
     batch->generation = store_.generation();
     StatementScope statement(prepared);
-    bindAll(*statement, constraint_.params, 1);
+    bindAll(*statement, where.params, 1);
     batch->appendRows(*statement, {}, -1);
     return batch;
 }

@@ -190,6 +190,11 @@ public:
     // Some columns (indexes into columns()) of every record passing the
     // constraint, in order, in one batch read by one query.
     BatchPtr columnsOfAll(const std::vector<int>& columns);
+    // The same for the records passing where instead of the constraint.
+    BatchPtr columnsWhere(const std::vector<int>& columns, const SqlCondition& where);
+    // " ORDER BY ..." of the order, forward or backward, the record id last;
+    // built once per order.
+    const QString& orderBy(bool forward) const;
     // Records before row of batch in order (its position, 0-based).
     qint64 countBefore(const Batch& batch, int row);
     // The record at a 0-based position in order.
@@ -220,8 +225,9 @@ private:
     // The SELECT ... FROM of selectColumns_, built once per column list:
     // every statement shape and constraint starts with it.
     void buildSelectFrom();
+    // The texts orderBy gives, built when first asked for.
+    mutable std::array<QString, 2> orderBy_;
     const QString& selectFrom() const { return selectFrom_; }
-    QString orderBy(bool forward) const;
     QString segmentExpression(int segment) const;
     // The condition of one tier: segments before `equal` equal, then the
     // comparison on segment `equal` (or on the record id when equal == n).

@@ -237,6 +237,10 @@ public:
     // posted first (or cancelled, unmodified). Throws EDatabaseError for a
     // name that is not a field of the file.
     TFieldColumns ReadFieldColumns(std::initializer_list<const char*> names);
+    // The same for the records whose leading key fields equal key (those
+    // SetRange(key, key) would show, link and filter applied), without
+    // setting the range or moving.
+    TFieldColumns ReadKeyFieldColumns(const QVariantList& key, std::initializer_list<const char*> names);
 
     // --- filter ------------------------------------------------------------
     // "Committed=False and Voided=False": comparisons (= <> < > <= >=),
@@ -366,6 +370,11 @@ protected:
     // The order without IndexName and IndexFieldNames: the key with the
     // lowest number (the primary key); none for the order of insertion.
     virtual std::optional<KeyDef> defaultKey();
+    // The records ReadKeyFieldColumns(key, ...) reads, as a condition, and
+    // the order in which the data set reads them: for a subclass that
+    // writes such records by one statement.
+    db::SqlCondition keyCondition(const QVariantList& key) const;
+    const QString& readOrder() const;
     // Throws EDatabaseError naming this data set.
     [[noreturn]] void fail(const QString& message, int status) const;
     QString displayName() const;
@@ -557,7 +566,12 @@ private:
     void switchIndex(const QString& name, const QString& fieldNames);
     void applyIndex();
     void rebuildConstraint();
-    db::SqlCondition rangeCondition() const;
+    db::SqlCondition rangeCondition(const Range& range) const;
+    // keyCondition's text for the key values by their number, under the
+    // active order: a move takes one key's records after another's.
+    mutable std::vector<QString> keySql_;
+    // ReadFieldColumns of the records passing where, or the constraint.
+    TFieldColumns readFieldColumns(const db::SqlCondition* where, std::initializer_list<const char*> names);
     db::SqlCondition linkCondition() const;
     QVariantList storedKeyValues(const QVariantList& values, const char* operation) const;
     // Throws EDatabaseError when no index is active or more values are

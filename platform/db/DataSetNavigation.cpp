@@ -253,6 +253,7 @@ void TDataSet::applyIndex()
             segmentFields_.push_back({ &field, db::fieldTypeOf(field) });
         }
     linkNames_.reset();
+    keySql_.clear();
     cursor_->setOrder(order);
     placeFields_.clear();
     // What a write hands back follows the cursor's columns, which follow the index.
@@ -347,13 +348,11 @@ QVariantList TDataSet::storedKeyValues(const QVariantList& values, const char* o
 
 // --- constraints: link, range, filter ---------------------------------------------------
 
-db::SqlCondition TDataSet::rangeCondition() const
+db::SqlCondition TDataSet::rangeCondition(const Range& range) const
 {
     db::SqlCondition condition;
-    if (!range_)
-        return condition;
-    const QVariantList& low = range_->low;
-    const QVariantList& high = range_->high;
+    const QVariantList& low = range.low;
+    const QVariantList& high = range.high;
     const std::vector<db::OrderSegment>& order = cursor_->order();
     auto expression = [&order](int i, const char* marker = "") -> QString {
         return QLatin1String(marker) + db::quoteIdentifier(order[std::size_t(i)].column)
@@ -398,7 +397,8 @@ db::SqlCondition TDataSet::rangeCondition() const
 void TDataSet::rebuildConstraint()
 {
     db::SqlCondition condition = linkCondition();
-    condition.add(rangeCondition());
+    if (range_)
+        condition.add(rangeCondition(*range_));
     if (filtered_)
         condition.add(filterCondition_);
     // The fields that place a record follow the constraint's text, not its values.
@@ -413,6 +413,24 @@ void TDataSet::rebuildConstraint()
     fromStart_ = fromEnd_ = 0;
     recordsChanged_ = true;
 }
+
+db::SqlCondition TDataSet::keyCondition(const QVariantList& key) const
+{
+    checkActive();
+    const QVariantList stored = storedKeyValues(key, "SetRange");
+    const std::size_t width = std::size_t(stored.size());
+    if (keySql_.size() <= width)
+        keySql_.resize(width + 1);
+    if (keySql_[width].isNull())
+        keySql_[width] = rangeCondition(Range { stored, stored }).sql;
+    db::SqlCondition condition = linkCondition();
+    condition.add({ keySql_[width], stored });
+    if (filtered_)
+        condition.add(filterCondition_);
+    return condition;
+}
+
+const QString& TDataSet::readOrder() const { return cursor_->orderBy(true); }
 
 void TDataSet::compileFilter()
 {
@@ -1241,6 +1259,18 @@ QVariant TFieldColumns::Value(int record, int column) const
 TFieldColumns TDataSet::ReadFieldColumns(std::initializer_list<const char*> names)
 {
     checkActive();
+    return readFieldColumns(nullptr, names);
+}
+
+TFieldColumns TDataSet::ReadKeyFieldColumns(const QVariantList& key, std::initializer_list<const char*> names)
+{
+    const db::SqlCondition where = keyCondition(key);
+    return readFieldColumns(&where, names);
+}
+
+TFieldColumns TDataSet::readFieldColumns(
+    const db::SqlCondition* where, std::initializer_list<const char*> names)
+{
     CheckBrowseMode();
     std::vector<int> columns;
     std::vector<TFieldType> types;
@@ -1252,7 +1282,8 @@ TFieldColumns TDataSet::ReadFieldColumns(std::initializer_list<const char*> name
         columns.push_back(field.storedIndex());
         types.push_back(field.DataType());
     }
-    return TFieldColumns(cursor_->columnsOfAll(columns), std::move(types));
+    return TFieldColumns(
+        where ? cursor_->columnsWhere(columns, *where) : cursor_->columnsOfAll(columns), std::move(types));
 }
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)

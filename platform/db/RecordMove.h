@@ -21,6 +21,7 @@
 // of this process.
 
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include <QVariant>
@@ -48,6 +49,10 @@ public:
     // lacks, and status 1 after the first Move.
     void Copy(const char* targetField, const char* sourceField);
     void Give(const char* targetField);
+    // Copy for every field of the target whose name (in any case) the
+    // source has: a history file made from a live one keeps what both
+    // files have and leaves its own fields empty.
+    void CopySameNames();
 
     // Inserts the target record of the source record and deletes that;
     // given holds one value per Give, in their order. Throws EDatabaseError:
@@ -57,6 +62,20 @@ public:
     // The caller's transaction is then to be rolled back: the record may be
     // half moved.
     void Move(TBookmark record, std::initializer_list<QVariant> given);
+    // Moves records as Move moves each, given holding the values of each
+    // record's Gives one record after another; all are claimed before any
+    // is written, and the source records are deleted by one statement
+    // after the last insert. Where every field is copied as it is or
+    // given, one statement inserts many records.
+    void MoveAll(const std::vector<TBookmark>& records, const std::vector<QVariant>& given);
+
+    // Moves the records of the source whose leading key fields equal key
+    // (those SetRange(key, key) would show) as Move moves each, in the
+    // source's order, all claimed before any is written; a move without
+    // Give. Where every field is copied as it is (and the target numbers
+    // none), one statement inserts them all and one deletes them. Returns
+    // how many moved.
+    int MoveKey(const QVariantList& key);
 
 private:
     // A target field filled by Copy or Give.
@@ -75,10 +94,21 @@ private:
         int column = -1;
     };
     void add(Fill fill);
+    // What the target field stores for value, converted as SetValue would.
+    static QVariant storedValueOf(const Fill& fill, const QVariant& value);
     // The statements, once the fills are known: the insert binds the
     // record's id and the values of the fills not copied as they are; the
     // read gives the source's values of those copies.
     void prepare();
+    // Inserts the target record of one source record.
+    void insertOne(qint64 recordId, const QVariant* given);
+    // Throws unless count values are one per Give; prepares the first time.
+    void begin(std::size_t count);
+    // Inserts the target records of ids, with their given values, by
+    // statements of many records each.
+    void insertGivenRows(const std::vector<qint64>& ids, const std::vector<QVariant>& given);
+    // The insert of count records for insertGivenRows.
+    db::SqlStatement& givenRowsInsert(std::size_t count);
 
     TtbTable& source_;
     TtbTable& target_;
@@ -86,4 +116,21 @@ private:
     int givenCount_ = 0;
     db::SqlStatement* readSource_ = nullptr;
     db::SqlStatement* insert_ = nullptr;
+    // The insert's column list and value expressions over the source row,
+    // and whether those expressions need no parameter: every value is
+    // then read from the source row itself.
+    QString insertColumns_;
+    QString insertValues_;
+    bool copiesAsIs_ = false;
+    // Every field is copied as it is or given (and the target numbers
+    // none); then the value expressions of an insert of many records,
+    // whose given values come from the rows of "v" (column1 the row's
+    // place, column2 the record id, then the values).
+    bool givesOnly_ = false;
+    QString givenRowsValues_;
+    std::map<std::size_t, db::SqlStatement*> givenRowsInserts_;
+    // MoveKey's insert for the last condition and order it served.
+    QString keyedWhere_;
+    QString keyedOrder_;
+    db::SqlStatement* keyedInsert_ = nullptr;
 };

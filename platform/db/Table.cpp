@@ -7,9 +7,22 @@
 
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/FieldCodec.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Store.h"
 #include "platform/db/TableDefRegistry.h"
 #include "platform/db/TableName.h"
 #include "platform/settings/Paths.h"
+
+namespace {
+
+void bindParameters(db::SqlStatement& statement, const QVariantList& params)
+{
+    int index = 1;
+    for (const QVariant& value : params)
+        statement.bind(index++, value);
+}
+
+}
 
 TtbTable::TtbTable(TtbDatabase* database) { SetDatabase(database); }
 
@@ -166,6 +179,8 @@ void TtbTable::closeStorage()
     fileOpened_ = false;
     folder_ = nullptr;
     file_.reset();
+    keyed_ = {};
+    deleteRecords_ = nullptr;
 }
 
 void TtbTable::claimRecord(qint64 recordId)
@@ -244,6 +259,105 @@ void TtbTable::claimForTransaction(qint64 recordId)
 {
     const void* owner = database_->transactionOwner();
     folder_->locks->lockRecord(file_->id, recordId, owner, owner, Name.isEmpty() ? file_->location : Name);
+}
+
+int TtbTable::DeleteKey(const QVariantList& key)
+{
+    checkActive();
+    CheckBrowseMode();
+    checkCanModify();
+    const db::SqlCondition where = keyCondition(key);
+    const std::vector<qint64> ids = claimWhere(where);
+    if (!ids.empty())
+        deleteWhere(where, ids);
+    return int(ids.size());
+}
+
+TtbTable::KeyedStatements& TtbTable::keyedStatements(const db::SqlCondition& where)
+{
+    const QString order = readOrder();
+    if (keyed_.select && keyed_.where == where.sql && keyed_.order == order)
+        return keyed_;
+    db::SqlConnection& sql = store().sql();
+    const QString table = db::quoteIdentifier(binding().table);
+    keyed_.where = where.sql;
+    keyed_.order = order;
+    keyed_.select = &sql.cached(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+            .arg(db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)), table, where.sql, order),
+        binding().table);
+    keyed_.remove
+        = &sql.cached(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.sql), binding().table);
+    return keyed_;
+}
+
+std::vector<qint64> TtbTable::claimWhere(const db::SqlCondition& where)
+{
+    if (!database_->InTransaction())
+        fail(QStringLiteral("Records are claimed for a transaction only inside one"),
+            BtrieveStatus::TransactionError);
+    // Inside the transaction (which holds the write lock from its start): no
+    // one else changes the records between this read and the writes after it.
+    store().use();
+    std::vector<qint64> ids;
+    {
+        db::StatementScope statement(*keyedStatements(where).select);
+        bindParameters(*statement, where.params);
+        while (statement->step())
+            ids.push_back(statement->columnInt(0));
+    }
+    for (const qint64 recordId : ids)
+        claimForTransaction(recordId);
+    return ids;
+}
+
+void TtbTable::deleteWhere(const db::SqlCondition& where, const std::vector<qint64>& ids)
+{
+    db::Store& target = store();
+    target.beginWrite();
+    {
+        db::StatementScope statement(*keyedStatements(where).remove);
+        bindParameters(*statement, where.params);
+        statement->step();
+    }
+    noteDeletes(ids);
+}
+
+void TtbTable::deleteRecords(const std::vector<qint64>& ids)
+{
+    db::Store& target = store();
+    if (!deleteRecords_)
+        deleteRecords_ = &target.sql().cached(
+            QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT value FROM json_each(?1))")
+                .arg(db::quoteIdentifier(binding().table),
+                    db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
+            binding().table);
+    // The ids as one JSON array: a statement of its own for each number of
+    // records would be prepared again and again.
+    QByteArray list = "[";
+    for (const qint64 recordId : ids) {
+        if (list.size() > 1)
+            list += ',';
+        list += QByteArray::number(recordId);
+    }
+    list += ']';
+    target.beginWrite();
+    {
+        db::StatementScope statement(*deleteRecords_);
+        statement->bindText(1, list);
+        statement->step();
+    }
+    noteDeletes(ids);
+}
+
+void TtbTable::noteDeletes(const std::vector<qint64>& ids)
+{
+    db::Store& target = store();
+    const int deleted = target.sql().changes();
+    for (const qint64 recordId : ids)
+        target.endWrite(binding().table, recordId, db::WriteNote::Kind::Delete);
+    if (deleted != int(ids.size()))
+        fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
 }
 
 bool TtbTable::CurrentRecordLockedElsewhere()

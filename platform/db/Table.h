@@ -8,6 +8,8 @@
 // the table reads, and writes fail with status 46; a wrong owner name fails
 // the open with status 51.
 
+#include <vector>
+
 #include <QString>
 
 #include "platform/db/DataSet.h"
@@ -56,6 +58,14 @@ public:
     // The same for the record of a bookmark, current or not, for a caller
     // that read the record past the data set.
     void ClaimRecordForTransaction(const TBookmark& record);
+    // Inside a transaction: deletes the records whose leading key fields
+    // equal key (those SetRange(key, key) would show) by one statement,
+    // each claimed for the transaction first (status 84, nothing deleted,
+    // while anyone else holds one; no error event asked). The table neither
+    // moves nor reads them: one it stands on is left when it next moves, as
+    // after DeleteAt. Returns how many were deleted. Throws EDatabaseError
+    // status 37 without a transaction.
+    int DeleteKey(const QVariantList& key);
     // Whether the current record is locked by anyone but this table: another
     // data set of this program, or another program that is still running.
     // Throws EDatabaseError when the table is closed or has no current record.
@@ -80,6 +90,25 @@ private:
     Target target();
     // Claims a record for the transaction (no error event asked).
     void claimForTransaction(qint64 recordId);
+    // The ids of the records passing where, in the table's order, each
+    // claimed for the transaction (which must be active).
+    std::vector<qint64> claimWhere(const db::SqlCondition& where);
+    // Deletes the records passing where, which are ids, claimed.
+    void deleteWhere(const db::SqlCondition& where, const std::vector<qint64>& ids);
+    // Deletes the records of ids, claimed, by one statement.
+    void deleteRecords(const std::vector<qint64>& ids);
+    // After a delete of ids: notes each for the data sets of the table;
+    // throws status 4 when the store deleted fewer.
+    void noteDeletes(const std::vector<qint64>& ids);
+    // The statements of claimWhere and deleteWhere for the last condition
+    // and order they served: a move takes one key's records after another's.
+    struct KeyedStatements {
+        QString where;
+        QString order;
+        db::SqlStatement* select = nullptr;
+        db::SqlStatement* remove = nullptr;
+    };
+    KeyedStatements& keyedStatements(const db::SqlCondition& where);
     // The current record's id; throws when the table is closed or empty.
     qint64 requireCurrentRecord();
 
@@ -92,4 +121,6 @@ private:
     std::shared_ptr<const db::StoredFile> file_;
     bool ownerGranted_ = true;
     bool fileOpened_ = false;
+    KeyedStatements keyed_;
+    db::SqlStatement* deleteRecords_ = nullptr;
 };

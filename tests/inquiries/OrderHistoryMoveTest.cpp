@@ -240,8 +240,8 @@ TEST_P(OrderHistoryMoveFailure, TheOrderStaysWholeAndLiveAndTheRunGoesOn)
 }
 
 const FailureCase failureCases[] = {
-    // The fifth write: the first line and the second's attachment are
-    // copied, the attachment is being deleted, both lines are still live.
+    // The fifth write: the second line's attachment and both lines are in
+    // history and gone from the live files, the header is being copied.
     { "InjectedWrite", [] { FaultInjection::FailAtWrite(5); }, "Injected write failure" },
     // A header note longer than the history's note holds is refused, not cut.
     { "HeaderNoteTooLongForHistory",
@@ -270,9 +270,10 @@ TEST_F(OrderHistoryMoveTest, AKillInTheMiddleOfAnOrderLeavesItLiveWhole)
         for (int i = 1; i <= 3; ++i)
             line(order, base + i);
     }
-    // K-1 takes eight writes (three lines copied and deleted, the header);
-    // the kill falls on the third of K-2.
-    historyrows::killMoveAtWrite(11, [] { OrderHistoryMove(QZDM->KQDATA).TransferToHistory(moveCutoff); });
+    // K-1 takes four writes (its three lines copied by one and deleted by
+    // another, the header copied and deleted); the kill falls on the third
+    // of K-2.
+    historyrows::killMoveAtWrite(7, [] { OrderHistoryMove(QZDM->KQDATA).TransferToHistory(moveCutoff); });
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(inHistory(QStringLiteral("K-1")));

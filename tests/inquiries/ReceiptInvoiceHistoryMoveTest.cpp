@@ -328,12 +328,13 @@ TEST_P(ReceiptInvoiceHistoryMoveFailure, TheDocumentStaysWholeAndLiveAndTheRunGo
 }
 
 const FailureCase failureCases[] = {
-    // The third write: the invoice's receipt link is in history, its line
-    // is being copied.
+    // The third write: the invoice's receipt link is in history, its line's
+    // tax share is being deleted.
     { "InjectedWriteInAnInvoice", [] { FaultInjection::FailAtWrite(3); }, "Invoice I-F1 of ACME",
         "Injected write failure" },
     // The sixteenth: both invoices took thirteen writes (I-F1 seven with its
-    // tax share), R-F1's add-on charge two; its line is being copied.
+    // tax share), R-F1's add-on charge two; its line's tax share is being
+    // deleted.
     { "InjectedWriteInAReceipt", [] { FaultInjection::FailAtWrite(16); }, "Receipt R-F1",
         "Injected write failure" },
 };
@@ -352,9 +353,11 @@ TEST_F(ReceiptInvoiceHistoryMoveTest, AKillInTheMiddleOfAnInvoiceLeavesItLiveWho
         for (int i = 1; i <= 3; ++i)
             invoiceLine(number, base + i, QStringLiteral("R-X"));
     }
-    // I-K1 takes eight writes (three lines copied and deleted, the header);
-    // the kill falls on the third of I-K2.
-    historyrows::killMoveAtWrite(11, [] { ReceiptInvoiceHistoryMove(QZDM->KQDATA).TransferToHistory(cutoff); });
+    // I-K1 takes four writes (its three lines copied by one and deleted by
+    // another, the header copied and deleted); the kill falls on the third
+    // of I-K2.
+    historyrows::killMoveAtWrite(
+        7, [] { ReceiptInvoiceHistoryMove(QZDM->KQDATA).TransferToHistory(cutoff); });
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(invoiceMoved(QStringLiteral("I-K1")));

@@ -183,7 +183,9 @@ TEST_F(TransactionArchiveTest, AFailureAtAnyWriteMovesNothing)
     transaction({ { "transactiontype", 1 }, { "kqupdate", QStringLiteral("F") } });
     const QString live = dumpFile("ictrans");
     const auto all = with([](auto& o) { o.itemReceipts = o.physicalAdjustments = o.itemTransfers = true; });
-    for (int write = 1; write <= 10; ++write) {
+    // Every write of the move: one insert of the five history rows, then
+    // one delete of the five live ones.
+    for (int write = 1; write <= 2; ++write) {
         SCOPED_TRACE(write);
         FaultInjection::FailAtWrite(write);
         EXPECT_THROW(move(all), std::exception);

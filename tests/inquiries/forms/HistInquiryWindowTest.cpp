@@ -16,7 +16,6 @@
 
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
-#include "inquiries/HistoryMove.h"
 #include "inquiries/InquiryColumns.h"
 #include "inquiries/forms/UFieldValueDialog.h"
 #include "inquiries/forms/UPOInqNoteSelect.h"
@@ -50,9 +49,17 @@ void copyLiveRowsIntoHistory()
         TtbTable history(&QZDM->KQDATA);
         OpenTableOn(live, liveFile);
         OpenTableOn(history, historyFile);
-        HistoryRecordCopier copier(live, history);
-        for (live.First(); !live.Eof(); live.Next())
-            copier.AppendCopy();
+        // Copied, not moved: the window compares each live row with its copy.
+        for (live.First(); !live.Eof(); live.Next()) {
+            history.Append();
+            for (int i = 0; i < history.FieldCount(); ++i) {
+                TField& target = history.Fields(i);
+                if (const TField* source = live.FindField(target.FieldName());
+                    target.IsStored() && source != nullptr && source->IsStored())
+                    target.SetValue(source->Value());
+            }
+            history.Post();
+        }
     }
 }
 

@@ -175,6 +175,96 @@ TEST_F(RecordMoveTest, RefusesOutsideATransactionAHeldRecordAndAMissingOne)
     }
 }
 
+TEST_F(RecordMoveTest, MovesAKeysRecordsByOneStatementAndRefusesAHeldOne)
+{
+    addLine(QStringLiteral("P1"), 2, QStringLiteral("Stays"), 2);
+    addLine(QStringLiteral("P1"), 1, QStringLiteral("Bolts"), 1);
+    addLine(QStringLiteral("P2"), 1, QStringLiteral("Nuts"), 3);
+    const TBookmark held = addLine(QStringLiteral("P3"), 1, QStringLiteral("Pins"), 4);
+    lines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
+    {
+        TransactionGuard guard(database);
+        // The number and line copied by name, as stored; the note's own
+        // fields left empty.
+        RecordMove move(lines, notes);
+        move.CopySameNames();
+        EXPECT_EQ(move.MoveKey({ QStringLiteral("P1") }), 2);
+        EXPECT_EQ(move.MoveKey({ QStringLiteral("P9") }), 0);
+        EXPECT_EQ(lines.DeleteKey({ QStringLiteral("P2"), 1 }), 1);
+        guard.Commit();
+    }
+    EXPECT_EQ(rows(notes),
+        QStringLiteral("ponumber=P1 polineno=1 noteno=0 text=\n"
+                       "ponumber=P1 polineno=2 noteno=0 text="));
+    EXPECT_EQ(rows(lines), QStringLiteral("ponumber=P3 polineno=1 descr=Pins cost=4"));
+
+    TtbTable editor(&database);
+    editor.SetTableName(QStringLiteral("LINES"));
+    editor.Open();
+    ASSERT_TRUE(editor.Locate(QStringLiteral("ponumber"), QStringLiteral("P3")));
+    ASSERT_EQ(editor.GetBookmark().recordId, held.recordId);
+    editor.Edit();
+    for (const bool deleteOnly : { false, true }) {
+        SCOPED_TRACE(deleteOnly);
+        TransactionGuard guard(database);
+        RecordMove move(lines, notes);
+        move.CopySameNames();
+        try {
+            if (deleteOnly)
+                lines.DeleteKey({ QStringLiteral("P3") });
+            else
+                move.MoveKey({ QStringLiteral("P3") });
+            FAIL() << "took a record in another's hands";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.status(), BtrieveStatus::RecordInUse);
+        }
+    }
+    editor.Cancel();
+    EXPECT_EQ(rows(lines), QStringLiteral("ponumber=P3 polineno=1 descr=Pins cost=4"));
+}
+
+TEST_F(RecordMoveTest, MovesManyRecordsWithTheirOwnGivenValues)
+{
+    // Into ORDERS, the number copied as it is, the amount and supplier given
+    // per record: each record's values land on its own row, converted.
+    std::vector<TBookmark> records;
+    std::vector<QVariant> given;
+    const struct {
+        const char* number;
+        double amount;
+        const char* supplier;
+        const char* stored;
+    } cases[] { { "P1", 1.005, "ACME", "1.01" }, { "P2", -2.675, "BOLT", "-2.68" },
+        { "P3", 3.1, "CLIP", "3.1" } };
+    for (const auto& c : cases) {
+        records.push_back(addLine(QLatin1String(c.number), 1, QStringLiteral("Bolts"), 1));
+        given.insert(given.end(), { c.amount, QLatin1String(c.supplier) });
+    }
+    const auto moveAll = [&](const std::vector<QVariant>& values) {
+        TransactionGuard guard(database);
+        RecordMove move(lines, orders);
+        move.Copy("ponumber", "ponumber");
+        move.Give("amount");
+        move.Give("supplier");
+        move.MoveAll(records, values);
+        guard.Commit();
+    };
+    try {
+        moveAll({ given.begin(), given.end() - 1 });
+        FAIL() << "moved with a value missing";
+    } catch (const EDatabaseError& error) {
+        EXPECT_EQ(error.status(), BtrieveStatus::InvalidOperation);
+    }
+    moveAll(given);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_TRUE(orders.FindKey({ QLatin1String(c.number) }));
+        EXPECT_EQ(orders.FieldByName(QStringLiteral("amount")).AsString(), QLatin1String(c.stored));
+        EXPECT_EQ(orders.FieldByName(QStringLiteral("supplier")).AsString(), QLatin1String(c.supplier));
+    }
+    EXPECT_EQ(rows(lines), QString());
+}
+
 TEST_F(RecordMoveTest, AFailureAtAnyWriteLeavesBothFilesAsTheyWere)
 {
     const TBookmark first = addLine(QStringLiteral("P1"), 1, QStringLiteral("Bolts"), 1);
