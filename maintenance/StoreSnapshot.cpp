@@ -114,7 +114,8 @@ bool IsWorkingFile(const QString& name)
 {
     return name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)
         || name.endsWith(QLatin1String(".ini.lock"), Qt::CaseInsensitive)
-        || name.compare(QLatin1String(DatabaseFolder::kLockFile), Qt::CaseInsensitive) == 0;
+        || name.compare(QLatin1String(DatabaseFolder::kLockFile), Qt::CaseInsensitive) == 0
+        || IsTemporaryName(QFile::encodeName(name));
 }
 
 FolderEntry FolderEntryAt(const SharedFolder& folder, const QByteArray& name)

@@ -33,9 +33,10 @@ FolderSnapshot SnapshotFolder(
 // The same for the one file name of the folder, known to be a file.
 void SnapshotFile(const SharedFolder& folder, const QByteArray& name, const PrivateFolder& target);
 
-// Whether name is a store's rollback journal, the folder's record-lock file
-// or a settings file's lock: files that belong to running programs, not to
-// the data.
+// Whether name is a store's rollback journal, the folder's record-lock file,
+// a settings file's lock or a file another program is still making under a
+// temporary name (gone or renamed a moment later): files that belong to
+// running programs, not to the data.
 bool IsWorkingFile(const QString& name);
 
 // What stands at a name of a folder a snapshot or a restore reads.

@@ -91,15 +91,6 @@ QByteArray temporaryName()
     return kTemporaryPrefix + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
 }
 
-// Whether name is one temporaryName() gives.
-bool isTemporaryName(const QByteArray& name)
-{
-    const auto prefix = qsizetype(sizeof kTemporaryPrefix - 1);
-    if (!name.startsWith(kTemporaryPrefix) || name.size() <= prefix || name.size() > prefix + kTemporaryDigits)
-        return false;
-    return std::all_of(name.begin() + prefix, name.end(),
-        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
-}
 
 // The byte a program keeps locked on a file of its own under a temporary
 // name for as long as it makes, writes and names it: a kill leaves the
@@ -174,7 +165,7 @@ int removeLeftTemporaryNames(int folder, const struct stat* only = nullptr)
     int removed = 0;
     for (const QByteArray& name : EncodedEntryNamesIn(folder)) {
         struct stat status { };
-        if (!isTemporaryName(name) || ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        if (!IsTemporaryName(name) || ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(status.st_mode))
             continue;
         if (only != nullptr && (status.st_dev != only->st_dev || status.st_ino != only->st_ino))
@@ -369,6 +360,15 @@ QString refusalOf(const struct stat& status)
         return NotPlainFileRefusal();
     return {};
 }
+}
+
+bool IsTemporaryName(const QByteArray& name)
+{
+    const auto prefix = qsizetype(sizeof kTemporaryPrefix - 1);
+    if (!name.startsWith(kTemporaryPrefix) || name.size() <= prefix || name.size() > prefix + kTemporaryDigits)
+        return false;
+    return std::all_of(name.begin() + prefix, name.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
 QString LinkRefusal()

@@ -46,6 +46,10 @@ QString LinkRefusal();
 // with other hard links.
 QString NotPlainFileRefusal();
 
+// Whether name is one a program gives a file while it makes it, before
+// the file takes its own name (or one a killed program left).
+bool IsTemporaryName(const QByteArray& name);
+
 // Whether path itself, not what it points at, is a symbolic link.
 bool IsSymbolicLink(const QString& path);
 

@@ -37,6 +37,13 @@ protected:
         QFile journal(source + QStringLiteral("/documents.qzdb-journal"));
         journal.open(QIODevice::WriteOnly);
         journal.write("stale");
+        journal.close();
+        // A file another program is still making under its temporary name:
+        // it may be gone before the backup reaches it, and is never data.
+        QFile making(source + QStringLiteral("/.qz1k3x9"));
+        making.open(QIODevice::WriteOnly);
+        making.write("half");
+        making.close();
         archive = testsupport::freshDir(QStringLiteral("backups")) + QStringLiteral("/abc.zip");
         BackUpFolder(source, archive);
         company = testsupport::freshDir(QStringLiteral("company"));
@@ -68,6 +75,7 @@ TEST_F(FolderBackupTest, RestoreCreatesTheDataFolderAndOpensThere)
         }(),
         archive);
     EXPECT_FALSE(reader.contains(QStringLiteral("documents.qzdb-journal")));
+    EXPECT_FALSE(reader.contains(QStringLiteral(".qz1k3x9")));
     RestoreBackup(archive, kqCtl);
     const QString data = RestoreDataFolder(kqCtl);
     // Made as the program spells it, so that its start finds it; and no
