@@ -456,8 +456,11 @@ private:
     QString HeaderText(const char* field) const;
     // The look-ups of the line rules (ReqRunLookups.cpp). Within a run the
     // answers are kept for its length; ItemOnFile leaves the item current in
-    // QZDM->Items when it is on file.
+    // ItemRecord() when it is on file: QZDM->Items, or the run's narrow item
+    // record when the run reads items so (the rules that read the item
+    // current in QZDM->Items then find it there themselves).
     bool ItemOnFile(const QString& item);
+    TDataSet& ItemRecord() const;
     bool FindVendor(const QString& vendor);
     // Whether the location is on file, searched with or without regard to case.
     bool LocationOnFile(const QString& location, bool ignoreCase);
