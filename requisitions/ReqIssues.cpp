@@ -115,14 +115,10 @@ int TRequDM::GenerateIssues()
             TransactionGuard transaction(*ReqDetail.Database());
             QString batchNumber;
             const QString requisitionNumber = HeaderText("requisitionno");
-            // The lines are walked in the window's order through a data set
-            // of their own that reads only what an issue takes from them
-            // (the window's reads all of a line's some 100 fields), under the
-            // window's filter; the window's lines are read again afterwards.
-            TtbTable lines(ReqDetail.Database());
-            lines.SetTableName(QStringLiteral("reqdetail"));
-            lines.SetIndexFieldNames(QStringLiteral("requisitionno;ReqRowNo"));
-            lines.SetFieldsRead({ QStringLiteral("requisitionno"), QStringLiteral("ReqRowNo"),
+            // The lines are walked through a data set of what an issue takes
+            // from them and what marks them; the window's lines are read
+            // again afterwards.
+            const std::unique_ptr<TtbTable> walk = NarrowLineWalk({ QStringLiteral("requisitionno"), QStringLiteral("ReqRowNo"),
                 QStringLiteral("GenIssue"), QStringLiteral("LineError"), QStringLiteral("linestatus"),
                 QStringLiteral("Source"), QStringLiteral("location"), QStringLiteral("emwoid"),
                 QStringLiteral("itemcode"), QStringLiteral("deliverydate"), QStringLiteral("origqtyordered"),
@@ -130,13 +126,7 @@ int TRequDM::GenerateIssues()
                 QStringLiteral("extra"), QStringLiteral("costcode"), QStringLiteral("category"),
                 QStringLiteral("equipment"), QStringLiteral("equipcostcode"), QStringLiteral("description"),
                 QStringLiteral("glaccount"), QStringLiteral("ponumber"), QStringLiteral("completed") });
-            lines.SetFilter(ReqDetail.Filter());
-            lines.SetFilterOptions(ReqDetail.FilterOptions());
-            lines.SetFiltered(ReqDetail.Filtered());
-            // A line is changed under the rule the window's lines keep.
-            lines.BeforeEdit = [this](TDataSet& set) { ReqDetailBeforeEdit(set); };
-            lines.Open();
-            lines.SetRange({ requisitionNumber }, { requisitionNumber });
+            TtbTable& lines = *walk;
             const auto text = [&lines](const char* field) { return lines.FieldByLatin1(field).AsString(); };
             const auto number = [&lines](const char* field) { return lines.FieldByLatin1(field).AsFloat(); };
             LineCounts walked;
