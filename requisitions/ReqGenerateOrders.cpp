@@ -365,17 +365,24 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
         try {
             TransactionGuard transaction(database);
             // The lines are walked through a data set of the fields the run
-            // reads and marks: the window's lines do not move.
+            // reads and marks (the WBS fields and the tax only where the
+            // options, the order's user fields or the tax ask for them): the
+            // window's lines do not move.
             QStringList fields { QStringLiteral("requisitionno"), QStringLiteral("ReqRowNo"),
                 QStringLiteral("Reqlineno"), QStringLiteral("GenPo"), QStringLiteral("LineError"),
                 QStringLiteral("linestatus"), QStringLiteral("Source"), QStringLiteral("deliverydate"),
-                QStringLiteral("conversionfactor"), QStringLiteral("taxrate"), QStringLiteral("taxamount"),
-                QStringLiteral("taxgroup"), QStringLiteral("vendor"), QStringLiteral("LocInJob"),
-                QStringLiteral("ponumber"), QStringLiteral("completed") };
+                QStringLiteral("conversionfactor"), QStringLiteral("vendor"), QStringLiteral("ponumber"),
+                QStringLiteral("completed") };
             for (const char* field : orderLineFields)
                 fields << QLatin1String(field);
             for (int i = 0; i < kWbsRanges; ++i)
-                fields << wbsField(i);
+                if (options.WBS[i].Active())
+                    fields << wbsField(i);
+            for (const int choice : { reqPOUser1_, reqPOUser2_ })
+                if (const QString source = reqUserFieldSource(choice); !source.isEmpty())
+                    fields << source;
+            if (TaxInUse())
+                fields << QStringLiteral("taxrate") << QStringLiteral("taxamount") << QStringLiteral("taxgroup");
             fields.removeDuplicates();
             const std::unique_ptr<TtbTable> walk = NarrowLineWalk(fields);
             TtbTable& lines = *walk;
