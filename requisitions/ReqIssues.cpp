@@ -127,10 +127,15 @@ int TRequDM::GenerateIssues()
                 QStringLiteral("equipment"), QStringLiteral("equipcostcode"), QStringLiteral("description"),
                 QStringLiteral("glaccount"), QStringLiteral("ponumber"), QStringLiteral("completed") });
             TtbTable& lines = *walk;
+            // The window's one filter hides the processed lines: the run
+            // passes over them as the window's walk would.
+            const bool processedHidden = ReqDetail.Filtered();
             const auto text = [&lines](const char* field) { return lines.FieldByLatin1(field).AsString(); };
             const auto number = [&lines](const char* field) { return lines.FieldByLatin1(field).AsFloat(); };
             LineCounts walked;
             for (lines.First(); !lines.Eof(); lines.Next()) {
+                if (processedHidden && number("Source") == 5)
+                    continue;
                 ++visited;
                 ++walked.count;
                 if (number("GenIssue") != 1 || number("LineError") != 1 || number("linestatus") != 1) {

@@ -541,9 +541,6 @@ std::unique_ptr<TtbTable> TRequDM::NarrowLineWalk(const QStringList& fields)
     lines->SetTableName(ReqDetail.TableName());
     lines->SetIndexFieldNames(ReqDetail.IndexFieldNames());
     lines->SetFieldsRead(fields);
-    lines->SetFilter(ReqDetail.Filter());
-    lines->SetFilterOptions(ReqDetail.FilterOptions());
-    lines->SetFiltered(ReqDetail.Filtered());
     lines->BeforeEdit = [this](TDataSet& set) { ReqDetailBeforeEdit(set); };
     lines->Open();
     const QString number = HeaderText("requisitionno");

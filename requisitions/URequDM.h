@@ -397,10 +397,11 @@ public:
     // What the line gives its order line, as (field, value) in the order
     // they are set.
     std::vector<std::pair<const char*, QVariant>> OrderLineValues(const TDataSet& line);
-    // The requisition's lines in the window's order under its filter,
-    // through a data set of their own that reads only the named fields (the
-    // window's reads all of a line's some 100); a line is changed under
-    // the rule the window's lines keep.
+    // The requisition's lines in the window's order, all of them (a filter
+    // would move the walk when a line it marks leaves it), through a data
+    // set of their own that reads only the named fields (the window's reads
+    // all of a line's some 100); a line is changed under the rule the
+    // window's lines keep.
     std::unique_ptr<TtbTable> NarrowLineWalk(const QStringList& fields);
     // Turns the selected lines into pending orders, one per vendor (and cost
     // code), in one transaction; shows the outcome. A failure rolls back
