@@ -382,7 +382,8 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                 if (const QString source = reqUserFieldSource(choice); !source.isEmpty())
                     fields << source;
             if (TaxInUse())
-                fields << QStringLiteral("taxrate") << QStringLiteral("taxamount") << QStringLiteral("taxgroup");
+                fields << QStringLiteral("taxrate") << QStringLiteral("taxamount")
+                       << QStringLiteral("taxgroup");
             fields.removeDuplicates();
             const std::unique_ptr<TtbTable> walk = NarrowLineWalk(fields);
             TtbTable& lines = *walk;

@@ -118,14 +118,15 @@ int TRequDM::GenerateIssues()
             // The lines are walked through a data set of what an issue takes
             // from them and what marks them; the window's lines are read
             // again afterwards.
-            const std::unique_ptr<TtbTable> walk = NarrowLineWalk({ QStringLiteral("requisitionno"), QStringLiteral("ReqRowNo"),
-                QStringLiteral("GenIssue"), QStringLiteral("LineError"), QStringLiteral("linestatus"),
-                QStringLiteral("Source"), QStringLiteral("location"), QStringLiteral("emwoid"),
-                QStringLiteral("itemcode"), QStringLiteral("deliverydate"), QStringLiteral("origqtyordered"),
-                QStringLiteral("unitofmeasure"), QStringLiteral("conversionfactor"), QStringLiteral("job"),
-                QStringLiteral("extra"), QStringLiteral("costcode"), QStringLiteral("category"),
-                QStringLiteral("equipment"), QStringLiteral("equipcostcode"), QStringLiteral("description"),
-                QStringLiteral("glaccount"), QStringLiteral("ponumber"), QStringLiteral("completed") });
+            const std::unique_ptr<TtbTable> walk = NarrowLineWalk({ QStringLiteral("requisitionno"),
+                QStringLiteral("ReqRowNo"), QStringLiteral("GenIssue"), QStringLiteral("LineError"),
+                QStringLiteral("linestatus"), QStringLiteral("Source"), QStringLiteral("location"),
+                QStringLiteral("emwoid"), QStringLiteral("itemcode"), QStringLiteral("deliverydate"),
+                QStringLiteral("origqtyordered"), QStringLiteral("unitofmeasure"),
+                QStringLiteral("conversionfactor"), QStringLiteral("job"), QStringLiteral("extra"),
+                QStringLiteral("costcode"), QStringLiteral("category"), QStringLiteral("equipment"),
+                QStringLiteral("equipcostcode"), QStringLiteral("description"), QStringLiteral("glaccount"),
+                QStringLiteral("ponumber"), QStringLiteral("completed") });
             TtbTable& lines = *walk;
             // The window's one filter hides the processed lines: the run
             // passes over them as the window's walk would.
@@ -166,9 +167,10 @@ int TRequDM::GenerateIssues()
                     reqIssueSet(Issue, "conversionfactor", number("conversionfactor"));
                     const QString job = text("job");
                     const QString equipment = text("equipment");
-                    const std::pair<const char*, QString> codes[] = { { "job", job }, { "extra", text("extra") },
-                        { "costcode", text("costcode") }, { "category", text("category") },
-                        { "equipment", equipment }, { "equipcostcode", text("equipcostcode") } };
+                    const std::pair<const char*, QString> codes[]
+                        = { { "job", job }, { "extra", text("extra") }, { "costcode", text("costcode") },
+                              { "category", text("category") }, { "equipment", equipment },
+                              { "equipcostcode", text("equipcostcode") } };
                     for (const auto& [field, value] : codes)
                         reqIssueSet(Issue, field, value);
                     reqIssueSet(Issue, "description", RichTextToPlain(text("description")).left(30));
