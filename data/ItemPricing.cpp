@@ -323,14 +323,16 @@ QString PriceListOf(TtbTable& jobPrices, const QString& job, const QString& vend
 }
 
 // What the price rules read of the item current in Items.
-ItemPriceMemo::Answers::Item CurrentItemFacts(TQZDM& module)
+ItemPriceMemo::Answers::Item ItemRecordFacts(const TDataSet& record)
 {
     ItemPriceMemo::Answers::Item item;
     item.found = true;
-    item.mostRecentCost = Number(module.Items, QStringLiteral("mostrecentcost"));
-    item.stockingUnit = module.Items.FieldByName(QStringLiteral("stockinguom")).AsString();
+    item.mostRecentCost = Number(record, QStringLiteral("mostrecentcost"));
+    item.stockingUnit = record.FieldByName(QStringLiteral("stockinguom")).AsString();
     return item;
 }
+
+ItemPriceMemo::Answers::Item CurrentItemFacts(TQZDM& module) { return ItemRecordFacts(module.Items); }
 
 // What the price rules read of the item. Searched for when positioned (the
 // item then current in Items), else possibly answered from the memo.
@@ -437,6 +439,11 @@ ItemPriceMemo::~ItemPriceMemo() { itemPriceMemoActive = outer_; }
 void ItemPriceMemo::KnowCurrentItem(const QString& itemCode)
 {
     answers_->items.insert(itemCode, CurrentItemFacts(answers_->module));
+}
+
+void ItemPriceMemo::KnowItem(const QString& itemCode, const TDataSet& record)
+{
+    answers_->items.insert(itemCode, ItemRecordFacts(record));
 }
 
 bool ItemMayHaveUnits(TQZDM& module, const QString& itemCode)

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariant>
 
+class TDataSet;
 class TQZDM;
 
 // The unit price of an item for a vendor at a stock location in a unit, on a
@@ -49,6 +50,9 @@ public:
     // code answers the rules' questions about it without a second search:
     // codes are unique without regard to case, so the search would find it.
     void KnowCurrentItem(const QString& itemCode);
+    // The same from a record of the item the caller found elsewhere (one
+    // that reads at least its mostrecentcost and stockinguom).
+    void KnowItem(const QString& itemCode, const TDataSet& record);
 
     struct Answers;
 

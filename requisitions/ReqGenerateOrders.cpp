@@ -181,28 +181,29 @@ ReqOrderRangeLists TRequDM::OrderRangeLists()
     return lists;
 }
 
-bool TRequDM::LineSelectedForOrder(const ReqOrderOptions& options)
+bool TRequDM::LineSelectedForOrder(const TDataSet& line, const ReqOrderOptions& options)
 {
-    if (LineNumber("GenPo") != 1 || LineNumber("LineError") != 1 || LineNumber("linestatus") != 1)
+    const auto number = [&line](const char* field) { return line.FieldByLatin1(field).AsFloat(); };
+    if (number("GenPo") != 1 || number("LineError") != 1 || number("linestatus") != 1)
         return false;
-    const auto holds = [this](const ReqTextRange& range, const char* field) {
-        return !range.Active() || range.Holds(LineText(field));
+    const auto holds = [&line](const ReqTextRange& range, const char* field) {
+        return !range.Active() || range.Holds(reqGenText(line, field));
     };
     if (!holds(options.Vendor, "vendor") || !holds(options.Job, "job")
         || !holds(options.CostCode, "costcode"))
         return false;
     if (options.DeliveryDate.Active()
-        && !options.DeliveryDate.Holds(ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate()))
+        && !options.DeliveryDate.Holds(line.FieldByName(QStringLiteral("deliverydate")).AsDate()))
         return false;
     for (int i = 0; i < kWbsRanges; ++i)
-        if (options.WBS[i].Active() && !options.WBS[i].Holds(ReqDetail.FieldByName(wbsField(i)).AsString()))
+        if (options.WBS[i].Active() && !options.WBS[i].Holds(line.FieldByName(wbsField(i)).AsString()))
             return false;
     return true;
 }
 
-int TRequDM::OrderTypeForVendor(int vendorType)
+int TRequDM::OrderTypeForVendor(const TDataSet& line, int vendorType)
 {
-    const QString vendor = LineText("vendor");
+    const QString vendor = reqGenText(line, "vendor");
     TtbTable& vendors = KQAPDM->KQSUPPLIERS;
     openIfClosed(vendors);
     if (!vendors.Locate(QStringLiteral("VENDOR"), vendor) || reqGenText(vendors, "VENDOR") != vendor)
@@ -269,7 +270,7 @@ void TRequDM::NewOrderHeader(int orderType, const QString& job, const QString& l
     reqGenSet(POH, "stocklocation", stockLocation);
 }
 
-void TRequDM::FillOrderHeaderFromRequisition()
+void TRequDM::FillOrderHeaderFromRequisition(const TDataSet& line)
 {
     const QString number = HeaderText("requisitionno");
     const QString description = HeaderText("podesc");
@@ -284,9 +285,9 @@ void TRequDM::FillOrderHeaderFromRequisition()
     reqGenSet(POH, "datestamp", now);
     reqGenSet(POH, "podate", now);
     reqGenSet(POH, "deliverydate", ReqHeader.FieldByName(QStringLiteral("deliverydate")).AsDate());
-    reqGenSet(POH, "supplier", LineText("vendor"));
-    reqGenSet(POH, "stocklocation", LineText("location"));
-    const QString job = LineText("job");
+    reqGenSet(POH, "supplier", reqGenText(line, "vendor"));
+    reqGenSet(POH, "stocklocation", reqGenText(line, "location"));
+    const QString job = reqGenText(line, "job");
     if (IsBlank(job) || KQJCDM == nullptr)
         return;
     TtbTable& jobs = KQJCDM->JOBS1;
@@ -298,26 +299,30 @@ void TRequDM::FillOrderHeaderFromRequisition()
         jobs, [this](const char* field, const QString& value) { reqGenSet(POH, field, value); });
 }
 
-std::vector<std::pair<const char*, QVariant>> TRequDM::OrderLineValues()
+// What an order line takes from its requisition line.
+constexpr const char* orderLineFields[] = { "itemcode", "supplieritemcode", "description", "job", "extra",
+    "costcode", "category", "glaccount", "equipment", "equipcostcode", "emwoid", "location", "unitofmeasure",
+    "unitrate", "origqtyordered", "origextendedvalue", "requisitionno", "unitsinsum" };
+
+std::vector<std::pair<const char*, QVariant>> TRequDM::OrderLineValues(const TDataSet& line)
 {
+    const auto number = [&line](const char* field) { return line.FieldByLatin1(field).AsFloat(); };
     std::vector<std::pair<const char*, QVariant>> values;
     values.reserve(26);
-    for (const char* field : { "itemcode", "supplieritemcode", "description", "job", "extra", "costcode",
-             "category", "glaccount", "equipment", "equipcostcode", "emwoid", "location", "unitofmeasure",
-             "unitrate", "origqtyordered", "origextendedvalue", "requisitionno", "unitsinsum" })
-        values.emplace_back(field, ReqDetail.FieldByLatin1(field).Value());
-    values.emplace_back("revextendedvalue", LineNumber("origextendedvalue"));
-    if (const double factor = LineNumber("conversionfactor"); factor != 0)
+    for (const char* field : orderLineFields)
+        values.emplace_back(field, line.FieldByLatin1(field).Value());
+    values.emplace_back("revextendedvalue", number("origextendedvalue"));
+    if (const double factor = number("conversionfactor"); factor != 0)
         values.emplace_back("conversionfactor", factor);
     const std::pair<const char*, int> userFields[] = { { "s1", reqPOUser1_ }, { "s2", reqPOUser2_ } };
     for (const auto& [field, choice] : userFields)
         if (const QString source = reqUserFieldSource(choice); !source.isEmpty())
-            values.emplace_back(field, ReqDetail.FieldByName(source).AsString().left(20));
+            values.emplace_back(field, line.FieldByName(source).AsString().left(20));
     if (TaxInUse()) {
-        values.emplace_back("taxrate", LineNumber("taxrate"));
-        values.emplace_back("taxamount", LineNumber("taxamount"));
-        values.emplace_back("revtaxamount", LineNumber("taxamount"));
-        values.emplace_back("taxgroup", LineText("taxgroup"));
+        values.emplace_back("taxrate", number("taxrate"));
+        values.emplace_back("taxamount", number("taxamount"));
+        values.emplace_back("revtaxamount", number("taxamount"));
+        values.emplace_back("taxgroup", reqGenText(line, "taxgroup"));
     }
     return values;
 }
@@ -359,9 +364,30 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
         orderRun_ = std::make_unique<OrderRunFiles>(&database);
         try {
             TransactionGuard transaction(database);
-            // The lines are visited with the followers of the current line
-            // at rest (the window's grid, its note and links).
-            WithControlsDisabled(ReqDetail, [&] {
+            // The lines are walked through a data set of the fields the run
+            // reads and marks (the WBS fields and the tax only where the
+            // options, the order's user fields or the tax ask for them): the
+            // window's lines do not move.
+            QStringList fields { QStringLiteral("requisitionno"), QStringLiteral("ReqRowNo"),
+                QStringLiteral("Reqlineno"), QStringLiteral("GenPo"), QStringLiteral("LineError"),
+                QStringLiteral("linestatus"), QStringLiteral("Source"), QStringLiteral("deliverydate"),
+                QStringLiteral("conversionfactor"), QStringLiteral("vendor"), QStringLiteral("ponumber"),
+                QStringLiteral("completed") };
+            for (const char* field : orderLineFields)
+                fields << QLatin1String(field);
+            for (int i = 0; i < kWbsRanges; ++i)
+                if (options.WBS[i].Active())
+                    fields << wbsField(i);
+            for (const int choice : { reqPOUser1_, reqPOUser2_ })
+                if (const QString source = reqUserFieldSource(choice); !source.isEmpty())
+                    fields << source;
+            if (TaxInUse())
+                fields << QStringLiteral("taxrate") << QStringLiteral("taxamount")
+                       << QStringLiteral("taxgroup");
+            fields.removeDuplicates();
+            const std::unique_ptr<TtbTable> walk = NarrowLineWalk(fields);
+            TtbTable& lines = *walk;
+            {
                 // One walk in the window's order: a line that opens a group
                 // stores its order's header, and every line taken is marked
                 // with its order as it is passed, what it gives its order
@@ -372,27 +398,28 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                 std::vector<qint64> lineNos;
                 LineCounts walked;
                 int visited = 0;
-                for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+                const auto source = [&lines] { return lines.FieldByLatin1("Source").AsInteger(); };
+                for (lines.First(); !lines.Eof(); lines.Next()) {
                     position = ++visited;
                     ++walked.count;
-                    if (!LineSelectedForOrder(options)) {
-                        if (LineNumber("Source") == 5)
+                    if (!LineSelectedForOrder(lines, options)) {
+                        if (source() == 5)
                             ++walked.processed;
                         continue;
                     }
                     ++walked.processed;
-                    const QString key = LineText("vendor")
-                        + (options.SeparateByCostCode ? QStringLiteral("\x1f") + LineText("costcode")
+                    const QString key = reqGenText(lines, "vendor")
+                        + (options.SeparateByCostCode ? QStringLiteral("\x1f") + reqGenText(lines, "costcode")
                                                       : QString());
                     auto found = groupOf.find(key);
                     if (found == groupOf.end()) {
                         found = groupOf.insert(key, groups.size());
                         ReqOrderGroup& group = groups.emplace_back();
                         const int orderType = options.GenerateOrderType == 3
-                            ? OrderTypeForVendor(options.GenerateVendorType)
+                            ? OrderTypeForVendor(lines, options.GenerateVendorType)
                             : options.GenerateOrderType;
-                        NewOrderHeader(orderType, LineText("job"), LineText("location"));
-                        FillOrderHeaderFromRequisition();
+                        NewOrderHeader(orderType, reqGenText(lines, "job"), reqGenText(lines, "location"));
+                        FillOrderHeaderFromRequisition(lines);
                         POH.Post();
                         group.header = POH.GetBookmark();
                         group.orderNumber = reqGenText(POH, "ponumber");
@@ -409,15 +436,15 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                         }
                     }
                     ReqOrderGroup& group = groups[*found];
-                    const qint64 lineNo = ReqDetail.FieldByName(QStringLiteral("Reqlineno")).AsLargeInt();
-                    group.lines.push_back({ visited, lineNo, LineNumber("Source") == 5, OrderLineValues() });
+                    const qint64 lineNo = lines.FieldByName(QStringLiteral("Reqlineno")).AsLargeInt();
+                    group.lines.push_back({ visited, lineNo, source() == 5, OrderLineValues(lines) });
                     lineNos.push_back(lineNo);
-                    ReqDetail.Edit();
-                    SetLine("ponumber", group.orderNumber);
-                    SetLine("linestatus", 2);
-                    SetLine("Source", 5);
-                    SetLine("completed", true);
-                    ReqDetail.Post();
+                    lines.Edit();
+                    reqGenSet(lines, "ponumber", group.orderNumber);
+                    reqGenSet(lines, "linestatus", 2);
+                    reqGenSet(lines, "Source", 5);
+                    reqGenSet(lines, "completed", true);
+                    lines.Post();
                 }
                 if (!ReqDetail.Filtered())
                     walkedLines = walked;
@@ -472,7 +499,7 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                         reqGenSet(POH, field, orderTax_);
                     POH.Post();
                 }
-            });
+            }
             reservedPOLineNext_ = reservedPOLineEnd_ = 0;
             orderRun_.reset();
             transaction.Commit();

@@ -115,67 +115,82 @@ int TRequDM::GenerateIssues()
             TransactionGuard transaction(*ReqDetail.Database());
             QString batchNumber;
             const QString requisitionNumber = HeaderText("requisitionno");
-            // The lines are visited with the followers of the current line
-            // at rest (the window's grid, its note and links).
+            // The lines are walked through a data set of what an issue takes
+            // from them and what marks them; the window's lines are read
+            // again afterwards.
+            const std::unique_ptr<TtbTable> walk = NarrowLineWalk({ QStringLiteral("requisitionno"),
+                QStringLiteral("ReqRowNo"), QStringLiteral("GenIssue"), QStringLiteral("LineError"),
+                QStringLiteral("linestatus"), QStringLiteral("Source"), QStringLiteral("location"),
+                QStringLiteral("emwoid"), QStringLiteral("itemcode"), QStringLiteral("deliverydate"),
+                QStringLiteral("origqtyordered"), QStringLiteral("unitofmeasure"),
+                QStringLiteral("conversionfactor"), QStringLiteral("job"), QStringLiteral("extra"),
+                QStringLiteral("costcode"), QStringLiteral("category"), QStringLiteral("equipment"),
+                QStringLiteral("equipcostcode"), QStringLiteral("description"), QStringLiteral("glaccount"),
+                QStringLiteral("ponumber"), QStringLiteral("completed") });
+            TtbTable& lines = *walk;
+            // The window's one filter hides the processed lines: the run
+            // passes over them as the window's walk would.
+            const bool processedHidden = ReqDetail.Filtered();
+            const auto text = [&lines](const char* field) { return lines.FieldByLatin1(field).AsString(); };
+            const auto number = [&lines](const char* field) { return lines.FieldByLatin1(field).AsFloat(); };
             LineCounts walked;
-            WithControlsDisabled(ReqDetail, [&] {
-                for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-                    ++visited;
-                    ++walked.count;
-                    if (LineNumber("GenIssue") != 1 || LineNumber("LineError") != 1
-                        || LineNumber("linestatus") != 1) {
-                        if (LineNumber("Source") == 5)
-                            ++walked.processed;
-                        continue;
-                    }
-                    ++walked.processed;
-                    if (batchNumber.isEmpty()) {
-                        const QDate today = QDate::currentDate();
-                        batchNumber = QString::number(inventory::CreateStockBatch(IssuesBatch,
-                            { issueBatchDescription(HeaderText("podesc"), HeaderText("requisitionno")),
-                                HeaderText("operator"), today, today }));
-                    }
-                    const QString location = LineText("location");
-                    issueLineLocation_ = location;
-                    Issue.Append();
-                    {
-                        ScopedFlag filling(issueFilling_);
-                        reqIssueSet(Issue, "batch", batchNumber.toInt());
-                        if (const QString order = LineText("emwoid"); !IsBlank(order))
-                            reqIssueSet(Issue, "emwoid", order);
-                        reqIssueSet(Issue, "itemcode", LineText("itemcode"));
-                        reqIssueSet(Issue, "issuedate", LineField("deliverydate").AsDate());
-                        reqIssueSet(Issue, "location", location);
-                        reqIssueSet(Issue, "quantity", LineNumber("origqtyordered"));
-                        reqIssueSet(Issue, "uom", LineText("unitofmeasure"));
-                        reqIssueSet(Issue, "conversionfactor", LineNumber("conversionfactor"));
-                        const QString job = LineText("job");
-                        const QString equipment = LineText("equipment");
-                        const std::pair<const char*, QString> codes[] = { { "job", job },
-                            { "extra", LineText("extra") }, { "costcode", LineText("costcode") },
-                            { "category", LineText("category") }, { "equipment", equipment },
-                            { "equipcostcode", LineText("equipcostcode") } };
-                        for (const auto& [field, value] : codes)
-                            reqIssueSet(Issue, field, value);
-                        reqIssueSet(Issue, "description", RichTextToPlain(LineText("description")).left(30));
-                        reqIssueSet(Issue, "requisitionno", requisitionNumber);
-                        // A line charged to a ledger account (no job, no equipment)
-                        // is debited to that account; posting needs a debit account.
-                        if (IsBlank(job) && IsBlank(equipment))
-                            reqIssueSet(Issue, "debitac", LineText("glaccount"));
-                    }
-                    RecalcValues(Issue.FieldByLatin1("quantity"));
-                    Issue.Post();
-                    ++written;
-                    value += Issue.FieldByLatin1("issuevalue").AsFloat();
-                    ReqDetail.Edit();
-                    SetLine("ponumber", batchNumber);
-                    SetLine("linestatus", 3);
-                    SetLine("Source", 5);
-                    SetLine("completed", true);
-                    ReqDetail.Post();
+            for (lines.First(); !lines.Eof(); lines.Next()) {
+                if (processedHidden && number("Source") == 5)
+                    continue;
+                ++visited;
+                ++walked.count;
+                if (number("GenIssue") != 1 || number("LineError") != 1 || number("linestatus") != 1) {
+                    if (number("Source") == 5)
+                        ++walked.processed;
+                    continue;
                 }
-            });
+                ++walked.processed;
+                if (batchNumber.isEmpty()) {
+                    const QDate today = QDate::currentDate();
+                    batchNumber = QString::number(inventory::CreateStockBatch(IssuesBatch,
+                        { issueBatchDescription(HeaderText("podesc"), HeaderText("requisitionno")),
+                            HeaderText("operator"), today, today }));
+                }
+                const QString location = text("location");
+                issueLineLocation_ = location;
+                Issue.Append();
+                {
+                    ScopedFlag filling(issueFilling_);
+                    reqIssueSet(Issue, "batch", batchNumber.toInt());
+                    if (const QString order = text("emwoid"); !IsBlank(order))
+                        reqIssueSet(Issue, "emwoid", order);
+                    reqIssueSet(Issue, "itemcode", text("itemcode"));
+                    reqIssueSet(Issue, "issuedate", lines.FieldByLatin1("deliverydate").AsDate());
+                    reqIssueSet(Issue, "location", location);
+                    reqIssueSet(Issue, "quantity", number("origqtyordered"));
+                    reqIssueSet(Issue, "uom", text("unitofmeasure"));
+                    reqIssueSet(Issue, "conversionfactor", number("conversionfactor"));
+                    const QString job = text("job");
+                    const QString equipment = text("equipment");
+                    const std::pair<const char*, QString> codes[]
+                        = { { "job", job }, { "extra", text("extra") }, { "costcode", text("costcode") },
+                              { "category", text("category") }, { "equipment", equipment },
+                              { "equipcostcode", text("equipcostcode") } };
+                    for (const auto& [field, value] : codes)
+                        reqIssueSet(Issue, field, value);
+                    reqIssueSet(Issue, "description", RichTextToPlain(text("description")).left(30));
+                    reqIssueSet(Issue, "requisitionno", requisitionNumber);
+                    // A line charged to a ledger account (no job, no equipment)
+                    // is debited to that account; posting needs a debit account.
+                    if (IsBlank(job) && IsBlank(equipment))
+                        reqIssueSet(Issue, "debitac", text("glaccount"));
+                }
+                RecalcValues(Issue.FieldByLatin1("quantity"));
+                Issue.Post();
+                ++written;
+                value += Issue.FieldByLatin1("issuevalue").AsFloat();
+                lines.Edit();
+                reqIssueSet(lines, "ponumber", batchNumber);
+                reqIssueSet(lines, "linestatus", 3);
+                reqIssueSet(lines, "Source", 5);
+                reqIssueSet(lines, "completed", true);
+                lines.Post();
+            }
             // The batch is new and only this run writes its lines, in the
             // order of its index: their count and the sum of their stored
             // values are the batch's, without reading them back.

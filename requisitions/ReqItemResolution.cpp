@@ -37,14 +37,15 @@ void TRequDM::ResolveLineItem()
     // The item change this sets off must not resolve the line a second time.
     ScopedFlag resolving(resolving_);
 
-    const auto takeDefaultCostCode = [&] {
+    // From the record the item was found in.
+    const auto takeDefaultCostCode = [&](const TDataSet& item) {
         if (JCPresent && !IsBlank(LineText("job")) && LineText("costcode").isEmpty())
-            SetLine("costcode", field(items, "defaultcostcode"));
+            SetLine("costcode", field(item, "defaultcostcode"));
     };
     const auto found = [&] {
         SetLine("itemcode", field(items, "itemcode"));
         SetLineIfChanged("vitemcode", false);
-        takeDefaultCostCode();
+        takeDefaultCostCode(items);
     };
     const auto itemEmpty = [&] { return LineText("itemcode").trimmed().isEmpty(); };
 
@@ -52,7 +53,7 @@ void TRequDM::ResolveLineItem()
         const bool exists = ItemOnFile(LineText("itemcode"));
         SetLineIfChanged("vitemcode", !exists);
         if (exists)
-            takeDefaultCostCode();
+            takeDefaultCostCode(ItemRecord());
     }
     if (itemEmpty() && !rxItem.isEmpty()
         && items.Locate(QStringLiteral("itemcode"), rxItem, loCaseInsensitive))

@@ -113,7 +113,7 @@ void TRequDM::SetLineGLAccount()
             const bool onFile = ItemOnFile(item);
             itemKnown = onFile ? QStringLiteral("+") : QStringLiteral("-");
             if (onFile)
-                itemClass = QZDM->Items.FieldByName(QStringLiteral("class")).AsString();
+                itemClass = ItemRecord().FieldByName(QStringLiteral("class")).AsString();
         }
         accountFound = run_->glAccounts.Answer(
             { job, extra, costCode, category, equipment, eqCostCode, itemKnown, itemClass, location, vendor },
@@ -138,6 +138,12 @@ void TRequDM::SetLineTaxGroup()
                   category = LineText("category"), headerGroup = HeaderText("taxgroup"),
                   vendor = LineText("vendor");
     const auto group = [&] {
+        // The rule reads the item current in Items, where a run that reads
+        // items narrowly has not moved it.
+        if (!item.isEmpty() && &ItemRecord() != &QZDM->Items) {
+            openIfClosed(QZDM->Items);
+            QZDM->Items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive);
+        }
         return DefaultTaxGroup(job, extra, costCode, category, item, headerGroup, vendor, QString());
     };
     if (run_ == nullptr) {
@@ -149,8 +155,8 @@ void TRequDM::SetLineTaxGroup()
     QString itemKnown, itemGroup, itemClass;
     if (!IsBlank(item)) {
         itemKnown = QStringLiteral("+");
-        itemGroup = QZDM->Items.FieldByName(QStringLiteral("taxgroup")).AsString();
-        itemClass = QZDM->Items.FieldByName(QStringLiteral("class")).AsString();
+        itemGroup = ItemRecord().FieldByName(QStringLiteral("taxgroup")).AsString();
+        itemClass = ItemRecord().FieldByName(QStringLiteral("class")).AsString();
     }
     SetLineIfChanged("taxgroup",
         run_->taxGroups.Answer(
@@ -186,7 +192,7 @@ double TRequDM::LinePrice()
         }
         if (!ItemOnFile(item))
             return 0;
-        return QZDM->Items.FieldByName(QStringLiteral("mostrecentcost")).AsFloat() * factor;
+        return ItemRecord().FieldByName(QStringLiteral("mostrecentcost")).AsFloat() * factor;
     }
     const QString vendor = LineText("vendor"), job = LineText("job");
     QString priceList = HeaderText("pricelist");
@@ -232,7 +238,7 @@ void TRequDM::ValidateLine()
     if (genIssue() != 1)
         return;
     if (LineQtyOnHand() < LineNumber("origqtyordered") && ItemOnFile(LineText("itemcode"))
-        && !QZDM->Items.FieldByName(QStringLiteral("nonstockitem")).AsBoolean()) {
+        && !ItemRecord().FieldByName(QStringLiteral("nonstockitem")).AsBoolean()) {
         dialogs().warning(QStringLiteral("You are issuing more stock then you have available."));
         SetLine("GenIssue", 0);
     }
@@ -265,7 +271,7 @@ void TRequDM::CheckLineUOM()
     if (LineFlag("vitemcode") || !ItemOnFile(item))
         return;
     if (IsBlank(unit)) {
-        SetLine("unitofmeasure", QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString());
+        SetLine("unitofmeasure", ItemRecord().FieldByName(QStringLiteral("stockinguom")).AsString());
         SetLineIfChanged("Vuom", false);
         return;
     }

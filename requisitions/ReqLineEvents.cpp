@@ -149,8 +149,8 @@ void TRequDM::ReqDetailitemcodeChange(TField& field)
         SetLine("location", IsBlank(location) ? CtlDefaultLocation : location);
     }
     if (ItemOnFile(item) && IsBlank(LineText("unitofmeasure"))) {
-        const QString orderUnit = QZDM->Items.FieldByName(QStringLiteral("defaultpouom")).AsString();
-        const QString stockUnit = QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString();
+        const QString orderUnit = ItemRecord().FieldByName(QStringLiteral("defaultpouom")).AsString();
+        const QString stockUnit = ItemRecord().FieldByName(QStringLiteral("stockinguom")).AsString();
         if (!IsBlank(orderUnit))
             SetLine("unitofmeasure", orderUnit);
         else if (!IsBlank(stockUnit))
@@ -168,7 +168,7 @@ void TRequDM::ReqDetailitemcodeChange(TField& field)
         const double factor = LineNumber("conversionfactor");
         if (reorder != 0) {
             const bool stockUnit = ItemOnFile(item)
-                && QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString()
+                && ItemRecord().FieldByName(QStringLiteral("stockinguom")).AsString()
                     == LineText("unitofmeasure");
             if (stockUnit)
                 SetLine("origqtyordered", reorder);

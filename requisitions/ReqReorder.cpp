@@ -167,9 +167,12 @@ void TRequDM::MinMaxReorder()
         ReqHeader.Post();
         {
             ScopedFlag batch(batchRun_);
-            // The run moves the item file item by item and reads the items
-            // alone: their unit and class details follow when the lines are
-            // done, or when an account rule reads the class.
+            // The line rules find each item in a record of the few fields
+            // they read of it; the rules that read the item current in the
+            // item file (a class's account or tax group, once a class) move
+            // it themselves, its unit and class details following when the
+            // lines are done, or when an account rule reads the class.
+            run_->ReadItemsNarrowly();
             const FollowersDeferred itemsAlone(QZDM->Items);
             for (const ReorderStock& row : stock) {
                 item = row.item;
@@ -210,15 +213,16 @@ void TRequDM::AddReorderLine(
     // one question found out answers the others. Kept for the line alone:
     // the run comes to each item once.
     ItemPriceMemo prices(*QZDM);
-    TtbTable& items = QZDM->Items;
-    openIfClosed(items);
     const LineRun run(*this);
     // Read before the line's first price question, which they answer.
     const std::vector<ReqRunCache::VendorItem> vendorItems = run_->VendorItemsOf(item);
     ReqDetail.Append();
-    const bool found = items.Locate(QStringLiteral("itemcode"), item);
+    // The line takes the item's details only from an item of the same code
+    // as the location's, case and all.
+    const TDataSet& items = ItemRecord();
+    const bool found = ItemOnFile(item) && items.FieldByName(QStringLiteral("itemcode")).AsString() == item;
     if (found)
-        prices.KnowCurrentItem(item);
+        prices.KnowItem(item, items);
     const auto master = [&](const char* field) {
         return found ? items.FieldByName(QLatin1String(field)).AsString() : QString();
     };

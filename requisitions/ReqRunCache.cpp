@@ -6,6 +6,7 @@
 #include "data/UQZDM.h"
 #include "maintenance/StoreTables.h"
 #include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
 
 ReqRunCache::ReqRunCache(TtbDatabase& database)
     : database_(database)
@@ -20,6 +21,22 @@ void ReqRunCache::NoteLineNo(int lineNo)
 {
     if (highestLineNo)
         highestLineNo = std::max(*highestLineNo, lineNo);
+}
+
+void ReqRunCache::ReadItemsNarrowly()
+{
+    if (narrowItems_)
+        return;
+    auto items = std::make_unique<TtbTable>(&database_);
+    items->SetTableName(QStringLiteral("itmmastr"));
+    items->SetIndexFieldNames(QStringLiteral("itemcode"));
+    items->SetReadOnly(true);
+    items->SetFieldsRead({ QStringLiteral("itemcode"), QStringLiteral("itemdescription"),
+        QStringLiteral("stockinguom"), QStringLiteral("defaultpouom"), QStringLiteral("taxgroup"),
+        QStringLiteral("class"), QStringLiteral("mostrecentcost"), QStringLiteral("nonstockitem"),
+        QStringLiteral("defaultcostcode") });
+    items->Open();
+    narrowItems_ = std::move(items);
 }
 
 std::vector<ReqRunCache::VendorItem> ReqRunCache::VendorItemsOf(const QString& item)

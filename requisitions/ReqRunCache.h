@@ -19,6 +19,7 @@
 
 class ItemPriceRun;
 class TtbDatabase;
+class TtbTable;
 struct StoreTable;
 namespace db {
 class SqlStatement;
@@ -76,6 +77,12 @@ public:
         std::optional<std::pair<Arguments, Value>> last_;
     };
 
+    // The item record the line rules find an item in, when the run reads
+    // items narrowly (ReadItemsNarrowly): only the fields the rules ask of
+    // an item, where Items reads some 70; null while the run uses Items.
+    TtbTable* NarrowItems() const { return narrowItems_.get(); }
+    void ReadItemsNarrowly();
+
     QSet<QString> missingItems;
     // Vendors the host vendor rule found: a vendor on file stays on file
     // for the run (one not found is asked again, as it may be added).
@@ -107,6 +114,7 @@ public:
 private:
     TtbDatabase& database_;
     std::unique_ptr<StoreTable> vendorItems_;
+    std::unique_ptr<TtbTable> narrowItems_;
     // Found once: building its text and finding it among the connection's
     // statements cost each line more than reading the few rows it gives.
     db::SqlStatement* vendorItemsRead_ = nullptr;

@@ -14,11 +14,19 @@
 #include "platform/db/OpenIfClosed.h"
 #include "requisitions/ReqRunCache.h"
 
+TDataSet& TRequDM::ItemRecord() const
+{
+    if (run_ != nullptr)
+        if (TtbTable* narrow = run_->NarrowItems())
+            return *narrow;
+    return QZDM->Items;
+}
+
 bool TRequDM::ItemOnFile(const QString& item)
 {
     if (IsBlank(item))
         return false;
-    TtbTable& items = QZDM->Items;
+    TtbTable& items = run_ != nullptr && run_->NarrowItems() != nullptr ? *run_->NarrowItems() : QZDM->Items;
     openIfClosed(items);
     if (run_ != nullptr) {
         if (run_->missingItems.contains(item))

@@ -535,6 +535,19 @@ void TRequDM::ReqDetailNewRecord(TDataSet&)
     lineIsNew_ = true;
 }
 
+std::unique_ptr<TtbTable> TRequDM::NarrowLineWalk(const QStringList& fields)
+{
+    auto lines = std::make_unique<TtbTable>(ReqDetail.Database());
+    lines->SetTableName(ReqDetail.TableName());
+    lines->SetIndexFieldNames(ReqDetail.IndexFieldNames());
+    lines->SetFieldsRead(fields);
+    lines->BeforeEdit = [this](TDataSet& set) { ReqDetailBeforeEdit(set); };
+    lines->Open();
+    const QString number = HeaderText("requisitionno");
+    lines->SetRange({ number }, { number });
+    return lines;
+}
+
 void TRequDM::ReqDetailBeforeEdit(TDataSet& line)
 {
     if (!DeferHeaderTotals)

@@ -385,18 +385,24 @@ public:
     // The ranges the order dialog offers: vendors, jobs, cost codes and WBS
     // values of the lines flagged for ordering that are still open.
     ReqOrderRangeLists OrderRangeLists();
-    // Whether the current line belongs in an order run with these options.
-    bool LineSelectedForOrder(const ReqOrderOptions& options);
-    // 4 when the current line's vendor is a host vendor (exact code) of
-    // vendorType, else 1.
-    int OrderTypeForVendor(int vendorType);
+    // Whether the line belongs in an order run with these options.
+    bool LineSelectedForOrder(const TDataSet& line, const ReqOrderOptions& options);
+    // 4 when the line's vendor is a host vendor (exact code) of vendorType,
+    // else 1.
+    int OrderTypeForVendor(const TDataSet& line, int vendorType);
     // Inserts a new order header numbered by the method of orderType; the
     // number is claimed for this session until the run releases it.
     void NewOrderHeader(int orderType, const QString& job, const QString& location);
-    void FillOrderHeaderFromRequisition();
-    // What the current line gives its order line, as (field, value) in the
-    // order they are set.
-    std::vector<std::pair<const char*, QVariant>> OrderLineValues();
+    void FillOrderHeaderFromRequisition(const TDataSet& line);
+    // What the line gives its order line, as (field, value) in the order
+    // they are set.
+    std::vector<std::pair<const char*, QVariant>> OrderLineValues(const TDataSet& line);
+    // The requisition's lines in the window's order, all of them (a filter
+    // would move the walk when a line it marks leaves it), through a data
+    // set of their own that reads only the named fields (the window's reads
+    // all of a line's some 100); a line is changed under the rule the
+    // window's lines keep.
+    std::unique_ptr<TtbTable> NarrowLineWalk(const QStringList& fields);
     // Turns the selected lines into pending orders, one per vendor (and cost
     // code), in one transaction; shows the outcome. A failure rolls back
     // every order, line, note, line number and mark of the run, re-reads
@@ -456,8 +462,11 @@ private:
     QString HeaderText(const char* field) const;
     // The look-ups of the line rules (ReqRunLookups.cpp). Within a run the
     // answers are kept for its length; ItemOnFile leaves the item current in
-    // QZDM->Items when it is on file.
+    // ItemRecord() when it is on file: QZDM->Items, or the run's narrow item
+    // record when the run reads items so (the rules that read the item
+    // current in QZDM->Items then find it there themselves).
     bool ItemOnFile(const QString& item);
+    TDataSet& ItemRecord() const;
     bool FindVendor(const QString& vendor);
     // Whether the location is on file, searched with or without regard to case.
     bool LocationOnFile(const QString& location, bool ignoreCase);

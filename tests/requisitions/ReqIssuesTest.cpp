@@ -228,6 +228,39 @@ TEST_F(RequisitionIssuesTest, AccountsOfAnotherCompanyGetIntercompanyAccounts)
     EXPECT_NE(lines[1].icdebit, lines[1].iccredit);
 }
 
+// The run walks the lines the window walks: with the processed ones hidden
+// or shown, the open lines are issued and a processed one is left alone.
+TEST_F(RequisitionIssuesTest, ProcessedLinesHiddenOrShownTheOpenLinesAreIssued)
+{
+    for (const bool hidden : { false, true }) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        addLine(1, { { "linestatus", 3 }, { "Source", 5 }, { "ponumber", "77" } });
+        addLine(2);
+        addLine(3);
+        dm->FilterProcessedLines(hidden);
+        EXPECT_EQ(dm->GenerateIssues(), 2);
+        dm->FilterProcessedLines(false);
+        const std::vector<Issued> lines = issues();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].description, QStringLiteral("Sheet 2"));
+        EXPECT_EQ(lines[1].description, QStringLiteral("Sheet 3"));
+        dm->ReqDetail.First();
+        EXPECT_EQ(line("ponumber").AsString(), QStringLiteral("77"));
+        EXPECT_EQ(header("postatus").AsInteger(), 3);
+        TtbTable table(&QZDM->KQDATA);
+        for (const char* file : { "ICISSUE", "ICISSUESBTCH", "REQDETAIL" }) {
+            table.Close();
+            table.SetTableName(QLatin1String(file));
+            table.Open();
+            while (!table.IsEmpty()) {
+                table.First();
+                table.Delete();
+            }
+        }
+        dm->ReqDetail.Refresh();
+    }
+}
+
 TEST_F(RequisitionIssuesTest, NothingQualifyingWritesNoBatch)
 {
     addLine(1, { { "LineError", 2 } });
