@@ -521,7 +521,12 @@ void BillingSalesUpdate::markTaken(const QString& failure)
         pending = pending || line.taken;
     if (!pending)
         return;
-    TtbTable& lines = billing_.BILLINGITEM;
+    // The pass reads only the lines' identities and their taken mark, through
+    // a table of its own: the module's table gives every wide host row whole.
+    TtbTable lines(billing_.BILLINGITEM.Database());
+    lines.SetTableName(billing_.BILLINGITEM.TableName());
+    lines.SetFieldsRead({ QStringLiteral("IIMISC"), QStringLiteral("IICUST"), QStringLiteral("IICONT"),
+        QStringLiteral("IIGDATE"), QStringLiteral("IIGSEQ"), QStringLiteral("IISEQ") });
     try {
         const ScopedFlag ownerNameInUse(BillingOwnerNameInUse);
         const OwnerNameWrite write(

@@ -87,11 +87,21 @@ namespace {
             , lines_(&module.KQDATA)
             , items_(&module.KQDATA)
             , locations_(&module.KQDATA)
+            , newLocations_(&module.KQDATA)
             , trans_(&module.KQDATA)
             , layers_(&module.KQDATA)
         {
             OpenGuardedTable(batches_, "icissuesbtch", "batchno", "issue batch");
             OpenGuardedTable(lines_, "icissue", "batch;counter", "issue line");
+            // An item and its location are found by key to change a few of
+            // their many fields: only those are read, and the updates write
+            // only what changed.
+            items_.SetFieldsRead({ QStringLiteral("itemcode"), QStringLiteral("costingmethod"),
+                QStringLiteral("nonstockitem"), QStringLiteral("quantityonhand"), QStringLiteral("valueonhand"),
+                QStringLiteral("datestamp") });
+            locations_.SetFieldsRead({ QStringLiteral("itemcode"), QStringLiteral("location"),
+                QStringLiteral("qtyonhand"), QStringLiteral("valueonhand"), QStringLiteral("lastissueddate"),
+                QStringLiteral("lifofifopending") });
             OpenGuardedTable(items_, "itmmastr", "itemcode", "item");
             OpenGuardedTable(locations_, "itemlocs", "itemcode;location", "item location");
             OpenGuardedTable(trans_, "ictrans", "counter", "item transaction");
@@ -136,7 +146,7 @@ namespace {
                     database.ReleaseMark();
                     ++result.outcome.posted;
                 } catch (const std::exception& error) {
-                    for (TtbTable* table : { &lines_, &items_, &locations_, &trans_, &layers_ })
+                    for (TtbTable* table : { &lines_, &items_, &locations_, &newLocations_, &trans_, &layers_ })
                         cancelEdits(*table);
                     // Throws when the failure took the batch's earlier lines
                     // with it: the whole batch then rolls back.
@@ -224,19 +234,23 @@ namespace {
                 set(items_, "valueonhand", RoundCurrency(number(items_, "valueonhand") + cost));
                 fieldOf(items_, "datestamp").SetAsDate(today_);
                 items_.Post();
+                TtbTable& row = hadLocation ? locations_ : newLocations_;
                 if (hadLocation) {
                     locations_.Edit();
                 } else {
-                    locations_.Append();
-                    setText(locations_, "itemcode", item);
-                    setText(locations_, "location", location);
+                    // Rare: the table of whole records opens the first time one is needed.
+                    if (!newLocations_.Active())
+                        OpenGuardedTable(newLocations_, "itemlocs", "itemcode;location", "item location");
+                    newLocations_.Append();
+                    setText(newLocations_, "itemcode", item);
+                    setText(newLocations_, "location", location);
                 }
-                fieldaccess::add(locations_, "qtyonhand", -quantity);
-                set(locations_, "valueonhand", RoundCurrency(number(locations_, "valueonhand") + cost));
-                fieldOf(locations_, "lastissueddate").SetValue(fieldOf(lines_, "issuedate").Value());
+                fieldaccess::add(row, "qtyonhand", -quantity);
+                set(row, "valueonhand", RoundCurrency(number(row, "valueonhand") + cost));
+                fieldOf(row, "lastissueddate").SetValue(fieldOf(lines_, "issuedate").Value());
                 if (hadLocation && CostedByLayers(method))
-                    fieldaccess::add(locations_, "lifofifopending", -quantity);
-                locations_.Post();
+                    fieldaccess::add(row, "lifofifopending", -quantity);
+                row.Post();
             } else if (hadLocation && CostedByLayers(method)) {
                 locations_.Edit();
                 fieldaccess::add(locations_, "lifofifopending", -quantity);
@@ -267,7 +281,8 @@ namespace {
         QDate accountingDate_;
         // One date for the whole posting, also across midnight.
         const QDate today_ = QDate::currentDate();
-        TtbTable batches_, lines_, items_, locations_, trans_, layers_;
+        // newLocations_ holds whole records, for a location an item lacks.
+        TtbTable batches_, lines_, items_, locations_, newLocations_, trans_, layers_;
         // The line's fields its stock transaction takes as they are, found
         // once for the batch: each line copies fifteen of them.
         std::vector<std::pair<const TField*, TField*>> copiedFields_;

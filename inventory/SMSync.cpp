@@ -83,6 +83,12 @@ TSMSyncDm::TSMSyncDm(TQZDM& module, TKQSMDM& serviceParts)
     , control_(&module.KQDATA)
     , owed_(&module.KQDATA)
 {
+    // The run walks every item to read a few of its 70 fields and writes
+    // back at most its stock on hand: only those are read.
+    items_.SetFieldsRead({ QStringLiteral("itemcode"), QStringLiteral("class"), QStringLiteral("itemdescription"),
+        QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("d1"), QStringLiteral("d2"),
+        QStringLiteral("mostrecentcost"), QStringLiteral("standardcost"), QStringLiteral("costingmethod"),
+        QStringLiteral("quantityonhand"), QStringLiteral("valueonhand") });
     OpenTableOn(control_, "control");
     syncLocations_ = fieldOf(control_, "syncsmlocs").AsBoolean();
     clearingAccount_ = text(control_, "smclearing").trimmed();

@@ -58,13 +58,24 @@ ReceiptStock::ReceiptStock(TQZDM& module)
     : module_(module)
     , items_(&module.KQDATA)
     , locations_(&module.KQDATA)
+    , newLocations_(&module.KQDATA)
     , vendorItems_(&module.KQDATA)
     , stockTrans_(&module.KQDATA)
     , layers_(&module.KQDATA)
     , orders_(&module.KQDATA)
     , orderLines_(&module.KQDATA)
 {
+    // An item is found by its code to change a few of its 70 fields: only
+    // those are read, and the update writes only what changed.
+    items_.SetFieldsRead({ QStringLiteral("itemcode"), QStringLiteral("lastreceiveddate"),
+        QStringLiteral("mostrecentcost"), QStringLiteral("quantityonorder"), QStringLiteral("nonstockitem"),
+        QStringLiteral("quantityonhand"), QStringLiteral("valueonhand"), QStringLiteral("costingmethod") });
     OpenReceiptTable(items_, "itmmastr", "itemcode");
+    // The item at a location likewise: its key and the figures a receipt
+    // moves. A missing one, written whole, goes through newLocations_.
+    locations_.SetFieldsRead({ QStringLiteral("itemcode"), QStringLiteral("location"),
+        QStringLiteral("lastreceiveddate"), QStringLiteral("qtyonhand"), QStringLiteral("valueonhand"),
+        QStringLiteral("qtyonorder") });
     OpenReceiptTable(locations_, "itemlocs", "itemcode;location");
     OpenReceiptTable(vendorItems_, "icsuppitms", "itemcode;supplier");
     OpenReceiptTable(stockTrans_, "ictrans", "counter");
@@ -181,16 +192,19 @@ QString ReceiptStock::LineLocation(const ReceiptStockLine& line)
     return location.isEmpty() ? CtlDefaultLocation : location;
 }
 
-bool ReceiptStock::EditLocation(const QString& item, const QString& location)
+TtbTable& ReceiptStock::EditLocation(const QString& item, const QString& location)
 {
     if (locations_.FindKey({ item, location })) {
         locations_.Edit();
-        return true;
+        return locations_;
     }
-    locations_.Append();
-    fieldOf(locations_, "itemcode").SetAsString(item);
-    fieldOf(locations_, "location").SetAsString(location);
-    return false;
+    // Rare: the table of whole records is opened the first time one is needed.
+    if (!newLocations_.Active())
+        OpenReceiptTable(newLocations_, "itemlocs", "itemcode;location");
+    newLocations_.Append();
+    fieldOf(newLocations_, "itemcode").SetAsString(item);
+    fieldOf(newLocations_, "location").SetAsString(location);
+    return newLocations_;
 }
 
 void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext& receipt, int potype)
@@ -242,13 +256,13 @@ qint64 ReceiptStock::PostItemReceipt(const ReceiptStockLine& line, const Receipt
         if (!fieldOf(items_, "nonstockitem").AsBoolean()) {
             add(items_, "quantityonhand", units);
             add(items_, "valueonhand", value);
-            const bool found = EditLocation(item, location);
-            fieldOf(locations_, "lastreceiveddate").SetAsDate(receipt.recDate);
-            add(locations_, "qtyonhand", units);
-            add(locations_, "valueonhand", value);
-            if (found && onOrder)
-                add(locations_, "qtyonorder", -offOrder);
-            locations_.Post();
+            TtbTable& row = EditLocation(item, location);
+            fieldOf(row, "lastreceiveddate").SetAsDate(receipt.recDate);
+            add(row, "qtyonhand", units);
+            add(row, "valueonhand", value);
+            if (&row == &locations_ && onOrder)
+                add(row, "qtyonorder", -offOrder);
+            row.Post();
         }
 
         stockTrans_.Append();
@@ -302,12 +316,12 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
         if (!fieldOf(items_, "nonstockitem").AsBoolean()) {
             add(items_, "quantityonhand", -units);
             add(items_, "valueonhand", -value);
-            EditLocation(item, LineLocation(read));
-            add(locations_, "qtyonhand", -units);
-            add(locations_, "valueonhand", -value);
+            TtbTable& row = EditLocation(item, LineLocation(read));
+            add(row, "qtyonhand", -units);
+            add(row, "valueonhand", -value);
             if (onOrder)
-                add(locations_, "qtyonorder", backOnOrder);
-            locations_.Post();
+                add(row, "qtyonorder", backOnOrder);
+            row.Post();
         }
         const qint64 counter = fieldOf(line, "ictranid").AsLargeInt();
         if (counter != 0 && stockTrans_.FindKey({ counter })) {

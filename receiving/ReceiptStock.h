@@ -109,8 +109,9 @@ private:
     // The line's location; blank: its order's stock location; blank too (or
     // no such order): the company's default location.
     QString LineLocation(const ReceiptStockLine& line);
-    // Finds or appends the item at location, in edit; true when it was on file.
-    bool EditLocation(const QString& item, const QString& location);
+    // Finds or appends the item at location, in edit: locations_ when it was
+    // on file, newLocations_ when appended.
+    TtbTable& EditLocation(const QString& item, const QString& location);
     // What the line of an order takes off order: its received units and, for
     // a line it completes, what will now never come, but never more than the
     // order line still had on order before this receipt (an over-receipt
@@ -121,7 +122,10 @@ private:
 
     TQZDM& module_;
     TtbTable items_;
+    // The item locations found by key, their key and figures alone; whole
+    // ones for a location the item lacks.
     TtbTable locations_;
+    TtbTable newLocations_;
     TtbTable vendorItems_;
     TtbTable stockTrans_;
     TtbTable layers_;

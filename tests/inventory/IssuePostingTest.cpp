@@ -203,6 +203,48 @@ TEST_F(IssuePostingTest, TypesNotesNonStockAndAReturnedFifoLine)
     EXPECT_DOUBLE_EQ(layers.at(0).value("currvalue").toDouble(), 8);
 }
 
+// The item and its location are changed in the fields the line moves alone:
+// what else they hold stays. A location the item lacks is added by the first
+// line and found, with what it added, by the next.
+TEST_F(IssuePostingTest, StockFiguresMoveAndTheOtherFieldsStay)
+{
+    appendRow("itmmastr", { { "itemcode", "KEPT" }, { "costingmethod", 1 }, { "mostrecentcost", 2.0 },
+                              { "quantityonhand", 10.0 }, { "valueonhand", 20.0 } });
+    appendRow("itemlocs", { { "itemcode", "KEPT" }, { "location", issueYard }, { "qtyonhand", 10.0 },
+                              { "valueonhand", 20.0 }, { "qtyonorder", 7.0 } });
+    appendRow("itmmastr", { { "itemcode", "NEWLOC" }, { "costingmethod", 1 }, { "itemdescription", "Held text" },
+                              { "quantityonhand", 6.0 }, { "valueonhand", 12.0 } });
+    for (const char* item : { "KEPT", "NEWLOC" }) {
+        line(QString::fromLatin1(item), 1, 2, 2);
+        line(QString::fromLatin1(item), 2, 4, 4);
+    }
+    post();
+
+    EXPECT_EQ(status(), inventory::BatchPosted);
+    const struct {
+        const char* item;
+        double onHand;
+        double value;
+        double locationOnHand;
+        double locationValue;
+    } cases[] = { { "KEPT", 7, 14, 7, 14 }, { "NEWLOC", 3, 6, -3, -6 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString item = QString::fromLatin1(c.item);
+        EXPECT_DOUBLE_EQ(figure("itmmastr", item, "quantityonhand"), c.onHand);
+        EXPECT_DOUBLE_EQ(figure("itmmastr", item, "valueonhand"), c.value);
+        const auto locations = rowsWhere("itemlocs", "itemcode", item);
+        ASSERT_EQ(locations.size(), 1u);
+        EXPECT_DOUBLE_EQ(locations.at(0).value("qtyonhand").toDouble(), c.locationOnHand);
+        EXPECT_DOUBLE_EQ(locations.at(0).value("valueonhand").toDouble(), c.locationValue);
+        EXPECT_EQ(locations.at(0).value("lastissueddate").toDate(), QDate(2026, 12, 3));
+    }
+    EXPECT_DOUBLE_EQ(figure("itemlocs", QStringLiteral("KEPT"), "qtyonorder"), 7);
+    EXPECT_DOUBLE_EQ(figure("itmmastr", QStringLiteral("KEPT"), "mostrecentcost"), 2);
+    EXPECT_EQ(rowsWhere("itmmastr", "itemcode", "NEWLOC").at(0).value("itemdescription").toString().trimmed(),
+        QStringLiteral("Held text"));
+}
+
 // Lines that fail inside the batch's one transaction (no layers to draw, an
 // item gone) are undone alone and keep a note; the others post with them,
 // and the missing item is named once the batch is committed.

@@ -1053,6 +1053,15 @@ TEST_F(ReceiptStockTest, ReceivedLinesMoveStockAsTheirKindAsks)
         receipt, 1);
     const Figures yard = figures(anchor, QStringLiteral("YARD2"));
     EXPECT_DOUBLE_EQ(yard.mainOnHand, 6);
+    // The next line there finds that row, with what the first added.
+    stock.PostItemReceiptLine(line({ { "itemcode", anchor }, { "location", "YARD2" }, { "recqtyinsum", 4.0 },
+                                  { "valuereceived", 8.0 } }),
+        receipt, 1);
+    EXPECT_DOUBLE_EQ(figures(anchor, QStringLiteral("YARD2")).mainOnHand, 10);
+    int yardRows = 0;
+    for (const QVariantMap& row : rowsWhere("itemlocs", "itemcode", anchor))
+        yardRows += row.value("location").toString().trimmed() == QLatin1String("YARD2") ? 1 : 0;
+    EXPECT_EQ(yardRows, 1);
 
     // An item no longer on file refuses the line, naming it.
     try {
