@@ -169,16 +169,45 @@ bool reqImportPrepareHeader(TRequDM& dm, const ReqImportOptions& options)
     return newHeader || madeNow;
 }
 
-void reqImportStoreRow(TRequDM& dm, const ImportRow& row, const ReqImportOptions& options)
+// The fields whose values differ from line to line and which the line
+// rules do not read: they stay out of a line's rules key.
+bool reqImportOutsideRules(const QString& field)
+{
+    for (const char* name : { "description", "origqtyordered", "origextendedvalue", "unitrate" })
+        if (field == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// The options the import applies to every line without field events, as
+// the start of each line's rules key.
+QString reqImportRulesKeyStart(const ReqImportOptions& options)
+{
+    return options.deliveryDate.toString(Qt::ISODate) + QChar(0x1f);
+}
+
+void reqImportStoreRow(
+    TRequDM& dm, const ImportRow& row, const ReqImportOptions& options, const QString& rulesKeyStart)
 {
     TDataSet& line = dm.ReqDetail;
     const auto field = [&](const char* name) -> TField& { return line.FieldByLatin1(name); };
     std::optional<double> amount;
+    // A value set through field events may set any field from any other:
+    // such a line has no key, and its rules run.
+    std::optional<QString> rulesKey = rulesKeyStart;
     for (const auto& [name, value] : row.values) {
-        if (name == QLatin1String("origextendedvalue"))
+        if (name == QLatin1String("origextendedvalue")) {
             amount = value.toDouble();
+            continue;
+        }
+        TField& set = line.FieldByName(name);
+        set.SetValue(value);
+        if (!rulesKey || reqImportOutsideRules(name))
+            continue;
+        if (set.OnChange || set.OnValidate)
+            rulesKey.reset();
         else
-            line.FieldByName(name).SetValue(value);
+            *rulesKey += name + QChar(0x1f) + value.toString() + QChar(0x1f);
     }
     // The take-off's amount is its estimate: set last, so that no rate
     // written before it recomputes it.
@@ -191,10 +220,14 @@ void reqImportStoreRow(TRequDM& dm, const ImportRow& row, const ReqImportOptions
         // The rounded rate must not move the amount it was derived from.
         field("origextendedvalue").SetAsFloat(value);
     }
-    if (!options.location.isEmpty())
+    if (!options.location.isEmpty()) {
         field("location").SetAsString(options.location);
-    if (!IsBlank(options.job))
+        rulesKey.reset();
+    }
+    if (!IsBlank(options.job)) {
         field("job").SetAsString(options.job);
+        rulesKey.reset();
+    }
     if (options.deliveryDate.isValid() && options.deliveryDate > QDate::currentDate().addDays(-999))
         field("deliverydate").SetAsDate(options.deliveryDate);
     // The printed documents and the list show the short description, which
@@ -202,18 +235,13 @@ void reqImportStoreRow(TRequDM& dm, const ImportRow& row, const ReqImportOptions
     // cells are plain text.
     field("shortdescription").SetAsString(field("description").AsString().left(30));
     field("Estimate").SetAsFloat(field("origextendedvalue").AsFloat());
-    field("RXLuCode").SetAsString(field("RXLuCode").AsString().trimmed());
-    dm.SetLineTaxGroup();
-    if (!IsBlank(field("taxgroup").AsString()))
-        field("taxamount")
-            .SetAsFloat(
-                RoundCurrency(field("origextendedvalue").AsFloat() * field("taxrate").AsFloat() / 100));
+    if (const QString code = field("RXLuCode").AsString(); code != code.trimmed())
+        field("RXLuCode").SetAsString(code.trimmed());
     // The re-check of every line that follows the import (not quiet) would
     // change a new line (its account, its line error) and store it a second
     // time: its checks run here, before the one store, and leave it nothing
     // to change.
-    const ScopedFlag checked(dm.ReqQuietMode, false);
-    dm.RecheckOpenLine();
+    dm.CheckImportedLine(rulesKey);
 }
 
 void reqImportStoreNote(TtbTable& notes, int lineNo, const QString& note)
@@ -455,12 +483,13 @@ ReqImportResult ImportRequisitionWorkbook(
         TtbTable notes(&database);
         notes.SetTableName(QStringLiteral("REQDETNOTE"));
         notes.Open();
+        const QString rulesKeyStart = reqImportRulesKeyStart(options);
         for (const ImportRow& row : book.rows) {
             ScopedFlag processing(dm.ReqProcessingMode);
             dm.ImportLineNo = lineNo++;
             try {
                 dm.ReqDetail.Append();
-                reqImportStoreRow(dm, row, options);
+                reqImportStoreRow(dm, row, options, rulesKeyStart);
                 dm.ReqDetail.Post();
             } catch (const EDatabaseError&) {
                 throw;

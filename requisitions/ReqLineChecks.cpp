@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "data/ItemPricing.h"
+#include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
@@ -69,13 +70,16 @@ QString TRequDM::HeaderText(const char* field) const { return HeaderField(field)
 
 void TRequDM::SetLine(const char* field, const QVariant& value) { LineField(field).SetValue(value); }
 
-void TRequDM::SetLineIfChanged(const char* field, const QVariant& value)
+void TRequDM::SetLineIfChanged(const char* field, const QVariant& value) { SetIfChanged(LineField(field), value); }
+
+void TRequDM::SetIfChanged(TField& field, const QVariant& value)
 {
-    TField& f = LineField(field);
-    if (f.Value() == value || (f.IsNull() && !value.toBool() && value.typeId() == QMetaType::Bool))
+    // A false flag leaves an empty one as it is. The type is asked first:
+    // most values set are not flags, and converting them costs more.
+    if (field.Value() == value || (value.typeId() == QMetaType::Bool && !value.toBool() && field.IsNull()))
         return;
     EnsureLineEdit();
-    f.SetValue(value);
+    field.SetValue(value);
 }
 
 void TRequDM::EnsureLineEdit()
@@ -587,6 +591,78 @@ void TRequDM::RecheckOpenLine()
     ScopedFlag processing(ReqProcessingMode);
     RunLineChecks(false);
     ValidateLine();
+}
+
+void TRequDM::SetImportedLineTax()
+{
+    // Mostly what the events of the group or the amount set already.
+    if (!IsBlank(LineText("taxgroup")))
+        SetIfChanged(
+            LineField("taxamount"), RoundCurrency(LineNumber("origextendedvalue") * LineNumber("taxrate") / 100));
+}
+
+void TRequDM::CheckImportedLine(const std::optional<QString>& rulesKey)
+{
+    // A line set to be issued is checked against its quantity and the
+    // stock: its rules read more than the key holds.
+    std::optional<ReqRunCache::ImportedLineRules>* known
+        = run_ != nullptr && rulesKey && LineField("GenIssue").AsInteger() != 1 ? &run_->importedLineRules
+                                                                                : nullptr;
+    TField& taxGroup = LineField("taxgroup");
+    TField& taxRate = LineField("taxrate");
+    TField& tax = LineField("taxamount");
+    if (known != nullptr && *known && (*known)->rulesKey == *rulesKey) {
+        // As the rules set them: the group first, through its events (they
+        // set its rate and the tax on this line's amount), then the tax to
+        // the cent, then what the checks changed.
+        for (const auto& [field, value] : (*known)->changes)
+            if (field == &taxGroup)
+                SetIfChanged(*field, value);
+        SetImportedLineTax();
+        const ScopedFlag checked(ReqQuietMode, false);
+        const ScopedFlag processing(ReqProcessingMode);
+        for (const auto& [field, value] : (*known)->changes)
+            if (field != &taxGroup && field != &taxRate && field != &tax)
+                SetIfChanged(*field, value);
+        return;
+    }
+    std::vector<QVariant> before;
+    if (known != nullptr)
+        for (int i = 0; i < ReqDetail.FieldCount(); ++i)
+            before.push_back(ReqDetail.Fields(i).IsStored() ? ReqDetail.Fields(i).Value() : QVariant());
+    SetLineTaxGroup();
+    SetImportedLineTax();
+    {
+        // Not quiet: as the re-check of every line that follows the import
+        // runs them, so that it finds nothing to change.
+        const ScopedFlag checked(ReqQuietMode, false);
+        RecheckOpenLine();
+    }
+    if (known == nullptr)
+        return;
+    // Kept only where every change can be set again as above: the tax
+    // group with the rate its events set, the tax, the account (whose
+    // events do nothing within a run) and fields without events (the line
+    // error, the invalid-value flags).
+    ReqRunCache::ImportedLineRules rules { *rulesKey, {} };
+    bool groupChanged = false, rateChanged = false, replayable = true;
+    for (int i = 0; i < ReqDetail.FieldCount() && replayable; ++i) {
+        TField& field = ReqDetail.Fields(i);
+        if (!field.IsStored())
+            continue;
+        QVariant after = field.Value();
+        if (after == before[std::size_t(i)])
+            continue;
+        groupChanged = groupChanged || &field == &taxGroup;
+        rateChanged = rateChanged || &field == &taxRate;
+        replayable = &field == &taxGroup || &field == &taxRate || &field == &tax || &field == &LineField("glaccount")
+            || (!field.OnChange && !field.OnValidate);
+        rules.changes.emplace_back(&field, std::move(after));
+    }
+    if (replayable && (groupChanged || !rateChanged))
+        known->emplace(std::move(rules));
+    else
+        known->reset();
 }
 
 void TRequDM::ValidateAllLines(const std::vector<TBookmark>& checked)

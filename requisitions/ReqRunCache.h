@@ -16,8 +16,10 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
 class ItemPriceRun;
+class TField;
 class TtbDatabase;
 class TtbTable;
 struct StoreTable;
@@ -94,6 +96,17 @@ public:
     Answers<3, bool> hostCodesFound;
     Answers<1, std::optional<double>> taxRates;
     Answers<2, QString> jobPriceLists;
+
+    // What the rules of an imported line (its tax group, then the checks of
+    // a stored line) changed on the last line they ran on, for lines whose
+    // values the rules read are those of that line (rulesKey): the same
+    // rules give them the same changes. Only a line whose changes are
+    // among the ones TRequDM::CheckImportedLine can set again is kept.
+    struct ImportedLineRules {
+        QString rulesKey;
+        std::vector<std::pair<TField*, QVariant>> changes;
+    };
+    std::optional<ImportedLineRules> importedLineRules;
 
     // The arguments of a look-up as one key.
     template <typename Parts> static QString MemoKey(const Parts& parts)

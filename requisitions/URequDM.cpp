@@ -525,7 +525,9 @@ void TRequDM::ReqDetailNewRecord(TDataSet&)
     if (TaxInUse())
         SetLine("taxgroup", HeaderText("taxgroup"));
     SetLine("retentioncode", HeaderText("retrule"));
-    SetLine("requisitionno", HeaderText("requisitionno").trimmed());
+    // Mostly set already by the master link: a header padded with blanks
+    // gives it trimmed here.
+    SetLineIfChanged("requisitionno", HeaderText("requisitionno").trimmed());
     SetLine("LineError", 0);
     SetLine("linestatus", 1);
     SetLine("GenPo", 0);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "data/FolderSettings.h"
+#include "data/Money.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/os/OpenedImportFile.h"
 #include "platform/sheet/Workbook.h"
@@ -160,20 +161,27 @@ TEST_F(RequisitionImportTest, CellsAreConvertedAsShownInBothFormats)
 }
 
 // An imported line gets at its one store what the re-check that follows
-// every import would give it (its account, its line error): the re-check
-// stores none of them again and changes nothing.
+// every import would give it (its account, tax group, tax, line error): the
+// re-check stores none of them again and changes nothing. Lines alike but
+// for their amounts take what the rules gave the line before them.
 TEST_F(RequisitionImportTest, TheReCheckAfterAnImportStoresNoLineAgain)
 {
-    import(writeTakeoff({ { "Pipe", 2.0, 10.0, "" }, { "Tee", 4.0, 8.0, "" } }));
+    import(writeTakeoff({ { "Pipe", 2.0, 10.0, "" }, { "Tee", 4.0, 8.0, "" }, { "Elbow", 3.0, 1234.56, "" },
+        { "Cap", "", 7.5, "" }, { "Union", 1.0, "", "" } }));
     const auto fields = [&] {
         QStringList values;
         for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next())
-            for (const char* field : { "LineError", "glaccount", "taxgroup", "vendor", "vitemcode" })
-                values << line(field).AsString();
+            for (int i = 0; i < dm->ReqDetail.FieldCount(); ++i)
+                if (dm->ReqDetail.Fields(i).IsStored())
+                    values << dm->ReqDetail.Fields(i).FieldName() + u'=' + dm->ReqDetail.Fields(i).AsString();
         return values;
     };
     const QStringList imported = fields();
     EXPECT_EQ(line("LineError").AsInteger(), 1);
+    ASSERT_TRUE(dm->ReqDetail.Locate(QStringLiteral("description"), QStringLiteral("Elbow"), {}));
+    EXPECT_FALSE(line("taxgroup").AsString().trimmed().isEmpty());
+    EXPECT_EQ(line("taxamount").AsFloat(),
+        RoundCurrency(line("origextendedvalue").AsFloat() * line("taxrate").AsFloat() / 100));
 
     int stored = 0;
     const auto afterPost = dm->ReqDetail.AfterPost;
