@@ -169,80 +169,110 @@ bool reqImportPrepareHeader(TRequDM& dm, const ReqImportOptions& options)
     return newHeader || madeNow;
 }
 
-// The fields whose values differ from line to line and which the line
-// rules do not read: they stay out of a line's rules key.
-bool reqImportOutsideRules(const QString& field)
-{
-    for (const char* name : { "description", "origqtyordered", "origextendedvalue", "unitrate" })
-        if (field == QLatin1String(name))
-            return true;
-    return false;
-}
+// Stores take-off rows as lines of the requisition: the fields it sets
+// found once for the import.
+class ReqImportLineWriter {
+public:
+    ReqImportLineWriter(TRequDM& dm, const ReqImportOptions& options)
+        : dm_(dm)
+        , options_(options)
+        // The options go to every line, the delivery date without field
+        // events: it starts each line's rules key.
+        , rulesKeyStart_(options.deliveryDate.toString(Qt::ISODate) + QChar(0x1f))
+    {
+    }
 
-// The options the import applies to every line without field events, as
-// the start of each line's rules key.
-QString reqImportRulesKeyStart(const ReqImportOptions& options)
-{
-    return options.deliveryDate.toString(Qt::ISODate) + QChar(0x1f);
-}
-
-void reqImportStoreRow(
-    TRequDM& dm, const ImportRow& row, const ReqImportOptions& options, const QString& rulesKeyStart)
-{
-    TDataSet& line = dm.ReqDetail;
-    const auto field = [&](const char* name) -> TField& { return line.FieldByLatin1(name); };
-    std::optional<double> amount;
-    // A value set through field events may set any field from any other:
-    // such a line has no key, and its rules run.
-    std::optional<QString> rulesKey = rulesKeyStart;
-    for (const auto& [name, value] : row.values) {
-        if (name == QLatin1String("origextendedvalue")) {
-            amount = value.toDouble();
-            continue;
+    // Sets the values of row, and what follows from them, on the new line.
+    void Store(const ImportRow& row)
+    {
+        std::optional<double> amount;
+        // A value set through field events may set any field from any other:
+        // such a line has no key, and its rules run.
+        std::optional<QString> rulesKey = rulesKeyStart_;
+        for (std::size_t i = 0; i < row.values.size(); ++i) {
+            const auto& [name, value] = row.values[i];
+            if (name == QLatin1String("origextendedvalue")) {
+                amount = value.toDouble();
+                continue;
+            }
+            TField& set = column(i, name);
+            set.SetValue(value);
+            if (!rulesKey || outsideRules(set))
+                continue;
+            if (set.OnChange || set.OnValidate)
+                rulesKey.reset();
+            else
+                *rulesKey += name + QChar(0x1f) + value.toString() + QChar(0x1f);
         }
-        TField& set = line.FieldByName(name);
-        set.SetValue(value);
-        if (!rulesKey || reqImportOutsideRules(name))
-            continue;
-        if (set.OnChange || set.OnValidate)
+        // The take-off's amount is its estimate: set last, so that no rate
+        // written before it recomputes it.
+        if (amount)
+            amount_.SetAsFloat(*amount);
+        const double value = amount_.AsFloat();
+        const double quantity = quantity_.AsFloat();
+        if (rate_.AsFloat() == 0 && quantity > 0 && value > 0) {
+            rate_.SetAsFloat(RoundThousandths(value / quantity));
+            // The rounded rate must not move the amount it was derived from.
+            amount_.SetAsFloat(value);
+        }
+        if (!options_.location.isEmpty()) {
+            line("location").SetAsString(options_.location);
             rulesKey.reset();
-        else
-            *rulesKey += name + QChar(0x1f) + value.toString() + QChar(0x1f);
+        }
+        if (!IsBlank(options_.job)) {
+            line("job").SetAsString(options_.job);
+            rulesKey.reset();
+        }
+        if (options_.deliveryDate.isValid() && options_.deliveryDate > QDate::currentDate().addDays(-999))
+            line("deliverydate").SetAsDate(options_.deliveryDate);
+        // The printed documents and the list show the short description, which
+        // the save sequence fills only outside a run like this one; take-off
+        // cells are plain text.
+        shortDescription_.SetAsString(description_.AsString().left(30));
+        estimate_.SetAsFloat(amount_.AsFloat());
+        if (const QString code = luCode_.AsString(); code != code.trimmed())
+            luCode_.SetAsString(code.trimmed());
+        // The re-check of every line that follows the import (not quiet) would
+        // change a new line (its account, its line error) and store it a second
+        // time: its checks run here, before the one store, and leave it nothing
+        // to change.
+        dm_.CheckImportedLine(rulesKey);
     }
-    // The take-off's amount is its estimate: set last, so that no rate
-    // written before it recomputes it.
-    if (amount)
-        field("origextendedvalue").SetAsFloat(*amount);
-    const double value = field("origextendedvalue").AsFloat();
-    const double quantity = field("origqtyordered").AsFloat();
-    if (field("unitrate").AsFloat() == 0 && quantity > 0 && value > 0) {
-        field("unitrate").SetAsFloat(RoundThousandths(value / quantity));
-        // The rounded rate must not move the amount it was derived from.
-        field("origextendedvalue").SetAsFloat(value);
+
+private:
+    TField& line(const char* name) const { return dm_.ReqDetail.FieldByLatin1(name); }
+
+    // The field of a row's value: rows name their values in one order.
+    TField& column(std::size_t index, const QString& name)
+    {
+        if (index < columns_.size() && columns_[index].first == name)
+            return *columns_[index].second;
+        TField& found = dm_.ReqDetail.FieldByName(name);
+        if (index >= columns_.size())
+            columns_.resize(index + 1);
+        columns_[index] = { name, &found };
+        return found;
     }
-    if (!options.location.isEmpty()) {
-        field("location").SetAsString(options.location);
-        rulesKey.reset();
+
+    // The values that differ from line to line and that the line rules do
+    // not read: they stay out of a line's rules key.
+    bool outsideRules(const TField& field) const
+    {
+        return &field == &description_ || &field == &quantity_ || &field == &amount_ || &field == &rate_;
     }
-    if (!IsBlank(options.job)) {
-        field("job").SetAsString(options.job);
-        rulesKey.reset();
-    }
-    if (options.deliveryDate.isValid() && options.deliveryDate > QDate::currentDate().addDays(-999))
-        field("deliverydate").SetAsDate(options.deliveryDate);
-    // The printed documents and the list show the short description, which
-    // the save sequence fills only outside a run like this one; take-off
-    // cells are plain text.
-    field("shortdescription").SetAsString(field("description").AsString().left(30));
-    field("Estimate").SetAsFloat(field("origextendedvalue").AsFloat());
-    if (const QString code = field("RXLuCode").AsString(); code != code.trimmed())
-        field("RXLuCode").SetAsString(code.trimmed());
-    // The re-check of every line that follows the import (not quiet) would
-    // change a new line (its account, its line error) and store it a second
-    // time: its checks run here, before the one store, and leave it nothing
-    // to change.
-    dm.CheckImportedLine(rulesKey);
-}
+
+    TRequDM& dm_;
+    const ReqImportOptions& options_;
+    const QString rulesKeyStart_;
+    TField& amount_ = line("origextendedvalue");
+    TField& quantity_ = line("origqtyordered");
+    TField& rate_ = line("unitrate");
+    TField& description_ = line("description");
+    TField& shortDescription_ = line("shortdescription");
+    TField& estimate_ = line("Estimate");
+    TField& luCode_ = line("RXLuCode");
+    std::vector<std::pair<QString, TField*>> columns_;
+};
 
 void reqImportStoreNote(TtbTable& notes, int lineNo, const QString& note)
 {
@@ -483,13 +513,13 @@ ReqImportResult ImportRequisitionWorkbook(
         TtbTable notes(&database);
         notes.SetTableName(QStringLiteral("REQDETNOTE"));
         notes.Open();
-        const QString rulesKeyStart = reqImportRulesKeyStart(options);
+        ReqImportLineWriter writer(dm, options);
         for (const ImportRow& row : book.rows) {
             ScopedFlag processing(dm.ReqProcessingMode);
             dm.ImportLineNo = lineNo++;
             try {
                 dm.ReqDetail.Append();
-                reqImportStoreRow(dm, row, options, rulesKeyStart);
+                writer.Store(row);
                 dm.ReqDetail.Post();
             } catch (const EDatabaseError&) {
                 throw;

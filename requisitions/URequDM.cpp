@@ -522,7 +522,10 @@ void TRequDM::ReqDetailNewRecord(TDataSet&)
     }
     SetLine("deliverydate", HeaderField("deliverydate").Value());
     SetLine("conversionfactor", 1);
-    if (TaxInUse())
+    // An imported line gets its group from the rules once its values are
+    // set: a blank group set here would only be replaced, its events (a
+    // rate and tax of 0, as an empty field stores) run for nothing.
+    if (TaxInUse() && !(ImportRunning && IsBlank(HeaderText("taxgroup"))))
         SetLine("taxgroup", HeaderText("taxgroup"));
     SetLine("retentioncode", HeaderText("retrule"));
     // Mostly set already by the master link: a header padded with blanks
