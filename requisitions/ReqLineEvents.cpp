@@ -650,7 +650,7 @@ void TRequDM::ReqDetailtaxgroupValidate(TField& field)
     const QString group = field.AsString();
     if (!TaxInUse() || IsBlank(group))
         return;
-    const bool found = TaxGroupRate(FormatTaxGroup(group)).has_value();
+    const bool found = TaxGroupRate(FormattedTaxGroup(group)).has_value();
     if (ReqQuietMode || ReqProcessingMode) {
         QuietCheck("vtaxgroup", found);
         return;
@@ -662,8 +662,8 @@ void TRequDM::ReqDetailtaxgroupValidate(TField& field)
 void TRequDM::ReqDetailtaxgroupChange(TField& field)
 {
     const QString group = field.AsString();
-    if (!IsBlank(group) && group != FormatTaxGroup(group)) {
-        field.SetAsString(FormatTaxGroup(group));
+    if (!IsBlank(group) && group != FormattedTaxGroup(group)) {
+        field.SetAsString(FormattedTaxGroup(group));
         return;
     }
     double rate = 0;

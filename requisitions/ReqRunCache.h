@@ -95,6 +95,7 @@ public:
     Answers<2, bool> locationsFound;
     Answers<3, bool> hostCodesFound;
     Answers<1, std::optional<double>> taxRates;
+    Answers<1, QString> formattedTaxGroups;
     Answers<2, QString> jobPriceLists;
 
     // What the rules of an imported line (its tax group, then the checks of

@@ -83,6 +83,12 @@ std::optional<double> TRequDM::TaxGroupRate(const QString& group)
     return run_ == nullptr ? search() : run_->taxRates.Answer({ group }, search);
 }
 
+QString TRequDM::FormattedTaxGroup(const QString& group)
+{
+    const auto format = [&] { return FormatTaxGroup(group); };
+    return run_ == nullptr ? format() : run_->formattedTaxGroups.Answer({ group }, format);
+}
+
 QString TRequDM::JobPriceList(const QString& vendor, const QString& job)
 {
     const auto search = [&] { return FindJobPriceList(*QZDM, vendor, job); };

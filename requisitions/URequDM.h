@@ -483,6 +483,9 @@ private:
     bool LocationOnFile(const QString& location, bool ignoreCase);
     bool HostCodeOnFile(const QString& field, const QString& value, const QString& job);
     std::optional<double> TaxGroupRate(const QString& group);
+    // FormatTaxGroup(group), kept for the run: every line's group is
+    // checked in its formatted form.
+    QString FormattedTaxGroup(const QString& group);
     QString JobPriceList(const QString& vendor, const QString& job);
     // LineError 1, then the item, unit, vendor, location, job codes,
     // equipment and account checks; the job codes by category, or by cost

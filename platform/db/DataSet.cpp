@@ -668,12 +668,12 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
     const int index = field.storedIndex();
     if (index < 0)
         fail(QStringLiteral("Field '%1' is not in the layout of the file").arg(field.FieldName()), BtrieveStatus::InvalidOperation);
-    const QVariant converted = db::toFieldValue(field.Definition(), field.DataType(), value, field.Caption());
+    QVariant converted = db::toFieldValue(field.Definition(), field.DataType(), value, field.Caption());
     field.validate(converted, value);
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         fail(QStringLiteral("Not in edit or insert mode"), BtrieveStatus::InvalidOperation);
     decodeForEdit(std::size_t(index));
-    edit_[std::size_t(index)] = converted;
+    edit_[std::size_t(index)] = std::move(converted);
     holdEdit(std::size_t(index));
     if (state_ == TDataSetState::dsEdit && !setMark_[std::size_t(index)]) {
         setMark_[std::size_t(index)] = 1;
@@ -1224,8 +1224,13 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     auto& cells = row->words;
     cells.resize(columns.size());
     row->text.reserve(insertText_);
+    // A new record's buffer holds values only where a field was set since
+    // it began (editHeld_): the others are empty without a look at them.
+    const bool setOnly = &values == &edit_ && state_ == TDataSetState::dsInsert && editHeldMark_.size() == stored_.size();
     for (std::size_t i = 0; i < stored_.size(); ++i)
-        cells[i] = db::storedCell(stored_[i]->Definition(), stored_[i]->DataType(), values[i], row->text);
+        cells[i] = setOnly && !editHeldMark_[i]
+            ? db::emptyCell(stored_[i]->Definition(), row->text)
+            : db::storedCell(stored_[i]->Definition(), stored_[i]->DataType(), values[i], row->text);
     // Index columns outside the layout hold their empty value.
     for (std::size_t i = stored_.size(); i < columns.size(); ++i)
         cells[i] = db::emptyCell(*binding_.physical.findField(columns[i].name), row->text);
