@@ -681,7 +681,11 @@ void TRequDM::ValidateAllLines(const std::vector<TBookmark>& checked)
     // Where every open line was checked as it was stored (a new requisition
     // imported), no line is walked at all.
     bool walk = true;
-    if (!passed.empty()) {
+    // The checked lines are lines of this requisition: as many as it shows
+    // are all of them, and none need be read to know it.
+    if (!passed.empty() && ReqDetail.RecordCount() == qsizetype(passed.size())) {
+        walk = false;
+    } else if (!passed.empty()) {
         const TFieldColumns lines = ReqDetail.ReadFieldColumns({ "Source" });
         walk = false;
         for (int line = 0; line < lines.RecordCount() && !walk; ++line)
