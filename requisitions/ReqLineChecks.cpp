@@ -9,7 +9,6 @@
 #include <unordered_set>
 
 #include "data/ItemPricing.h"
-#include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
@@ -593,14 +592,6 @@ void TRequDM::RecheckOpenLine()
     ValidateLine();
 }
 
-void TRequDM::SetImportedLineTax()
-{
-    // Mostly what the events of the group or the amount set already.
-    if (!IsBlank(LineText("taxgroup")))
-        SetIfChanged(
-            LineField("taxamount"), RoundCurrency(LineNumber("origextendedvalue") * LineNumber("taxrate") / 100));
-}
-
 void TRequDM::CheckImportedLine(const std::optional<QString>& rulesKey)
 {
     // A line set to be issued is checked against its quantity and the
@@ -613,12 +604,11 @@ void TRequDM::CheckImportedLine(const std::optional<QString>& rulesKey)
     TField& tax = LineField("taxamount");
     if (known != nullptr && *known && (*known)->rulesKey == *rulesKey) {
         // As the rules set them: the group first, through its events (they
-        // set its rate and the tax on this line's amount), then the tax to
-        // the cent, then what the checks changed.
+        // set its rate and the tax on this line's amount, to the cent), then
+        // what the checks changed.
         for (const auto& [field, value] : (*known)->changes)
             if (field == &taxGroup)
                 SetIfChanged(*field, value);
-        SetImportedLineTax();
         const ScopedFlag checked(ReqQuietMode, false);
         const ScopedFlag processing(ReqProcessingMode);
         for (const auto& [field, value] : (*known)->changes)
@@ -630,8 +620,9 @@ void TRequDM::CheckImportedLine(const std::optional<QString>& rulesKey)
     if (known != nullptr)
         for (int i = 0; i < ReqDetail.FieldCount(); ++i)
             before.push_back(ReqDetail.Fields(i).IsStored() ? ReqDetail.Fields(i).Value() : QVariant());
+    // The events of the group, or those of the amount where the group was
+    // there before it, leave the tax on the amount to the cent.
     SetLineTaxGroup();
-    SetImportedLineTax();
     {
         // Not quiet: as the re-check of every line that follows the import
         // runs them, so that it finds nothing to change.

@@ -292,12 +292,13 @@ public:
     // before each store and stores each line once.
     void RecheckOpenLine();
     // The rules an imported line runs once the import has set its values:
-    // its tax group and the tax on its amount, then RecheckOpenLine. Within
-    // a run, a line whose rulesKey (the values the import gave it other
-    // than its description, quantity, amount and rate, none of them set
-    // through field events) is that of the last line they ran on gets the
-    // changes they made there instead: the rules read none of the values
-    // in which the two lines differ. No key: the rules run.
+    // its tax group (whose events set the tax on its amount), then
+    // RecheckOpenLine. Within a run, a line whose rulesKey (the values the
+    // import gave it other than its description, quantity, amount and
+    // rate, none of them set through field events) is that of the last
+    // line they ran on gets the changes they made there instead: the rules
+    // read none of the values in which the two lines differ. No key: the
+    // rules run.
     void CheckImportedLine(const std::optional<QString>& rulesKey);
 
     // --- the entry window's commands (ReqEntryCommands.cpp) -----------------------------
@@ -467,8 +468,6 @@ private:
     // Writes only a changed value (keeps the line unmodified otherwise).
     void SetLineIfChanged(const char* field, const QVariant& value);
     void SetIfChanged(TField& field, const QVariant& value);
-    // An imported line's tax: its amount at its group's rate, to the cent.
-    void SetImportedLineTax();
     TField& HeaderField(const char* field) const;
     QString HeaderText(const char* field) const;
     // The look-ups of the line rules (ReqRunLookups.cpp). Within a run the
