@@ -594,15 +594,17 @@ void TRequDM::RecheckOpenLine()
 
 void TRequDM::CheckImportedLine(const std::optional<QString>& rulesKey)
 {
+    using Stage = ReqRunCache::ImportedLineRules::Stage;
     // A line set to be issued is checked against its quantity and the
     // stock: its rules read more than the key holds.
     std::optional<ReqRunCache::ImportedLineRules>* known
         = run_ != nullptr && rulesKey && LineField("GenIssue").AsInteger() != 1 ? &run_->importedLineRules
                                                                                 : nullptr;
+    const bool sameKey = known != nullptr && *known && (*known)->rulesKey == *rulesKey;
     TField& taxGroup = LineField("taxgroup");
     TField& taxRate = LineField("taxrate");
     TField& tax = LineField("taxamount");
-    if (known != nullptr && *known && (*known)->rulesKey == *rulesKey) {
+    if (sameKey && (*known)->stage == Stage::Kept) {
         // As the rules set them: the group first, through its events (they
         // set its rate and the tax on this line's amount, to the cent), then
         // what the checks changed.
@@ -616,8 +618,11 @@ void TRequDM::CheckImportedLine(const std::optional<QString>& rulesKey)
                 SetIfChanged(*field, value);
         return;
     }
+    // The changes are taken down on the second line of a key: rows that
+    // share no key with the row before them cost no look at the line.
+    const bool takeDown = sameKey && (*known)->stage == Stage::Seen;
     std::vector<QVariant> before;
-    if (known != nullptr)
+    if (takeDown)
         for (int i = 0; i < ReqDetail.FieldCount(); ++i)
             before.push_back(ReqDetail.Fields(i).IsStored() ? ReqDetail.Fields(i).Value() : QVariant());
     // The events of the group, or those of the amount where the group was
@@ -631,12 +636,18 @@ void TRequDM::CheckImportedLine(const std::optional<QString>& rulesKey)
     }
     if (known == nullptr)
         return;
+    if (!sameKey) {
+        known->emplace(ReqRunCache::ImportedLineRules { *rulesKey, Stage::Seen, {} });
+        return;
+    }
+    if (!takeDown)
+        return;
     // Kept only where every change can be set again as above: the tax
-    // group with the rate its events set, the tax, the account (whose
-    // events do nothing within a run) and fields without events (the line
-    // error, the invalid-value flags).
-    ReqRunCache::ImportedLineRules rules { *rulesKey, {} };
-    bool groupChanged = false, rateChanged = false, replayable = true;
+    // group with the rate and tax its events set, the account (whose events
+    // do nothing within a run) and fields without events (the line error,
+    // the invalid-value flags).
+    std::vector<std::pair<TField*, QVariant>> changes;
+    bool groupChanged = false, taxChanged = false, replayable = true;
     for (int i = 0; i < ReqDetail.FieldCount() && replayable; ++i) {
         TField& field = ReqDetail.Fields(i);
         if (!field.IsStored())
@@ -645,15 +656,13 @@ void TRequDM::CheckImportedLine(const std::optional<QString>& rulesKey)
         if (after == before[std::size_t(i)])
             continue;
         groupChanged = groupChanged || &field == &taxGroup;
-        rateChanged = rateChanged || &field == &taxRate;
+        taxChanged = taxChanged || &field == &taxRate || &field == &tax;
         replayable = &field == &taxGroup || &field == &taxRate || &field == &tax || &field == &LineField("glaccount")
             || (!field.OnChange && !field.OnValidate);
-        rules.changes.emplace_back(&field, std::move(after));
+        changes.emplace_back(&field, std::move(after));
     }
-    if (replayable && (groupChanged || !rateChanged))
-        known->emplace(std::move(rules));
-    else
-        known->reset();
+    (*known)->stage = replayable && (groupChanged || !taxChanged) ? Stage::Kept : Stage::Refused;
+    (*known)->changes = std::move(changes);
 }
 
 void TRequDM::ValidateAllLines(const std::vector<TBookmark>& checked)

@@ -98,13 +98,15 @@ public:
     Answers<1, QString> formattedTaxGroups;
     Answers<2, QString> jobPriceLists;
 
-    // What the rules of an imported line (its tax group, then the checks of
-    // a stored line) changed on the last line they ran on, for lines whose
-    // values the rules read are those of that line (rulesKey): the same
-    // rules give them the same changes. Only a line whose changes are
-    // among the ones TRequDM::CheckImportedLine can set again is kept.
+    // The rules key of the last imported line (TRequDM::CheckImportedLine)
+    // and, once a second line had it, what the rules (its tax group, then
+    // the checks of a stored line) changed there: the same rules give the
+    // lines that follow with that key the same changes. Where the changes
+    // are not all ones CheckImportedLine can set again, the rules run.
     struct ImportedLineRules {
+        enum class Stage { Seen, Kept, Refused };
         QString rulesKey;
+        Stage stage = Stage::Seen;
         std::vector<std::pair<TField*, QVariant>> changes;
     };
     std::optional<ImportedLineRules> importedLineRules;
