@@ -5,8 +5,8 @@
 
 #include "requisitions/URequDM.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 
 #include "data/ItemPricing.h"
 #include "data/UQZDM.h"
@@ -672,11 +672,15 @@ void TRequDM::ValidateAllLines(const std::vector<TBookmark>& checked)
     ScopedFlag processing(ReqProcessingMode);
     TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
     const LineRun run(*this);
-    std::unordered_set<qint64> passed;
+    // Sorted once: an import passes thousands, each looked for once.
+    std::vector<qint64> passed;
+    passed.reserve(checked.size());
     for (const TBookmark& line : checked)
-        passed.insert(line.recordId);
+        passed.push_back(line.recordId);
+    std::sort(passed.begin(), passed.end());
+    passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
     const auto toCheck = [&](int source, qint64 recordId) {
-        return source < processedLineSource && passed.count(recordId) == 0;
+        return source < processedLineSource && !std::binary_search(passed.begin(), passed.end(), recordId);
     };
     // Where every open line was checked as it was stored (a new requisition
     // imported), no line is walked at all.
