@@ -13,8 +13,8 @@
 // and moved over the original after it. ImportStores/N: the same, the
 // workbook read before the clock starts on both sides. Each run starts from
 // a fresh copy of the company's data folder with the workbook beside its
-// store; both pairs compare the requisition each side made (header, lines,
-// counters, workbooks left) column by column.
+// store (an .xlsx from 100,000 rows); both pairs compare the requisition
+// each side made (header, lines, counters, workbooks left) column by column.
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +48,16 @@
 
 namespace {
 
-QString takeoffOf(const QString& folder) { return QDir(folder).filePath(QStringLiteral("takeoff.xls")); }
+// An .xls sheet holds 65,536 rows, its header one of them: a longer
+// take-off is a workbook of the newer format, which the import reads too.
+constexpr int kXlsRows = 65536;
+
+QString takeoffOf(const QString& folder)
+{
+    const QDir dir(folder);
+    const QString newer = dir.filePath(QStringLiteral("takeoff.xlsx"));
+    return QFileInfo::exists(newer) ? newer : dir.filePath(QStringLiteral("takeoff.xls"));
+}
 
 // The company's data folder with a take-off of `rows` rows beside its
 // store.
@@ -64,7 +73,8 @@ void writeTakeoff(const QString& folder, int rows)
         sheet.setNumber(r, 2, 3);
         sheet.setNumber(r, 3, 10);
     }
-    book.saveAs(takeoffOf(folder));
+    const QString name = rows < kXlsRows ? QStringLiteral("takeoff.xls") : QStringLiteral("takeoff.xlsx");
+    book.saveAs(QDir(folder).filePath(name));
 }
 
 bench::PreparedFolders takeoffFolders(writeTakeoff);
@@ -336,13 +346,13 @@ const bool registered = [] {
             importLayer(state, folder, ImportTimed::Whole);
         },
         [](benchmark::State& state, const QString& folder) { importRaw(state, folder, ImportTimed::Whole); },
-        endState, bench::sizes({ 500, 1000, 5000, 10000 }) });
+        endState, bench::sizes({ 500, 1000, 5000, 10000, 100000 }) });
     bench::registerPair({ "ImportStores", bench::bySize(freshCopy),
         [](benchmark::State& state, const QString& folder) {
             importLayer(state, folder, ImportTimed::Stores);
         },
         [](benchmark::State& state, const QString& folder) { importRaw(state, folder, ImportTimed::Stores); },
-        endState, bench::sizes({ 500, 1000, 5000, 10000 }) });
+        endState, bench::sizes({ 500, 1000, 5000, 10000, 100000 }) });
     return true;
 }();
 
