@@ -429,6 +429,10 @@ struct OrderSequenceDraws::State {
     quint64 blockClaimsSerial = 0;
     // The numbers given in the current company transaction: taken once it commits.
     std::vector<qint64> givenInTransaction;
+    // The counter's record, read for the counter and the prefix alone and
+    // kept open for every draw: each transaction reads it again, not the
+    // whole control record.
+    std::unique_ptr<TtbTable> counter;
 };
 
 namespace {
@@ -443,13 +447,28 @@ constexpr qint64 kSequenceBlock = 1000;
 // The last number six digits hold (FormatOrderSequence keeps six).
 constexpr qint64 kLastSequence = 999999;
 
+// The counter's record, read afresh.
+TtbTable& readSequenceCounter(OrderSequenceDraws::State& state)
+{
+    if (!state.counter) {
+        state.counter = std::make_unique<TtbTable>(&QZDM->KQDATA);
+        state.counter->SetTableName(QStringLiteral("poctrl"));
+        state.counter->SetFieldsRead(
+            { QLatin1String(typeSettings[0].counter), QLatin1String(typeSettings[0].prefix) });
+        state.counter->Open();
+    } else if (state.counter->State() == TDataSetState::dsEdit) {
+        // A store that failed half way left it editing.
+        state.counter->Cancel();
+    }
+    state.counter->First();
+    return *state.counter;
+}
+
 void storeSequenceCounter(OrderSequenceDraws::State& state)
 {
     if (!state.unstored)
         return;
-    OwnTable control(QZDM->KQDATA, "poctrl");
-    control.table.First();
-    writeCounter(control.table, QLatin1String(typeSettings[0].counter), *state.unstored);
+    writeCounter(readSequenceCounter(state), QLatin1String(typeSettings[0].counter), *state.unstored);
     state.unstored.reset();
 }
 
@@ -560,12 +579,11 @@ std::optional<QString> OrderSequenceDraws::Next()
     }
     // The counter's record when this call read it: the store below need
     // not find it again.
-    std::optional<OwnTable> control;
+    TtbTable* control = nullptr;
     if (!state.counterRead) {
-        control.emplace(data, "poctrl");
-        control->table.First();
-        state.prefixed = !text(control->table, typeSettings[0].prefix).trimmed().isEmpty();
-        state.next = std::max<qint64>(integer(control->table, typeSettings[0].counter), 1);
+        control = &readSequenceCounter(state);
+        state.prefixed = !text(*control, typeSettings[0].prefix).trimmed().isEmpty();
+        state.next = std::max<qint64>(integer(*control, typeSettings[0].counter), 1);
         state.counterRead = true;
         state.dataSerial = data.TransactionSerial();
         state.claimsSerial = claims.TransactionSerial();
@@ -606,7 +624,7 @@ std::optional<QString> OrderSequenceDraws::Next()
             // the commit waits for the record.
             if (std::exchange(state.firstOfTransaction, false)) {
                 if (control) {
-                    writeCounter(control->table, QLatin1String(typeSettings[0].counter), number);
+                    writeCounter(*control, QLatin1String(typeSettings[0].counter), number);
                     state.unstored.reset();
                 } else {
                     storeSequenceCounter(state);

@@ -1,5 +1,6 @@
 #include "inquiries/XmlOrderFile.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -96,18 +97,53 @@ void collectXmlValue(XmlOrderImport::Values& values, const QDomElement& element)
     values.insert(element.tagName().mid(1).toLower(), element.text());
 }
 
-// The order elements among parent's descendants, in document order (an
-// order's own children are not searched).
-// An order as the file holds it: what the record of the orders a run took
-// knows it by.
-QString xmlOrderText(const QDomElement& order)
+// Whether a text goes out of a save as it stands: printable ASCII with
+// nothing the DOM escapes.
+bool xmlPlainText(const QString& text)
 {
-    QString text;
-    QTextStream out(&text);
-    order.save(out, 0);
-    return text;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'<' && c != u'>' && c != u'&';
+    });
 }
 
+// Appends what a save at indent 0 writes for element, followed as it is by
+// an element or nothing: each element on a line of its own, a text inside
+// its element's line. Only for elements without attributes holding a plain
+// text alone or elements alone; false for any other (out then holds part of
+// it). Written directly, they cost a fraction of the DOM's save, which the
+// record of every order pays.
+bool appendPlainXml(QString& out, const QDomElement& element)
+{
+    if (element.hasAttributes())
+        return false;
+    const QString name = element.tagName();
+    const QDomNode first = element.firstChild();
+    out += u'<';
+    out += name;
+    if (first.isNull()) {
+        out += u"/>\n";
+        return true;
+    }
+    if (first.nodeType() == QDomNode::TextNode) {
+        const QString text = first.toText().data();
+        if (!first.nextSibling().isNull() || !xmlPlainText(text))
+            return false;
+        out += u'>';
+        out += text;
+    } else {
+        out += u">\n";
+        for (QDomNode child = first; !child.isNull(); child = child.nextSibling())
+            if (!child.isElement() || !appendPlainXml(out, child.toElement()))
+                return false;
+    }
+    out += u"</";
+    out += name;
+    out += u">\n";
+    return true;
+}
+
+// The order elements among parent's descendants, in document order (an
+// order's own children are not searched).
 void collectXmlOrders(const QDomElement& parent, QList<QDomElement>& found)
 {
     for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
@@ -203,6 +239,19 @@ XmlOrderImport::Values formatXmlLine(XmlOrderImport::Values line)
     return line;
 }
 
+}
+
+QString XmlOrderText(const QDomElement& order)
+{
+    // A save ends the order's line unless a text follows it.
+    const QDomNode next = order.nextSibling();
+    QString text;
+    if ((next.isNull() || next.isElement()) && appendPlainXml(text, order))
+        return text;
+    text.clear();
+    QTextStream out(&text);
+    order.save(out, 0);
+    return text;
 }
 
 const QStringList& XmlOrderHeaderFields()
@@ -356,7 +405,7 @@ void XmlOrderImport::Check(const QString& path)
     for (const QDomElement& element : std::as_const(found)) {
         Order order;
         order.element = element;
-        order.text = xmlOrderText(element);
+        order.text = XmlOrderText(element);
         // Written by a run that was ended before it rewrote the file.
         if (taken_->Taken(order.text)) {
             takenBefore_ << element;

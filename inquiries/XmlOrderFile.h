@@ -39,6 +39,10 @@ class TtbTable;
 const QStringList& XmlOrderHeaderFields();
 const QStringList& XmlOrderLineFields();
 
+// An order element as a save of it (indent 0) writes it: what the record
+// of the orders a run took knows it by.
+QString XmlOrderText(const QDomElement& order);
+
 // The orders of numbers (in that order; a number not on file is skipped)
 // written as an order file at path, replacing it. Throws Exception ("An
 // Error occoured while writing to the Export file") when it cannot be
