@@ -94,7 +94,12 @@ bool xmlRecordExists(TtbDatabase& database, const char* file, const char* field,
 // case; one name given twice keeps the last.
 void collectXmlValue(XmlOrderImport::Values& values, const QDomElement& element)
 {
-    values.insert(element.tagName().mid(1).toLower(), element.text());
+    // An element of one text, as an export writes each, is that text; the
+    // texts of any other are gathered.
+    const QDomNode first = element.firstChild();
+    values.insert(element.tagName().mid(1).toLower(),
+        first.nodeType() == QDomNode::TextNode && first.nextSibling().isNull() ? first.toText().data()
+                                                                               : element.text());
 }
 
 // Whether a text goes out of a save as it stands: printable ASCII with
@@ -578,6 +583,7 @@ QStringList XmlOrderImport::Write()
     TtbTable headers(&module_.KQDATA), lines(&module_.KQDATA);
     OpenGuardedTable(headers, "poheader", "ponumber", "order");
     OpenGuardedTable(lines, "podetail", "ponumber;polineno", "order line");
+    lineFields_.clear();
     // Kept from one order's transaction to the next: a block of free
     // numbers is read once for many orders, not once for each; the claims
     // table is opened once, each draw reading it afresh. The file's own
@@ -704,8 +710,8 @@ void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, OrderSequence
         double total = 0, taxTotal = 0;
         for (const Values& line : std::as_const(order.lines)) {
             writeLine(lines, line, number, vendor, location, lineIds_.next++);
-            total += fieldaccess::number(lines, "origextendedvalue");
-            taxTotal += fieldaccess::number(lines, "taxamount");
+            total += lineField(lines, "origextendedvalue").AsFloat();
+            taxTotal += lineField(lines, "taxamount").AsFloat();
         }
         set("poorigamount", RoundCurrency(total));
         set("porevisedamt", RoundCurrency(total));
@@ -728,6 +734,14 @@ void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, OrderSequence
     order.written = true;
 }
 
+TField& XmlOrderImport::lineField(const TtbTable& lines, const char* name)
+{
+    TField*& field = lineFields_[name];
+    if (field == nullptr)
+        field = &fieldOf(lines, name);
+    return *field;
+}
+
 void XmlOrderImport::writeLine(TtbTable& lines,
     const Values& line, const QString& number, const QString& vendor, const QString& location, qint64 lineNo)
 {
@@ -740,7 +754,7 @@ void XmlOrderImport::writeLine(TtbTable& lines,
     const auto origQuantity = xmlOrderedQuantity(line);
     if (!origQuantity)
         throw Exception(QStringLiteral("An order line gives no quantity."));
-    const auto set = [&lines](const char* name, const QVariant& v) { fieldOf(lines, name).SetValue(v); };
+    const auto set = [&](const char* name, const QVariant& v) { lineField(lines, name).SetValue(v); };
     const auto setGiven = [&](const char* name, const QString& source, int length) {
         if (xmlGiven(value(source)))
             set(name, trimmed(source).left(length));
