@@ -71,9 +71,8 @@ bool needsQuotes(const QString& value)
 
 QString rightJustifyKey(QString text, int width)
 {
-    for (const QChar c : QStringLiteral("/-.=_"))
-        text.remove(c);
-    return QString(QString(width, QLatin1Char(' ')) + text).right(width);
+    text.removeIf([](QChar c) { return c == u'/' || c == u'-' || c == u'.' || c == u'=' || c == u'_'; });
+    return text.size() >= width ? text.right(width) : QString(width - text.size(), u' ') + text;
 }
 
 bool enclosedIn(const QString& value, QChar quote)

@@ -23,6 +23,8 @@ constexpr int kHashCharacters = 16;
 // Hashes a row holds: what its memo field takes.
 constexpr int kHashesPerRow = 2047 / kHashCharacters;
 constexpr int kDocumentWidth = 12;
+// How a question about a row another workstation holds names it.
+constexpr const char* kRowDescription = "import record";
 
 QString shortHashOf(QByteArrayView bytes)
 {
@@ -59,7 +61,7 @@ void openRowsOf(TtbTable& rows, const QString& fileKey)
 {
     // A record another workstation holds is waited for, as the import's own
     // records are.
-    OpenGuardedTable(rows, "implines", "filekey", "import record");
+    OpenGuardedTable(rows, "implines", "filekey", kRowDescription);
     rows.SetRange({ fileKey }, { fileKey });
 }
 
@@ -216,9 +218,9 @@ void ImportedLines::ForgetAllBut(const QStringList& lines)
     if (rows_.IsEmpty() && lines.isEmpty())
         return;
     TransactionGuard transaction(database_);
-    rows_.First();
-    while (!rows_.Eof())
-        rows_.Delete();
+    // One statement for the file's rows, not a delete and a re-read for
+    // each; a row another workstation holds is waited for as a delete's is.
+    RetryBusyRead(rows_, QLatin1String(kRowDescription), [this] { return rows_.DeleteKey({ fileKey_ }); });
     Record(QStringLiteral("kept"), lines);
     transaction.Commit();
     taken_.clear();

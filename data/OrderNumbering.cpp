@@ -107,19 +107,25 @@ private:
     bool kept_ = false;
 };
 
-std::unique_ptr<TtbTable> openNumberingTable(TtbDatabase& database, const char* tableName)
+// fieldsRead: only those fields of the table's records (all when empty).
+std::unique_ptr<TtbTable> openNumberingTable(TtbDatabase& database, const char* tableName, const QStringList& fieldsRead)
 {
     auto table = std::make_unique<TtbTable>(&database);
     table->SetTableName(QLatin1String(tableName));
+    table->SetFieldsRead(fieldsRead);
     table->Open();
     return table;
 }
 
-TtbTable& runTable(TtbDatabase& database, const char* tableName)
+TtbTable& runTable(TtbDatabase& database, const char* tableName, const QStringList& fieldsRead)
 {
-    std::unique_ptr<TtbTable>& table = runTables.tables[{ &database, QLatin1String(tableName) }];
+    // A table read narrow is the run's table of its own.
+    QString name = QLatin1String(tableName);
+    if (!fieldsRead.isEmpty())
+        name += u':' + fieldsRead.join(u',');
+    std::unique_ptr<TtbTable>& table = runTables.tables[{ &database, name }];
     if (!table)
-        table = openNumberingTable(database, tableName);
+        table = openNumberingTable(database, tableName, fieldsRead);
     // A draw that failed half way may have left it editing.
     if (table->State() == TDataSetState::dsEdit || table->State() == TDataSetState::dsInsert)
         table->Cancel();
@@ -128,12 +134,12 @@ TtbTable& runTable(TtbDatabase& database, const char* tableName)
 
 // A table of its own for one generator call, so that the data module's shared
 // tables keep their position, index and range; during an OrderNumberingRun
-// the run's table of that name.
+// the run's table of that name (and of those fields read).
 class OwnTable final {
 public:
-    OwnTable(TtbDatabase& database, const char* tableName)
-        : own_(runTables.depth > 0 ? nullptr : openNumberingTable(database, tableName))
-        , table(own_ ? *own_ : runTable(database, tableName))
+    OwnTable(TtbDatabase& database, const char* tableName, const QStringList& fieldsRead = {})
+        : own_(runTables.depth > 0 ? nullptr : openNumberingTable(database, tableName, fieldsRead))
+        , table(own_ ? *own_ : runTable(database, tableName, fieldsRead))
     {
     }
     ~OwnTable()
@@ -443,11 +449,19 @@ constexpr qint64 kSequenceBlock = 1000;
 // The last number six digits hold (FormatOrderSequence keeps six).
 constexpr qint64 kLastSequence = 999999;
 
+// What a sequence draw reads of the counter's record, which it reads again
+// in every transaction: the counter and whether the type has a prefix.
+const QStringList& sequenceCounterFields()
+{
+    static const QStringList fields { QLatin1String(typeSettings[0].counter), QLatin1String(typeSettings[0].prefix) };
+    return fields;
+}
+
 void storeSequenceCounter(OrderSequenceDraws::State& state)
 {
     if (!state.unstored)
         return;
-    OwnTable control(QZDM->KQDATA, "poctrl");
+    OwnTable control(QZDM->KQDATA, "poctrl", sequenceCounterFields());
     control.table.First();
     writeCounter(control.table, QLatin1String(typeSettings[0].counter), *state.unstored);
     state.unstored.reset();
@@ -562,7 +576,7 @@ std::optional<QString> OrderSequenceDraws::Next()
     // not find it again.
     std::optional<OwnTable> control;
     if (!state.counterRead) {
-        control.emplace(data, "poctrl");
+        control.emplace(data, "poctrl", sequenceCounterFields());
         control->table.First();
         state.prefixed = !text(control->table, typeSettings[0].prefix).trimmed().isEmpty();
         state.next = std::max<qint64>(integer(control->table, typeSettings[0].counter), 1);

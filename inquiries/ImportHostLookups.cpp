@@ -60,10 +60,16 @@ void ImportHostLookups::PutVendor(TtbTable& orders, const QString& code, bool wi
 QString ImportHostLookups::GLAccount(const QString& job, const QString& extra, const QString& costCode,
     const QString& category, const QString& item, const QString& location, const QString& vendor)
 {
-    const QString key = lookupKey({ job, extra, costCode, category, item, location, vendor });
-    if (const auto found = accounts_.constFind(key); found != accounts_.constEnd())
-        return *found;
-    return accounts_[key] = DefaultGLAccount(job, extra, costCode, category, {}, {}, item, location, vendor);
+    const std::array<QString, 7> codes { job, extra, costCode, category, item, location, vendor };
+    if (lastAccount_ && codes == lastAccountCodes_)
+        return *lastAccount_;
+    const QString key = lookupKey({ codes.cbegin(), codes.cend() });
+    auto found = accounts_.constFind(key);
+    if (found == accounts_.constEnd())
+        found = accounts_.insert(key, DefaultGLAccount(job, extra, costCode, category, {}, {}, item, location, vendor));
+    lastAccount_ = *found;
+    lastAccountCodes_ = codes;
+    return *lastAccount_;
 }
 
 QString ImportHostLookups::TaxGroup(const QString& job, const QString& extra, const QString& costCode,

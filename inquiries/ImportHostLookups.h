@@ -4,6 +4,7 @@
 // orders and lines of a file mostly share their codes, and each look-up reads
 // several host tables.
 
+#include <array>
 #include <optional>
 
 #include <QHash>
@@ -45,6 +46,11 @@ private:
     TQZDM& module_;
     QHash<QString, Vendor> vendors_;
     QHash<QString, QString> accounts_;
+    // The codes of the account asked for last, and that account: the lines
+    // of an order mostly ask for one account in a row, found again so
+    // without building its key.
+    std::array<QString, 7> lastAccountCodes_;
+    std::optional<QString> lastAccount_;
     QHash<QString, QString> taxGroups_;
     QHash<QString, std::optional<double>> taxRates_;
 };

@@ -40,7 +40,10 @@ QString ImportedOrderNumbers::draw(int type)
     if (!started_ && GFDM != nullptr) {
         GFDM->GFDATA.StartTransaction();
         started_ = true;
-        claims_ = std::make_unique<TableScope>(GFDM->UserLocks);
+        // A run that keeps the table open needs no re-read here: every claim
+        // look-up re-reads it.
+        if (!GFDM->UserLocks.Active())
+            claims_ = std::make_unique<TableScope>(GFDM->UserLocks);
     }
     QString drawn;
     switch (orders::NumberingMethodOf(type)) {

@@ -1,5 +1,6 @@
 #include "inquiries/XmlOrderFile.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -93,21 +94,61 @@ bool xmlRecordExists(TtbDatabase& database, const char* file, const char* field,
 // case; one name given twice keeps the last.
 void collectXmlValue(XmlOrderImport::Values& values, const QDomElement& element)
 {
-    values.insert(element.tagName().mid(1).toLower(), element.text());
+    // An element of one text, as an export writes each, is that text; the
+    // texts of any other are gathered.
+    const QDomNode first = element.firstChild();
+    values.insert(element.tagName().mid(1).toLower(),
+        first.nodeType() == QDomNode::TextNode && first.nextSibling().isNull() ? first.toText().data()
+                                                                               : element.text());
+}
+
+// Whether a text goes out of a save as it stands: printable ASCII with
+// nothing the DOM escapes.
+bool xmlPlainText(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'<' && c != u'>' && c != u'&';
+    });
+}
+
+// Appends what a save at indent 0 writes for element, followed as it is by
+// an element or nothing: each element on a line of its own, a text inside
+// its element's line. Only for elements without attributes holding a plain
+// text alone or elements alone; false for any other (out then holds part of
+// it). Written directly, they cost a fraction of the DOM's save, which the
+// record of every order pays.
+bool appendPlainXml(QString& out, const QDomElement& element)
+{
+    if (element.hasAttributes())
+        return false;
+    const QString name = element.tagName();
+    const QDomNode first = element.firstChild();
+    out += u'<';
+    out += name;
+    if (first.isNull()) {
+        out += u"/>\n";
+        return true;
+    }
+    if (first.nodeType() == QDomNode::TextNode) {
+        const QString text = first.toText().data();
+        if (!first.nextSibling().isNull() || !xmlPlainText(text))
+            return false;
+        out += u'>';
+        out += text;
+    } else {
+        out += u">\n";
+        for (QDomNode child = first; !child.isNull(); child = child.nextSibling())
+            if (!child.isElement() || !appendPlainXml(out, child.toElement()))
+                return false;
+    }
+    out += u"</";
+    out += name;
+    out += u">\n";
+    return true;
 }
 
 // The order elements among parent's descendants, in document order (an
 // order's own children are not searched).
-// An order as the file holds it: what the record of the orders a run took
-// knows it by.
-QString xmlOrderText(const QDomElement& order)
-{
-    QString text;
-    QTextStream out(&text);
-    order.save(out, 0);
-    return text;
-}
-
 void collectXmlOrders(const QDomElement& parent, QList<QDomElement>& found)
 {
     for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
@@ -203,6 +244,19 @@ XmlOrderImport::Values formatXmlLine(XmlOrderImport::Values line)
     return line;
 }
 
+}
+
+QString XmlOrderText(const QDomElement& order)
+{
+    // A save ends the order's line unless a text follows it.
+    const QDomNode next = order.nextSibling();
+    QString text;
+    if ((next.isNull() || next.isElement()) && appendPlainXml(text, order))
+        return text;
+    text.clear();
+    QTextStream out(&text);
+    order.save(out, 0);
+    return text;
 }
 
 const QStringList& XmlOrderHeaderFields()
@@ -356,7 +410,7 @@ void XmlOrderImport::Check(const QString& path)
     for (const QDomElement& element : std::as_const(found)) {
         Order order;
         order.element = element;
-        order.text = xmlOrderText(element);
+        order.text = XmlOrderText(element);
         // Written by a run that was ended before it rewrote the file.
         if (taken_->Taken(order.text)) {
             takenBefore_ << element;
@@ -529,6 +583,7 @@ QStringList XmlOrderImport::Write()
     TtbTable headers(&module_.KQDATA), lines(&module_.KQDATA);
     OpenGuardedTable(headers, "poheader", "ponumber", "order");
     OpenGuardedTable(lines, "podetail", "ponumber;polineno", "order line");
+    lineFields_.clear();
     // Kept from one order's transaction to the next: a block of free
     // numbers is read once for many orders, not once for each; the claims
     // table is opened once, each draw reading it afresh. The file's own
@@ -655,8 +710,8 @@ void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, OrderSequence
         double total = 0, taxTotal = 0;
         for (const Values& line : std::as_const(order.lines)) {
             writeLine(lines, line, number, vendor, location, lineIds_.next++);
-            total += fieldaccess::number(lines, "origextendedvalue");
-            taxTotal += fieldaccess::number(lines, "taxamount");
+            total += lineField(lines, "origextendedvalue").AsFloat();
+            taxTotal += lineField(lines, "taxamount").AsFloat();
         }
         set("poorigamount", RoundCurrency(total));
         set("porevisedamt", RoundCurrency(total));
@@ -679,6 +734,14 @@ void XmlOrderImport::writeOrder(TtbTable& orders, TtbTable& lines, OrderSequence
     order.written = true;
 }
 
+TField& XmlOrderImport::lineField(const TtbTable& lines, const char* name)
+{
+    TField*& field = lineFields_[name];
+    if (field == nullptr)
+        field = &fieldOf(lines, name);
+    return *field;
+}
+
 void XmlOrderImport::writeLine(TtbTable& lines,
     const Values& line, const QString& number, const QString& vendor, const QString& location, qint64 lineNo)
 {
@@ -691,7 +754,7 @@ void XmlOrderImport::writeLine(TtbTable& lines,
     const auto origQuantity = xmlOrderedQuantity(line);
     if (!origQuantity)
         throw Exception(QStringLiteral("An order line gives no quantity."));
-    const auto set = [&lines](const char* name, const QVariant& v) { fieldOf(lines, name).SetValue(v); };
+    const auto set = [&](const char* name, const QVariant& v) { lineField(lines, name).SetValue(v); };
     const auto setGiven = [&](const char* name, const QString& source, int length) {
         if (xmlGiven(value(source)))
             set(name, trimmed(source).left(length));

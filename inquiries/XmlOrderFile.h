@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include <QDomDocument>
 #include <QHash>
@@ -31,6 +32,7 @@
 
 class OpenedImportFile;
 class OrderSequenceDraws;
+class TField;
 class TQZDM;
 class TtbDatabase;
 class TtbTable;
@@ -38,6 +40,10 @@ class TtbTable;
 // The header and line fields the export writes, in their order.
 const QStringList& XmlOrderHeaderFields();
 const QStringList& XmlOrderLineFields();
+
+// An order element as a save of it (indent 0) writes it: what the record
+// of the orders a run took knows it by.
+QString XmlOrderText(const QDomElement& order);
 
 // The orders of numbers (in that order; a number not on file is skipped)
 // written as an order file at path, replacing it. Throws Exception ("An
@@ -134,6 +140,11 @@ private:
         const QString& number, qint64 linesLeft);
     void writeLine(TtbTable& lines, const Values& line, const QString& number, const QString& vendor, const QString& location,
         qint64 lineNo);
+    // The field of the run's lines named name, found once for the run: a
+    // line sets some thirty fields, and a data set's own memory of the names
+    // it was asked for holds two names to a slot, so the names of a line
+    // may push each other out again and again.
+    TField& lineField(const TtbTable& lines, const char* name);
 
     TQZDM& module_;
     ImportHostLookups lookups_;
@@ -155,6 +166,9 @@ private:
         qint64 end = 0;
     };
     LineIds lineIds_;
+    // lineField's fields of the lines table Write opened, by the place of
+    // their name.
+    std::unordered_map<const char*, TField*> lineFields_;
     // The file's order numbers checked so far (file numbers), upper case.
     QSet<QString> fileNumbers_;
     int validOrders_ = 0;

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include "data/ControlSettings.h"
 #include "data/UQZDM.h"
@@ -17,6 +18,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
+#include "platform/xml/XmlDocument.h"
 #include "tests/inquiries/ImportedOrderRows.h"
 #include "tests/inquiries/InquiryRows.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -521,6 +523,42 @@ TEST_F(XmlOrderFileTest, AnOrderImportedAnewAgreesWithItself)
     EXPECT_EQ(count, 5);
     EXPECT_DOUBLE_EQ(total, 1316);
     EXPECT_DOUBLE_EQ(onOrder() - onOrderBefore, 12 * 10);
+}
+
+// The record of the orders a run took knows each by its text: every order
+// must give the text the DOM's save gives, whether it is written directly
+// (plain elements and texts) or by the save (anything else).
+TEST(XmlOrderTextTest, IsWhatASaveOfTheOrderWrites)
+{
+    const QByteArray orders[] = {
+        "<order><Hsupplier>ACME</Hsupplier><orderdetail><Ddescription>Item 1</Ddescription>"
+        "<Dunitofmeasure/></orderdetail></order>",
+        "<order/>",
+        "<order><Hpodesc>Nuts &amp; bolts &lt;M8&gt; \"x\" 'y' a]]&gt;b</Hpodesc></order>",
+        "<order><Hpodesc>tab\there</Hpodesc><Hsupadd1>line\nbreak</Hsupadd1></order>",
+        "<order><Hpodesc>Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa9</Hpodesc></order>",
+        "<order><Hpodesc kind=\"short\">x</Hpodesc></order>",
+        "<order type=\"1\"><Hpodesc>x</Hpodesc></order>",
+        "<order><Hpodesc><![CDATA[a<b]]></Hpodesc></order>",
+        "<order><Hpodesc>a<!-- note -->b</Hpodesc></order>",
+        "<order>loose<Hpodesc>x</Hpodesc>text</order>",
+        "<order><Hpodesc>x<?pi data?></Hpodesc></order>",
+        "<order><x:Hpodesc xmlns:x=\"urn:x\">x</x:Hpodesc></order>",
+        "<order><orderdetail><Dnote><Dpart>deep</Dpart></Dnote></orderdetail></order>",
+    };
+    // Each order alone, then followed by text, by a comment and by another
+    // order: what follows decides the line end.
+    for (const QByteArray& order : orders)
+        for (const QByteArray& after : { QByteArray(), QByteArray("tail"), QByteArray("<!--c-->"), order }) {
+            const QDomDocument document
+                = xml::parseDocument("<QzExport>" + order + after + "</QzExport>", QStringLiteral("test"));
+            const QDomElement element = document.documentElement().firstChildElement();
+            QString saved;
+            QTextStream out(&saved);
+            element.save(out, 0);
+            out.flush();
+            EXPECT_EQ(XmlOrderText(element), saved) << QByteArray(order + after).toStdString();
+        }
 }
 
 }
