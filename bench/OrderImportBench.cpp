@@ -451,7 +451,7 @@ const bool registered = [] {
         bench::sizes({ 1000, 10000, 100000 }) });
     bench::registerPair(
         { "XmlImport", bench::bySize([](int orders) { return xmlFolders.fresh(orders); }), xmlLayer, xmlRaw,
-            [](const QString& folder) { return endState(folder, kXmlFile); }, bench::sizes({ 100, 1000, 10000 }) });
+            [](const QString& folder) { return endState(folder, kXmlFile); }, bench::sizes({ 100, 1000, 10000, 25000 }) });
     return true;
 }();
 }
