@@ -205,8 +205,16 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-const bool registered = bench::registerPair(
-    { "PhysicalPost", bench::bySize(freshCopy), postThroughLayer, postRaw, endState, bench::postingSizes() });
+// The posting sizes and a location of 100,000 item locations.
+bench::Sizes countSizes()
+{
+    bench::Sizes sizes = bench::postingSizes();
+    sizes.push_back({ 100000 });
+    return sizes;
+}
+
+const bool registered
+    = bench::registerPair({ "PhysicalPost", bench::bySize(freshCopy), postThroughLayer, postRaw, endState, countSizes() });
 
 QString prepareEndState(const QString& folder)
 {
@@ -259,7 +267,7 @@ void prepareThroughLayer(benchmark::State& state, const QString& folder)
 }
 
 const bool prepareRegistered = bench::registerPair({ "PhysicalPrepare", bench::bySize(freshCopy),
-    prepareThroughLayer, prepareRaw, prepareEndState, bench::postingSizes() });
+    prepareThroughLayer, prepareRaw, prepareEndState, countSizes() });
 
 QString importEndState(const QString& folder) { return bench::StoreRows(folder, { "itemlocs", "pitemloc" }); }
 
@@ -337,7 +345,7 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
 }
 
 const bool importRegistered = bench::registerPair({ "PhysicalImport", bench::bySize(freshCopy),
-    importThroughLayer, importRaw, importEndState, bench::postingSizes() });
+    importThroughLayer, importRaw, importEndState, countSizes() });
 }
 
 int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -25,7 +25,7 @@ Sizes sizes(std::initializer_list<int> sizes)
     return lists;
 }
 
-Sizes postingSizes() { return sizes({ 10, 100, 1000, 10000, 100000 }); }
+Sizes postingSizes() { return sizes({ 10, 100, 1000, 10000 }); }
 
 Sizes receiptSizes() { return sizes({ 1000, 10000, 100000 }); }
 
