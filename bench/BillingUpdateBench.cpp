@@ -338,7 +338,7 @@ void updateRaw(benchmark::State& state, const QString& dataFolder)
 }
 
 const bool registered = bench::registerPair({ "UpdateFromBilling", bench::freshCompanies(prepare),
-    updateLayer, updateRaw, endState, bench::sizes({ 1000, 10000 }), bench::discardCompany });
+    updateLayer, updateRaw, endState, bench::sizes({ 1000, 10000, 100000 }), bench::discardCompany });
 
 }
 

@@ -296,7 +296,7 @@ void closeRawWrites(benchmark::State& state, const QString& folder)
 }
 
 const bool registered = bench::registerPair({ "CloseOrders", bench::bySize(freshCloseCopy), closeThroughRules,
-    closeRawWrites, closeEndState, bench::sizes({ 10, 100, 1000 }) });
+    closeRawWrites, closeEndState, bench::sizes({ 10, 100, 1000, 10000 }) });
 
 }
 

@@ -251,9 +251,10 @@ void sendRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-// 10 and 100 orders of 100 lines, 200 and 2,000 orders of 5 lines.
+// 10, 100 and 1,000 orders of 100 lines, 200, 2,000 and 20,000 orders of 5
+// lines: 1,000, 10,000 and 100,000 lines of each shape.
 const bool registered = bench::registerPair({ "SendOrders", freshCopy, sendLayer, sendRaw, endState,
-    { { 10, 100 }, { 100, 100 }, { 200, 5 }, { 2000, 5 } } });
+    { { 10, 100 }, { 100, 100 }, { 1000, 100 }, { 200, 5 }, { 2000, 5 }, { 20000, 5 } } });
 
 }
 

@@ -27,7 +27,7 @@ Sizes sizes(std::initializer_list<int> sizes)
 
 Sizes postingSizes() { return sizes({ 10, 100, 1000, 10000 }); }
 
-Sizes receiptSizes() { return sizes({ 1000, 10000 }); }
+Sizes receiptSizes() { return sizes({ 1000, 10000, 100000 }); }
 
 void runSide(benchmark::State& state, std::map<int, QString>& expected, const FreshFolder& fresh,
     const Side& side, const EndStateOf& endState, const Discard& discard)

@@ -53,7 +53,8 @@ FreshFolder bySize(const std::function<QString(int size)>& freshCopyOf);
 
 // One argument list per size.
 Sizes sizes(std::initializer_list<int> sizes);
-// 10, 100, 1,000 and 10,000 lines; 1,000 and 10,000 lines.
+// 10, 100, 1,000 and 10,000 lines (an order numbers its lines in two bytes,
+// so none holds 100,000); 1,000, 10,000 and 100,000 lines.
 Sizes postingSizes();
 Sizes receiptSizes();
 

@@ -808,14 +808,16 @@ const bool registered = [] {
     bench::registerPair({ "Orders", bench::bySize([](int lines) { return orderFolders.fresh(lines); }),
         ordersThroughLayer, ordersRaw,
         rowsOf({ "poheader", "pohmisc", "podetail", "podetnt", "podtatch", "poctrl", "reqdetail" }),
-        bench::sizes({ 1000, 10000 }) });
+        bench::sizes({ 1000, 10000, 100000 }) });
+    // A stock batch counts its entries in two bytes: no run issues 100,000
+    // lines into one.
     bench::registerPair(
         { "Issues", bench::bySize([](int lines) { return issueFolders.fresh(lines); }), issuesThroughLayer,
             issuesRaw, rowsOf({ "icissuesbtch", "icissue", "reqdetail", "itemlocs", "itmmastr" }),
             bench::sizes({ 1000, 10000 }) });
     bench::registerPair({ "Reorder",
         bench::bySize([](int locations) { return reorderFolders.fresh(locations); }), reorderThroughLayer,
-        reorderRaw, rowsOf({ "reqheader", "reqdetail", "reqctrl" }), bench::sizes({ 1000, 10000 }) });
+        reorderRaw, rowsOf({ "reqheader", "reqdetail", "reqctrl" }), bench::sizes({ 1000, 10000, 100000 }) });
     return true;
 }();
 
