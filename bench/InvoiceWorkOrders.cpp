@@ -105,12 +105,13 @@ struct RawWorkOrderCosts::Statements {
     {
     }
     db::SqlConnection workOrders;
-    db::SqlStatement *lines = nullptr, *existing = nullptr, *nextLine = nullptr, *lineRead = nullptr,
+    db::SqlStatement *lines = nullptr, *existing = nullptr, *lineRead = nullptr,
                      *append = nullptr, *remove = nullptr, *status = nullptr, *rollUp = nullptr,
                      *schedule = nullptr, *appendKind = nullptr;
-    // The work orders Append wrote costs of since Begin.
+    // The work orders whose costs changed since Begin: each rolled up once,
+    // by Commit.
     std::set<QByteArray> appended;
-    // What Begin read once for the costs Append writes: the last line number
+    // What Begin read once for the costs written: the last line number
     // given (stepped in memory, stored once by Commit), today and the time.
     db::SqlStatement* storeLine = nullptr;
     qint64 lastLine = 0, storedLine = 0, today = 0, time = 0;
@@ -130,9 +131,6 @@ RawWorkOrderCosts::RawWorkOrderCosts(db::SqlConnection& sql, const QString& fold
     s.existing = &em.cached(
         QStringLiteral("SELECT reference, TransLineNo FROM %1 WHERE invoiceno = ? ORDER BY _qz_rid")
             .arg(e("emwotran")));
-    s.nextLine = &em.cached(QStringLiteral(
-        "UPDATE %1 SET TransLineNo = TransLineNo + 1 WHERE _qz_rid = (SELECT min(_qz_rid) FROM %1)")
-                                .arg(e("emctrl")));
     s.lineRead
         = &em.cached(QStringLiteral("SELECT TransLineNo FROM %1 ORDER BY _qz_rid LIMIT 1").arg(e("emctrl")));
     s.storeLine = &em.cached(
@@ -192,8 +190,8 @@ void RawWorkOrderCosts::Settle(const QByteArray& vendor, const QByteArray& invoi
 {
     Statements& s = *statements_;
     const QByteArray held = invoice.left(12);
+    Begin();
     std::map<QByteArray, std::vector<qint64>> existing;
-    s.workOrders.exec(QStringLiteral("BEGIN IMMEDIATE"));
     {
         db::StatementScope read(*s.existing);
         read->bindText(1, held);
@@ -203,7 +201,7 @@ void RawWorkOrderCosts::Settle(const QByteArray& vendor, const QByteArray& invoi
             existing[QByteArray(text, bytes)].push_back(read->columnInt(1));
         }
     }
-    const QByteArray today = QByteArray::number(QDate::currentDate().toJulianDay());
+    const QByteArray today = QByteArray::number(s.today);
     db::StatementScope lines(*s.lines);
     lines->bindText(1, vendor);
     lines->bindText(2, invoice);
@@ -214,14 +212,6 @@ void RawWorkOrderCosts::Settle(const QByteArray& vendor, const QByteArray& invoi
         const QByteArray reference = QByteArray::number(lines->columnInt(0));
         std::vector<qint64> kept = existing[reference];
         if (posted && kept.empty()) {
-            qint64 number = 0;
-            {
-                db::StatementScope next(*s.nextLine);
-                next->step();
-                db::StatementScope read(*s.lineRead);
-                read->step();
-                number = read->columnInt(0);
-            }
             db::StatementScope append(*s.append);
             append->bindText(1, workOrder);
             append->bindDouble(2, lines->columnDouble(4));
@@ -233,10 +223,10 @@ void RawWorkOrderCosts::Settle(const QByteArray& vendor, const QByteArray& invoi
             append->bindText(6, QByteArray(text, bytes));
             append->bindText(7, held);
             append->bindText(8, today);
-            append->bindInt(9, QTime::currentTime().msecsSinceStartOfDay());
-            append->bindInt(10, number);
+            append->bindInt(9, s.time);
+            append->bindInt(10, ++s.lastLine);
             append->step();
-            RollUp(workOrder);
+            s.appended.insert(workOrder);
             continue;
         }
         if (posted)
@@ -245,10 +235,10 @@ void RawWorkOrderCosts::Settle(const QByteArray& vendor, const QByteArray& invoi
             db::StatementScope remove(*s.remove);
             remove->bindInt(1, number);
             remove->step();
-            RollUp(workOrder);
+            s.appended.insert(workOrder);
         }
     }
-    s.workOrders.exec(QStringLiteral("COMMIT"));
+    Commit();
 }
 
 void RawWorkOrderCosts::Begin()

@@ -5,8 +5,9 @@
 // side of settling an invoice's work-order costs after its posting or
 // unposting, as invoices/InvoiceWorkOrders does through the tables: per line
 // with a work order, a cost transaction (kind 1) numbered from the control
-// record, or its removal, and the work order's costs summed again from its
-// transactions, in one transaction on the work-order store.
+// record, or its removal, and each work order touched has its costs summed
+// again from its transactions once, before the commit of the one
+// transaction on the work-order store.
 
 #include <memory>
 
