@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -40,21 +39,6 @@ ImportFileIdentity identityOf(const struct stat& status)
     const struct timespec statusChanged = keptTime(status.st_ctim);
     return { quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size), qint64(changed.tv_sec),
         qint64(changed.tv_nsec), qint64(statusChanged.tv_sec), qint64(statusChanged.tv_nsec) };
-}
-
-constexpr qint64 kNanosecondsPerSecond = 1000000000;
-
-// The step in which the coarsest file systems keep times (FAT, some NAS
-// shares: two seconds). There a time tells of a change up to a step later,
-// and the server's clock read by a new file is up to a step behind.
-constexpr qint64 kCoarseTimeStep = 2 * kNanosecondsPerSecond;
-
-// When the file last changed, in nanoseconds: the later of its two times (a
-// file system that keeps no status change time of its own gives the other).
-qint64 lastChangeOf(const ImportFileIdentity& identity)
-{
-    return std::max(identity.changedSeconds * kNanosecondsPerSecond + identity.changedNanoseconds,
-        identity.statusSeconds * kNanosecondsPerSecond + identity.statusNanoseconds);
 }
 
 // Makes room bytes in the open file: what a rewrite of that size needs.
@@ -172,33 +156,30 @@ void OpenedImportFile::waitUntilQuiet(bool whole, const ImportFileWaiting& waiti
 {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
-    using std::chrono::nanoseconds;
+    using Clock = std::chrono::steady_clock;
+    if (whole && QuietPeriod <= milliseconds(0))
+        return;
     // Often enough to take the file soon after it stands still; a folder on
     // a server is not asked more than four times a second.
     const milliseconds poll = std::clamp(QuietPeriod / 8, milliseconds(5), milliseconds(250));
-    const auto started = std::chrono::steady_clock::now();
-    // The file as last seen whole, and since when by the server's clock it
-    // has stood so: from its last change, or (a time set ahead of the
-    // server's) from when it was first seen so.
-    std::optional<ImportFileIdentity> seen;
-    qint64 since = 0;
+    const milliseconds longest = 3 * QuietPeriod;
+    const auto started = Clock::now();
+    // The file's own times are no witness: some servers move them only when
+    // the writer closes the file, or never. It counts as still from when the
+    // import itself last saw it change, and from no earlier.
+    auto since = started;
     for (;;) {
-        const qint64 now = folderClock();
-        // Where the folder's times have no part of a second (the new file's
-        // and the file's own, which no copy sets), they are kept in steps,
-        // and the file must have stood still a step longer.
-        const bool coarse = now % kNanosecondsPerSecond == 0 && identity_.statusNanoseconds == 0;
-        const qint64 quiet = duration_cast<nanoseconds>(QuietPeriod).count() + (coarse ? kCoarseTimeStep : 0);
-        const milliseconds longest = 3 * duration_cast<milliseconds>(nanoseconds(quiet));
-        if (whole) {
-            if (seen != identity_) {
-                seen = identity_;
-                since = std::min(lastChangeOf(identity_), now);
-            }
-            if (now - since >= quiet)
+        if (whole && Clock::now() - since >= QuietPeriod) {
+            // A rewrite of the same length under times that do not move
+            // shows only in what the file holds.
+            const QByteArray before = bytes_;
+            const ImportFileIdentity beforeIdentity = identity_;
+            whole = readWhole();
+            if (whole && bytes_ == before && identity_ == beforeIdentity)
                 return;
+            since = Clock::now();
         }
-        const auto waited = duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+        const auto waited = duration_cast<milliseconds>(Clock::now() - started);
         if (waited >= longest)
             throw Exception(StillBeingWritten());
         if (waiting)
@@ -207,8 +188,10 @@ void OpenedImportFile::waitUntilQuiet(bool whole, const ImportFileWaiting& waiti
         struct stat status { };
         if (::fstat(descriptor_, &status) != 0)
             refuse(importFileReason(errno));
-        if (!whole || identityOf(status) != identity_)
+        if (!whole || identityOf(status) != identity_) {
+            since = Clock::now();
             whole = readWhole();
+        }
     }
 }
 
@@ -218,24 +201,6 @@ int OpenedImportFile::makeProbe(QByteArray& probe) const
     // takes the most a folder allows has room for nothing more.
     probe = ".probe." + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     return ::openat(folder_, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
-qint64 OpenedImportFile::folderClock() const
-{
-    QByteArray probe;
-    const int made = makeProbe(probe);
-    if (made < 0)
-        refuse(
-            QStringLiteral("no file can be made in its folder to tell how long it has stood unchanged (%1)")
-                .arg(importFileReason(errno)));
-    struct stat status { };
-    const int stated = ::fstat(made, &status) == 0 ? 0 : errno;
-    ::close(made);
-    ::unlinkat(folder_, probe.constData(), 0);
-    if (stated != 0)
-        refuse(importFileReason(stated));
-    const struct timespec madeAt = keptTime(status.st_mtim);
-    return qint64(madeAt.tv_sec) * kNanosecondsPerSecond + qint64(madeAt.tv_nsec);
 }
 
 OpenedImportFile::~OpenedImportFile()

@@ -17,14 +17,13 @@
 // that drops) refuses the file, and so does a file whose size or times
 // moved while it was read (a writer still at it): its time of last status
 // change too, which no writer can set back as it can the time of
-// modification. An import of line records waits, besides, for its file to
-// have stood unchanged for a quiet period (kImportFileQuietPeriod, two
-// seconds more where the folder keeps its times in whole steps): such a
-// file is complete, its last line a record whatever it ends with. Its age
-// is told by the file server's clock, never the workstation's: its times
-// are compared with those of a file the import makes in the same folder.
-// While it is younger the import waits for it, a few seconds at most, and
-// then refuses it as still being written.
+// modification. An import of line records waits, besides, until it has
+// itself seen its file stand unchanged for a quiet period
+// (kImportFileQuietPeriod): such a file is complete, its last line a record
+// whatever it ends with. The file's times do not say how long it has stood:
+// some servers move them only when the writer closes the file, some never.
+// While the file changes the import reads it again and waits on, a few
+// seconds at most, and then refuses it as still being written.
 
 #include <chrono>
 #include <ctime>
@@ -36,10 +35,9 @@
 #include <QString>
 
 // How long a file of line records must have stood unchanged to be taken as
-// complete. Exporters write a file in well under that, a file server gives
-// times to the second at worst, and a clerk waits a couple of seconds
-// without a thought; the import waits at most three times as long for a
-// file still changing.
+// complete. Exporters write a file in well under that, and a clerk waits a
+// couple of seconds without a thought; the import waits at most three times
+// as long for a file still changing.
 inline constexpr std::chrono::milliseconds kImportFileQuietPeriod { 2000 };
 
 // What a file is and how it stood when it was read.
@@ -68,12 +66,11 @@ public:
     // read fails or gives fewer bytes than the file holds, and
     // StillBeingWritten() when the file changed while it was read.
     OpenedImportFile(const QString& path, const QString& missingMessage);
-    // The same for a file of line records, read once it has stood unchanged
-    // for QuietPeriod by its server's clock. While it is younger, waiting is
-    // called as the wait goes on and the file is read again after each
-    // change; StillBeingWritten() when it has not stood still within three
-    // quiet periods. Throws "The import file <path> cannot be used:
-    // <reason>." when no file can be made in its folder to tell the time by.
+    // The same for a file of line records, taken once the import has seen
+    // it stand unchanged, in its size, times and bytes, for QuietPeriod:
+    // waiting is called as the wait goes on, and the file is read again after
+    // each change; StillBeingWritten() when it has not stood still within
+    // three quiet periods.
     OpenedImportFile(const QString& path, const QString& missingMessage, const ImportFileWaiting& waiting);
     ~OpenedImportFile();
     OpenedImportFile(const OpenedImportFile&) = delete;
@@ -154,13 +151,10 @@ public:
     static std::function<ssize_t(int descriptor, void* buffer, size_t size)> ReadCall;
     // The quiet period a file of line records must have stood unchanged
     // (kImportFileQuietPeriod; tests that write their files moments before
-    // they import them shorten it). On a folder whose times have no part of
-    // a second, two seconds more: such a file system keeps times in steps
-    // of up to two seconds, so a time may tell of a change that late.
+    // they import them shorten it, to none at all).
     static std::chrono::milliseconds QuietPeriod;
-    // For tests: when set, every time read of the file and of the file made
-    // beside it to read the server's clock passes through it (a folder
-    // that keeps its times in two-second steps).
+    // For tests: when set, every time read of the file passes through it (a
+    // folder whose times do not move while a file is written).
     static std::function<void(struct timespec& time)> TimeKept;
 
 private:
@@ -173,9 +167,6 @@ private:
     bool readWhole();
     // Reads the file again until it has stood unchanged for QuietPeriod.
     void waitUntilQuiet(bool readWhole, const ImportFileWaiting& waiting);
-    // The time now by the clock of the folder's file server, in nanoseconds:
-    // the time it gives a file made there.
-    qint64 folderClock() const;
     // A new file of its own beside the import file, open for writing; -1
     // with errno set when none can be made. probe takes its name.
     int makeProbe(QByteArray& probe) const;

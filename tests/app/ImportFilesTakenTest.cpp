@@ -18,6 +18,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -318,6 +320,7 @@ protected:
         OpenedImportFile::ChangeRefusalFault = {};
         OpenedImportFile::ReadCall = {};
         OpenedImportFile::QuietPeriod = {};
+        OpenedImportFile::TimeKept = {};
         FormatSettings::SetShortDateFormat(savedFormat);
         SetTaxInUse(savedTax);
     }
@@ -704,7 +707,8 @@ TEST_F(ImportFilesTakenTest, ACompleteFileWithoutAFinalLineEndIsTakenWhole)
             } else {
                 note = importer.run(path, hooks);
             }
-            EXPECT_EQ(waits > 0, with.age != Age::Older) << importer.name << " waits " << waits;
+            // However old the file, the import sees it stand still for itself.
+            EXPECT_GT(waits, 0) << importer.name;
             EXPECT_EQ(written(importer), 2) << importer.name;
             EXPECT_EQ(note, QString()) << importer.name;
             if (*importer.rejectsFile != '\0') {
@@ -745,6 +749,62 @@ TEST_F(ImportFilesTakenTest, AWriterPausingBetweenLinesLosesNone)
         EXPECT_EQ(written(importer), 4) << importer.name;
         EXPECT_EQ(folderContent(folder).count(Bad(1)), 1) << importer.name;
     }
+}
+
+// A share whose times do not move while a file is written (they move when
+// the writer closes it, or never): a writer adding a document every 100 to
+// 900 ms, the file kept open, is waited for by what the import itself sees
+// change. Every document goes in once; none is written into a file the
+// import already removed or rewrote.
+TEST_F(ImportFilesTakenTest, AWriterOnAShareWhoseTimesDoNotMoveLosesNone)
+{
+    using std::chrono::milliseconds;
+    OpenedImportFile::QuietPeriod = milliseconds(1500);
+    const time_t frozen = ::time(nullptr) - 3600;
+    OpenedImportFile::TimeKept = [frozen](struct timespec& time) { time = { frozen, 0 }; };
+    const int pauses[] = { 100, 900, 400, 700, 200 };
+    struct Written {
+        const Importer& importer;
+        QString path;
+        std::vector<QByteArray> documents;
+    };
+    std::vector<Written> files;
+    for (const Importer& importer : importers) {
+        if (importer.more == nullptr)
+            continue;
+        startCase(importer);
+        Written one { importer, file(importer), {} };
+        for (int n = 0; n <= int(std::size(pauses)); ++n)
+            one.documents.push_back(importer.more(n));
+        files.push_back(std::move(one));
+    }
+    std::vector<std::thread> writers;
+    for (const Written& each : files) {
+        auto file = std::make_shared<QFile>(each.path);
+        ASSERT_TRUE(file->open(QIODevice::WriteOnly));
+        file->write(each.documents.front());
+        file->flush();
+        writers.emplace_back([file, &each, &pauses] {
+            for (std::size_t n = 1; n < each.documents.size(); ++n) {
+                std::this_thread::sleep_for(milliseconds(pauses[n - 1]));
+                file->write(each.documents[n]);
+                file->flush();
+            }
+        });
+    }
+    for (const Written& each : files) {
+        std::string refusal;
+        do {
+            freeFlagsOfKilledRun();
+            refusal = testsupport::refusalOf([&] { each.importer.run(each.path, {}); });
+        } while (refusal.find("is still being written") != std::string::npos);
+        EXPECT_EQ(refusal, std::string()) << each.importer.name;
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    OpenedImportFile::TimeKept = {};
+    for (const Written& each : files)
+        EXPECT_EQ(written(each.importer), int(each.documents.size())) << each.importer.name;
 }
 
 // Lines the exporter adds to a batch, order or receipt the import has just

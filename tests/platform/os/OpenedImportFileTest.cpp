@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -16,13 +18,12 @@
 
 namespace {
 
-// How long a file of line records has stood unchanged is told by its
-// server's clock and by both its times: a time of modification set back (a
-// copy that keeps it) does not make a file just written old, nor one set
-// ahead (a writer whose clock runs fast) a file that has stood still young
-// for good. A file older than the quiet period is read at once; a younger
-// one once it has stood still, the wait shown as it goes.
-TEST(OpenedImportFile, AFileIsTakenOnceItHasStoodStillByItsServersClock)
+// How long a file of line records has stood unchanged is told by what the
+// import itself sees, never by the file's times: a file just written, its
+// time set back or ahead, and one older than the quiet period are each
+// taken once the import has watched it stand still, the wait shown as it
+// goes.
+TEST(OpenedImportFile, AFileIsTakenOnceTheImportHasSeenItStandStill)
 {
     using std::chrono::milliseconds;
     const struct {
@@ -60,10 +61,8 @@ TEST(OpenedImportFile, AFileIsTakenOnceItHasStoodStillByItsServersClock)
             longestWait = longest;
         });
         EXPECT_EQ(opened.Bytes(), bytes) << with.name;
-        EXPECT_EQ(waits > 0, !with.stoodStill) << with.name;
-        if (waits > 0) {
-            EXPECT_EQ(longestWait, 600) << with.name;
-        }
+        EXPECT_GT(waits, 0) << with.name;
+        EXPECT_EQ(longestWait, 600) << with.name;
     }
     OpenedImportFile::QuietPeriod = {};
 }
@@ -87,51 +86,58 @@ TEST(OpenedImportFile, APartsDigestIsTheHashOfItsBytes)
     EXPECT_EQ(opened.Digest(), opened.DigestOf(bytes.size()));
 }
 
-// On a folder that keeps its times in whole two-second steps (FAT, some NAS
-// shares: here the times as such a folder gives them), a time may tell of
-// a change up to two seconds late, so the file must stand still that much
-// longer: a writer adding a line every 100 ms for over two seconds loses
-// none of them, the wait being as long as the step asks.
-TEST(OpenedImportFile, OnAFolderOfTwoSecondTimesTheWriterIsWaitedFor)
+// A folder whose times do not move while a file is written (some servers
+// move them only when the writer closes the file; here they stand an hour
+// back for good), and a writer adding a line every 100 to 900 ms: the file
+// is taken only with every line, or refused as still being written, never
+// part-way; and a rewrite of the same length is seen by what it holds.
+TEST(OpenedImportFile, OnAFolderWhoseTimesDoNotMoveTheWriterIsWaitedFor)
 {
     using std::chrono::milliseconds;
-    OpenedImportFile::QuietPeriod = milliseconds(500);
-    OpenedImportFile::TimeKept = [](struct timespec& time) {
-        time.tv_sec -= time.tv_sec % 2;
-        time.tv_nsec = 0;
-    };
+    OpenedImportFile::QuietPeriod = milliseconds(1500);
+    const time_t frozen = ::time(nullptr) - 3600;
+    OpenedImportFile::TimeKept = [frozen](struct timespec& time) { time = { frozen, 0 }; };
     const QString path = QDir(testsupport::freshDir(QStringLiteral("import"))).filePath(QStringLiteral("in.txt"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("I,Batch,,\n");
-    file.flush();
-    constexpr int kLines = 22;
     QByteArray all = "I,Batch,,\n";
-    for (int line = 0; line < kLines; ++line)
-        all += "IL,MAIN,CEMENT-94," + QByteArray::number(line) + ",BAG\n";
-    std::thread writer([&file] {
-        for (int line = 0; line < kLines; ++line) {
-            std::this_thread::sleep_for(milliseconds(100));
-            file.write("IL,MAIN,CEMENT-94," + QByteArray::number(line) + ",BAG\n");
+    file.write(all);
+    file.flush();
+    const int pauses[] = { 100, 900, 300, 600 };
+    std::vector<QByteArray> lines;
+    for (const int pause : pauses)
+        lines.push_back("IL,MAIN,CEMENT-94," + QByteArray::number(pause) + ",BAG\n");
+    // The last one rewrites the first line in place, its length kept.
+    lines.back() = "I,BATCH,,\n";
+    std::thread writer([&] {
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            std::this_thread::sleep_for(milliseconds(pauses[line]));
+            if (line + 1 == lines.size())
+                file.seek(0);
+            file.write(lines[line]);
             file.flush();
         }
     });
-    int longestWait = 0;
-    std::string refusal;
+    for (std::size_t line = 0; line + 1 < lines.size(); ++line)
+        all += lines[line];
+    all.replace(0, lines.back().size(), lines.back());
     QByteArray read;
-    try {
-        const OpenedImportFile opened(
-            path, QStringLiteral("missing"), [&](int, int longest) { longestWait = longest; });
-        read = opened.Bytes();
-    } catch (const Exception& failure) {
-        refusal = failure.message().toStdString();
+    for (;;) {
+        try {
+            const OpenedImportFile opened(path, QStringLiteral("missing"), ImportFileWaiting {});
+            read = opened.Bytes();
+            break;
+        } catch (const Exception& failure) {
+            if (!failure.message().contains(QStringLiteral("is still being written"))) {
+                ADD_FAILURE() << failure.message().toStdString();
+                break;
+            }
+        }
     }
     writer.join();
     OpenedImportFile::TimeKept = {};
     OpenedImportFile::QuietPeriod = {};
-    EXPECT_EQ(refusal, std::string());
     EXPECT_EQ(read, all);
-    EXPECT_EQ(longestWait, 3 * (500 + 2000));
 }
 
 // A file whose name takes the most bytes a folder allows: the file made
