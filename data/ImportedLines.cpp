@@ -57,6 +57,10 @@ QString partDigest(const OpenedImportFile& file, qsizetype length)
     return QString::fromLatin1(file.DigestOf(length).left(kHashCharacters));
 }
 
+// The key of the parts of a file taken whole: one no absolute path can be,
+// as it starts with no slash.
+QString partKeyOf(const QString& path) { return QStringLiteral("part ") + QFileInfo(path).absoluteFilePath(); }
+
 void openRowsOf(TtbTable& rows, const QString& fileKey)
 {
     // A record another workstation holds is waited for, as the import's own
@@ -86,9 +90,7 @@ ImportedLines::ImportedLines(TtbDatabase& database, const QString& key, Keyed)
 }
 
 ImportedLines::ImportedLines(TtbDatabase& database, const OpenedImportFile& importFile)
-    // A key no absolute path can be: it starts with no slash.
-    : ImportedLines(
-        database, QStringLiteral("part ") + QFileInfo(importFile.Path()).absoluteFilePath(), Keyed::AsGiven)
+    : ImportedLines(database, partKeyOf(importFile.Path()), Keyed::AsGiven)
 {
     file_ = &importFile;
     takeUpTo_ = importFile.Bytes().size();
@@ -102,6 +104,23 @@ ImportedLines::ImportedLines(TtbDatabase& database, const OpenedImportFile& impo
                 takenLength_ = length;
         }
     }
+}
+
+QStringList ImportedLines::TakenWholeDigests(TtbDatabase& database, const QString& path)
+{
+    ImportedLines record(database, partKeyOf(path), Keyed::AsGiven);
+    QStringList digests;
+    for (record.rows_.First(); !record.rows_.Eof(); record.rows_.Next()) {
+        const QString parts = fieldOf(record.rows_, "lines").AsString();
+        for (qsizetype at = 0; at + 2 * kHashCharacters <= parts.size(); at += 2 * kHashCharacters)
+            digests << parts.mid(at + kHashCharacters, kHashCharacters);
+    }
+    return digests;
+}
+
+void ImportedLines::ForgetTakenWhole(TtbDatabase& database, const QString& path)
+{
+    ImportedLines(database, partKeyOf(path), Keyed::AsGiven).Forget();
 }
 
 bool ImportedLines::WholeFileTaken() const

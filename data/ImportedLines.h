@@ -52,6 +52,14 @@ public:
     bool WholeFileTaken() const;
     void RecordWholeFile(const QString& document);
 
+    // For a file taken whole whose name a run left empty (ended between
+    // moving it away and putting what replaces it there): the digests (the
+    // first 16 hex digits of its SHA-256) of the parts of the file at path
+    // that runs took and did not forget; and forgetting them, in a
+    // transaction of its own.
+    static QStringList TakenWholeDigests(TtbDatabase& database, const QString& path);
+    static void ForgetTakenWhole(TtbDatabase& database, const QString& path);
+
     // The lines of a file of records in groups, each group opened by a line
     // beginning with header, that follow the part earlier runs took.
     struct GroupedLines {

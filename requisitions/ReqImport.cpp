@@ -1,13 +1,21 @@
 #include "requisitions/ReqImport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
@@ -20,6 +28,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/os/OpenedImportFile.h"
+#include "platform/os/SharedFolder.h"
 #include "platform/settings/Registry.h"
 #include "platform/sheet/CellAddress.h"
 #include "platform/sheet/Workbook.h"
@@ -84,13 +93,34 @@ const ImportColumn* reqImportColumnOf(const QString& header)
 }
 
 // The reduced workbook's name beside the original: known again from the
-// file's digest, so that a rerun after a kill between the commit and the
-// renames finds it.
+// file's digest (at least the 12 hex digits a record of the part taken
+// keeps), so that a rerun after a kill between the commit and the renames
+// finds it.
+QString reqImportReducedName(const QString& fileName, QStringView digest)
+{
+    return NameBesideFile(fileName, QStringLiteral("importing-") + digest.left(12));
+}
+
 QString reqImportReducedName(const OpenedImportFile& file)
 {
-    const QFileInfo info(file.FileName());
-    return info.completeBaseName() + QStringLiteral(".importing-") + QString::fromLatin1(file.Digest().left(12))
-        + (info.suffix().isEmpty() ? QString() : u'.' + info.suffix());
+    return reqImportReducedName(file.FileName(), QString::fromLatin1(file.Digest()));
+}
+
+// The backup copy an import made of the workbook whose digest starts with
+// digest: the first of the free names it was given a choice of that holds
+// it; empty when none does.
+QString reqImportBackupOf(const QString& path, const QString& digest)
+{
+    const QFileInfo info(path);
+    for (int n = 1;; ++n) {
+        const QString backup = info.absoluteDir().filePath(NameBesideFile(
+            info.fileName(), QStringLiteral("backup") + (n == 1 ? QString() : QString::number(n))));
+        QFile file(backup);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        if (QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().startsWith(digest.toLatin1()))
+            return backup;
+    }
 }
 
 // The original kept as the backup copy and the reduced workbook put in its
@@ -465,6 +495,49 @@ QString ReqImportResult::Message() const
     if (!note.isEmpty())
         lines << note;
     return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<ReqImportResult> FinishRequisitionImportLeftUnnamed(TRequDM& dm, const QString& path)
+{
+    const QFileInfo info(path);
+    struct stat status { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 || errno != ENOENT)
+        return std::nullopt;
+    TtbDatabase& database = *dm.ReqDetail.Database();
+    const int folder = OpenFolderDescriptor(info.absolutePath());
+    if (folder < 0)
+        return std::nullopt;
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    for (const QString& digest : ImportedLines::TakenWholeDigests(database, path)) {
+        const QString reduced = reqImportReducedName(info.fileName(), digest);
+        if (::renameat2(folder, QFile::encodeName(reduced).constData(), folder,
+                QFile::encodeName(info.fileName()).constData(), RENAME_NOREPLACE)
+            == 0) {
+            ReqImportResult result;
+            result.note = QStringLiteral("The rows of ") + QDir::toNativeSeparators(path)
+                + QStringLiteral(" were imported before; nothing was imported again.");
+            result.backupPath = reqImportBackupOf(path, digest);
+            try {
+                ImportedLines::ForgetTakenWhole(database, path);
+            } catch (const Exception& failure) {
+                result.note += QStringLiteral("\nThe record of this import could not be cleared: ") + failure.message();
+            }
+            return result;
+        }
+        if (errno == ENOENT)
+            continue;
+        const QString backup = reqImportBackupOf(path, digest);
+        throw Exception(QStringLiteral("The rows of %1 were imported, but the workbook without them, %2, could not "
+                                       "take its name: %3. Give it that name and import nothing from it again%4.")
+                            .arg(QDir::toNativeSeparators(path),
+                                QDir::toNativeSeparators(info.absoluteDir().filePath(reduced)),
+                                QString::fromLocal8Bit(std::strerror(errno)),
+                                backup.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("; the workbook as it was is kept as ")
+                                        + QDir::toNativeSeparators(backup)));
+    }
+    return std::nullopt;
 }
 
 ReqImportResult ImportRequisitionWorkbook(

@@ -18,6 +18,7 @@
 // (TRequDM::ValidateAllLines, given the lines the import checked).
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDate>
@@ -134,3 +135,12 @@ struct ReqImportResult {
 // reaches the caller. dm's processing flags are put back in every case.
 ReqImportResult ImportRequisitionWorkbook(
     TRequDM& dm, RequisitionWorkbook& workbook, const ReqImportOptions& options);
+// Before phase 1, when nothing stands at path: an import of the workbook
+// there that ended after its commit, between its renames (the original
+// already its backup copy, the reduced workbook not yet in its place), is
+// finished: the reduced workbook, known by the record of the workbook taken,
+// takes the name, the record is forgotten, and the result says nothing was
+// imported again and where the backup copy is. Nothing when no such import
+// is found. Throws naming both files and which to use when the reduced
+// workbook cannot take the name.
+std::optional<ReqImportResult> FinishRequisitionImportLeftUnnamed(TRequDM& dm, const QString& path);

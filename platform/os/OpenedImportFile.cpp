@@ -69,6 +69,7 @@ std::function<QString(const QString& path)> OpenedImportFile::ChangeRefusalFault
 std::function<ssize_t(int descriptor, void* buffer, size_t size)> OpenedImportFile::ReadCall;
 std::chrono::milliseconds OpenedImportFile::QuietPeriod = kImportFileQuietPeriod;
 std::function<void(struct timespec& time)> OpenedImportFile::TimeKept;
+std::function<void()> OpenedImportFile::Renamed;
 
 OpenedImportFile::OpenedImportFile(const QString& path, const QString& missingMessage)
     : OpenedImportFile(path, missingMessage, Waits::No, {})
@@ -314,27 +315,15 @@ QString OpenedImportFile::RewriteIfUnchanged(const QByteArray& bytes) const
     return file.Commit();
 }
 
+QString OpenedImportFile::NameBeside(const QString& marker) const { return NameBesideFile(FileName(), marker); }
+
 QString OpenedImportFile::FreeNameBeside(const QString& marker) const
 {
-    const QFileInfo info(FileName());
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    // The file's own name cut short where the whole would be longer than a
-    // folder allows (a name of the most bytes it takes).
-    const auto nameWith = [&](const QString& counter) -> QString {
-        const QString tail = u'.' + marker + counter + suffix;
-        QString base = info.completeBaseName();
-        while (!base.isEmpty() && QFile::encodeName(base + tail).size() > NAME_MAX) {
-            base.chop(1);
-            if (!base.isEmpty() && base.back().isHighSurrogate())
-                base.chop(1);
-        }
-        return base + tail;
-    };
-    QString candidate = nameWith({});
+    QString candidate = NameBeside(marker);
     struct stat status { };
     for (int n = 2; ::fstatat(folder_, QFile::encodeName(candidate).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
          ++n)
-        candidate = nameWith(QString::number(n));
+        candidate = NameBeside(marker + QString::number(n));
     return candidate;
 }
 
@@ -375,6 +364,8 @@ QString OpenedImportFile::RenameIfUnchanged(const QString& newName) const
     if (::renameat2(folder_, name_.constData(), folder_, QFile::encodeName(newName).constData(), RENAME_NOREPLACE)
         != 0)
         return importFileReason(errno);
+    if (Renamed)
+        Renamed();
     return {};
 }
 
@@ -389,6 +380,21 @@ QString OpenedImportFile::PutInItsPlace(const QString& besideName) const
         != 0)
         return importFileReason(errno);
     return {};
+}
+
+QString NameBesideFile(const QString& fileName, const QString& marker)
+{
+    const QFileInfo info(fileName);
+    const QString tail = u'.' + marker + (info.suffix().isEmpty() ? QString() : u'.' + info.suffix());
+    // The file's own name cut short where the whole would be longer than a
+    // folder allows (a name of the most bytes it takes).
+    QString base = info.completeBaseName();
+    while (!base.isEmpty() && QFile::encodeName(base + tail).size() > NAME_MAX) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + tail;
 }
 
 QString ImportFileLeftMessage(const QString& path)

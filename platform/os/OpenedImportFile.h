@@ -111,6 +111,8 @@ public:
     // Gives the file newName in its folder; never replaces a file there.
     [[nodiscard]] QString RenameIfUnchanged(const QString& newName) const;
 
+    // NameBesideFile(FileName(), marker).
+    QString NameBeside(const QString& marker) const;
     // The first name beside the file that nothing holds: for "take-off.xls"
     // and marker "backup", "take-off.backup.xls", then "take-off.backup2.xls"...
     QString FreeNameBeside(const QString& marker) const;
@@ -156,6 +158,9 @@ public:
     // For tests: when set, every time read of the file passes through it (a
     // folder whose times do not move while a file is written).
     static std::function<void(struct timespec& time)> TimeKept;
+    // For tests: when set, called as soon as RenameIfUnchanged has taken the
+    // file from its name (a kill before anything else takes the name).
+    static std::function<void()> Renamed;
 
 private:
     enum class Waits { No, UntilQuiet };
@@ -180,6 +185,12 @@ private:
     mutable QByteArray digest_;
     ImportFileIdentity identity_;
 };
+
+// The name fileName takes with marker before its suffix: for "take-off.xls"
+// and marker "backup", "take-off.backup.xls". Its own part is cut short
+// where the whole would be longer than a folder allows, so every name made
+// beside a user's file fits.
+QString NameBesideFile(const QString& fileName, const QString& marker);
 
 // The clerk's message for a file that was changed or replaced during the
 // import and so was left as it stands: what it held when it was read went in,

@@ -56,6 +56,10 @@ void TRequisition::ImportClick()
     const std::optional<QString> file = dialogs().chooseOpenFile(request);
     if (!file)
         return;
+    if (const std::optional<ReqImportResult> finished = FinishRequisitionImportLeftUnnamed(*dm_, *file)) {
+        dialogs().showMessage(finished->Message());
+        return;
+    }
     ReqImportResult result;
     {
         const RequBusyCursor busy;

@@ -4,12 +4,17 @@
 
 #include "tests/requisitions/RequisitionFixture.h"
 
+#include <csignal>
+#include <optional>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <limits>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "data/FolderSettings.h"
@@ -463,6 +468,57 @@ TEST_F(RequisitionImportTest, AFolderGoneFromItsPathKeepsNoBackup)
     EXPECT_NE(refusal.find("the backup copy of the workbook"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("could not be made: its folder could not be reached"), std::string::npos) << refusal;
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("backup")), QStringList());
+}
+
+// A workbook whose name takes up to the most bytes a folder allows: the
+// reduced workbook and the backup copy made beside it have names cut to fit,
+// and the import goes through.
+TEST_F(RequisitionImportTest, AWorkbookOfALongNameIsImported)
+{
+    for (const int length : { 233, 255 }) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, u'n') + QStringLiteral(".xls");
+        const QString path = writeTakeoff({ { "Pipe", 2.0, 10.0, "" } }, name);
+        const QByteArray before = bytes(path);
+        const int lines = lineCount();
+        const ReqImportResult result = import(path);
+        EXPECT_EQ(lineCount(), lines + 1);
+        EXPECT_EQ(columnA(path), QStringList { "item_desc|Remarks" });
+        ASSERT_FALSE(result.backupPath.isEmpty());
+        EXPECT_LE(QFile::encodeName(QFileInfo(result.backupPath).fileName()).size(), 255);
+        EXPECT_EQ(bytes(result.backupPath), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("importing")), QStringList());
+    }
+}
+
+// An import killed after its commit, between making the workbook its backup
+// copy and putting the reduced workbook in its place: the next import of the
+// name finds both by the record of the workbook taken, gives the reduced one
+// the name, imports nothing again and says where the backup copy is; the one
+// after that is an import like any other.
+TEST_F(RequisitionImportTest, AnImportKilledBetweenItsRenamesIsFinishedByTheNext)
+{
+    const QString path = writeTakeoff({ { "Pipe", 2.0, 10.0, "" }, { "Tee", QStringLiteral("many"), 8.0, "" } });
+    const QByteArray before = bytes(path);
+    const int status = testsupport::statusOfKilledChild([&] {
+        OpenedImportFile::Renamed = [] { raise(SIGKILL); };
+        import(path);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    dm->ReqDetail.Refresh();
+    EXPECT_EQ(lineCount(), 1);
+    ASSERT_FALSE(QFile::exists(path));
+
+    const std::optional<ReqImportResult> finished = FinishRequisitionImportLeftUnnamed(*dm, path);
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_EQ(finished->imported, 0);
+    EXPECT_TRUE(finished->note.contains(QStringLiteral("were imported before"))) << finished->note.toStdString();
+    EXPECT_EQ(bytes(finished->backupPath), before);
+    EXPECT_EQ(columnA(path), (QStringList { "item_desc|Remarks", "Tee|kept" }));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("importing")), QStringList());
+    EXPECT_FALSE(FinishRequisitionImportLeftUnnamed(*dm, path).has_value());
+    import(path);
+    EXPECT_EQ(lineCount(), 1);
 }
 
 TEST_F(RequisitionImportTest, LinesTakeABlockAfterTheHighestLineNumberOnFile)
