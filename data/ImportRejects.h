@@ -23,7 +23,10 @@ QString ImportRejectsHeading(const QString& importFileName);
 // Appends the heading and lines (each ended with lineEnd) to the file
 // rejectsName in the import file's folder, in one write, through the open
 // folder; in the bytes the lines came in when the import file was one-byte
-// text (encoding, EncodeLinesBeside), so a rejected line comes back as it
-// was given. Throws Exception "<rejectsName> cannot be written: <reason>".
+// text (encoding), so a rejected line comes back as it was given, and in
+// one encoding across runs of files of different encodings
+// (LinesAppendedBeside: a file of one-byte rejects that meets UTF-8 is
+// rewritten whole in UTF-8). Throws Exception "<rejectsName> cannot be
+// written: <reason>".
 void AppendImportRejects(const OpenedImportFile& file, const QString& rejectsName, const QStringList& lines,
     const QString& lineEnd, TextEncoding encoding);

@@ -56,6 +56,63 @@ QByteArray encodeWindows1252(const QString& text)
     return bytes;
 }
 
+// Calls line(start, textEnd, end) for each line of bytes from first on:
+// its text from start up to textEnd, its line end (CR LF, LF or CR) up to
+// end. CR and LF are never part of a UTF-8 character, so lines are found
+// alike in UTF-8 and one-byte text.
+template <typename Line>
+void forEachByteLine(QByteArrayView bytes, qsizetype first, Line line)
+{
+    qsizetype start = first;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = first; i < size; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        const qsizetype textEnd = i;
+        if (c == '\r' && i + 1 < size && bytes.at(i + 1) == '\n')
+            ++i;
+        line(start, textEnd, i + 1);
+        start = i + 1;
+    }
+    if (start < size)
+        line(start, size, size);
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // The decoder works as its result becomes a string.
+    const QString text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+// A line of a file of two encodings: UTF-8 where its bytes are, else
+// Windows-1252.
+QString decodeLine(QByteArrayView bytes)
+{
+    if (isUtf8(bytes))
+        return decodeAs(QStringConverter::Utf8, bytes);
+    return decodeWindows1252(bytes.toByteArray());
+}
+
+// Whether bytes, no UTF-8 as a whole, hold a line of UTF-8 beyond ASCII
+// besides: then they are a file of two encodings, not one-byte text.
+bool holdsUtf8Line(QByteArrayView bytes, qsizetype first)
+{
+    bool found = false;
+    forEachByteLine(bytes, first, [&](qsizetype start, qsizetype textEnd, qsizetype) {
+        const QByteArrayView text = bytes.sliced(start, textEnd - start);
+        found = found || (!isAscii(text) && isUtf8(text));
+    });
+    return found;
+}
+
 }
 
 DecodedText DecodeTextFile(const QByteArray& bytes)
@@ -70,7 +127,15 @@ DecodedText DecodeTextFile(const QByteArray& bytes)
     const QString text = utf8.decode(marked ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes));
     if (!utf8.hasError())
         return { text, marked ? TextEncoding::Utf8WithMark : TextEncoding::Utf8 };
-    return { decodeWindows1252(bytes), TextEncoding::Windows1252 };
+    const qsizetype first = marked ? utf8Mark.size() : 0;
+    if (!holdsUtf8Line(bytes, first))
+        return { decodeWindows1252(bytes), TextEncoding::Windows1252 };
+    DecodedText mixed { {}, TextEncoding::Utf8WithWindows1252Lines };
+    forEachByteLine(bytes, first, [&](qsizetype start, qsizetype textEnd, qsizetype end) {
+        mixed.text += decodeLine(QByteArrayView(bytes).sliced(start, textEnd - start));
+        mixed.text += QLatin1String(bytes.constData() + textEnd, end - textEnd);
+    });
+    return mixed;
 }
 
 QByteArray EncodeTextFile(const QString& text, TextEncoding encoding)
@@ -86,6 +151,8 @@ QByteArray EncodeTextFile(const QString& text, TextEncoding encoding)
         return utf16BigMark.toByteArray() + QByteArray(QStringEncoder(QStringConverter::Utf16BE).encode(text));
     case TextEncoding::Windows1252:
         return encodeWindows1252(text);
+    case TextEncoding::Utf8WithWindows1252Lines:
+        return text.toUtf8();
     }
     return text.toUtf8();
 }
@@ -96,6 +163,28 @@ QByteArray EncodeLinesBeside(const QStringList& lines, const QString& lineEnd, T
     for (const QString& line : lines)
         text += line + lineEnd;
     return EncodeTextFile(text, from == TextEncoding::Windows1252 ? from : TextEncoding::Utf8);
+}
+
+QByteArray LinesAppendedBeside(const QByteArray& existing, const QStringList& lines, const QString& lineEnd,
+    TextEncoding from, bool& rewritesWhole)
+{
+    rewritesWhole = false;
+    const QByteArray added = EncodeLinesBeside(lines, lineEnd, from);
+    if (isAscii(existing) || isAscii(added))
+        return added;
+    const DecodedText before = DecodeTextFile(existing);
+    const bool oneByteBefore = before.encoding == TextEncoding::Windows1252;
+    if (oneByteBefore == (from == TextEncoding::Windows1252))
+        return added;
+    QString text;
+    for (const QString& line : lines)
+        text += line + lineEnd;
+    if (!oneByteBefore)
+        return text.toUtf8();
+    // One-byte text cannot hold what UTF-8 brings: the file becomes UTF-8
+    // whole, its own lines the same text as before.
+    rewritesWhole = true;
+    return before.text.toUtf8() + text.toUtf8();
 }
 
 bool HoldsC1Control(QStringView text)
@@ -127,6 +216,14 @@ QList<TextLineSpan> SplitTextLineSpans(const QByteArray& bytes, TextEncoding* en
     const DecodedText decoded = DecodeTextFile(bytes);
     if (encoding != nullptr)
         *encoding = decoded.encoding;
+    if (decoded.encoding == TextEncoding::Utf8WithWindows1252Lines) {
+        QList<TextLineSpan> lines;
+        forEachByteLine(bytes, bytes.startsWith(utf8Mark) ? utf8Mark.size() : 0,
+            [&](qsizetype start, qsizetype textEnd, qsizetype end) {
+                lines.append({ decodeLine(QByteArrayView(bytes).sliced(start, textEnd - start)), start, textEnd, end });
+            });
+        return lines;
+    }
     const QString& text = decoded.text;
     qsizetype at = 0;
     qsizetype unit = 1;
@@ -141,6 +238,7 @@ QList<TextLineSpan> SplitTextLineSpans(const QByteArray& bytes, TextEncoding* en
         break;
     case TextEncoding::Utf8:
     case TextEncoding::Windows1252:
+    case TextEncoding::Utf8WithWindows1252Lines:
         break;
     }
     const bool utf8

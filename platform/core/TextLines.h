@@ -14,7 +14,10 @@
 #include <QStringList>
 
 // How a text file's bytes were written.
-enum class TextEncoding { Utf8, Utf8WithMark, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
+// Utf8WithWindows1252Lines: UTF-8 but for lines that are no UTF-8, read as
+// Windows-1252 (a line pasted in from another program); given back as
+// UTF-8 without a mark.
+enum class TextEncoding { Utf8, Utf8WithMark, Utf16LittleEndian, Utf16BigEndian, Windows1252, Utf8WithWindows1252Lines };
 
 struct DecodedText {
     QString text;
@@ -23,7 +26,9 @@ struct DecodedText {
 
 // The text of a file's bytes: UTF-16 of either byte order or UTF-8 when a
 // byte-order mark begins them (the mark is not part of the text), else
-// UTF-8, else (bytes that are no UTF-8) Windows-1252. The five bytes
+// UTF-8, else (bytes that are no UTF-8) Windows-1252; but where any line
+// beyond ASCII is UTF-8, each line that is UTF-8 is read so and only the
+// others as Windows-1252 (Utf8WithWindows1252Lines). The five bytes
 // Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) are read as
 // the C1 control characters of the same numbers, as Windows reads them: no
 // byte is lost, and a line holding one is refused by HoldsC1Control.
@@ -41,6 +46,17 @@ QByteArray EncodeTextFile(const QString& text, TextEncoding encoding);
 // other encoding in UTF-8 without a mark, which such a file, holding the
 // lines of several runs one after the other, may take anywhere.
 QByteArray EncodeLinesBeside(const QStringList& lines, const QString& lineEnd, TextEncoding from);
+
+// The bytes that append lines (each ended with lineEnd, from a file written
+// as from) to a file beside that holds existing, keeping that file in one
+// encoding across runs of different files: one-byte text goes on in
+// Windows-1252 while every run is one-byte text, so a rejected line comes
+// back byte for byte; UTF-8 goes on in UTF-8. Where a file of one-byte text
+// meets text that is not, rewritesWhole is set and the bytes are the whole
+// file's new content: its lines as before in UTF-8, then the new ones.
+// Lines of plain ASCII go in either.
+QByteArray LinesAppendedBeside(const QByteArray& existing, const QStringList& lines, const QString& lineEnd,
+    TextEncoding from, bool& rewritesWhole);
 
 // Whether text holds a C1 control character (U+0080-U+009F). No text means
 // one: it stands where a program misread Windows-1252 or wrote a byte that

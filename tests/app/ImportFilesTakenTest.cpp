@@ -44,6 +44,7 @@
 #include "inventory/ItemListSheet.h"
 #include "inventory/PriceListSheet.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/os/OpenedImportFile.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -1074,6 +1075,60 @@ TEST_F(ImportFilesTakenTest, WindowsTextIsStoredAsWrittenAndItsRejectsComeBackBy
                 }
             }
             EXPECT_TRUE(rejects.contains("control character")) << importer.name << rejects.toStdString();
+        }
+    }
+}
+
+// A file of UTF-8 lines with one line pasted in from a Windows-1252 program:
+// the UTF-8 text is stored as itself, never read as Windows-1252; and a
+// rejects file that gathers a run of such a file and a run of a Windows-1252
+// file, in either order, is in one encoding, UTF-8, every rejected line in
+// it the text it was.
+TEST_F(ImportFilesTakenTest, AFileOfTwoEncodingsIsStoredRightAndItsRejectsStayInOne)
+{
+    const QString good = QStringLiteral("Caf\u00e9\u2019");
+    const QString bad = QStringLiteral("Contractor\u2019s order");
+    const QByteArray badOneByte = "Contractor\x92s order";
+    enum class Run { TwoEncodings, Windows1252 };
+    const std::pair<Run, Run> orders[] = { { Run::TwoEncodings, Run::Windows1252 },
+        { Run::Windows1252, Run::TwoEncodings } };
+    for (const auto& [first, second] : orders) {
+        for (const Importer& importer : importers) {
+            if (importer.withText == nullptr)
+                continue;
+            SCOPED_TRACE(first == Run::TwoEncodings ? "two encodings first" : "Windows-1252 first");
+            startCase(importer);
+            for (const Run run : { first, second }) {
+                const QByteArray number = QByteArray::number(caseNumber) + (run == first ? "a" : "b");
+                const QString path = file(importer, run == first ? "first" : "second");
+                // The good document's text in UTF-8 beside the Windows-1252
+                // line, or all in Windows-1252.
+                const QByteArray goodBytes
+                    = (run == Run::TwoEncodings ? good.toUtf8() : QByteArray("Caf\xE9\x92")) + number;
+                writeFile(path, importer.withText(goodBytes, badOneByte, ""));
+                EXPECT_EQ(importer.run(path, {}), QString()) << importer.name;
+                TtbTable rows(&QZDM->KQDATA);
+                rows.SetTableName(QLatin1String(importer.textTable));
+                rows.Open();
+                bool stored = false;
+                for (rows.First(); !rows.Eof(); rows.Next())
+                    stored = stored
+                        || rows.FieldByName(QLatin1String(importer.textField)).AsString().trimmed()
+                            == good + QString::fromLatin1(number);
+                EXPECT_TRUE(stored) << importer.name << " " << number.toStdString();
+                if (*importer.rejectsFile == '\0') {
+                    // The file keeps its rejects itself, in UTF-8 when it was
+                    // of two encodings.
+                    const QByteArray kept = contentOf(path);
+                    EXPECT_TRUE(kept.contains(run == Run::TwoEncodings ? bad.toUtf8() : badOneByte))
+                        << importer.name << kept.toStdString();
+                }
+            }
+            if (*importer.rejectsFile == '\0')
+                continue;
+            const QByteArray rejects = contentOf(QDir(folder).filePath(QLatin1String(importer.rejectsFile)));
+            EXPECT_EQ(DecodeTextFile(rejects).encoding, TextEncoding::Utf8) << importer.name << rejects.toStdString();
+            EXPECT_EQ(rejects.count(bad.toUtf8()), 2) << importer.name << rejects.toStdString();
         }
     }
 }

@@ -69,6 +69,80 @@ TEST(TextLines, EncodingsAreReadByTheirMarksAndWrittenBackTheSame)
     EXPECT_EQ(EncodeTextFile(QStringLiteral("\u0080\u03a9\u20ac"), TextEncoding::Windows1252), QByteArray("??\x80"));
 }
 
+// A file of UTF-8 lines with a line pasted in from a Windows-1252 program:
+// each line that is UTF-8 is read so, the other as Windows-1252, each
+// line's bytes where they lie; it is given back in UTF-8. A file whose only
+// lines beyond ASCII are one-byte text is Windows-1252 as before.
+TEST(TextLines, AFileOfTwoEncodingsIsReadLineByLine)
+{
+    const QString cafe = QStringLiteral("Caf\u00e9 \u2019");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        TextEncoding encoding;
+        QString read;
+    } cases[] = {
+        { "UTF-8 around a Windows-1252 line", "Caf\xC3\xA9 \xE2\x80\x99\r\nCaf\xE9 \x92\r\nplain",
+            TextEncoding::Utf8WithWindows1252Lines, cafe + "\r\n" + cafe + "\r\nplain" },
+        { "the same with its mark", "\xEF\xBB\xBF" "Caf\xE9 \x92\nCaf\xC3\xA9 \xE2\x80\x99\n",
+            TextEncoding::Utf8WithWindows1252Lines, cafe + "\n" + cafe + "\n" },
+        { "Windows-1252 around ASCII", "Caf\xE9\rplain\rCaf\xE9", TextEncoding::Windows1252,
+            QStringLiteral("Caf\u00e9\rplain\rCaf\u00e9") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedText decoded = DecodeTextFile(c.bytes);
+        EXPECT_EQ(decoded.text, c.read);
+        EXPECT_EQ(decoded.encoding, c.encoding);
+        TextEncoding spansEncoding = TextEncoding::Utf8;
+        const QList<TextLineSpan> spans = SplitTextLineSpans(c.bytes, &spansEncoding);
+        EXPECT_EQ(spansEncoding, c.encoding);
+        const QStringList lines = SplitTextLines(c.read);
+        ASSERT_EQ(spans.size(), lines.size());
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            EXPECT_EQ(spans[i].text, lines[i]) << i;
+            EXPECT_EQ(DecodeTextFile(c.bytes.sliced(spans[i].start, spans[i].textEnd - spans[i].start)).text, lines[i])
+                << i;
+            const QByteArray end = c.bytes.sliced(spans[i].textEnd, spans[i].end - spans[i].textEnd);
+            EXPECT_TRUE(end.isEmpty() || end == "\r\n" || end == "\n" || end == "\r") << i;
+        }
+    }
+    EXPECT_EQ(EncodeTextFile(cafe, TextEncoding::Utf8WithWindows1252Lines), cafe.toUtf8());
+}
+
+// A file of rejects gathered over runs of files of different encodings
+// stays in one: Windows-1252 while every run was (its lines come back byte
+// for byte), UTF-8 once one was not, its earlier lines then rewritten the
+// same text in UTF-8; plain ASCII goes into either as it is.
+TEST(TextLines, LinesAppendedBesideKeepTheFileInOneEncoding)
+{
+    const QStringList cafe { QStringLiteral("Caf\u00e9") };
+    const struct {
+        const char* name;
+        QByteArray existing;
+        QStringList lines;
+        TextEncoding from;
+        QByteArray appended;
+        bool rewritesWhole;
+    } cases[] = {
+        { "Windows-1252 into none", {}, cafe, TextEncoding::Windows1252, "Caf\xE9\n", false },
+        { "Windows-1252 into Windows-1252", "Caf\xE9\n", cafe, TextEncoding::Windows1252, "Caf\xE9\n", false },
+        { "Windows-1252 into ASCII", "plain\n", cafe, TextEncoding::Windows1252, "Caf\xE9\n", false },
+        { "Windows-1252 into UTF-8", "Caf\xC3\xA9\n", cafe, TextEncoding::Windows1252, "Caf\xC3\xA9\n", false },
+        { "UTF-8 into UTF-8", "Caf\xC3\xA9\n", cafe, TextEncoding::Utf8, "Caf\xC3\xA9\n", false },
+        { "UTF-8 into Windows-1252", "Caf\xE9\n", cafe, TextEncoding::Utf8, "Caf\xC3\xA9\nCaf\xC3\xA9\n", true },
+        { "two encodings into Windows-1252", "Caf\xE9\n", cafe, TextEncoding::Utf8WithWindows1252Lines,
+            "Caf\xC3\xA9\nCaf\xC3\xA9\n", true },
+        { "ASCII into Windows-1252", "Caf\xE9\n", { QStringLiteral("plain") }, TextEncoding::Utf8, "plain\n",
+            false },
+    };
+    for (const auto& c : cases) {
+        bool rewritesWhole = !c.rewritesWhole;
+        EXPECT_EQ(LinesAppendedBeside(c.existing, c.lines, "\n", c.from, rewritesWhole), c.appended) << c.name;
+        EXPECT_EQ(rewritesWhole, c.rewritesWhole) << c.name;
+    }
+}
+
 // Lines given back beside their file: one-byte text in its own bytes, any
 // other in UTF-8 without a mark (a file of several runs' rejects); a line
 // holding a C1 control is known, whatever file it came from.
