@@ -31,7 +31,11 @@ TEST(TextLines, CrLfLfAndCrAloneEachEndALine)
 }
 
 // A file comes back as it was written: each encoding and its mark are
-// recognised and kept for the writer; the mark is no part of the text.
+// recognised and kept for the writer; the mark is no part of the text. A
+// file of UTF-8 lines with a line pasted in from a Windows-1252 program is
+// read line by line, each line that is UTF-8 so, the other as
+// Windows-1252, and given back in UTF-8; one whose only lines beyond ASCII
+// are one-byte text is Windows-1252.
 TEST(TextLines, EncodingsAreReadByTheirMarksAndWrittenBackTheSame)
 {
     const QString text = QStringLiteral("I,Batch \u00e9,,\r\nIL,MAIN\r\n");
@@ -40,6 +44,8 @@ TEST(TextLines, EncodingsAreReadByTheirMarksAndWrittenBackTheSame)
         QByteArray bytes;
         TextEncoding encoding;
         QString read;
+        // What it is given back as, where not its own bytes.
+        QByteArray givenBack = {};
     } cases[] = {
         { "Utf8", text.toUtf8(), TextEncoding::Utf8, text },
         { "Utf8WithItsMark", "\xEF\xBB\xBF" + text.toUtf8(), TextEncoding::Utf8WithMark, text },
@@ -56,58 +62,26 @@ TEST(TextLines, EncodingsAreReadByTheirMarksAndWrittenBackTheSame)
         { "Windows1252Undefined", "a\x81\x8D\x8F\x90\x9D\xFF", TextEncoding::Windows1252,
             QStringLiteral("a\u0081\u008d\u008f\u0090\u009d\u00ff") },
         { "Empty", {}, TextEncoding::Utf8, {} },
+        { "Utf8AroundAWindows1252Line", "Caf\xC3\xA9 \xE2\x80\x99\r\nCaf\xE9 \x92\r\nplain",
+            TextEncoding::Utf8WithWindows1252Lines, QStringLiteral("Caf\u00e9 \u2019\r\nCaf\u00e9 \u2019\r\nplain"),
+            "Caf\xC3\xA9 \xE2\x80\x99\r\nCaf\xC3\xA9 \xE2\x80\x99\r\nplain" },
+        { "Utf8WithItsMarkAroundAWindows1252Line", "\xEF\xBB\xBF" "Caf\xE9\nCaf\xC3\xA9\n",
+            TextEncoding::Utf8WithWindows1252Lines, QStringLiteral("Caf\u00e9\nCaf\u00e9\n"),
+            "Caf\xC3\xA9\nCaf\xC3\xA9\n" },
+        { "Windows1252AroundAscii", "Caf\xE9\rplain\rCaf\xE9", TextEncoding::Windows1252,
+            QStringLiteral("Caf\u00e9\rplain\rCaf\u00e9") },
     };
     for (const auto& c : cases) {
         const DecodedText decoded = DecodeTextFile(c.bytes);
         EXPECT_EQ(decoded.text, c.read) << c.name;
         EXPECT_EQ(decoded.encoding, c.encoding) << c.name;
-        EXPECT_EQ(EncodeTextFile(decoded.text, decoded.encoding), c.bytes) << c.name;
+        EXPECT_EQ(EncodeTextFile(decoded.text, decoded.encoding), c.givenBack.isEmpty() ? c.bytes : c.givenBack)
+            << c.name;
     }
     EXPECT_TRUE(EncodeTextFile(text, TextEncoding::Utf16LittleEndian).startsWith("\xFF\xFEI\0"));
     // What Windows-1252 has no byte for (a UTF-8 file's C1 control, a Greek
     // letter) is written "?", never another character's byte.
     EXPECT_EQ(EncodeTextFile(QStringLiteral("\u0080\u03a9\u20ac"), TextEncoding::Windows1252), QByteArray("??\x80"));
-}
-
-// A file of UTF-8 lines with a line pasted in from a Windows-1252 program:
-// each line that is UTF-8 is read so, the other as Windows-1252, each
-// line's bytes where they lie; it is given back in UTF-8. A file whose only
-// lines beyond ASCII are one-byte text is Windows-1252 as before.
-TEST(TextLines, AFileOfTwoEncodingsIsReadLineByLine)
-{
-    const QString cafe = QStringLiteral("Caf\u00e9 \u2019");
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        TextEncoding encoding;
-        QString read;
-    } cases[] = {
-        { "UTF-8 around a Windows-1252 line", "Caf\xC3\xA9 \xE2\x80\x99\r\nCaf\xE9 \x92\r\nplain",
-            TextEncoding::Utf8WithWindows1252Lines, cafe + "\r\n" + cafe + "\r\nplain" },
-        { "the same with its mark", "\xEF\xBB\xBF" "Caf\xE9 \x92\nCaf\xC3\xA9 \xE2\x80\x99\n",
-            TextEncoding::Utf8WithWindows1252Lines, cafe + "\n" + cafe + "\n" },
-        { "Windows-1252 around ASCII", "Caf\xE9\rplain\rCaf\xE9", TextEncoding::Windows1252,
-            QStringLiteral("Caf\u00e9\rplain\rCaf\u00e9") },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const DecodedText decoded = DecodeTextFile(c.bytes);
-        EXPECT_EQ(decoded.text, c.read);
-        EXPECT_EQ(decoded.encoding, c.encoding);
-        TextEncoding spansEncoding = TextEncoding::Utf8;
-        const QList<TextLineSpan> spans = SplitTextLineSpans(c.bytes, &spansEncoding);
-        EXPECT_EQ(spansEncoding, c.encoding);
-        const QStringList lines = SplitTextLines(c.read);
-        ASSERT_EQ(spans.size(), lines.size());
-        for (qsizetype i = 0; i < spans.size(); ++i) {
-            EXPECT_EQ(spans[i].text, lines[i]) << i;
-            EXPECT_EQ(DecodeTextFile(c.bytes.sliced(spans[i].start, spans[i].textEnd - spans[i].start)).text, lines[i])
-                << i;
-            const QByteArray end = c.bytes.sliced(spans[i].textEnd, spans[i].end - spans[i].textEnd);
-            EXPECT_TRUE(end.isEmpty() || end == "\r\n" || end == "\n" || end == "\r") << i;
-        }
-    }
-    EXPECT_EQ(EncodeTextFile(cafe, TextEncoding::Utf8WithWindows1252Lines), cafe.toUtf8());
 }
 
 // A file of rejects gathered over runs of files of different encodings
@@ -161,22 +135,28 @@ TEST(TextLines, LinesGivenBesideAndControlCharacters)
         EXPECT_EQ(HoldsC1Control(c.text), c.holds) << c.text.toStdString();
 }
 
-// Where each line's bytes lie, in every encoding: its text and its line end
-// read back from its span alone, the spans one after the other from the mark
-// to the file's end, a last line without its end too.
+// Where each line's bytes lie, in every encoding (a UTF-8 file with a
+// Windows-1252 line too): its text and its line end read back from its span
+// alone, the spans one after the other from the mark to the file's end, a
+// last line without its end too.
 TEST(TextLines, EachLineKnowsItsBytes)
 {
     const QString text = QStringLiteral("I,\u00e9t\u00e9\r\nIL,\u20ac 5\nIL,\U0001D11E\r\rIL,last");
     const QStringList ends = { "\r\n", "\n", "\r", "\r", "" };
     for (const TextEncoding encoding : { TextEncoding::Utf8, TextEncoding::Utf8WithMark,
-             TextEncoding::Utf16LittleEndian, TextEncoding::Utf16BigEndian, TextEncoding::Windows1252 }) {
+             TextEncoding::Utf16LittleEndian, TextEncoding::Utf16BigEndian, TextEncoding::Windows1252,
+             TextEncoding::Utf8WithWindows1252Lines }) {
         // Windows-1252 holds no clef: a text of its own.
         const QString written = encoding == TextEncoding::Windows1252
             ? QString(text).replace(QStringLiteral("\U0001D11E"), "G")
             : text;
-        const QByteArray bytes = EncodeTextFile(written, encoding);
+        QByteArray bytes = EncodeTextFile(written, encoding);
+        if (encoding == TextEncoding::Utf8WithWindows1252Lines)
+            bytes.replace("IL,\xE2\x82\xAC 5", "IL,\x80 5");
         const QByteArray mark = EncodeTextFile(QString(), encoding);
-        const QList<TextLineSpan> spans = SplitTextLineSpans(bytes);
+        TextEncoding found = TextEncoding::Utf8;
+        const QList<TextLineSpan> spans = SplitTextLineSpans(bytes, &found);
+        EXPECT_EQ(found, encoding);
         QStringList lines;
         qsizetype at = mark.size();
         for (qsizetype i = 0; i < spans.size(); ++i) {
