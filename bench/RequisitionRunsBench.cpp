@@ -53,6 +53,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
 #include "orders/LineHostCodes.h"
+#include "orders/OrderRecords.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
@@ -186,7 +187,7 @@ void ordersThroughLayer(benchmark::State& state, const QString& folder)
 {
     RequisitionOn requisition(folder);
     ReqOrderOptions options;
-    options.GenerateOrderType = 1;
+    options.GenerateOrderType = orders::OrderType::PurchaseOrder;
     options.SeparateByCostCode = false;
     state.ResumeTiming();
     const int orders = requisition.dm.GenerateOrders(options);

@@ -6,6 +6,7 @@
 #include "data/Uutils.h"
 #include "hostexchange/ImportRecord.h"
 #include "inventory/CostLayers.h"
+#include "inventory/ItemMasterRules.h"
 #include "inventory/StockTransactions.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -33,7 +34,10 @@ QString quotedPart(const QString& value)
     return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QStringLiteral("''")) + QLatin1Char('"');
 }
 
-bool costedAtStandardOrLast(int method) { return method == 2 || method == 5; }
+bool costedAtStandardOrLast(int method)
+{
+    return method == inventory::StandardCostMethod || method == inventory::LastCostMethod;
+}
 
 // The records of one transaction: the row, its item, its prefixes and the
 // file's settings, and the account terms the writers share.

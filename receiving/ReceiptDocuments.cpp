@@ -447,7 +447,7 @@ void ReceiptDocuments::ReceiveAll()
     const ScopedFlag receiveAll(data_.ReceiveAllActive);
     const ScopedFlag recalc(data_.LineRecalcActive);
     data_.ReceiveAllApprovalID = data_.OrderApprovalID(text(data_.RecDetail, "ponumber"));
-    const bool completeLines = data_.CurrentDocumentType() != 3;
+    const bool completeLines = data_.CurrentDocumentType() != orders::OrderType::UnitRate;
     TtbTable& lines = data_.PODetail;
     const TBookmark position = lines.GetBookmark();
     rules_.RunEntry([&] {
@@ -491,7 +491,7 @@ void ReceiptDocuments::ReceiveOrUnreceiveLine()
             line.Post();
         });
     } else if (!fieldOf(line, "completed").AsBoolean()) {
-        const bool unitRate = data_.CurrentDocumentType() == 3;
+        const bool unitRate = data_.CurrentDocumentType() == orders::OrderType::UnitRate;
         const bool overOrdered = number(line, "revqtyordered") - number(line, "qtyrecd") < 0
             && number(line, "revextendedvalue") - number(line, "valuereceived") < 0;
         if (unitRate && overOrdered)

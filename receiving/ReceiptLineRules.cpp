@@ -10,6 +10,7 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "orders/LineHostCodes.h"
+#include "orders/OrderRecords.h"
 #include "orders/POEntryFlags.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
@@ -319,7 +320,7 @@ void ReceiptLineRules::RecalcReceiptLine(int kind)
 void ReceiptLineRules::DecideBackorder()
 {
     TDataSet& line = data_.PODetail;
-    if (data_.CurrentDocumentType() == 3 || fieldOf(line, "completedthistran").AsBoolean())
+    if (data_.CurrentDocumentType() == orders::OrderType::UnitRate || fieldOf(line, "completedthistran").AsBoolean())
         return;
     if (number(line, "qtythistran") == 0 && number(line, "valuethistran") == 0)
         return;

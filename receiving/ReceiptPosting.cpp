@@ -63,56 +63,28 @@ void postingCopy(TDataSet& to, const char* toField, const TDataSet& from, const 
 // right-justified there, so a trimmed code would miss them.
 bool postingFindVendor(const QString& vendor) { return HostVendorExists(FormatVendor(vendor)); }
 
-// The value received of the receipt's lines, after checking that the item
-// master holds every line's item (the first line in order that names a
-// missing one is refused). The columns the check needs, not whole records,
-// and each item by its key alone: a receipt has thousands of lines.
-double postingLineTotalWithItemsOnFile(TtbDatabase& database, const QString& receipt)
+// The value received of the receipt's lines (those the table shows), after
+// checking that the item master holds every line's item (the first line in
+// order that names a missing one is refused). The columns the check needs,
+// not whole records, and each item by its key alone: a receipt has
+// thousands of lines.
+double postingLineTotalWithItemsOnFile(TtbDatabase& database, TtbTable& lines)
 {
-    const StoreTable lines = FindStoreTable(database, QStringLiteral("rectrans"));
     const StoreTable items = FindStoreTable(database, QStringLiteral("itmmastr"));
     db::SqlStatement& findItem = items.keyRange(QStringLiteral("1"), { QStringLiteral("itemcode") });
-    db::StatementScope read(lines.keyRange(QStringLiteral("itemcode, valuereceived, receiptlineno"),
-        { QStringLiteral("recnumber"), QStringLiteral("polineno") }));
-    read->bind(1, lines.stored(QStringLiteral("recnumber"), receipt));
+    const TFieldColumns read = lines.ReadFieldColumns({ "itemcode", "valuereceived", "receiptlineno" });
     double total = 0;
-    while (read->step()) {
-        int bytes = 0;
-        const char* code = read->columnText(0, &bytes);
-        const QString item = QString::fromUtf8(code, bytes).trimmed();
+    for (int row = 0; row < read.RecordCount(); ++row) {
+        const QString item = read.Value(row, 0).toString().trimmed();
         if (!item.isEmpty()) {
             db::StatementScope find(findItem);
             find->bind(1, items.stored(QStringLiteral("itemcode"), item));
             if (!find->step())
-                throw Exception(ReceiptStock::MissingItemMessage(read->columnInt(2), item));
+                throw Exception(ReceiptStock::MissingItemMessage(read.Value(row, 2).toLongLong(), item));
         }
-        total += read->columnDouble(1);
+        total += read.AsFloat(row, 1);
     }
     return total;
-}
-
-// What the receipt's lines hold for each order line, by order (trimmed, in
-// capitals) and then line number (polineno), in the order
-// ReadReceiptLinesByDocument gives them: only the line (poline) and value
-// the check of the order lines reads, not the whole wide rows.
-std::map<QString, DocumentReceiptLines> receiptValuesByDocument(TtbDatabase& database, const QString& receipt)
-{
-    std::map<QString, DocumentReceiptLines> held;
-    if (receipt.isEmpty())
-        return held;
-    const StoreTable lines = FindStoreTable(database, QStringLiteral("rectrans"));
-    db::StatementScope read(lines.keyRange(QStringLiteral("ponumber, polineno, poline, valuereceived"),
-        { QStringLiteral("recnumber"), QStringLiteral("ponumber") }));
-    read->bind(1, lines.stored(QStringLiteral("recnumber"), receipt));
-    while (read->step()) {
-        int bytes = 0;
-        const char* order = read->columnText(0, &bytes);
-        ReceiptLineHeld line;
-        line.line = read->columnInt(2);
-        line.value = read->columnDouble(3);
-        held[QString::fromUtf8(order, bytes).trimmed().toUpper()].emplace(read->columnInt(1), line);
-    }
-    return held;
 }
 
 double postingTaxTypeRate(const QString& type)
@@ -245,7 +217,6 @@ struct ReceiptPosting::Tables {
     struct PostedOrderLine {
         qint64 number = 0; // polineno
         qint64 line = 0; // poline
-        double thisReceipt = 0; // valuethistran
         double revisedValue = 0; // revextendedvalue
         double valueReceived = 0;
         double unitsOrdered = 0; // unitsinsum
@@ -280,11 +251,10 @@ struct ReceiptPosting::Tables {
                 read->bind(i + 2, committed_.params[i]);
             while (read->step()) {
                 int bytes = 0;
-                const char* account = read->columnText(8, &bytes);
-                lines.push_back(
-                    { read->columnInt(0), read->columnInt(1), read->columnDouble(2), read->columnDouble(3),
-                        read->columnDouble(4), read->columnDouble(5), read->columnDouble(6),
-                        read->columnInt(7) != 0, !QString::fromUtf8(account, bytes).trimmed().isEmpty() });
+                const char* account = read->columnText(7, &bytes);
+                lines.push_back({ read->columnInt(0), read->columnInt(1), read->columnDouble(2),
+                    read->columnDouble(3), read->columnDouble(4), read->columnDouble(5), read->columnInt(6) != 0,
+                    !QString::fromUtf8(account, bytes).trimmed().isEmpty() });
             }
             return lines;
         }
@@ -294,7 +264,7 @@ struct ReceiptPosting::Tables {
         QString selectText() const
         {
             return QStringLiteral(
-                "SELECT polineno, poline, valuethistran, revextendedvalue, valuereceived, "
+                "SELECT polineno, poline, revextendedvalue, valuereceived, "
                 "unitsinsum, unitsrecinsum, completed, glaccount FROM %1 WHERE ponumber = ?1 "
                 "COLLATE NOCASE AND %2 ORDER BY ponumber COLLATE NOCASE, polineno, %3")
                 .arg(lines_.table, committed_.sql, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)));
@@ -501,7 +471,7 @@ bool ReceiptPosting::CheckBeforePosting()
     // One shared lock for the look-up of every line's item, not one each.
     const ReadGuard reading(QZDM->KQDATA);
     tables_->lines.SetRange({ receiptNumber }, { receiptNumber });
-    lineTotal_ = postingLineTotalWithItemsOnFile(QZDM->KQDATA, receiptNumber);
+    lineTotal_ = postingLineTotalWithItemsOnFile(QZDM->KQDATA, tables_->lines);
     return true;
 }
 
@@ -620,7 +590,7 @@ void ReceiptPosting::CheckOrderLinesAgree()
     TtbTable documents(&QZDM->KQDATA);
     OpenReceiptTable(documents, "recdetail", "recnumber;ponumber");
     documents.SetRange({ receipt }, { receipt });
-    std::map<QString, DocumentReceiptLines> receiptLines = receiptValuesByDocument(QZDM->KQDATA, receipt);
+    std::map<QString, DocumentReceiptLines> receiptLines = ReadReceiptLinesByDocument(QZDM->KQDATA, receipt);
     for (documents.First(); !documents.Eof(); documents.Next()) {
         if (fieldOf(documents, "potype").AsInteger() == kReturnAuthorityDocument)
             continue;
@@ -631,12 +601,18 @@ void ReceiptPosting::CheckOrderLinesAgree()
             received += entry.second.value;
         receivedOnReceipt_.insert(order.toUpper(), received);
         for (const Tables::PostedOrderLine& line : tables_->orderLines.Of(order)) {
+            // What this receipt shows on the line is what its window fills in
+            // from its own lines. The order line's stored working fields are
+            // no witness: another workstation's receipt of the same order
+            // fills them with its own figures at any moment.
+            const ReceiptLineHeld* shown = HeldFor(held, line.number);
+            const double shownValue = shown == nullptr ? 0 : shown->value;
             const auto [first, last] = held.equal_range(line.number);
             double lineHeld = 0;
             for (auto it = first; it != last; ++it)
                 lineHeld += it->second.value;
             held.erase(first, last);
-            CheckLineAgrees(order, line.line, line.thisReceipt, lineHeld);
+            CheckLineAgrees(order, line.line, shownValue, lineHeld);
         }
         // A receipt line of an order line the order does not have (or no
         // longer has as committed) is on no order line at all.

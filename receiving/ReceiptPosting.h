@@ -145,9 +145,12 @@ private:
 
     // Steps 2 to 8 and the item check. Returns false when the user stopped.
     bool CheckBeforePosting();
-    // Every order line shows what this receipt's own lines hold for it, and
-    // every such line belongs to an order line: else posting is refused
-    // (Exception) before anything is written. Notes what each order received.
+    // Every order line shows (as the window fills it from this receipt's own
+    // lines, never from the order line's stored working fields, which the
+    // last receipt of the order shown anywhere filled) what this receipt's
+    // lines hold for it, and every such line belongs to an order line: else
+    // posting is refused (Exception) before anything is written. Notes what
+    // each order received.
     void CheckOrderLinesAgree();
     static void CheckLineAgrees(const QString& order, qint64 line, double shown, double held);
     void WriteTransaction();

@@ -54,22 +54,39 @@ void assign(TField& field, const QVariant& value)
 
 namespace {
 
-ReceiptLineHeld heldOf(TtbTable& lines)
+// The fields of a receipt line that its order line's working fields take,
+// with its document and line number, in this order: read by their columns
+// alone, for a receipt has thousands of lines and its rows are wide.
+enum HeldColumn {
+    AtDocument, AtNumber, AtLine, AtQuantity, AtValue, AtRate, AtComplete, AtToSite, AtUom, AtConversion,
+    AtStockingUnits, AtRetention, AtTax, AtCondition, AtNotes
+};
+
+TFieldColumns heldColumns(TtbDatabase& database, const QVariantList& key)
+{
+    TtbTable lines(&database);
+    OpenReceiptTable(lines, "rectrans", "recnumber;ponumber");
+    return lines.ReadKeyFieldColumns(key,
+        { "ponumber", "polineno", "poline", "qtyreceived", "valuereceived", "recrate", "complete", "receivedtosite",
+            "recuom", "recconvfact", "recqtyinsum", "retentionamt", "taxamount", "reccondition", "notes" });
+}
+
+ReceiptLineHeld heldOf(const TFieldColumns& lines, int row)
 {
     ReceiptLineHeld line;
-    line.line = fieldOf(lines, "poline").AsLargeInt();
-    line.quantity = number(lines, "qtyreceived");
-    line.value = number(lines, "valuereceived");
-    line.rate = number(lines, "recrate");
-    line.complete = fieldOf(lines, "complete").AsBoolean();
-    line.toSite = fieldOf(lines, "receivedtosite").AsBoolean();
-    line.uom = text(lines, "recuom");
-    line.conversion = number(lines, "recconvfact");
-    line.stockingUnits = number(lines, "recqtyinsum");
-    line.retention = number(lines, "retentionamt");
-    line.tax = number(lines, "taxamount");
-    line.condition = fieldOf(lines, "reccondition").AsInteger();
-    line.noted = text(lines, "notes") > QLatin1String(" ");
+    line.line = lines.Value(row, AtLine).toLongLong();
+    line.quantity = lines.AsFloat(row, AtQuantity);
+    line.value = lines.AsFloat(row, AtValue);
+    line.rate = lines.AsFloat(row, AtRate);
+    line.complete = lines.AsBoolean(row, AtComplete);
+    line.toSite = lines.AsBoolean(row, AtToSite);
+    line.uom = lines.Value(row, AtUom).toString();
+    line.conversion = lines.AsFloat(row, AtConversion);
+    line.stockingUnits = lines.AsFloat(row, AtStockingUnits);
+    line.retention = lines.AsFloat(row, AtRetention);
+    line.tax = lines.AsFloat(row, AtTax);
+    line.condition = lines.Value(row, AtCondition).toInt();
+    line.noted = lines.Value(row, AtNotes).toString() > QLatin1String(" ");
     return line;
 }
 
@@ -81,12 +98,9 @@ DocumentReceiptLines ReadDocumentReceiptLines(
     DocumentReceiptLines held;
     if (receipt.trimmed().isEmpty() || document.trimmed().isEmpty())
         return held;
-    TtbTable lines(&database);
-    OpenReceiptTable(lines, "rectrans", "recnumber;ponumber");
-    const QVariantList key { receipt.trimmed(), document.trimmed() };
-    lines.SetRange(key, key);
-    for (lines.First(); !lines.Eof(); lines.Next())
-        held.emplace(fieldOf(lines, "polineno").AsLargeInt(), heldOf(lines));
+    const TFieldColumns lines = heldColumns(database, { receipt.trimmed(), document.trimmed() });
+    for (int row = 0; row < lines.RecordCount(); ++row)
+        held.emplace(lines.Value(row, AtNumber).toLongLong(), heldOf(lines, row));
     return held;
 }
 
@@ -95,12 +109,10 @@ std::map<QString, DocumentReceiptLines> ReadReceiptLinesByDocument(TtbDatabase& 
     std::map<QString, DocumentReceiptLines> held;
     if (receipt.trimmed().isEmpty())
         return held;
-    TtbTable lines(&database);
-    OpenReceiptTable(lines, "rectrans", "recnumber;ponumber");
-    lines.SetRange({ receipt.trimmed() }, { receipt.trimmed() });
-    for (lines.First(); !lines.Eof(); lines.Next())
-        held[text(lines, "ponumber").trimmed().toUpper()].emplace(
-            fieldOf(lines, "polineno").AsLargeInt(), heldOf(lines));
+    const TFieldColumns lines = heldColumns(database, { receipt.trimmed() });
+    for (int row = 0; row < lines.RecordCount(); ++row)
+        held[lines.Value(row, AtDocument).toString().trimmed().toUpper()].emplace(
+            lines.Value(row, AtNumber).toLongLong(), heldOf(lines, row));
     return held;
 }
 

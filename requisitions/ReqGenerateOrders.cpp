@@ -415,7 +415,7 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                     if (found == groupOf.end()) {
                         found = groupOf.insert(key, groups.size());
                         ReqOrderGroup& group = groups.emplace_back();
-                        const int orderType = options.GenerateOrderType == 3
+                        const int orderType = options.GenerateOrderType == kMixedGeneratedOrders
                             ? OrderTypeForVendor(lines, options.GenerateVendorType)
                             : options.GenerateOrderType;
                         NewOrderHeader(orderType, reqGenText(lines, "job"), reqGenText(lines, "location"));

@@ -27,14 +27,19 @@ struct ReqDateRange {
     bool Holds(const QDate& value) const;
 };
 
-// GenerateOrderType: 1 purchase orders, 4 subcontracts, 3 mixed (the vendors
-// of GenerateVendorType get subcontracts, every other vendor purchase orders).
+// The GenerateOrderType of a run whose orders are of both kinds: the vendors
+// of GenerateVendorType get subcontracts, every other vendor purchase orders.
+// The other settings are an order type (orders::OrderType::PurchaseOrder or
+// Subcontract): every order of that type. The number is the unit-rate order
+// type's by chance only; a run never makes unit-rate orders.
+inline constexpr int kMixedGeneratedOrders = 3;
+
 struct ReqOrderOptions {
     ReqTextRange Vendor, Job, CostCode;
     ReqDateRange DeliveryDate;
     std::array<ReqTextRange, kWbsRanges> WBS;
     bool SeparateByCostCode = true;
-    int GenerateOrderType = 3;
+    int GenerateOrderType = kMixedGeneratedOrders;
     int GenerateVendorType = 0;
 };
 

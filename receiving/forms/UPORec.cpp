@@ -849,7 +849,7 @@ bool TPORec::SearchReceiptList(TDataSet& receipts, const QString& text)
 
 void TPORec::ShowDetailClick()
 {
-    if (data_->HideReceiptValues || data_->CurrentDocumentType() == 5 || data_->PODetail.IsEmpty())
+    if (data_->HideReceiptValues || data_->CurrentDocumentType() == kReturnAuthorityDocument || data_->PODetail.IsEmpty())
         return;
     if (!data_->ReceiptNumber().trimmed().isEmpty())
         data_->LockReceipt();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "data/host/KQGlobals.h"
+#include "orders/OrderRecords.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
@@ -195,7 +196,9 @@ ReqOrderOptions TRequGenPO::Options() const
         options.WBS[i] = range(WBS[i]);
     options.DeliveryDate = { optionalDate(FirstDate), optionalDate(LastDate) };
     options.SeparateByCostCode = SeparateOrders->isChecked();
-    options.GenerateOrderType = CreatePOs->isChecked() ? 1 : CreateSubs->isChecked() ? 4 : 3;
+    options.GenerateOrderType = CreatePOs->isChecked() ? orders::OrderType::PurchaseOrder
+        : CreateSubs->isChecked()                    ? orders::OrderType::Subcontract
+                                                     : kMixedGeneratedOrders;
     options.GenerateVendorType = VendorType->currentIndex() + 1;
     return options;
 }

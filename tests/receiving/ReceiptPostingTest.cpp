@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -757,24 +758,22 @@ TEST_F(ReceiptPostingTest, AReceiptFoundAfterAnotherShowsAndPostsItsOwnLines)
     EXPECT_DOUBLE_EQ(rowsWhere("poheader", "ponumber", "P-2").at(0).value("poreceivedamount").toDouble(), 116.0);
 }
 
-// A posting whose order lines show other figures than its receipt lines
-// hold is refused before anything is written.
+// A posting whose order lines would show other figures than its receipt
+// lines hold is refused before anything is written.
 TEST_F(ReceiptPostingTest, APostingWhoseOrderLinesDisagreeWithItsLinesIsRefused)
 {
     const struct {
         const char* name;
         // The valuethistran of the order's line 2; its receipt line holds
-        // 6.00, and another one of 6.00 stands on line extraLine (0: none).
+        // 6.00, and another one of 6.00 stands on line extraLine.
         double shown;
         int extraLine;
         const char* refusal;
     } cases[] = {
-        { "a line showing 0 where its receipt line holds 6", 0, 0,
-            "Order P-D1 line 2 shows 0.00 received on this receipt where its receipt lines hold 6.00." },
         { "two receipt lines on one order line", 6, 2,
-            "Order P-D2 line 2 shows 6.00 received on this receipt where its receipt lines hold 12.00." },
+            "Order P-D1 line 2 shows 6.00 received on this receipt where its receipt lines hold 12.00." },
         { "a receipt line of a line the order does not have", 6, 9,
-            "Order P-D3 line 9 shows 0.00 received on this receipt where its receipt lines hold 6.00." },
+            "Order P-D2 line 9 shows 0.00 received on this receipt where its receipt lines hold 6.00." },
     };
     int at = 0;
     for (const auto& c : cases) {
@@ -792,12 +791,10 @@ TEST_F(ReceiptPostingTest, APostingWhoseOrderLinesDisagreeWithItsLinesIsRefused)
         appendRow("recdetail", { { "recnumber", number }, { "ponumber", orderNumber }, { "potype", 1 } });
         int lineId = 8400 + 10 * at;
         for (const int line : { 2, c.extraLine })
-            if (line != 0)
-                appendRow("rectrans",
-                    { { "receiptlineno", ++lineId },
-                        { "recnumber", number }, { "ponumber", orderNumber }, { "polineno", lineNumbers + line },
-                        { "poline", line }, { "job", "JOB" }, { "qtyreceived", 3.0 },
-                        { "valuereceived", 6.0 } });
+            appendRow("rectrans",
+                { { "receiptlineno", ++lineId }, { "recnumber", number }, { "ponumber", orderNumber },
+                    { "polineno", lineNumbers + line }, { "poline", line }, { "job", "JOB" }, { "qtyreceived", 3.0 },
+                    { "valuereceived", 6.0 } });
         setHeader({ { "reference", QStringLiteral("D-D%1").arg(at) }, { "type", 1 }, { "recdate", received },
             { "recvalue", 6.0 } });
         const auto before = dumpAll();
@@ -806,6 +803,74 @@ TEST_F(ReceiptPostingTest, APostingWhoseOrderLinesDisagreeWithItsLinesIsRefused)
         EXPECT_EQ(dumpAll(), before);
         nextReceipt();
     }
+}
+
+// Two workstations post two receipts of order P-6 at once. The other one
+// shows its receipt after this one showed its own, so the order lines'
+// stored working fields hold its figures, and posts it around this one's
+// posting (its checks before, its transaction after). Both post, and the
+// order carries what each receipt's own lines hold.
+TEST_F(ReceiptPostingTest, TwoWorkstationsPostTwoReceiptsOfOneOrderAtOnce)
+{
+    const QString mine = number;
+    nextReceipt();
+    const QString theirs = number;
+    appendRow("poheader",
+        { { "ponumber", "P-6" }, { "supplier", "ACME" }, { "potype", "1" }, { "postatus", 3 },
+            { "committed", true } });
+    // Line 1 received on both receipts, line 2 on theirs only.
+    const struct {
+        int line;
+        double mine, theirs;
+    } lines[] = { { 1, 205.66, 94.34 }, { 2, 0, 30 } };
+    int lineId = 8600;
+    for (const auto& l : lines) {
+        appendRow("podetail",
+            { { "ponumber", "P-6" }, { "polineno", 600 + l.line }, { "poline", l.line }, { "job", "JOB" },
+                { "glaccount", "51000" }, { "revqtyordered", 1.0 }, { "revextendedvalue", 400.0 },
+                { "valuereceived", l.mine + l.theirs } });
+        for (const auto& [receipt, value] : { std::pair { mine, l.mine }, std::pair { theirs, l.theirs } })
+            if (value != 0)
+                appendRow("rectrans",
+                    { { "receiptlineno", ++lineId }, { "recnumber", receipt }, { "ponumber", "P-6" },
+                        { "polineno", 600 + l.line }, { "poline", l.line }, { "job", "JOB" },
+                        { "qtyreceived", 1.0 }, { "valuereceived", value } });
+    }
+    for (const QString& receipt : { mine, theirs })
+        appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "P-6" }, { "potype", 1 } });
+    setHeader({ { "reference", "D-THEIRS" }, { "type", 1 }, { "recdate", received }, { "recvalue", 124.34 } });
+    ASSERT_TRUE(data->ShowReceipt(mine));
+    setHeader({ { "reference", "D-MINE" }, { "type", 1 }, { "recdate", received }, { "recvalue", 205.66 } });
+
+    ReceiptPosting::Outcome outcome = ReceiptPosting::Outcome::Stopped;
+    std::string refusal;
+    const int status = testsupport::statusOfPausedChild(
+        [this, &theirs](const std::function<void()>& pause) {
+            if (!data->ShowReceipt(theirs))
+                throw Exception(QStringLiteral("their receipt is not shown"));
+            ReceiptPosting posting(*data, handOver);
+            // Its checks passed, its transaction not begun.
+            posting.Progress = [&pause](int percent) {
+                if (percent == 5)
+                    pause();
+            };
+            if (posting.PostReceipt() != ReceiptPosting::Outcome::Posted)
+                throw Exception(QStringLiteral("their receipt was not posted"));
+        },
+        [this, &outcome, &refusal] { refusal = testsupport::refusalOf([&] { outcome = post(); }); });
+    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(outcome, ReceiptPosting::Outcome::Posted);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    const QVariantMap order = rowsWhere("poheader", "ponumber", "P-6").at(0);
+    EXPECT_NEAR(order.value("poreceivedamount").toDouble(), 330.0, 1e-9);
+    EXPECT_EQ(order.value("claimid").toInt(), 2);
+    EXPECT_EQ(order.value("postatus").toInt(), 4);
+    std::set<int> claims;
+    for (const QString& receipt : { mine, theirs }) {
+        EXPECT_TRUE(rowsWhere("recheader", "recnumber", receipt).at(0).value("posted").toBool()) << receipt.toStdString();
+        claims.insert(rowsWhere("recdetail", "recnumber", receipt).at(0).value("poclaimid").toInt());
+    }
+    EXPECT_EQ(claims, (std::set<int> { 1, 2 }));
 }
 
 // The costs on work order WO-1001 of the invoice (amounts), read afresh.

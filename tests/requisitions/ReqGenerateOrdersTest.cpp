@@ -11,6 +11,7 @@
 #include "data/UGFDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "orders/OrderRecords.h"
 #include "requisitions/ReqOrderOptions.h"
 #include "tests/data/GfdmPeer.h"
 #include "tests/requisitions/RequisitionFixture.h"
@@ -113,7 +114,7 @@ protected:
     ReqOrderOptions purchaseOrders(bool separate = true)
     {
         ReqOrderOptions options;
-        options.GenerateOrderType = 1;
+        options.GenerateOrderType = orders::OrderType::PurchaseOrder;
         options.SeparateByCostCode = separate;
         return options;
     }
@@ -167,7 +168,7 @@ TEST_F(RequisitionOrdersTest, MixedModeGivesSubcontractsToTheChosenVendorTypeOnl
     addLine(2, vendor310);
     addLine(3, QStringLiteral("NOSUCH"));
     ReqOrderOptions options;
-    options.GenerateOrderType = 3;
+    options.GenerateOrderType = kMixedGeneratedOrders;
     options.GenerateVendorType = 2;
     EXPECT_EQ(dm->GenerateOrders(options), 3);
     const std::vector<Row> made = orders();
