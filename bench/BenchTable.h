@@ -5,9 +5,9 @@
 // Filled through raw SQLite, the fastest way.
 
 #include <QDate>
-#include <QDir>
 #include <QString>
 
+#include "bench/OrderFolders.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/TableDef.h"
@@ -60,11 +60,6 @@ inline QString poNumber(int i) { return QStringLiteral("P%1").arg(i, 7, 10, QLat
 inline QString supplier(int i) { return QStringLiteral("S%1").arg(i % kSuppliers, 3, 10, QLatin1Char('0')); }
 
 inline QString description(int i) { return QStringLiteral("item %1").arg(i); }
-
-inline QString storeOf(const QString& folder)
-{
-    return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
-}
 
 inline const QString kColumns
     = QStringLiteral("\"ponumber\", \"supplier\", \"amount\", \"qty\", \"descr\", \"podate\"");

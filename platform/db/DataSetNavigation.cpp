@@ -996,8 +996,10 @@ bool TDataSet::findKey(const QVariant* keyValues, qsizetype count)
     // stands (its generation is older than any transaction's to come), so
     // its values are not kept.
     if (store().transactionBegun()) {
+        // Assigned, not emplaced: clang 14 refuses emplace() of a nested
+        // class whose members have initialisers.
         if (!lastSeek_)
-            lastSeek_.emplace();
+            lastSeek_ = KeySeek {};
         lastSeek_->stored.assign(stored.begin(), stored.end());
         lastSeek_->recordId = currentRecordId();
         lastSeek_->readAt = position_.readAt;

@@ -77,8 +77,9 @@ std::shared_ptr<LockFile> LockFile::forFolder(const QString& folder)
 std::shared_ptr<LockFile> LockFile::forFolder(const StoreFolder& folder)
 {
     // One lock file per folder, whatever the spelling of its path: the
-    // folder is known by what it is.
-    static std::map<std::pair<quint64, quint64>, std::weak_ptr<LockFile>> files;
+    // folder is known by what it is. Never destroyed: a static's destructor
+    // may still open a file of the folder at the process's end.
+    static auto& files = *new std::map<std::pair<quint64, quint64>, std::weak_ptr<LockFile>>;
     auto& slot = files[{ folder.Identity().device, folder.Identity().inode }];
     if (auto existing = slot.lock())
         return existing;

@@ -16,7 +16,9 @@ std::shared_ptr<SharedDocuments> SharedDocuments::Of(std::unique_ptr<StoreFolder
 {
     // Known by what the store file is, whatever spelling or descriptor of
     // its folder reached it: a store put in its place since is another one.
-    static std::map<std::pair<quint64, quint64>, std::weak_ptr<SharedDocuments>> opened;
+    // Never destroyed: a static's destructor may still open the store at the
+    // process's end.
+    static auto& opened = *new std::map<std::pair<quint64, quint64>, std::weak_ptr<SharedDocuments>>;
     struct stat status { };
     if (::fstatat(folder->Descriptor(), DatabaseFolder::kDocumentsStore, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return std::shared_ptr<SharedDocuments>(new SharedDocuments(std::move(folder), busyTimeoutMs));

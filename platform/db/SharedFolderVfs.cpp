@@ -49,11 +49,12 @@ namespace {
 
     // The name a file is opened under must outlive the file (SQLite's file
     // layer keeps it); the few names of the stores and their journals are
-    // kept for the process.
+    // kept for the process, never destroyed: a store closed by a static's
+    // destructor at the process's end may still open a journal.
     const char* keptName(const QByteArray& name)
     {
-        static std::mutex mutex;
-        static std::unordered_set<std::string> names;
+        static auto& mutex = *new std::mutex;
+        static auto& names = *new std::unordered_set<std::string>;
         const std::lock_guard lock(mutex);
         return names.insert(name.toStdString()).first->c_str();
     }

@@ -21,11 +21,13 @@ namespace {
 
 // Connections of one process to one file share its writes' record, so a
 // write through one database component shows in the read-ahead of another.
-// The file is known by what it is, whatever name each opened it by.
+// The file is known by what it is, whatever name each opened it by. The
+// record of files is never destroyed: a static's destructor may still open
+// a store at the process's end.
 std::shared_ptr<FileWrites> sharedWrites(const QString& path)
 {
-    static std::mutex mutex;
-    static std::map<std::pair<quint64, quint64>, std::weak_ptr<FileWrites>> files;
+    static auto& mutex = *new std::mutex;
+    static auto& files = *new std::map<std::pair<quint64, quint64>, std::weak_ptr<FileWrites>>;
     struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::make_shared<FileWrites>();

@@ -2,9 +2,11 @@
 
 namespace TableDefRegistry {
 
+// Never destroyed: a static's destructor may still open a table at the
+// process's end.
 static Lookup& current()
 {
-    static Lookup lookup;
+    static auto& lookup = *new Lookup;
     return lookup;
 }
 

@@ -192,12 +192,14 @@ int removeLeftTemporaryNames(int folder, const struct stat* only = nullptr)
 
 // Clears the open folder of the temporary files programs left
 // (removeLeftTemporaryNames), once in this process: a program that makes
-// its files in a folder does so at its start.
+// its files in a folder does so at its start. What it keeps is never
+// destroyed: a static's destructor may still make a file at the process's
+// end, after the statics made later than its own are gone.
 void removeLeftTemporaryNamesOnce(int folder)
 {
-    static std::mutex mutex;
+    static auto& mutex = *new std::mutex;
     static pid_t process = 0;
-    static std::set<std::pair<dev_t, ino_t>> cleared;
+    static auto& cleared = *new std::set<std::pair<dev_t, ino_t>>;
     struct stat status { };
     if (::fstat(folder, &status) != 0)
         return;

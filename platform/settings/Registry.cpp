@@ -60,10 +60,12 @@ bool isSameOrBelow(const QString& section, const QString& key)
         || section.startsWith(key + QLatin1Char('\\'), Qt::CaseInsensitive);
 }
 
+// Never destroyed: a static's destructor may still read or write a setting
+// at the process's end.
 IniStore& storeFor(RegistryRoot root)
 {
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<IniStore>> stores;
+    static auto& mutex = *new QMutex;
+    static auto& stores = *new QHash<QString, std::shared_ptr<IniStore>>;
     const QString path = TRegistry::storePath(root);
     QMutexLocker locker(&mutex);
     auto& slot = stores[path];

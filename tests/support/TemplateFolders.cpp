@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -100,7 +101,10 @@ namespace {
     }
 
     // The cached template of `name` for this build of the program, made when
-    // missing; empty when the cache cannot be written.
+    // missing; empty when the cache cannot be written. Each program has a
+    // folder of its own in the cache, named after the program and where it
+    // lies, so that the programs of two builds sharing a cache never take
+    // each other's templates for stale ones.
     fs::path cachedTemplate(const QString& name, const std::function<void(const QString& folder)>& make)
     {
         std::error_code error;
@@ -108,7 +112,12 @@ namespace {
         const QString stamp = error ? QString() : programStamp(program);
         if (stamp.isEmpty())
             return {};
-        const fs::path cache = fs::path(program.string() + ".templates") / name.toStdString();
+        const QByteArray place
+            = QCryptographicHash::hash(QByteArray::fromStdString(program.string()), QCryptographicHash::Sha1)
+                  .toHex()
+                  .left(12);
+        const fs::path cache = fs::path(templateCache().toStdString())
+            / (program.filename().string() + "-" + place.toStdString()) / name.toStdString();
         fs::create_directories(cache, error);
         const fs::path ready = cache / stamp.toStdString();
         if (fs::is_directory(ready, error))
@@ -135,6 +144,12 @@ namespace {
         return ready;
     }
 
+}
+
+QString templateCache()
+{
+    const QString named = qEnvironmentVariable(kTemplateCacheVariable);
+    return named.isEmpty() ? QStringLiteral(QZ_BUILD_TEMPLATE_CACHE) : named;
 }
 
 QString copyOfTemplate(const QString& name, const std::function<void(const QString& folder)>& make)
