@@ -79,20 +79,26 @@ namespace {
         TtbTable items_;
     };
 
+    // A money column of a journal's table beyond those every line table has.
+    struct MoneyColumn {
+        QString field;
+        double (*value)(const LinePreview& line);
+    };
+
     void addLineTable(report::MemoryRowSource& source, const QString& table, const std::vector<LinePreview>& preview,
-        bool withIssueValue)
+        const std::vector<MoneyColumn>& more)
     {
         QStringList fields { QStringLiteral("line"), QStringLiteral("quantity"), QStringLiteral("unitcost"),
             QStringLiteral("cost"), QStringLiteral("note") };
-        if (withIssueValue)
-            fields << QStringLiteral("issuevalue");
+        for (const MoneyColumn& column : more)
+            fields << column.field;
         source.addTable(table, fields);
         for (const LinePreview& line : preview) {
             QVariantMap values { { QStringLiteral("line"), line.line }, { QStringLiteral("quantity"), line.quantity },
                 { QStringLiteral("unitcost"), unitCostOf(line) }, { QStringLiteral("cost"), RoundCurrency(line.cost) },
                 { QStringLiteral("note"), line.refusal } };
-            if (withIssueValue)
-                values.insert(QStringLiteral("issuevalue"), RoundCurrency(line.issueValue));
+            for (const MoneyColumn& column : more)
+                values.insert(column.field, RoundCurrency(column.value(line)));
             source.addRecord(table, values);
         }
     }
@@ -184,33 +190,41 @@ namespace {
         return values;
     }
 
-    void costTransferLine(const TDataSet& lines, const ItemFacts* items, LayerPreview& layers,
+    // The cost of a transfer line, as the shipping location gives it.
+    double transferLineCost(const TDataSet& lines, const ItemFacts& items, LayerPreview& layers,
         const QDate& accountingDate, LinePreview& line)
     {
-        const double factor = number(lines, "conversionfactor");
-        line.quantity = number(lines, "quantity") * (factor == 0 ? 1 : factor);
         const double extended = number(lines, "extendedcost");
-        line.cost = extended;
-        const QString item = text(lines, "itemcode").trimmed();
-        if (items == nullptr) {
-            line.refusal = missingItem(item);
-            return;
-        }
-        const int method = items->Method();
-        line.layered = items->Stocked() && CostedByLayers(method);
-        line.cost = TransferLineCost(line.quantity, extended, items->Stocked(), method, [&] {
+        const int method = items.Method();
+        line.layered = items.Stocked() && CostedByLayers(method);
+        return TransferLineCost(line.quantity, extended, items.Stocked(), method, [&] {
             LayeredTransaction out;
             out.quantity = -line.quantity;
             out.cost = -extended;
             out.accountingDate = accountingDate;
             // A later line drawing at the receiving location meets the
             // layers this one opens there, at the transfer value when marked up.
-            const CostLayerStep step = layers.Consume(item, text(lines, "location"), out, LayerOrderOf(method),
+            const CostLayerStep step = layers.Consume(text(lines, "itemcode").trimmed(), text(lines, "location"),
+                out, LayerOrderOf(method),
                 CostLayerOptions::Transfer(text(lines, "reclocation").trimmed(),
                     MarkedUpTransferValue(line.quantity, number(lines, "markuprate"))));
             line.layersShort = step.shortOfLayers;
             return RoundCurrency(step.drawn.valueDrawn);
         });
+    }
+
+    void costTransferLine(const TDataSet& lines, const ItemFacts* items, LayerPreview& layers,
+        const QDate& accountingDate, LinePreview& line)
+    {
+        const double factor = number(lines, "conversionfactor");
+        line.quantity = number(lines, "quantity") * (factor == 0 ? 1 : factor);
+        if (items == nullptr) {
+            line.cost = number(lines, "extendedcost");
+            line.refusal = missingItem(text(lines, "itemcode").trimmed());
+        } else {
+            line.cost = transferLineCost(lines, *items, layers, accountingDate, line);
+        }
+        line.transferValue = TransferValue(line.quantity, number(lines, "markuprate"), line.cost);
     }
 
     // The posting's order: the lines of the batch by its key.
@@ -310,14 +324,18 @@ void CostLayeredTransferLines(TtbDatabase& database, int batch)
 std::shared_ptr<report::MemoryRowSource> IssueJournalTables(TtbDatabase& database, int batch)
 {
     auto source = std::make_shared<report::MemoryRowSource>();
-    addLineTable(*source, QStringLiteral("ISSUEPOSTING"), PreviewIssueBatch(database, batch), true);
+    addLineTable(*source, QStringLiteral("ISSUEPOSTING"), PreviewIssueBatch(database, batch),
+        { { QStringLiteral("issuevalue"), [](const LinePreview& line) { return line.issueValue; } } });
     return source;
 }
 
 std::shared_ptr<report::MemoryRowSource> TransferJournalTables(TtbDatabase& database, int batch)
 {
     auto source = std::make_shared<report::MemoryRowSource>();
-    addLineTable(*source, QStringLiteral("TRANSFERPOSTING"), PreviewTransferBatch(database, batch), false);
+    addLineTable(*source, QStringLiteral("TRANSFERPOSTING"), PreviewTransferBatch(database, batch),
+        { { QStringLiteral("transfervalue"), [](const LinePreview& line) { return line.transferValue; } },
+            { QStringLiteral("markup"),
+                [](const LinePreview& line) { return RoundCurrency(line.transferValue) - RoundCurrency(line.cost); } } });
     return source;
 }
 

@@ -10,7 +10,8 @@
 // The journals read the previews as tables of the program's own
 // (JournalTables), linked to the lines they cost:
 //   ISSUEPOSTING    line, quantity, unitcost, cost, issuevalue, note
-//   TRANSFERPOSTING line, quantity, unitcost, cost, note
+//   TRANSFERPOSTING line, quantity, unitcost, cost, note, transfervalue, markup
+//                   (markup: transfervalue - cost, what a line's Price adds)
 //   COUNTPOSTING    itemcode, location, quantity, cost, unitcost, note
 
 #include <memory>
@@ -38,6 +39,7 @@ struct LinePreview {
     double quantity = 0; // stocking units
     double cost = 0; // stock value moved
     double issueValue = 0; // value charged (issues)
+    double transferValue = 0; // value the receiving location takes (transfers)
     bool layered = false; // costed from its item's layers
     bool layersShort = false; // the layers hold less than the line takes
     // Why the posting will leave the line in the batch; empty when it posts.

@@ -86,7 +86,7 @@ namespace {
                 set(tables_.Trans, "cost", -cost);
                 tables_.Trans.Post();
             }
-            const double value = markedUp.value_or(cost);
+            const double value = TransferValue(quantity, number(tables_.Lines, "markuprate"), cost);
             if (stocked) {
                 moveStock(item, shipping, -quantity, -cost, CostedByLayers(method) ? -quantity : 0);
                 moveStock(item, receiving, quantity, value, 0);
@@ -212,6 +212,11 @@ std::optional<double> MarkedUpTransferValue(double quantity, double markupRate)
     if (markupRate == 0)
         return std::nullopt;
     return RoundCurrency(quantity * markupRate);
+}
+
+double TransferValue(double quantity, double markupRate, double cost)
+{
+    return MarkedUpTransferValue(quantity, markupRate).value_or(cost);
 }
 
 bool PostTransferBatch(TQZDM& module, int batch)

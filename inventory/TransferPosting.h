@@ -36,6 +36,11 @@ double TransferLineCost(double quantity, double extendedCost, bool stocked, int 
 // None at cost: the receiving location takes what the shipping one gives.
 std::optional<double> MarkedUpTransferValue(double quantity, double markupRate);
 
+// The value a transfer line brings to its receiving location (its transfer
+// value): marked up, the value above; else cost, what the shipping location
+// gives. The transfer-in row books it; the journal prints it.
+double TransferValue(double quantity, double markupRate, double cost);
+
 // Posts the batch numbered batch. False, with nothing written, when it has
 // no lines (it stays Open). Throws what failed; the transaction is then
 // rolled back and the batch stays Open with its lines.

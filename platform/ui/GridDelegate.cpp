@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -318,6 +319,14 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
     // An editor the view let go of (the columns rebuilt under its edit) ends
     // no edit any more, whatever happens to it on its way out.
     if (object->property(releasedProperty).toBool())
+        return false;
+    // Another window taking the focus (a program the cell's rule started, a
+    // question it asks) is no leaving of the cell, as it is none of a data
+    // box: the text stays unwritten until the clerk, back, leaves the cell.
+    // Written on the way out instead, a rule that starts a program would
+    // start it again each time that program's window comes up.
+    if (event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
         return false;
     if (event->type() != QEvent::KeyPress)
         return QStyledItemDelegate::eventFilter(object, event);

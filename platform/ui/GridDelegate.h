@@ -119,7 +119,8 @@ public:
 
 protected:
     // Tab, Shift+Tab and Enter leave a multi-line editor as they leave a
-    // one-line cell; Ctrl+Enter starts a new line in it.
+    // one-line cell; Ctrl+Enter starts a new line in it. Another window
+    // taking the focus leaves the edit open and its text unwritten.
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:

@@ -2,15 +2,22 @@
 
 #include <map>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include "data/Money.h"
 #include "data/UQZDM.h"
+#include "designs/Designs.h"
 #include "inventory/IssuePosting.h"
 #include "inventory/PhysicalCounts.h"
 #include "inventory/StockBatches.h"
 #include "inventory/TransferPosting.h"
 #include "platform/db/Table.h"
+#include "platform/report/MemoryRowSource.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportRun.h"
+#include "platform/report/TableRowSource.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
 
@@ -158,8 +165,66 @@ TEST_F(PostingPreviewTest, ATransferJournalShowsWhatItsPostingMoves)
 
     const std::vector<inventory::LinePreview> journal = inventory::PreviewTransferBatch(QZDM->KQDATA, batch);
     EXPECT_EQ(previewed(journal, false), (std::vector<double> { 6.0, 10.0, 19.0, 10.8, 8.0, 5.0 }));
+    std::vector<double> transferValues;
+    for (const inventory::LinePreview& line : journal)
+        transferValues.push_back(-RoundCurrency(line.transferValue));
+    EXPECT_EQ(transferValues, (std::vector<double> { -6.0, -10.0, -19.0, -10.8, -20.0, -5.0 }));
     ASSERT_TRUE(inventory::PostTransferBatch(*QZDM, batch));
     EXPECT_EQ(posted(6, "cost", "batch", batch), previewed(journal, false));
+    // The transfer-in rows carry no batch: the batch's reference finds them.
+    EXPECT_EQ(posted(7, "cost", "referenceno", QStringLiteral("T-9")), transferValues);
+}
+
+// The printed journal of a batch with marked-up lines: each line's cost
+// beside the value its receiving location takes and the mark-up between
+// them, and totals that are what the posting moves out and books in.
+TEST_F(PostingPreviewTest, ATransferJournalPrintsEachLinesTransferValueAndMarkUp)
+{
+    appendRow("ictfrsbtch",
+        { { "batchno", batch }, { "status", 0 }, { "AccountingDate", QDate(2026, 12, 2) },
+            { "description", "Restock" } });
+    struct Case {
+        QString item;
+        double quantity, unitCost, price;
+        const char* printed; // cost, transfer value, mark-up, ending the line
+    };
+    const std::vector<Case> cases {
+        { average, 1, 1.85, 5.0, R"(1\.85 +5\.00 +3\.15)" },
+        { fifo, 3, 2.5, 0, R"(6\.00 +6\.00 +0\.00)" }, // at cost: from its first layer at 2.00
+        { lifo, 2, 2.5, 4.0, R"(6\.00 +8\.00 +2\.00)" }, // its last layer at 3.00
+    };
+    for (const Case& c : cases)
+        appendRow("ictfrs",
+            { { "batch", batch }, { "itemcode", c.item }, { "location", yard }, { "reclocation", shop },
+                { "quantity", c.quantity }, { "conversionfactor", 1.0 }, { "unitcost", c.unitCost },
+                { "extendedcost", c.quantity * c.unitCost }, { "markuprate", c.price },
+                { "TfrDate", QDate(2026, 12, 3) }, { "transferrefno", "T-10" } });
+
+    const auto tables = inventory::TransferJournalTables(QZDM->KQDATA, batch);
+    report::TableRowSource files(company.dataFolder);
+    report::TablesInFront source(*tables, files);
+    report::RunRequest request;
+    request.parameters.insert(QStringLiteral("Batch"), QString::number(batch));
+    const QString text = QString::fromUtf8(report::exportBytes(
+        report::runReport(report::parseDesign(designs::ShippedDesign(QStringLiteral("IV Transfers Posting Journal.crs")),
+                              QStringLiteral("IV Transfers Posting Journal.crs")),
+            source, request),
+        report::ExportFormat::PlainText));
+    const auto printedLine = [&text](const QString& pattern) {
+        return text.contains(QRegularExpression(pattern + QStringLiteral(R"( *\r?$)"), QRegularExpression::MultilineOption));
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(printedLine(c.item + QStringLiteral(".* ") + QLatin1String(c.printed)))
+            << c.item.toStdString() << " in:\n" << text.toStdString();
+    EXPECT_TRUE(printedLine(QStringLiteral(R"(Unit Cost +Cost +Transfer Value +Mark-up)")));
+    EXPECT_TRUE(printedLine(QStringLiteral(R"(Report Total +13\.85 +19\.00 +5\.15)"))) << text.toStdString();
+
+    ASSERT_TRUE(inventory::PostTransferBatch(*QZDM, batch));
+    double out = 0, in = 0;
+    for (const QVariantMap& row : rowsWhere("ictrans", "referenceno", QStringLiteral("T-10")))
+        (row.value("transactiontype").toInt() == 6 ? out : in) += row.value("cost").toDouble();
+    EXPECT_DOUBLE_EQ(RoundCurrency(out), -13.85);
+    EXPECT_DOUBLE_EQ(RoundCurrency(in), 19.0);
 }
 
 TEST_F(PostingPreviewTest, ACountJournalShowsWhatItsPostingBooks)

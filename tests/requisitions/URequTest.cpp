@@ -417,7 +417,8 @@ TEST_F(RequisitionWindowTest, DefaultColumnsComeFromPOiniAndResetColumnsReturnsT
 // A vendor the host lacks, typed into a line's vendor cell by a user who may
 // add vendors, starts the host's vendor entry once; the cell keeps the code,
 // so that back from the host, with the vendor added there, Tab takes it
-// without its being typed again.
+// without its being typed again. The host's window taking the focus and
+// giving it back is no leaving of the cell: it starts no second entry.
 TEST_F(RequisitionWindowTest, AVendorAddedFromTheVendorCellKeepsItsCode)
 {
     {
@@ -452,6 +453,16 @@ TEST_F(RequisitionWindowTest, AVendorAddedFromTheVendorCellKeepsItsCode)
     ASSERT_NE(cell, nullptr) << "the vendor cell is still being typed";
     EXPECT_EQ(grid.SelectedField(), QStringLiteral("vendor"));
     EXPECT_EQ(cell->text().trimmed(), QStringLiteral("460"));
+    QWidget hostWindow;
+    hostWindow.show();
+    // A second entry started would end the step silently (EAbort).
+    EXPECT_NO_THROW(QApplication::setActiveWindow(&hostWindow));
+    QApplication::processEvents();
+    EXPECT_EQ(launcher.requests().size(), 1u) << "the host's window took the focus";
+    QApplication::setActiveWindow(&area);
+    QApplication::processEvents();
+    EXPECT_EQ(launcher.requests().size(), 1u) << "the focus came back";
+    ASSERT_EQ(gridkeys::Focused(), cell) << "the vendor cell is still being typed";
 
     // The clerk adds the vendor at the host's vendor entry the program started.
     struct VendorEntered final : HostTaskUi {
