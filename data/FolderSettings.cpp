@@ -16,6 +16,7 @@
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/SharedFileModes.h"
 #include "platform/os/SharedFolder.h"
+#include "platform/os/SharedLocks.h"
 #include "platform/settings/Paths.h"
 
 QString DataRoot;
@@ -84,30 +85,32 @@ std::vector<OpenedStep> stepsDown(const SharedFolder& company, const SharedFolde
     return steps;
 }
 
-// Refuses the open folder at path when the company's users cannot share it.
-void refuseIfSticky(int folder, const QString& path)
+// Refuses the open folder at path when the company's users cannot share
+// it: it is sticky, or the locks taken in it stay on this workstation.
+void refuseUnshareable(int folder, const QString& path)
 {
     if (const QString reason = StickyFolderRefusal(folder); !reason.isEmpty())
         throw Exception(FolderRefusalMessage(path, reason));
+    RefuseFolderWithoutSharedLocks(folder, path);
 }
 }
 
 void OpenCompanyFolders(bool createDataFolder)
 {
     auto company = std::make_unique<SharedFolder>(DataRoot);
-    refuseIfSticky(company->Descriptor(), company->Path());
+    refuseUnshareable(company->Descriptor(), company->Path());
     std::unique_ptr<SharedFolder> data;
     const QString dataPath = QDir::cleanPath(Paths::FindCaseInsensitive(DataFolder));
     if (createDataFolder) {
         const SharedFolder parent(QFileInfo(dataPath).path(), SharedFolder::IfMissing::Create);
-        refuseIfSticky(parent.Descriptor(), parent.Path());
+        refuseUnshareable(parent.Descriptor(), parent.Path());
         data = std::make_unique<SharedFolder>(dataPath, SharedFolder::IfMissing::Create);
     } else if (QFileInfo(dataPath).isDir() || IsSymbolicLink(dataPath)) {
         data = std::make_unique<SharedFolder>(dataPath);
-        refuseIfSticky(data->ParentDescriptor(), QFileInfo(data->Path()).path());
+        refuseUnshareable(data->ParentDescriptor(), QFileInfo(data->Path()).path());
     }
     if (data)
-        refuseIfSticky(data->Descriptor(), data->Path());
+        refuseUnshareable(data->Descriptor(), data->Path());
     openedSteps = data ? stepsDown(*company, *data) : std::vector<OpenedStep>();
     // Settings, the error log and every other file written by its path in
     // the data folder go where the postings go, or nowhere.

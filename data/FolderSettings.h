@@ -46,8 +46,9 @@ class SharedFolder;
 // naming a folder that is a symbolic link or is spelled in more than one
 // way in its parent, or that the company's users cannot share (the company
 // folder, the data folder or the folder that holds it with the sticky bit
-// while others may write it: StickyFolderRefusal); what was open before
-// stays open then.
+// while others may write it: StickyFolderRefusal; or on a file system whose
+// locks stay on this workstation: platform/os/SharedLocks), each checked
+// before anything is made in it; what was open before stays open then.
 void OpenCompanyFolders(bool createDataFolder = false);
 
 // Closes what OpenCompanyFolders opened (the program's session ends).

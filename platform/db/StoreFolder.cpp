@@ -14,6 +14,7 @@
 #include "platform/core/Errors.h"
 #include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedLocks.h"
 #include "platform/settings/Paths.h"
 
 namespace db {
@@ -51,8 +52,12 @@ std::unique_ptr<StoreFolder> StoreFolder::Open(const QString& path)
     // Its stores are named through the descriptor: without /proc they could
     // not be found, and the start would take the data for missing.
     struct stat status { };
-    const QString refusal = ::fstat(descriptor, &status) == 0 ? DescriptorPathRefusal(descriptor)
-                                                              : QString::fromLocal8Bit(std::strerror(errno));
+    QString refusal = ::fstat(descriptor, &status) == 0 ? DescriptorPathRefusal(descriptor)
+                                                        : QString::fromLocal8Bit(std::strerror(errno));
+    // A private folder is this workstation's alone; in a shared one, stores
+    // whose locks stay here would be damaged by the other workstations.
+    if (refusal.isEmpty() && !IsDescriptorPath(absolute))
+        refusal = SharedLocksRefusal(descriptor);
     if (!refusal.isEmpty()) {
         ::close(descriptor);
         throw Exception(FolderRefusalMessage(shown, refusal));

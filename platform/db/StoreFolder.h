@@ -24,8 +24,9 @@ class StoreFolder final {
 public:
     // The folder at path, opened as above; null when nothing stands there.
     // Throws Exception naming the folder when it is refused (a link, a
-    // second spelling, a file), cannot be opened or cannot be reached
-    // through its descriptor (no /proc).
+    // second spelling, a file, a shared folder whose locks stay on this
+    // workstation: platform/os/SharedLocks), cannot be opened or cannot be
+    // reached through its descriptor (no /proc).
     static std::unique_ptr<StoreFolder> Open(const QString& path);
     ~StoreFolder();
     StoreFolder(const StoreFolder&) = delete;

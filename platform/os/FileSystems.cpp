@@ -1,14 +1,17 @@
 #include "platform/os/FileSystems.h"
 
+#include <mutex>
+#include <utility>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
 namespace {
 
-// Mount points escape blanks, tabs, new lines and backslashes as \ooo.
-QString unescapeMountPoint(const QString& field)
+// The fields of a mount line escape blanks, tabs, new lines and
+// backslashes as \ooo.
+QString unescapeField(const QString& field)
 {
     QString result;
     for (int i = 0; i < field.size(); ++i) {
@@ -33,6 +36,18 @@ bool contains(const QString& mountPoint, const QString& path)
     return path == mountPoint || path.startsWith(mountPoint + QLatin1Char('/'));
 }
 
+// The table a MountTableOverride gives.
+struct GivenMountTable {
+    std::mutex mutex;
+    std::optional<QString> table;
+};
+
+GivenMountTable& givenMountTable()
+{
+    static auto* const only = new GivenMountTable;
+    return *only;
+}
+
 }
 
 bool IsNetworkFileSystemType(const QString& fsType)
@@ -50,29 +65,58 @@ bool IsNetworkFileSystemType(const QString& fsType)
     return networkTypes.contains(type);
 }
 
-QString FileSystemTypeOf(const QString& path, const QString& mountTable)
+std::optional<MountEntry> MountHolding(const QString& path, const QString& mountTable)
 {
-    QString best;
-    qsizetype bestLength = -1;
+    std::optional<MountEntry> best;
     for (const QString& line : mountTable.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (fields.size() < 3)
             continue;
-        const QString mountPoint = unescapeMountPoint(fields[1]);
-        if (contains(mountPoint, path) && mountPoint.size() > bestLength) {
-            best = fields[2];
-            bestLength = mountPoint.size();
-        }
+        const QString mountPoint = unescapeField(fields[1]);
+        if (!contains(mountPoint, path) || (best && mountPoint.size() < best->mountPoint.size()))
+            continue;
+        best = MountEntry { unescapeField(fields[0]), mountPoint, fields[2],
+            fields.size() > 3 ? unescapeField(fields[3]).split(QLatin1Char(','), Qt::SkipEmptyParts)
+                              : QStringList() };
     }
     return best;
 }
 
-bool FileIsOnNetworkFileSystem(const QString& path)
+std::optional<QString> MountTable()
 {
+    {
+        GivenMountTable& given = givenMountTable();
+        const std::lock_guard lock(given.mutex);
+        if (given.table)
+            return given.table;
+    }
     QFile mounts(QStringLiteral("/proc/self/mounts"));
     if (!mounts.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromLocal8Bit(mounts.readAll());
+}
+
+MountTableOverride::MountTableOverride(const QString& table)
+{
+    GivenMountTable& given = givenMountTable();
+    const std::lock_guard lock(given.mutex);
+    previous_ = std::exchange(given.table, table);
+}
+
+MountTableOverride::~MountTableOverride()
+{
+    GivenMountTable& given = givenMountTable();
+    const std::lock_guard lock(given.mutex);
+    given.table = previous_;
+}
+
+bool FileIsOnNetworkFileSystem(const QString& path)
+{
+    const std::optional<QString> table = MountTable();
+    if (!table)
         return false;
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    return IsNetworkFileSystemType(FileSystemTypeOf(
-        canonical.isEmpty() ? QDir::cleanPath(path) : canonical, QString::fromLocal8Bit(mounts.readAll())));
+    const std::optional<MountEntry> mount
+        = MountHolding(canonical.isEmpty() ? QDir::cleanPath(path) : canonical, *table);
+    return mount && IsNetworkFileSystemType(mount->type);
 }

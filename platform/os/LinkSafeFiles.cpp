@@ -35,6 +35,13 @@ constexpr int kTemporaryNameAttempts = 100;
 // takes the file it opened.
 constexpr int kReplacedFileAttempts = 10;
 
+// How long a file with a second name the program cannot account for is
+// looked at again before it is refused: longer than a file server's round
+// trip, which a program giving a file its name by a link takes before its
+// temporary name goes.
+constexpr auto kSecondNameWait = std::chrono::milliseconds(100);
+constexpr auto kSecondNameRetry = std::chrono::milliseconds(5);
+
 QString reasonOf(int error)
 {
     // O_NOFOLLOW meets a link at the name with ELOOP; a pipe without a
@@ -44,6 +51,41 @@ QString reasonOf(int error)
     if (error == ENXIO)
         return NotPlainFileRefusal();
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a new file could not take its name. Where a share renames only over
+// what stands at a name, the program names a new file by a hard link: a
+// share that makes neither lacks what a new file needs.
+QString namingReason(int error)
+{
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+        return reasonOf(error)
+            + QStringLiteral(" (the file system makes neither a rename that keeps what stands at a name nor a "
+                             "hard link, one of which the program needs to give a new file its name)");
+    return reasonOf(error);
+}
+
+// Why a file saved whole could not take its name from the file it replaces.
+QString replacingReason(int error)
+{
+    if (error == EBUSY)
+        return reasonOf(error)
+            + QStringLiteral(" (the file system does not rename a file over one that is open, which the "
+                             "program needs to replace a file whole)");
+    return reasonOf(error);
+}
+
+// Removes the file name in the open folder that the program made and gave
+// up (closed first: a share that keeps a file open to its other users
+// refuses to remove it). A FUSE file system learns of the closing a moment
+// later, and a share may see the file open until then: tried again for a
+// server's round trip.
+void removeGivenUpFile(int folder, const QByteArray& name)
+{
+    const auto since = std::chrono::steady_clock::now();
+    while (NameGivingFaults::RemoveGivenUpFile(folder, name) != 0 && errno == EBUSY
+        && std::chrono::steady_clock::now() - since < kSecondNameWait)
+        std::this_thread::sleep_for(kSecondNameRetry);
 }
 
 // Where the file at path stands: its folder, open (through the shared
@@ -230,7 +272,7 @@ int placeUnderName(int folder, const QByteArray& temporary, const QByteArray& na
         return 0;
     if (errno != EINVAL || !file)
         return -1;
-    const int linked = ::linkat(folder, temporary.constData(), folder, name.constData(), 0);
+    const int linked = NameGivingFaults::Link(folder, temporary, name);
     const int error = errno;
     if (linked == 0)
         NameGivingFaults::AfterLink(name);
@@ -267,7 +309,7 @@ int makeUnderName(int folder, const QByteArray& name, int flags, const SharedFil
     }
     failure = GiveFileMode(made, mode);
     if (failure.isEmpty() && placeUnderName(folder, temporary, name, true) != 0 && errno != EEXIST)
-        failure = reasonOf(errno);
+        failure = namingReason(errno);
     if (failure.isEmpty() && holds(folder, name, made)) {
         // A temporary name the share would not remove goes now, while the
         // file is still held.
@@ -276,8 +318,8 @@ int makeUnderName(int folder, const QByteArray& name, int flags, const SharedFil
         holdByte(made, F_UNLCK);
         return made;
     }
-    ::unlinkat(folder, temporary.constData(), 0);
     ::close(made);
+    removeGivenUpFile(folder, temporary);
     return -1;
 }
 
@@ -321,13 +363,6 @@ int openOrMake(int folder, const QByteArray& name, int flags, const std::optiona
     failure = QStringLiteral("another program kept making and removing it while it was being opened");
     return -1;
 }
-
-// How long a file with a second name the program cannot account for is
-// looked at again before it is refused: longer than a file server's round
-// trip, which a program giving a file its name by a link takes before its
-// temporary name goes.
-constexpr auto kSecondNameWait = std::chrono::milliseconds(100);
-constexpr auto kSecondNameRetry = std::chrono::milliseconds(5);
 
 // The refusal of the file name in the open folder (its status) for its
 // second name: the other names it has in the folder, or that it has none
@@ -635,7 +670,7 @@ FileSavedWhole::~FileSavedWhole()
     if (descriptor_ >= 0)
         ::close(descriptor_);
     if (!named_ && !temporary_.isEmpty())
-        ::unlinkat(folder_, temporary_.constData(), 0);
+        removeGivenUpFile(folder_, temporary_);
     if (folder_ >= 0)
         ::close(folder_);
 }
@@ -717,8 +752,10 @@ QString FileSavedWhole::Commit()
         return reasonOf(errno);
     // rename() replaces whatever has the name now, a link planted since the
     // check included, and never writes where a link points.
+    if (NameGivingFaults::RenameOverOpenFileRefused())
+        return replacingReason(EBUSY);
     if (::renameat(folder_, temporary_.constData(), folder_, name_.constData()) != 0)
-        return reasonOf(errno);
+        return replacingReason(errno);
     named_ = true;
     // Someone who put another file under the temporary name meanwhile gave
     // it the name instead: the name must hold the file written here.

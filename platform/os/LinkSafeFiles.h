@@ -28,7 +28,11 @@
 // path there is refused when the folder refuses it (WriteRefusalFor).
 //
 // Each function returns an empty string when it succeeded, else the reason it
-// failed, which the caller puts into its own message naming the file.
+// failed, which the caller puts into its own message naming the file. Where
+// the file system lacks what giving a new file its name takes (a rename that
+// keeps what stands at the name or a hard link; a rename over a file that is
+// open), the reason names what it lacks, and the new file made under a
+// temporary name is removed.
 
 #include <functional>
 #include <optional>

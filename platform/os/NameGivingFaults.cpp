@@ -60,4 +60,28 @@ int RemoveTemporaryName(int folder, const QByteArray& temporary)
     return ::unlinkat(folder, temporary.constData(), 0);
 }
 
+int Link(int folder, const QByteArray& from, const QByteArray& to)
+{
+    if (current().noHardLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::linkat(folder, from.constData(), folder, to.constData(), 0);
+}
+
+bool RenameOverOpenFileRefused() { return current().renameOverOpenFileRefused; }
+
+int RemoveGivenUpFile(int folder, const QByteArray& name)
+{
+    {
+        const std::lock_guard lock(mutex);
+        if (armed.busyRemovals > 0) {
+            --armed.busyRemovals;
+            errno = EBUSY;
+            return -1;
+        }
+    }
+    return ::unlinkat(folder, name.constData(), 0);
+}
+
 }

@@ -2,10 +2,13 @@
 
 #include "reports/UCRPEDM.h"
 
+#include <map>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,7 +17,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 
@@ -32,7 +37,9 @@
 #include "data/host/UKQGLDM.h"
 #include "host/sample/SampleInstallation.h"
 #include "platform/core/Errors.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/os/FileSystems.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -153,6 +160,78 @@ void activate(TMainForm& form)
 }
 
 bool menuShown(const QMenu* menu) { return menu->menuAction()->isVisible(); }
+
+// Every file and folder below folder, hidden ones too, each file with its
+// bytes.
+std::map<QString, QByteArray> contentsBelow(const QString& folder)
+{
+    std::map<QString, QByteArray> contents;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        QFile file(path);
+        contents[path.mid(folder.size())] = entries.fileInfo().isDir() ? QByteArray("<folder>")
+            : file.open(QIODevice::ReadOnly)                          ? file.readAll()
+                                                                      : QByteArray("<unreadable>");
+    }
+    return contents;
+}
+
+// A folder mounted through sshfs, its sftp server run here by sshfs itself
+// (no ssh server needed); unmounted at the end. Mounted() is false where
+// FUSE, sshfs or an sftp server is missing, or the mount failed (Why()).
+class SshfsMount final {
+public:
+    SshfsMount(const QString& source, const QString& mountPoint)
+        : mountPoint_(mountPoint)
+    {
+        QString server;
+        for (const char* candidate :
+            { "/usr/lib/openssh/sftp-server", "/usr/libexec/openssh/sftp-server", "/usr/lib/ssh/sftp-server" })
+            if (QFileInfo(QLatin1String(candidate)).isExecutable())
+                server = QLatin1String(candidate);
+        const QString sshfs = QStandardPaths::findExecutable(QStringLiteral("sshfs"));
+        if (!QFileInfo::exists(QStringLiteral("/dev/fuse")) || sshfs.isEmpty() || server.isEmpty()) {
+            why_ = QStringLiteral("no FUSE, sshfs or sftp server here");
+            return;
+        }
+        // sshfs runs its ssh command with ssh's arguments: a script drops them.
+        const QString command = testsupport::freshDir(QStringLiteral("sftp")) + QStringLiteral("/sftp");
+        QFile script(command);
+        if (!script.open(QIODevice::WriteOnly)
+            || script.write("#!/bin/sh\nexec " + QFile::encodeName(server) + "\n") < 0
+            || !script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+            why_ = script.errorString();
+            return;
+        }
+        script.close();
+        QProcess mount;
+        mount.start(sshfs,
+            { QStringLiteral("-o"), QStringLiteral("ssh_command=") + command,
+                QStringLiteral("localhost:") + source, mountPoint });
+        // sshfs returns once the folder is mounted, or failed to be.
+        mounted_ = mount.waitForFinished(-1) && mount.exitStatus() == QProcess::NormalExit
+            && mount.exitCode() == 0;
+        if (!mounted_)
+            why_ = QStringLiteral("sshfs failed: ") + QString::fromLocal8Bit(mount.readAllStandardError());
+    }
+    ~SshfsMount()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("fusermount3"), { QStringLiteral("-u"), mountPoint_ });
+    }
+    SshfsMount(const SshfsMount&) = delete;
+    SshfsMount& operator=(const SshfsMount&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const QString& Why() const { return why_; }
+
+private:
+    QString mountPoint_;
+    bool mounted_ = false;
+    QString why_;
+};
 
 TEST_F(MainFormTest, FullStartOpensTheCompanyData)
 {
@@ -413,6 +492,85 @@ TEST_F(MainFormTest, AnUnusableDataFolderIsNamedWithTheReason)
     EXPECT_FALSE(form.DataOpened());
     EXPECT_EQ(script.messages().last(),
         QStringLiteral("The data folder ") + folder + QStringLiteral(" cannot be used: Not a directory."));
+}
+
+// A company folder, its PVData or its data folder on a file system whose
+// locks stay on each workstation ends the start before anything there is
+// opened or written: the message names the folder, the file system and
+// what it lacks, and every file below the company folder is as it was.
+TEST_F(MainFormTest, AShareWhoseLocksStayHereIsRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        // The folder mounted, below the company folder.
+        const char* mounted;
+        // %1: where it is mounted.
+        const char* mount;
+        const char* lacking;
+    } cases[] = {
+        { "", "ann@fs:/srv/firm %1 fuse.sshfs rw,nosuid,nodev,user_id=0,group_id=0 0 0",
+            "a FUSE file system, which keeps its locks in this workstation's kernel" },
+        { "/PVData", "fs:/export/pv %1 nfs rw,vers=3,nolock,local_lock=all 0 0", "mounted with nolock" },
+        { "/PVData/Qzdata", "//nas/qz %1 cifs rw,vers=3.1.1,nobrl 0 0", "mounted with nobrl" },
+    };
+    install(true);
+    const QString company = QFileInfo(host.companyFolder).canonicalFilePath();
+    const std::map<QString, QByteArray> before = contentsBelow(company);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mounted);
+        const QString folder = company + QString::fromUtf8(c.mounted);
+        // The sample company's name has a blank, which the table escapes.
+        const MountTableOverride mounts(QStringLiteral("/dev/vda1 / ext4 rw,relatime 0 0\n")
+            + QString::fromUtf8(c.mount).arg(QString(folder).replace(QLatin1Char(' '), QLatin1String("\\040"))));
+        {
+            TMainForm form(argumentsFor("po"));
+            EXPECT_TRUE(ShutdownRequested);
+            EXPECT_FALSE(form.DataOpened());
+        }
+        ASSERT_FALSE(script.messages().isEmpty());
+        const QString message = script.messages().last();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be used: it is on ")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.lacking))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("kernel's NFS client with locks"))) << message.toStdString();
+        EXPECT_EQ(contentsBelow(company), before);
+    }
+}
+
+// The company folder on a file server reached over SFTP, mounted through
+// sshfs at two places as two workstations mount it: a start from either
+// mount is refused naming it, and so is the opening of a host ledger's
+// store there. Skipped where this machine cannot mount through FUSE.
+TEST_F(MainFormTest, BothSshfsMountsOfACompanyAreRefused)
+{
+    install(true);
+    const QString company = QFileInfo(host.companyFolder).canonicalFilePath();
+    const std::map<QString, QByteArray> before = contentsBelow(company);
+    const QString workstations = QFileInfo(testsupport::freshDir(QStringLiteral("workstations"))).canonicalFilePath();
+    for (const char* workstation : { "/first", "/second" }) {
+        SCOPED_TRACE(workstation);
+        const QString mountPoint = workstations + QLatin1String(workstation);
+        ASSERT_TRUE(QDir().mkpath(mountPoint));
+        const SshfsMount mount(company, mountPoint);
+        if (!mount.Mounted())
+            GTEST_SKIP() << mount.Why().toStdString();
+        ASSERT_TRUE(QDir::setCurrent(mountPoint));
+        {
+            TMainForm form(argumentsFor("po"));
+            EXPECT_TRUE(ShutdownRequested);
+            EXPECT_FALSE(form.DataOpened());
+        }
+        ASSERT_TRUE(QDir::setCurrent(company));
+        ASSERT_FALSE(script.messages().isEmpty());
+        const QString message = script.messages().last();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The folder ") + mountPoint
+            + QStringLiteral(" cannot be used: it is on localhost:") + company + QStringLiteral(" (fuse.sshfs mounted at ")
+            + mountPoint + QStringLiteral("), a FUSE file system")))
+            << message.toStdString();
+        const std::string ledger
+            = testsupport::refusalOf([&] { DatabaseFolder::Hold(mountPoint + QStringLiteral("/PVData/master_GLM")); });
+        EXPECT_NE(ledger.find("fuse.sshfs"), std::string::npos) << ledger;
+    }
+    EXPECT_EQ(contentsBelow(company), before);
 }
 
 // A data folder whose name is spelled otherwise than the program spells it

@@ -34,9 +34,10 @@ TEST(FileSystems, TheMountHoldingAFileSaysWhetherItIsOnTheNetwork)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const QString type = FileSystemTypeOf(QLatin1String(c.path), mounts);
-        EXPECT_EQ(type, QLatin1String(c.type));
-        EXPECT_EQ(IsNetworkFileSystemType(type), c.network);
+        const std::optional<MountEntry> mount = MountHolding(QLatin1String(c.path), mounts);
+        ASSERT_TRUE(mount);
+        EXPECT_EQ(mount->type, QLatin1String(c.type));
+        EXPECT_EQ(IsNetworkFileSystemType(mount->type), c.network);
     }
-    EXPECT_EQ(FileSystemTypeOf(QStringLiteral("/x"), QString()), QString());
+    EXPECT_FALSE(MountHolding(QStringLiteral("/x"), QString()));
 }

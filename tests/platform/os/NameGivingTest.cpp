@@ -265,4 +265,50 @@ TEST(NameGiving, TheNextSaveRemovesWhatAKilledSaveLeftButNoFileBeingWritten)
     EXPECT_EQ(entriesOf(folder), (QStringList { QStringLiteral("APInvoice.TXT"), QStringLiteral("POCommit.TXT") }));
 }
 
+// A share that lacks what a new file needs to take its name (neither a
+// rename that keeps what stands nor a hard link; no rename over a file that
+// is open), and that sees the program's new file open a while after it was
+// closed: the opening or the save fails, its reason names what the share
+// lacks, the new file goes, and the file saved over stays as it was.
+TEST(NameGiving, WhatAShareLacksIsNamedAndTheNewFileGoes)
+{
+    const struct {
+        const char* what;
+        Arm arm;
+        std::function<QString(const QString& folder)> step;
+        const char* lacking;
+    } cases[] = {
+        { "a lock file made without hard links",
+            [](NameGivingFaults::Faults& faults) {
+                faults.noHardLinks = true;
+                faults.failedRemovals = 3;
+                faults.busyRemovals = 3;
+            },
+            [](const QString& folder) { return openLockFile(folder, "documents.qzdb-locks"); },
+            "Operation not permitted (the file system makes neither a rename that keeps what stands at a name "
+            "nor a hard link" },
+        { "a file saved whole over one that is open",
+            [](NameGivingFaults::Faults& faults) {
+                faults.renameOverOpenFileRefused = true;
+                faults.busyRemovals = 3;
+            },
+            [](const QString& folder) { return SaveFileWhole(folder + QStringLiteral("/POCommit.TXT"), "C,2\r\n"); },
+            "Device or resource busy (the file system does not rename a file over one that is open" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = testsupport::freshDir(QStringLiteral("lacking"));
+        ASSERT_EQ(SaveFileWhole(folder + QStringLiteral("/POCommit.TXT"), "C,1\r\n"), QString());
+        {
+            const ShareFaults faults(c.arm);
+            const QString failure = c.step(folder);
+            EXPECT_TRUE(failure.startsWith(QLatin1String(c.lacking))) << failure.toStdString();
+        }
+        EXPECT_EQ(entriesOf(folder), QStringList { QStringLiteral("POCommit.TXT") });
+        QFile kept(folder + QStringLiteral("/POCommit.TXT"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("C,1\r\n"));
+    }
+}
+
 }
