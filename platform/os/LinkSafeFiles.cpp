@@ -750,10 +750,10 @@ QString FileSavedWhole::Commit()
         return file_.errorString();
     if (::fsync(descriptor_) != 0)
         return reasonOf(errno);
-    // rename() replaces whatever has the name now, a link planted since the
-    // check included, and never writes where a link points.
     if (NameGivingFaults::RenameOverOpenFileRefused())
         return replacingReason(EBUSY);
+    // rename() replaces whatever has the name now, a link planted since the
+    // check included, and never writes where a link points.
     if (::renameat(folder_, temporary_.constData(), folder_, name_.constData()) != 0)
         return replacingReason(errno);
     named_ = true;
