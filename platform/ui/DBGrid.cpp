@@ -62,6 +62,8 @@ protected:
     {
         if (event->button() == Qt::LeftButton)
             grid_.startFirstRow(columnAt(int(event->position().x())));
+        if (scrollHeld_)
+            showAsSeen();
         QTableView::mousePressEvent(event);
         releaseScroll();
     }
@@ -70,16 +72,14 @@ protected:
     // the end), or as the control the clerk leaves is left (a box whose
     // exit shows its rows again), would scroll the rows under the pointer
     // away first: the press would then land on whatever row scrolled there.
-    // The rows go back to where the clerk last saw them drawn and stay
-    // there until the press is handled; a press that went to the headers or
-    // a scroll bar ends the hold once it is done.
+    // The rows go back to where the clerk last saw them drawn, once the
+    // focus is in and again as the press comes, and stay there until the
+    // press is handled; a press that went to the headers or a scroll bar
+    // ends the hold once it is done.
     void focusInEvent(QFocusEvent* event) override
     {
         if (event->reason() == Qt::MouseFocusReason && !scrollHeld_) {
-            if (seenAt_) {
-                horizontalScrollBar()->setValue(seenAt_->x());
-                verticalScrollBar()->setValue(seenAt_->y());
-            }
+            showAsSeen();
             scrollHeld_ = true;
             QTimer::singleShot(0, this, [this] { releaseScroll(); });
         }
@@ -99,7 +99,8 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QTableView::paintEvent(event);
-        seenAt_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        seen_ = Seen { { horizontalScrollBar()->value(), verticalScrollBar()->value() },
+            { horizontalHeader()->offset(), verticalHeader()->offset() } };
     }
     void commitData(QWidget* editor) override
     {
@@ -204,6 +205,37 @@ public:
     }
 
 private:
+    // Where the rows and columns were last drawn: the bars' values and the
+    // pixels scrolled. The values alone do not say it when a grid scrolled
+    // by whole rows stands at the end of its bar: its last row then ends at
+    // the foot, the top row partly hidden, and once a line appended below
+    // (as the grid is entered) raises the bar's maximum, the same value puts
+    // the next row whole at the top, and the rows under the pointer shift
+    // by what showed of the one above.
+    struct Seen {
+        QPoint values;
+        QPoint offsets;
+    };
+    void showAsSeen()
+    {
+        if (!seen_)
+            return;
+        // A layout still due (the rows a line appended changed) would set
+        // the offsets from the bars again as the press looks for its cell.
+        executeDelayedItemsLayout();
+        horizontalScrollBar()->setValue(seen_->values.x());
+        verticalScrollBar()->setValue(seen_->values.y());
+        takeOffset(*horizontalHeader(), seen_->offsets.x(), viewport()->width());
+        takeOffset(*verticalHeader(), seen_->offsets.y(), viewport()->height());
+    }
+    void takeOffset(QHeaderView& header, int offset, int shown)
+    {
+        offset = std::clamp(offset, 0, std::max(0, header.length() - shown));
+        if (header.offset() == offset)
+            return;
+        header.setOffset(offset);
+        viewport()->update();
+    }
     // The scrolls held meanwhile come to the current cell, wherever the
     // press left it.
     void releaseScroll()
@@ -217,8 +249,7 @@ private:
     TDBGrid& grid_;
     GridDelegate::Refusal refusal_;
     bool scrollHeld_ = false;
-    // The scroll position the rows were last drawn at.
-    std::optional<QPoint> seenAt_;
+    std::optional<Seen> seen_;
     bool committing_ = false;
 };
 
