@@ -145,7 +145,7 @@ protected:
         const bool enter = hint == QAbstractItemDelegate::SubmitModelCache && grid_.EnterToTab;
         endEdit(editor, tab ? QAbstractItemDelegate::NoHint : hint);
         if (tab || enter)
-            grid_.nextColumn();
+            grid_.nextColumn(tab);
     }
 
 private:
@@ -917,7 +917,7 @@ void TDBGrid::startFirstRow(int column)
     view_->setCurrentIndex(model_->index(0, std::max(0, column)));
 }
 
-void TDBGrid::nextColumn()
+void TDBGrid::nextColumn(bool tab)
 {
     const QModelIndex current = view_->currentIndex();
     const int next = current.column() + 1;
@@ -927,7 +927,11 @@ void TDBGrid::nextColumn()
         view_->setCurrentIndex(model_->index(current.row() + 1, 0));
     else if (storeAndAppend())
         view_->setCurrentIndex(model_->index(std::max(0, model_->CurrentRow()), 0));
+    else if (tab)
+        leave(true);
 }
+
+bool TDBGrid::leave(bool forward) { return focusNextPrevChild(forward); }
 
 bool TDBGrid::handleKey(QKeyEvent* event)
 {
@@ -938,13 +942,26 @@ bool TDBGrid::handleKey(QKeyEvent* event)
     case Qt::Key_Enter:
         if (!EnterToTab)
             return false;
-        nextColumn();
+        nextColumn(false);
         return true;
     case Qt::Key_Tab:
-        if (event->modifiers() != Qt::NoModifier)
+    case Qt::Key_Backtab: {
+        // Shift+Tab comes as Backtab, with or without its Shift.
+        const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (held == Qt::ControlModifier || (held == Qt::NoModifier && TabLeaves))
+            return leave(forward);
+        if (held != Qt::NoModifier)
             return false;
-        nextColumn();
-        return true;
+        if (forward) {
+            nextColumn(true);
+            return true;
+        }
+        // Before the first cell Shift+Tab goes back to the control before
+        // the grid; elsewhere the view moves to the cell before.
+        const QModelIndex current = view_->currentIndex();
+        return current.row() <= 0 && current.column() <= 0 && leave(false);
+    }
     case Qt::Key_Down:
         // Down on the last row stores it and starts a new one.
         if (event->modifiers() != Qt::NoModifier || row != model_->rowCount() - 1 || !dataSet)
