@@ -62,6 +62,8 @@ protected:
     {
         if (event->button() == Qt::LeftButton)
             grid_.startFirstRow(columnAt(int(event->position().x())));
+        if (scrollHeld_)
+            showAsSeen();
         QTableView::mousePressEvent(event);
         releaseScroll();
     }
@@ -70,16 +72,14 @@ protected:
     // the end), or as the control the clerk leaves is left (a box whose
     // exit shows its rows again), would scroll the rows under the pointer
     // away first: the press would then land on whatever row scrolled there.
-    // The rows go back to where the clerk last saw them drawn and stay
-    // there until the press is handled; a press that went to the headers or
-    // a scroll bar ends the hold once it is done.
+    // The rows go back to where the clerk last saw them drawn, once the
+    // focus is in and again as the press comes, and stay there until the
+    // press is handled; a press that went to the headers or a scroll bar
+    // ends the hold once it is done.
     void focusInEvent(QFocusEvent* event) override
     {
         if (event->reason() == Qt::MouseFocusReason && !scrollHeld_) {
-            if (seenAt_) {
-                horizontalScrollBar()->setValue(seenAt_->x());
-                verticalScrollBar()->setValue(seenAt_->y());
-            }
+            showAsSeen();
             scrollHeld_ = true;
             QTimer::singleShot(0, this, [this] { releaseScroll(); });
         }
@@ -99,7 +99,8 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QTableView::paintEvent(event);
-        seenAt_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        seen_ = Seen { { horizontalScrollBar()->value(), verticalScrollBar()->value() },
+            { horizontalHeader()->offset(), verticalHeader()->offset() } };
     }
     void commitData(QWidget* editor) override
     {
@@ -144,7 +145,7 @@ protected:
         const bool enter = hint == QAbstractItemDelegate::SubmitModelCache && grid_.EnterToTab;
         endEdit(editor, tab ? QAbstractItemDelegate::NoHint : hint);
         if (tab || enter)
-            grid_.nextColumn();
+            grid_.nextColumn(tab);
     }
 
 private:
@@ -204,6 +205,37 @@ public:
     }
 
 private:
+    // Where the rows and columns were last drawn: the bars' values and the
+    // pixels scrolled. The values alone do not say it when a grid scrolled
+    // by whole rows stands at the end of its bar: its last row then ends at
+    // the foot, the top row partly hidden, and once a line appended below
+    // (as the grid is entered) raises the bar's maximum, the same value puts
+    // the next row whole at the top, and the rows under the pointer shift
+    // by what showed of the one above.
+    struct Seen {
+        QPoint values;
+        QPoint offsets;
+    };
+    void showAsSeen()
+    {
+        if (!seen_)
+            return;
+        // A layout still due (the rows a line appended changed) would set
+        // the offsets from the bars again as the press looks for its cell.
+        executeDelayedItemsLayout();
+        horizontalScrollBar()->setValue(seen_->values.x());
+        verticalScrollBar()->setValue(seen_->values.y());
+        takeOffset(*horizontalHeader(), seen_->offsets.x(), viewport()->width());
+        takeOffset(*verticalHeader(), seen_->offsets.y(), viewport()->height());
+    }
+    void takeOffset(QHeaderView& header, int offset, int shown)
+    {
+        offset = std::clamp(offset, 0, std::max(0, header.length() - shown));
+        if (header.offset() == offset)
+            return;
+        header.setOffset(offset);
+        viewport()->update();
+    }
     // The scrolls held meanwhile come to the current cell, wherever the
     // press left it.
     void releaseScroll()
@@ -217,8 +249,7 @@ private:
     TDBGrid& grid_;
     GridDelegate::Refusal refusal_;
     bool scrollHeld_ = false;
-    // The scroll position the rows were last drawn at.
-    std::optional<QPoint> seenAt_;
+    std::optional<Seen> seen_;
     bool committing_ = false;
 };
 
@@ -886,7 +917,7 @@ void TDBGrid::startFirstRow(int column)
     view_->setCurrentIndex(model_->index(0, std::max(0, column)));
 }
 
-void TDBGrid::nextColumn()
+void TDBGrid::nextColumn(bool tab)
 {
     const QModelIndex current = view_->currentIndex();
     const int next = current.column() + 1;
@@ -896,7 +927,11 @@ void TDBGrid::nextColumn()
         view_->setCurrentIndex(model_->index(current.row() + 1, 0));
     else if (storeAndAppend())
         view_->setCurrentIndex(model_->index(std::max(0, model_->CurrentRow()), 0));
+    else if (tab)
+        leave(true);
 }
+
+bool TDBGrid::leave(bool forward) { return focusNextPrevChild(forward); }
 
 bool TDBGrid::handleKey(QKeyEvent* event)
 {
@@ -907,13 +942,26 @@ bool TDBGrid::handleKey(QKeyEvent* event)
     case Qt::Key_Enter:
         if (!EnterToTab)
             return false;
-        nextColumn();
+        nextColumn(false);
         return true;
     case Qt::Key_Tab:
-        if (event->modifiers() != Qt::NoModifier)
+    case Qt::Key_Backtab: {
+        // Shift+Tab comes as Backtab, with or without its Shift.
+        const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (held == Qt::ControlModifier || (held == Qt::NoModifier && TabLeaves))
+            return leave(forward);
+        if (held != Qt::NoModifier)
             return false;
-        nextColumn();
-        return true;
+        if (forward) {
+            nextColumn(true);
+            return true;
+        }
+        // Before the first cell Shift+Tab goes back to the control before
+        // the grid; elsewhere the view moves to the cell before.
+        const QModelIndex current = view_->currentIndex();
+        return current.row() <= 0 && current.column() <= 0 && leave(false);
+    }
     case Qt::Key_Down:
         // Down on the last row stores it and starts a new one.
         if (event->modifiers() != Qt::NoModifier || row != model_->rowCount() - 1 || !dataSet)

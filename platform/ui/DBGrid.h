@@ -12,7 +12,9 @@
 // grids (Enter and Tab to the next column, past the last one to the next row;
 // Down on the last row, or Enter or Tab past its last column, stores it and
 // appends a new row; Insert, Ctrl+Delete, Esc cancels, F4 drops a list column's
-// list), the window's pop-up menu, and the per-user layout
+// list; Tab past the last cell of a grid that takes no new row, Shift+Tab
+// before the first, and Ctrl+Tab and Ctrl+Shift+Tab from any cell go on to
+// the next or previous control), the window's pop-up menu, and the per-user layout
 // in the registry (GridLayoutStore.h). A value the field refuses closes the
 // cell's editor on that cell, which shows the field's value again; the
 // refusal then goes to the application's handler. A post of the record
@@ -111,6 +113,11 @@ public:
     bool ConfirmDelete = true;
     // Enter moves to the next column (after writing an edit).
     bool EnterToTab = true;
+    // Tab and Shift+Tab go on to the next and the previous control at once,
+    // as in a list, instead of from cell to cell: for a grid the clerk only
+    // reads. Ctrl+Tab and Ctrl+Shift+Tab leave every grid so, and Tab past
+    // the last cell of a grid that takes no new row goes on too.
+    bool TabLeaves = false;
     bool RowSelect() const { return rowSelect_; }
     void SetRowSelect(bool rowSelect);
     bool MultiSelect() const { return multiSelect_; }
@@ -194,7 +201,12 @@ private:
     void rowEntered(int row);
     void columnEntered(int column);
     bool handleKey(QKeyEvent* event);
-    void nextColumn();
+    // Tab, or Enter: the next column, past the last one the next row, past
+    // the last row a new row; where the grid takes none, Tab goes on to the
+    // control after the grid.
+    void nextColumn(bool tab);
+    // The focus to the control after the grid, or before it.
+    bool leave(bool forward);
     // Stores the row being edited and appends a new one (a new row without
     // changes stays as it is); false when the grid may not add rows.
     bool storeAndAppend();

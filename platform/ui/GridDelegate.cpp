@@ -338,6 +338,19 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
         Q_EMIT closeEditor(editor, hint);
         return true;
     };
+    // The cell written and closed, the key goes on to the grid, which acts
+    // on it as on its own.
+    const auto passOn = [editor, key, &leave] {
+        QAbstractItemView* view = viewOf(editor);
+        QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
+        leave(NoHint);
+        if (view != nullptr)
+            QCoreApplication::sendEvent(view, &again);
+        return true;
+    };
+    // Ctrl+Tab leaves the grid from an open cell too.
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier))
+        return passOn();
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!isMultiLine(object)) {
         // Enter leaves a one-line cell at once, as Tab does: left to the
@@ -370,12 +383,7 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
         if (modifiers != Qt::NoModifier
             || cursor.movePosition(key->key() == Qt::Key_Down ? QTextCursor::Down : QTextCursor::Up))
             return false;
-        QAbstractItemView* view = viewOf(editor);
-        QKeyEvent arrow(QEvent::KeyPress, key->key(), key->modifiers());
-        leave(NoHint);
-        if (view != nullptr)
-            QCoreApplication::sendEvent(view, &arrow);
-        return true;
+        return passOn();
     }
     default:
         return QStyledItemDelegate::eventFilter(object, event);

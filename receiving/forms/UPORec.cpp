@@ -119,6 +119,17 @@ TPORec::TPORec(QWidget* parent)
         QStringLiteral("description\t30\tDescription"), QStringLiteral("qtyreceived\t10\tQty Received"),
         QStringLiteral("valuereceived\t12\tValue Received") });
     Lines->SetReadOnly(true);
+    // The grids the clerk only reads pass Tab on, so that the keys reach the
+    // express panels' cells: the documents, the lines beside a panel, the
+    // panel, and then the receipt's lines.
+    for (TDBGrid* read : { Documents, PODetailGrid, RADetailGrid, Lines })
+        read->TabLeaves = true;
+    // The panels receive the document's own lines: they neither add lines
+    // (Tab past the last cell goes on) nor delete one from the document.
+    for (TDBGrid* panel : { ExpressGrid, RAExpressGrid }) {
+        panel->AllowInsert = false;
+        panel->AllowDelete = false;
+    }
     centre->setStretchFactor(1, 3);
     centre->setStretchFactor(2, 1);
     // In a small main window the panes give way, down to their titles and a
@@ -301,9 +312,6 @@ QWidget* TPORec::CreateLinePanels()
     auto* returnExpress = new QWidget(ReturnPanel);
     auto* returnForm = new QVBoxLayout(returnExpress);
     returnForm->setContentsMargins(0, 0, 0, 0);
-    auto* typeRow = new QFormLayout;
-    ReturnTypeBox = new QComboBox(returnExpress);
-    typeRow->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
     RAExpressGrid = new TDBGrid(returnExpress);
     RAExpressGrid->SetDataSource(&data_->dsRADetail);
     RAExpressGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("RAExpressGrid"));
@@ -316,8 +324,11 @@ QWidget* TPORec::CreateLinePanels()
         return choices;
     }));
     // The return type goes below the panel, so that its rows stand level
-    // with the return lines beside them.
+    // with the return lines beside them, and after its cells in the Tab order.
     returnForm->addWidget(RAExpressGrid, 1);
+    auto* typeRow = new QFormLayout;
+    ReturnTypeBox = new QComboBox(returnExpress);
+    typeRow->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
     returnForm->addLayout(typeRow);
     KeepRowsInStep(*RADetailGrid, *RAExpressGrid);
     connect(ReturnTypeBox, &QComboBox::activated, this,

@@ -1,7 +1,8 @@
 // The first edit in a window's line grid or panel goes into the line the
 // clerk clicked, and no other line changes: right after the document is
-// loaded, after its rows were scrolled by the wheel, and after the window was
-// closed and opened again. Each document's lines are a range of their file
+// loaded, after its rows were scrolled by the wheel, after the window was
+// closed and opened again, and with the rows at their end, the top one
+// partly hidden. Each document's lines are a range of their file
 // after another document's lines, more than the grid shows; the clicks and
 // keys into the grid are real events on the shown windows of the sample
 // company. Before the click the lines' data set stands on a line further
@@ -545,6 +546,29 @@ void placeForTheEnd(const std::string& visit, QMdiArea& area, TDBGrid& lines)
     QApplication::processEvents();
 }
 
+// The lines scrolled to their end at the window's size: a grid scrolled by
+// whole rows stops with its last row at the foot, and the top row stands
+// partly under the column titles. Where the rows happen to fill the grid
+// exactly, the window is made half a row lower.
+void scrollToTheEnd(TDBGrid& lines)
+{
+    QTableView& view = lines.View();
+    const auto toTheEnd = [&view] {
+        QScrollBar* down = view.verticalScrollBar();
+        down->setValue(down->maximum());
+        QApplication::processEvents();
+    };
+    toTheEnd();
+    if (view.rowViewportPosition(view.rowAt(0)) == 0) {
+        QWidget* outer = frameOf(lines);
+        if (outer == nullptr)
+            outer = lines.window();
+        outer->resize(outer->width(), outer->height() - view.verticalHeader()->defaultSectionSize() / 2);
+        QApplication::processEvents();
+        toTheEnd();
+    }
+}
+
 }
 
 TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
@@ -559,11 +583,11 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
         area.show();
         QApplication::setActiveWindow(&area);
         lineGrid.store();
-        // Right after loading, after the wheel turned the rows and after
-        // reopening.
+        // Right after loading, after the wheel turned the rows, after
+        // reopening and at the end of the lines, the top row partly hidden.
         // For a panel: at the end of the lines too, with and without a line
         // grid wider than its window, and after Maximize and Restore.
-        std::vector<std::string> visits { "loaded", "scrolled", "reopened" };
+        std::vector<std::string> visits { "loaded", "scrolled", "reopened", "at the end, top row cut" };
         if (lineGrid.panel)
             visits.insert(visits.end(), { "end", "end, wide grid", "end, restored" });
         for (const std::string& visit : visits) {
@@ -605,6 +629,16 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
                         << "the line grid does not show its last line";
                     row = last - 1;
                 }
+                // The top row, partly hidden, clicked where it shows.
+                const bool topCut = visit == "at the end, top row cut";
+                if (topCut) {
+                    scrollToTheEnd(beside != nullptr ? *beside : grid);
+                    row = view.rowAt(0);
+                    ASSERT_LT(view.rowViewportPosition(row), 0) << "the top row shows whole";
+                    ASSERT_GT(view.rowViewportPosition(row) + view.rowHeight(row), 0);
+                    ASSERT_EQ(view.rowAt(view.viewport()->height() - 1), int(expected.size()) - 1)
+                        << "the last line does not show";
+                }
                 // A panel shows the lines beside it, level with them: its
                 // row is the line the clerk reads across.
                 if (beside != nullptr) {
@@ -625,7 +659,15 @@ TEST(LineGridClicks, TheFirstEditGoesIntoTheLineClicked)
                     QStringLiteral("line-grid-%1-%2")
                         .arg(QString::fromLatin1(lineGrid.name).replace(QLatin1Char(' '), QLatin1Char('-')),
                             QString::fromStdString(visit)));
-                gridkeys::Click(grid, row, field);
+                if (topCut) {
+                    const int column = grid.Model().ColumnOf(field);
+                    const QPoint shown(view.columnViewportPosition(column) + view.columnWidth(column) / 2,
+                        (view.rowViewportPosition(row) + view.rowHeight(row)) / 2);
+                    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, shown);
+                    QApplication::processEvents();
+                } else {
+                    gridkeys::Click(grid, row, field);
+                }
                 ASSERT_TRUE(view.hasFocus());
                 EXPECT_EQ(grid.Model().CurrentRow(), row);
                 gridkeys::Type(QStringLiteral("7"));

@@ -38,7 +38,9 @@
 #include "receiving/ReceiptDocuments.h"
 #include "tests/receiving/ReceiptTestRows.h"
 #include "tests/support/CaptionFit.h"
+#include "tests/support/GridKeys.h"
 #include "tests/support/GroupedFigures.h"
+#include "returns/RAReturnTypes.h"
 #include <QAction>
 #include <QToolBar>
 #include <QComboBox>
@@ -1039,3 +1041,90 @@ TEST(UpperCaseListEditor, TypedCodesAreHeldInUpperCase)
 
 }
 
+namespace {
+
+// After Alt+X the keys alone reach the express panels: Tab from the order
+// box passes through the documents and the lines beside the panel, a Tab
+// each, to the panel's cells; the quantity typed there is the line's, and
+// Tab past the panel's last cell goes on to the control after it.
+TEST_F(PORecWindowTest, TabReachesTheExpressPanelsCellsAndGoesOn)
+{
+    appendRow("poheader",
+        { { "ponumber", "T1" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
+            { "potype", "1" } });
+    appendRow("raheader", { { "ranumber", "RA1" }, { "vendor", "ACME" }, { "status", 2 } });
+    const int damaged = ReturnTypeByName(ReadReturnTypes(QZDM->KQDATA), QStringLiteral("DAMAGED"));
+    for (int line = 1; line <= 2; ++line) {
+        appendRow("podetail",
+            { { "ponumber", "T1" }, { "polineno", 800 + line }, { "poline", line }, { "revqtyordered", 10.0 },
+                { "unitrate", 5.0 }, { "revextendedvalue", 50.0 }, { "unitsinsum", 10.0 },
+                { "conversionfactor", 1.0 }, { "shortdescription", "Studs" } });
+        appendRow("radetail",
+            { { "ralineno", line }, { "ranumber", "RA1" }, { "description", "Studs" }, { "quantity", 10 },
+                { "rate", 2 }, { "amount", 20 }, { "racode", damaged }, { "account", "51000" } });
+    }
+    struct Panel {
+        const char* name;
+        std::function<bool(ReceiptDocuments&)> add;
+        TDBGrid* TPORec::*lines;
+        TDBGrid* TPORec::*panel;
+        const char* quantity;
+        // The control Tab reaches past the panel's last cell.
+        std::function<QWidget*(TPORec&)> after;
+        TDataSet& (*lineSet)(PORecData&);
+    };
+    const Panel panels[] = {
+        { "order", [](ReceiptDocuments& documents) { return documents.AddTypedOrder(QStringLiteral("T1")); },
+            &TPORec::PODetailGrid, &TPORec::ExpressGrid, "qtythistran",
+            [](TPORec& window) -> QWidget* { return &window.Lines->View(); },
+            [](PORecData& data) -> TDataSet& { return data.PODetail; } },
+        { "return authority", [](ReceiptDocuments& documents) { return documents.AddReturn(QStringLiteral("RA1")); },
+            &TPORec::RADetailGrid, &TPORec::RAExpressGrid, "credqty",
+            [](TPORec& window) -> QWidget* { return window.ReturnTypeBox; },
+            [](PORecData& data) -> TDataSet& { return data.RADetail; } },
+    };
+    area.resize(1000, 640);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.name);
+        TPORec* window = openAcmeReceipt();
+        PORecData& data = window->Data();
+        // Received without the back-order question.
+        window->BackorderControl->setCurrentIndex(1);
+        ASSERT_TRUE(p.add(data.Documents()));
+        TDBGrid& panel = *(window->*p.panel);
+        window->OrderBox->setFocus();
+        gridkeys::Press(Qt::Key_X, Qt::AltModifier);
+        ASSERT_TRUE(panel.isVisible());
+        window->OrderBox->setFocus();
+        // The grids the focus passes through, each once.
+        std::vector<TDBGrid*> passed;
+        for (int tab = 0; tab < 20 && !panel.View().hasFocus(); ++tab) {
+            gridkeys::Press(Qt::Key_Tab);
+            for (TDBGrid* grid : window->findChildren<TDBGrid*>())
+                if (grid->View().hasFocus())
+                    passed.push_back(grid);
+        }
+        const std::vector<TDBGrid*> route { window->Documents, window->*p.lines, &panel };
+        EXPECT_EQ(passed, route);
+        ASSERT_TRUE(panel.View().hasFocus());
+        // The line the panel stands on, as the lines beside it show.
+        const int line = panel.Model().CurrentRow();
+        ASSERT_TRUE(gridkeys::TypeInto(panel, QLatin1String(p.quantity), QStringLiteral("4")));
+        for (int tab = 0; tab < 40 && panel.isAncestorOf(gridkeys::Focused()); ++tab)
+            gridkeys::Press(Qt::Key_Tab);
+        EXPECT_EQ(gridkeys::Focused(), p.after(*window));
+        TDataSet& lines = p.lineSet(data);
+        QList<double> quantities;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            quantities << lines.FieldByName(QLatin1String(p.quantity)).AsFloat();
+        QList<double> expected { 0.0, 0.0 };
+        expected[line] = 4.0;
+        EXPECT_EQ(quantities, expected);
+        window->FinishClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}

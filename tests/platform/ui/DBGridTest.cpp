@@ -700,3 +700,80 @@ TEST(DBGrid, TypingRuleOfAnOpenList)
     form.grid.View().setCurrentIndex(form.grid.Model().index(0, form.grid.Model().ColumnOf("amount")));
     EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("yxz"));
 }
+
+// Tab and Shift+Tab move from cell to cell, and on to the controls around
+// the grid past its last cell when it takes no new row and before its first
+// cell; a grid only read passes them on at once. Ctrl+Tab and Ctrl+Shift+Tab
+// leave the grid from any cell, an open one too, whose text is kept.
+TEST(DBGrid, TabGoesOnToTheControlsAroundTheGridAtItsEdges)
+{
+    struct Case {
+        const char* name;
+        bool tabLeaves;
+        bool allowInsert;
+        int row;
+        int column;
+        // Typed into the cell first, opening it.
+        const char* typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        // "before", "after", or the cell then current ("row,column").
+        const char* focus;
+    };
+    const Case cases[] = {
+        { "Tab to the next cell", false, false, 0, 0, nullptr, Qt::Key_Tab, Qt::NoModifier, "0,1" },
+        { "Tab past the last cell", false, false, 1, 3, nullptr, Qt::Key_Tab, Qt::NoModifier, "after" },
+        { "Tab past the last cell of an entry grid", false, true, 1, 3, nullptr, Qt::Key_Tab, Qt::NoModifier,
+            "2,0" },
+        { "Shift+Tab to the cell before", false, false, 1, 0, nullptr, Qt::Key_Backtab, Qt::ShiftModifier,
+            "0,3" },
+        { "Shift+Tab before the first cell", false, false, 0, 0, nullptr, Qt::Key_Backtab, Qt::ShiftModifier,
+            "before" },
+        { "Tab in a grid only read", true, false, 0, 1, nullptr, Qt::Key_Tab, Qt::NoModifier, "after" },
+        { "Shift+Tab in a grid only read", true, false, 1, 1, nullptr, Qt::Key_Backtab, Qt::ShiftModifier,
+            "before" },
+        { "Ctrl+Tab", false, true, 0, 1, nullptr, Qt::Key_Tab, Qt::ControlModifier, "after" },
+        { "Ctrl+Shift+Tab", false, true, 1, 2, nullptr, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+            "before" },
+        { "Ctrl+Tab from an open cell", false, true, 0, 1, "S9", Qt::Key_Tab, Qt::ControlModifier, "after" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrdersFixture data(2);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        auto* grid = new TDBGrid(&window);
+        auto* after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(grid);
+        layout->addWidget(after);
+        grid->SetDataSource(&data.source);
+        grid->SetSelected(orderColumns);
+        grid->TabLeaves = c.tabLeaves;
+        grid->AllowInsert = c.allowInsert;
+        window.resize(600, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QTableView& view = grid->View();
+        view.setFocus();
+        view.setCurrentIndex(grid->Model().index(c.row, c.column));
+        if (c.typed != nullptr)
+            gridkeys::Type(QLatin1String(c.typed));
+        gridkeys::Press(c.key, c.modifiers);
+        const QWidget* focused = QApplication::focusWidget();
+        const QModelIndex cell = view.currentIndex();
+        QString where = QStringLiteral("%1,%2").arg(cell.row()).arg(cell.column());
+        if (focused == before)
+            where = QStringLiteral("before");
+        else if (focused == after)
+            where = QStringLiteral("after");
+        else if (focused != &view)
+            where = QStringLiteral("elsewhere");
+        EXPECT_EQ(where, QLatin1String(c.focus));
+        if (c.typed != nullptr) {
+            EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QLatin1String(c.typed));
+        }
+        data.orders.Cancel();
+    }
+}
