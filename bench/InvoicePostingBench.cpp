@@ -261,22 +261,41 @@ void unpostLayer(benchmark::State& state, const QString& folder)
 [[gnu::noinline]] void writeInvoicePostingRaw(
     const bench::RawStatements& raw, bench::RawWorkOrderCosts& workOrders)
 {
+    // Each statement found once, not by its name for every line.
+    db::SqlStatement& openLinesStatement = raw["openLines"];
+    db::SqlStatement& receiptTypeStatement = raw["receiptType"];
+    db::SqlStatement& typedLinesStatement = raw["typedLines"];
+    db::SqlStatement& linkTypedStatement = raw["linkTyped"];
+    db::SqlStatement& invoiceLinesStatement = raw["invoiceLines"];
+    db::SqlStatement& receiptLineStatement = raw["receiptLine"];
+    db::SqlStatement& receiptTranStatement = raw["receiptTran"];
+    db::SqlStatement& itemKnownStatement = raw["itemKnown"];
+    db::SqlStatement& locationKnownStatement = raw["locationKnown"];
+    db::SqlStatement& ownLayerStatement = raw["ownLayer"];
+    db::SqlStatement& adjustmentStatement = raw["adjustment"];
+    db::SqlStatement& raiseLayerStatement = raw["raiseLayer"];
+    db::SqlStatement& layerRecordStatement = raw["layerRecord"];
+    db::SqlStatement& linkLineStatement = raw["linkLine"];
+    db::SqlStatement& locationValueStatement = raw["locationValue"];
+    db::SqlStatement& itemValueStatement = raw["itemValue"];
+    db::SqlStatement& vendorPriceStatement = raw["vendorPrice"];
+    db::SqlStatement& postedStatement = raw["posted"];
     const QByteArray receipt = kReceipt.toUtf8();
     const qint64 today = QDate::currentDate().toJulianDay();
     raw.sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     raw.stock->Begin();
     {
-        db::StatementScope open(raw["openLines"]);
+        db::StatementScope open(openLinesStatement);
         open->bindText(1, receipt);
         if (!open->step()) {
-            db::StatementScope type(raw["receiptType"]);
+            db::StatementScope type(receiptTypeStatement);
             type->bindInt(1, 2);
             type->bindText(2, receipt);
             type->step();
         }
     }
     {
-        db::StatementScope typed(raw["typedLines"]);
+        db::StatementScope typed(typedLinesStatement);
         while (typed->step()) {
             const double units = typed->columnDouble(3);
             const double value = typed->columnDouble(4);
@@ -288,15 +307,15 @@ void unpostLayer(benchmark::State& state, const QString& folder)
                     kPostInvoiceDate, QByteArray(), kInvoice, bench::ColumnBytes(*typed, 7), QByteArray(), units,
                     value, unitCost },
                 { false, today });
-            db::StatementScope link(raw["linkTyped"]);
+            db::StatementScope link(linkTypedStatement);
             link->bindInt(1, counter);
             link->bindInt(2, typed->columnInt(0));
             link->step();
         }
     }
-    db::StatementScope lines(raw["invoiceLines"]);
+    db::StatementScope lines(invoiceLinesStatement);
     while (lines->step()) {
-        db::StatementScope line(raw["receiptLine"]);
+        db::StatementScope line(receiptLineStatement);
         line->bindInt(1, lines->columnInt(0));
         if (!line->step())
             continue;
@@ -308,47 +327,43 @@ void unpostLayer(benchmark::State& state, const QString& folder)
         const QByteArray order = bench::ColumnBytes(*line, 5);
         QByteArray location = "MAIN";
         {
-            db::StatementScope tran(raw["receiptTran"]);
+            db::StatementScope tran(receiptTranStatement);
             tran->bindInt(1, receiptTran);
             if (tran->step())
                 location = bench::ColumnBytes(*tran, 0);
         }
         {
-            db::StatementScope known(raw["itemKnown"]);
+            db::StatementScope known(itemKnownStatement);
             known->bindText(1, item);
-            db::StatementScope at(raw["locationKnown"]);
+            db::StatementScope at(locationKnownStatement);
             at->bindText(1, item);
             at->bindText(2, location);
             if (!known->step() || !at->step())
                 throw Exception(QStringLiteral("the item is not on file"));
         }
-        qint64 counter = 0;
+        const qint64 counter = raw.stock->TakeCounter();
         {
-            db::StatementScope insert(raw["adjustment"]);
+            db::StatementScope insert(adjustmentStatement);
             insert->bindText(1, item);
             insert->bindText(2, location);
             insert->bindText(3, order);
             insert->bindInt(4, today);
             insert->bindDouble(5, difference);
             insert->bindInt(6, kPostInvoiceDate);
+            insert->bindInt(7, counter);
             insert->step();
-            counter = raw.sql.lastInsertRowId();
-            db::StatementScope read(raw["counterOf"]);
-            read->bindInt(1, counter);
-            read->step();
-            counter = read->columnInt(0);
         }
         {
-            db::StatementScope layer(raw["ownLayer"]);
+            db::StatementScope layer(ownLayerStatement);
             layer->bindInt(1, receiptTran);
             if (layer->step()) {
                 const qint64 layerRow = layer->columnInt(0);
                 const qint64 id = layer->columnInt(1);
-                db::StatementScope raise(raw["raiseLayer"]);
+                db::StatementScope raise(raiseLayerStatement);
                 raise->bindDouble(1, difference);
                 raise->bindInt(2, layerRow);
                 raise->step();
-                db::StatementScope record(raw["layerRecord"]);
+                db::StatementScope record(layerRecordStatement);
                 record->bindText(1, item);
                 record->bindText(2, location);
                 record->bindInt(3, today);
@@ -359,32 +374,32 @@ void unpostLayer(benchmark::State& state, const QString& folder)
             }
         }
         {
-            db::StatementScope link(raw["linkLine"]);
+            db::StatementScope link(linkLineStatement);
             link->bindInt(1, counter);
             link->bindInt(2, row);
             link->step();
         }
         const double unitCost = line->columnDouble(6) / units;
         {
-            db::StatementScope update(raw["locationValue"]);
+            db::StatementScope update(locationValueStatement);
             update->bindDouble(1, difference);
             update->bindText(2, item);
             update->bindText(3, location);
             update->step();
         }
         {
-            db::StatementScope update(raw["itemValue"]);
+            db::StatementScope update(itemValueStatement);
             update->bindDouble(1, difference);
             update->bindDouble(2, unitCost);
             update->bindText(3, item);
             update->step();
         }
-        db::StatementScope price(raw["vendorPrice"]);
+        db::StatementScope price(vendorPriceStatement);
         price->bindDouble(1, unitCost);
         price->bindText(2, item);
         price->step();
     }
-    db::StatementScope posted(raw["posted"]);
+    db::StatementScope posted(postedStatement);
     posted->step();
     raw.stock->Finish();
     raw.sql.exec(QStringLiteral("COMMIT"));
@@ -395,55 +410,74 @@ void unpostLayer(benchmark::State& state, const QString& folder)
 [[gnu::noinline]] void writeInvoiceUnpostingRaw(
     const bench::RawStatements& raw, bench::RawWorkOrderCosts& workOrders)
 {
+    // Each statement found once, not by its name for every line.
+    db::SqlStatement& unpostedStatement = raw["unposted"];
+    db::SqlStatement& receiptTypeStatement = raw["receiptType"];
+    db::SqlStatement& addonInvoicesStatement = raw["addonInvoices"];
+    db::SqlStatement& typedLinesStatement = raw["typedLines"];
+    db::SqlStatement& typedLayerStatement = raw["typedLayer"];
+    db::SqlStatement& removeRecordStatement = raw["removeRecord"];
+    db::SqlStatement& removeAdjustmentStatement = raw["removeAdjustment"];
+    db::SqlStatement& linkTypedStatement = raw["linkTyped"];
+    db::SqlStatement& invoiceLinesStatement = raw["invoiceLines"];
+    db::SqlStatement& receiptLineStatement = raw["receiptLine"];
+    db::SqlStatement& adjustmentOfStatement = raw["adjustmentOf"];
+    db::SqlStatement& layerRecordsStatement = raw["layerRecords"];
+    db::SqlStatement& lowerLayerStatement = raw["lowerLayer"];
+    db::SqlStatement& unlinkLineStatement = raw["unlinkLine"];
+    db::SqlStatement& typedItemBackStatement = raw["typedItemBack"];
+    db::SqlStatement& typedLocationBackStatement = raw["typedLocationBack"];
+    db::SqlStatement& itemBackStatement = raw["itemBack"];
+    db::SqlStatement& locationBackStatement = raw["locationBack"];
     const QByteArray receipt = kReceipt.toUtf8();
     raw.sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     {
-        db::StatementScope unposted(raw["unposted"]);
+        db::StatementScope unposted(unpostedStatement);
         unposted->step();
-        db::StatementScope type(raw["receiptType"]);
+        db::StatementScope type(receiptTypeStatement);
         type->bindInt(1, 1);
         type->bindText(2, receipt);
         type->step();
-        db::StatementScope addons(raw["addonInvoices"]);
+        db::StatementScope addons(addonInvoicesStatement);
         addons->step();
     }
     {
-        db::StatementScope typed(raw["typedLines"]);
+        db::StatementScope typed(typedLinesStatement);
         while (typed->step()) {
             const QByteArray item = bench::ColumnBytes(*typed, 1);
             const QByteArray location = bench::ColumnBytes(*typed, 2);
             const qint64 counter = typed->columnInt(8);
             if (counter != 0) {
-                db::StatementScope layer(raw["typedLayer"]);
+                db::StatementScope layer(typedLayerStatement);
                 layer->bindInt(1, counter);
                 if (layer->step()) {
                     if (layer->columnDouble(1) != layer->columnDouble(2))
                         throw Exception(QStringLiteral("issued stock"));
-                    db::StatementScope remove(raw["removeRecord"]);
+                    db::StatementScope remove(removeRecordStatement);
                     remove->bindInt(1, layer->columnInt(0));
                     remove->step();
                 }
-                db::StatementScope remove(raw["removeAdjustment"]);
+                db::StatementScope remove(removeAdjustmentStatement);
                 remove->bindInt(1, counter);
                 remove->step();
             }
-            for (const char* name : { "typedItemBack", "typedLocationBack" }) {
-                db::StatementScope update(raw[name]);
+            for (db::SqlStatement* statement : { &typedItemBackStatement, &typedLocationBackStatement }) {
+                db::StatementScope update(*statement);
                 update->bindDouble(1, typed->columnDouble(3));
                 update->bindDouble(2, typed->columnDouble(4));
                 update->bindText(3, item);
                 update->bindText(4, location);
                 update->step();
             }
-            db::StatementScope link(raw["linkTyped"]);
+            db::StatementScope link(linkTypedStatement);
             link->bindInt(1, 0);
             link->bindInt(2, typed->columnInt(0));
             link->step();
         }
     }
-    db::StatementScope lines(raw["invoiceLines"]);
+    db::StatementScope lines(invoiceLinesStatement);
     while (lines->step()) {
-        db::StatementScope line(raw["receiptLine"]);
+        db::StatementScope line(receiptLineStatement);
         line->bindInt(1, lines->columnInt(0));
         if (!line->step())
             continue;
@@ -451,37 +485,37 @@ void unpostLayer(benchmark::State& state, const QString& folder)
         const qint64 counter = line->columnInt(7);
         if (counter == 0)
             continue;
-        db::StatementScope tran(raw["adjustmentOf"]);
+        db::StatementScope tran(adjustmentOfStatement);
         tran->bindInt(1, counter);
         if (tran->step()) {
             const QByteArray item = bench::ColumnBytes(*tran, 0);
             const QByteArray location = bench::ColumnBytes(*tran, 1);
             const double cost = tran->columnDouble(2);
-            for (const char* name : { "itemBack", "locationBack" }) {
-                db::StatementScope update(raw[name]);
+            for (db::SqlStatement* statement : { &itemBackStatement, &locationBackStatement }) {
+                db::StatementScope update(*statement);
                 update->bindDouble(1, cost);
                 update->bindText(2, item);
                 update->bindText(3, location);
                 update->step();
             }
-            db::StatementScope records(raw["layerRecords"]);
+            db::StatementScope records(layerRecordsStatement);
             records->bindInt(1, counter);
             while (records->step()) {
-                db::StatementScope back(raw["lowerLayer"]);
+                db::StatementScope back(lowerLayerStatement);
                 back->bindDouble(1, records->columnDouble(2));
                 back->bindText(2, item);
                 back->bindText(3, location);
                 back->bindInt(4, records->columnInt(1));
                 back->step();
-                db::StatementScope remove(raw["removeRecord"]);
+                db::StatementScope remove(removeRecordStatement);
                 remove->bindInt(1, records->columnInt(0));
                 remove->step();
             }
-            db::StatementScope remove(raw["removeAdjustment"]);
+            db::StatementScope remove(removeAdjustmentStatement);
             remove->bindInt(1, counter);
             remove->step();
         }
-        db::StatementScope clear(raw["unlinkLine"]);
+        db::StatementScope clear(unlinkLineStatement);
         clear->bindInt(1, row);
         clear->step();
     }
@@ -523,10 +557,9 @@ void runInvoiceRaw(benchmark::State& state, const QString& folder, bool unpostin
         QStringLiteral(
             "INSERT INTO %1 (counter, transactiontype, itemcode, location, quantity, vendor, "
             "invoiceno, referenceno, porderno, date, accountingdate, datestamp, operator, kqupdate, "
-            "kqpostseq, cost) VALUES ((SELECT ifnull(max(counter), 0) + 1 FROM %1), 9, ?1, ?2, 0, "
-            "'ACME', 'B-1', 'B-1', ?3, ?6, ?6, ?4, '', 'T', 0, ?5)")
+            "kqpostseq, cost) VALUES (?7, 9, ?1, ?2, 0, 'ACME', 'B-1', 'B-1', ?3, ?6, ?6, ?4, '', 'T', 0, "
+            "?5)")
             .arg(t("ictrans")));
-    prepare("counterOf", QStringLiteral("SELECT counter FROM %1 WHERE _qz_rid = ?").arg(t("ictrans")));
     prepare("ownLayer",
         QStringLiteral("SELECT _qz_rid, id FROM %1 WHERE ictranid = ? AND trantype = 1").arg(t("icvtrans")));
     prepare("raiseLayer",

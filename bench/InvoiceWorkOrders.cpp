@@ -145,7 +145,8 @@ RawWorkOrderCosts::RawWorkOrderCosts(db::SqlConnection& sql, const QString& fold
         "opstamp, dtstamp, tmstamp, TransLineNo) VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', '', '', ?7, ?8, ?9)")
                                   .arg(e("emwotran")));
     s.remove = &em.cached(QStringLiteral("DELETE FROM %1 WHERE TransLineNo = ?").arg(e("emwotran")));
-    s.status = &em.cached(QStringLiteral("SELECT wostatus FROM %1 WHERE wonumber = ?").arg(e("emwork")));
+    s.status = &em.cached(
+        QStringLiteral("SELECT wostatus FROM %1 WHERE wonumber = ? COLLATE NOCASE").arg(e("emwork")));
     s.rollUp = &em.cached(QStringLiteral(
         "UPDATE %1 SET apcost = c.ap, ivcost = c.iv, prcost = c.pr, totalcost = c.ap + c.iv + c.pr, "
         "wostatus = CASE WHEN c.ap + c.iv + c.pr <> 0 AND wostatus < 3 THEN 3 ELSE wostatus END, "
@@ -153,13 +154,14 @@ RawWorkOrderCosts::RawWorkOrderCosts(db::SqlConnection& sql, const QString& fold
         "lastcostupdate = CASE WHEN c.ap + c.iv + c.pr <> 0 THEN c.last ELSE lastcostupdate END "
         "FROM (SELECT total(CASE WHEN trantype = 1 THEN amount END) AS ap, total(CASE WHEN trantype = 2 THEN "
         "amount END) AS iv, total(CASE WHEN trantype = 3 THEN amount END) AS pr, min(trandate) AS first, "
-        "max(trandate) AS last FROM %2 WHERE wonumber = ?1 COLLATE NOCASE) AS c WHERE wonumber = ?1")
+        "max(trandate) AS last FROM %2 WHERE wonumber = ?1 COLLATE NOCASE) AS c WHERE wonumber = ?1 COLLATE "
+        "NOCASE")
                               .arg(e("emwork"), e("emwotran")));
-    s.schedule
-        = &em.cached(QStringLiteral("UPDATE %1 SET svstatus = 3 WHERE wonumber = ?1 COLLATE NOCASE AND "
-                                    "svstatus < 3 AND EXISTS (SELECT 1 FROM %2 WHERE wonumber = ?1 AND "
-                                    "wostatus >= 3)")
-                         .arg(e("emsvcsch"), e("emwork")));
+    s.schedule = &em.cached(
+        QStringLiteral("UPDATE %1 SET svstatus = 3 WHERE wonumber = ?1 COLLATE NOCASE AND "
+                       "svstatus < 3 AND EXISTS (SELECT 1 FROM %2 WHERE wonumber = ?1 COLLATE NOCASE AND "
+                       "wostatus >= 3)")
+            .arg(e("emsvcsch"), e("emwork")));
 }
 
 RawWorkOrderCosts::~RawWorkOrderCosts() = default;

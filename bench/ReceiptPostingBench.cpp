@@ -59,6 +59,17 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
 // them alone (valgrind --toggle-collect='*writePostingRaw*'); never inlined.
 [[gnu::noinline]] void writePostingRaw(const bench::RawStatements& raw)
 {
+    // Each statement found once, not by its name for every line.
+    db::SqlStatement& documentsStatement = raw["documents"];
+    db::SqlStatement& orderLinesStatement = raw["orderLines"];
+    db::SqlStatement& orderHeaderStatement = raw["orderHeader"];
+    db::SqlStatement& documentClaimStatement = raw["documentClaim"];
+    db::SqlStatement& invoiceHeaderStatement = raw["invoiceHeader"];
+    db::SqlStatement& invoiceDocumentStatement = raw["invoiceDocument"];
+    db::SqlStatement& receiptLinesStatement = raw["receiptLines"];
+    db::SqlStatement& confirmStatement = raw["confirm"];
+    db::SqlStatement& invoiceLineStatement = raw["invoiceLine"];
+    db::SqlStatement& postedStatement = raw["posted"];
     db::SqlConnection& sql = raw.sql;
     const QByteArray receipt = kReceipt.toUtf8();
     const QByteArray vendor = kVendor.toUtf8();
@@ -71,20 +82,20 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
         QStringLiteral("UPDATE %1 SET nextinvlineno = ?").arg(tableOf(sql, "apctl")));
     double invoiceValue = 0;
     {
-        db::StatementScope documents(raw["documents"]);
+        db::StatementScope documents(documentsStatement);
         documents->bindText(1, receipt);
         while (documents->step()) {
             const QByteArray order = bench::ColumnBytes(*documents, 0);
             double thisReceipt = 0;
-            db::StatementScope lines(raw["orderLines"]);
+            db::StatementScope lines(orderLinesStatement);
             lines->bindText(1, order);
             while (lines->step())
                 thisReceipt += lines->columnDouble(0);
-            db::StatementScope header(raw["orderHeader"]);
+            db::StatementScope header(orderHeaderStatement);
             header->bindDouble(1, thisReceipt);
             header->bindText(2, order);
             header->step();
-            db::StatementScope claim(raw["documentClaim"]);
+            db::StatementScope claim(documentClaimStatement);
             claim->bindText(1, receipt);
             claim->bindText(2, order);
             claim->step();
@@ -92,15 +103,15 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
         }
     }
     {
-        db::StatementScope invoice(raw["invoiceHeader"]);
+        db::StatementScope invoice(invoiceHeaderStatement);
         invoice->bindText(1, vendor);
         invoice->bindDouble(2, invoiceValue);
         invoice->step();
-        db::StatementScope document(raw["invoiceDocument"]);
+        db::StatementScope document(invoiceDocumentStatement);
         document->bindText(1, receipt);
         document->step();
     }
-    db::StatementScope lines(raw["receiptLines"]);
+    db::StatementScope lines(receiptLinesStatement);
     lines->bindText(1, receipt);
     while (lines->step()) {
         const qint64 rowId = lines->columnInt(0);
@@ -116,13 +127,13 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
                 QByteArrayLiteral("Boxes"), QByteArrayLiteral("14000"), units, value, cost },
             { true, today });
         {
-            db::StatementScope update(raw["confirm"]);
+            db::StatementScope update(confirmStatement);
             update->bindDouble(1, rate);
             update->bindInt(2, counter);
             update->bindInt(3, rowId);
             update->step();
         }
-        db::StatementScope insert(raw["invoiceLine"]);
+        db::StatementScope insert(invoiceLineStatement);
         insert->bindInt(1, invoiceLines.take());
         insert->bindText(2, vendor);
         insert->bindText(3, receipt);
@@ -137,7 +148,7 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
         insert->bindText(12, order);
         insert->step();
     }
-    db::StatementScope posted(raw["posted"]);
+    db::StatementScope posted(postedStatement);
     posted->bindText(1, receipt);
     posted->step();
     invoiceLines.store();

@@ -55,6 +55,8 @@ void RawStockStep::Begin()
 
 void RawStockStep::Finish() { costSequence_->store(); }
 
+qint64 RawStockStep::TakeCounter() { return counter_->take(); }
+
 qint64 RawStockStep::Post(const RawStockLine& line, const RawStockOrigin& origin)
 {
     const double offOrder = origin.offOrder ? line.units : 0;

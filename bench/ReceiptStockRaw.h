@@ -48,6 +48,9 @@ public:
     void Begin();
     // Writes the step of one line; returns its stock transaction's counter.
     qint64 Post(const RawStockLine& line, const RawStockOrigin& origin = {});
+    // The next stock transaction counter, for a stock transaction of another
+    // kind written beside the steps (numbered in one run with theirs).
+    qint64 TakeCounter();
     // Stores the company's cost sequence: the last thing before the commit.
     void Finish();
     // The user the stock transactions name, as the posting's UserID does

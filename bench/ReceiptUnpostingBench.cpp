@@ -67,6 +67,19 @@ void unpostThroughLayer(benchmark::State& state, const QString& folder)
 // take them alone; never inlined.
 [[gnu::noinline]] void writeUnpostingRaw(const bench::RawStatements& raw)
 {
+    // Each statement found once, not by its name for every line.
+    db::SqlStatement& documentsStatement = raw["documents"];
+    db::SqlStatement& orderCheckStatement = raw["orderCheck"];
+    db::SqlStatement& receiptLinesStatement = raw["receiptLines"];
+    db::SqlStatement& itemStatement = raw["item"];
+    db::SqlStatement& locationStatement = raw["location"];
+    db::SqlStatement& layerStatement = raw["layer"];
+    db::SqlStatement& emptyLayerStatement = raw["emptyLayer"];
+    db::SqlStatement& reversalStatement = raw["reversal"];
+    db::SqlStatement& stockTranStatement = raw["stockTran"];
+    db::SqlStatement& clearLineStatement = raw["clearLine"];
+    db::SqlStatement& orderStatement = raw["order"];
+    db::SqlStatement& unpostedStatement = raw["unposted"];
     db::SqlConnection& sql = raw.sql;
     const QByteArray receipt = kReceipt.toUtf8();
     const QByteArray order = bench::kOrder.toUtf8();
@@ -80,19 +93,19 @@ void unpostThroughLayer(benchmark::State& state, const QString& folder)
             throw Exception(QStringLiteral("the receipt cannot be unposted"));
     }
     {
-        db::StatementScope documents(raw["documents"]);
+        db::StatementScope documents(documentsStatement);
         documents->bindText(1, receipt);
         while (documents->step()) {
             int bytes = 0;
             const char* text = documents->columnText(0, &bytes);
-            db::StatementScope orderCheck(raw["orderCheck"]);
+            db::StatementScope orderCheck(orderCheckStatement);
             orderCheck->bindText(1, QByteArray(text, bytes));
             if (!orderCheck->step())
                 throw Exception(QStringLiteral("the order is gone"));
         }
     }
     double received = 0;
-    db::StatementScope lines(raw["receiptLines"]);
+    db::StatementScope lines(receiptLinesStatement);
     lines->bindText(1, receipt);
     while (lines->step()) {
         const qint64 rowId = lines->columnInt(0);
@@ -104,31 +117,31 @@ void unpostThroughLayer(benchmark::State& state, const QString& folder)
         const qint64 counter = lines->columnInt(4);
         received += value;
         {
-            db::StatementScope update(raw["item"]);
+            db::StatementScope update(itemStatement);
             update->bindDouble(1, units);
             update->bindDouble(2, value);
             update->bindText(3, item);
             update->step();
         }
         {
-            db::StatementScope update(raw["location"]);
+            db::StatementScope update(locationStatement);
             update->bindDouble(1, units);
             update->bindDouble(2, value);
             update->bindText(3, item);
             update->step();
         }
         {
-            db::StatementScope layer(raw["layer"]);
+            db::StatementScope layer(layerStatement);
             layer->bindInt(1, counter);
             if (layer->step()) {
                 const qint64 layerRow = layer->columnInt(0);
                 const qint64 id = layer->columnInt(1);
                 const double remaining = layer->columnDouble(2);
                 const double remainingValue = layer->columnDouble(3);
-                db::StatementScope empty(raw["emptyLayer"]);
+                db::StatementScope empty(emptyLayerStatement);
                 empty->bindInt(1, layerRow);
                 empty->step();
-                db::StatementScope reversal(raw["reversal"]);
+                db::StatementScope reversal(reversalStatement);
                 reversal->bindText(1, item);
                 reversal->bindInt(2, today);
                 reversal->bindInt(3, id);
@@ -139,20 +152,20 @@ void unpostThroughLayer(benchmark::State& state, const QString& folder)
             }
         }
         {
-            db::StatementScope remove(raw["stockTran"]);
+            db::StatementScope remove(stockTranStatement);
             remove->bindInt(1, counter);
             remove->step();
-            db::StatementScope clear(raw["clearLine"]);
+            db::StatementScope clear(clearLineStatement);
             clear->bindInt(1, rowId);
             clear->step();
         }
     }
     {
-        db::StatementScope update(raw["order"]);
+        db::StatementScope update(orderStatement);
         update->bindDouble(1, received);
         update->bindText(2, order);
         update->step();
-        db::StatementScope header(raw["unposted"]);
+        db::StatementScope header(unpostedStatement);
         header->bindText(1, receipt);
         header->step();
     }

@@ -150,6 +150,8 @@ QString CsvField(const QString& line, int field) { return unquotedValue(SplitCsv
 CsvFieldSpans::CsvFieldSpans(const QString& line)
     : line_(line)
 {
+    // The lines of the imports that ask for many fields hold up to 16.
+    spans_.reserve(16);
     walkFieldSpans(line, [this](const FieldSpan& span) {
         spans_.push_back({ span.start, span.end });
         return true;
@@ -162,6 +164,25 @@ QString CsvFieldSpans::operator()(int field) const
         return {};
     const Span& span = spans_[std::size_t(field) - 1];
     return splitValue(line_, { span.start, span.end });
+}
+
+QString CsvFieldSpans::Trimmed(int field) const
+{
+    if (field < 1 || std::size_t(field) > spans_.size())
+        return {};
+    qsizetype start = spans_[std::size_t(field) - 1].start;
+    qsizetype end = spans_[std::size_t(field) - 1].end;
+    // As splitValue: the opening quote goes, then a closing one.
+    if (end > start && line_.at(start) == u'"') {
+        ++start;
+        if (end > start && line_.at(end - 1) == u'"')
+            --end;
+    }
+    while (start < end && line_.at(start).isSpace())
+        ++start;
+    while (end > start && line_.at(end - 1).isSpace())
+        --end;
+    return line_.mid(start, end - start);
 }
 
 CsvFields::CsvFields(const QString& line)

@@ -45,6 +45,10 @@ public:
     explicit CsvFieldSpans(const QString& line);
     // SplitCsvField(line, field).
     QString operator()(int field) const;
+    // SplitCsvField(line, field).trimmed(), taken from the line in one copy.
+    QString Trimmed(int field) const;
+    // CsvFieldCount(line).
+    int Count() const { return int(spans_.size()); }
 
 private:
     struct Span {

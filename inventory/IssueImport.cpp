@@ -44,7 +44,7 @@ namespace inventory {
 
 namespace {
 
-    QString issueImportField(const CsvFieldSpans& fields, int field) { return fields(field).trimmed(); }
+    QString issueImportField(const CsvFieldSpans& fields, int field) { return fields.Trimmed(field); }
 
     // Only the first field is walked to.
     QString issueRecordType(const QString& line) { return SplitCsvField(line, 1).trimmed(); }
@@ -79,10 +79,10 @@ namespace {
 
     // The reasons both record types share: too few fields, a NUL character,
     // a control character (a byte the file's code page leaves undefined).
-    QString issueRecordShape(const QString& line, int fields)
+    QString issueRecordShape(const QString& line, const CsvFieldSpans& spans, int fields)
     {
         QString reasons;
-        if (CsvFieldCount(line) < fields)
+        if (spans.Count() < fields)
             reasons += QStringLiteral(", - ") + InvalidFieldCountText() + QLatin1Char(' ');
         if (HoldsNulCharacter(line))
             reasons += QStringLiteral(", - A field holds a NUL character ");
@@ -159,12 +159,36 @@ namespace {
             replaceIssueFile(path, bytes);
     }
 
-    void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
-    {
-        // By the literal's place: no name converted a field a line.
-        issue.FieldByLatin1(field).SetValue(value);
-    }
-
+    // The fields the write sets on each line, found once a run rather than
+    // by name for each line.
+    struct ImportedIssueFields {
+        explicit ImportedIssueFields(TDataSet& issue)
+            : batch(issue.FieldByLatin1("batch"))
+            , location(issue.FieldByLatin1("location"))
+            , itemcode(issue.FieldByLatin1("itemcode"))
+            , unitcost(issue.FieldByLatin1("unitcost"))
+            , quantity(issue.FieldByLatin1("quantity"))
+            , uom(issue.FieldByLatin1("uom"))
+            , description(issue.FieldByLatin1("description"))
+            , conversionfactor(issue.FieldByLatin1("conversionfactor"))
+            , equipment(issue.FieldByLatin1("equipment"))
+            , equipcostcode(issue.FieldByLatin1("equipcostcode"))
+            , job(issue.FieldByLatin1("job"))
+            , extra(issue.FieldByLatin1("extra"))
+            , costcode(issue.FieldByLatin1("costcode"))
+            , category(issue.FieldByLatin1("category"))
+            , requisitionno(issue.FieldByLatin1("requisitionno"))
+            , debitac(issue.FieldByLatin1("debitac"))
+            , taxgroup(issue.FieldByLatin1("taxgroup"))
+            , issuedate(issue.FieldByLatin1("issuedate"))
+            , extendedcost(issue.FieldByLatin1("extendedcost"))
+            , issuevalue(issue.FieldByLatin1("issuevalue"))
+        {
+        }
+        TField &batch, &location, &itemcode, &unitcost, &quantity, &uom, &description, &conversionfactor,
+            &equipment, &equipcostcode, &job, &extra, &costcode, &category, &requisitionno, &debitac,
+            &taxgroup, &issuedate, &extendedcost, &issuevalue;
+    };
 }
 
 QString IssueRejectFileName(const QString& importFile)
@@ -184,8 +208,8 @@ QString IssueKeepersFileName(const QString& importFile)
 
 QString IssueHeaderRejects(const QString& line, QString& dateFormat)
 {
-    QString reasons = issueRecordShape(line, kHeaderFields);
     const CsvFieldSpans fields(line);
+    QString reasons = issueRecordShape(line, fields, kHeaderFields);
     const QString batchDate = issueImportField(fields, 3);
     if (!batchDate.isEmpty() && !issueImportDate(batchDate, dateFormat).isValid())
         reasons += QStringLiteral(", - Batch Date is not in a valid format or is not a valid date ");
@@ -201,10 +225,15 @@ struct IssueImportLookups::File {
     {
         table.SetTableName(QLatin1String(name));
         table.SetIndexFieldNames(QLatin1String(index));
+        // Whether a record is there is all that is asked: its key alone is read.
+        table.SetFieldsRead({ QLatin1String(index) });
         table.Open();
     }
     bool Holds(const QString& key)
     {
+        // Codes mostly come in capitals: such a key is found as it is.
+        if (const auto found = known.constFind(key); found != known.constEnd())
+            return *found;
         const QString upper = key.toUpper();
         if (const auto found = known.constFind(upper); found != known.constEnd())
             return *found;
@@ -274,11 +303,11 @@ QString IssueLineRejects(
     const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineValues* values)
 {
     IssueLineValues read;
-    QString reasons = issueRecordShape(line, kLineFields);
+    const CsvFieldSpans spans(line);
+    QString reasons = issueRecordShape(line, spans, kLineFields);
     // A value the store cannot hold is looked up nowhere.
     if (HoldsNulCharacter(line))
         return reasons;
-    const CsvFieldSpans spans(line);
     // Each field the checks read, read and trimmed once: most are asked for
     // twice, for their width and for their look-up.
     std::array<QString, kLineFields + 1> fields;
@@ -291,9 +320,12 @@ QString IssueLineRejects(
     for (std::size_t i = 0; i < std::size(kIssueLineCodes); ++i) {
         const IssueLineCode& code = kIssueLineCodes[i];
         const QString& text = fields[std::size_t(code.column)];
-        if (const QString reason = lookups.CodeFields()[i].CodeTooLong(
-                issueCodeCaption(i), code.lettersAndDigits ? LettersAndDigits(text) : text);
-            !reason.isEmpty())
+        // Letters and digits alone are never longer than the text they come
+        // from: they are taken only from a text too long as it stands.
+        QString reason = lookups.CodeFields()[i].CodeTooLong(issueCodeCaption(i), text);
+        if (!reason.isEmpty() && code.lettersAndDigits)
+            reason = lookups.CodeFields()[i].CodeTooLong(issueCodeCaption(i), LettersAndDigits(text));
+        if (!reason.isEmpty())
             tooLong += QStringLiteral(", - ") + reason + QLatin1Char(' ');
     }
     if (!tooLong.isEmpty())
@@ -420,13 +452,19 @@ IssueImportCheck IssueImport::Check(const QString& path)
     checked.folder = QFileInfo(path).absolutePath();
     checked.rejectFile = QDir(checked.folder).filePath(IssueRejectFileName(path));
     QStringList skipped, kept;
+    // Of each kept line, whether it is a batch header: each type read once.
+    QList<bool> keptHeaders;
     for (const QStringList* lines : { &records.continuing, &records.lines })
         for (const QString& line : *lines) {
             const QString type = issueRecordType(line);
-            if (type == QLatin1String("I") || type == QLatin1String("IL"))
-                (lines == &records.continuing ? checked.rejects : kept) << line;
-            else
+            if (type != QLatin1String("I") && type != QLatin1String("IL")) {
                 skipped << line + QStringLiteral(" Record is not of Issue type");
+            } else if (lines == &records.continuing) {
+                checked.rejects << line;
+            } else {
+                kept << line;
+                keptHeaders << (type == QLatin1String("I"));
+            }
         }
     // Lines added to a batch after an earlier run took it: the batch may
     // be posted already, so they are rejected rather than added to it.
@@ -445,11 +483,13 @@ IssueImportCheck IssueImport::Check(const QString& path)
     IssuePricingMemo pricing;
     // The count and value of the batch being read, as the write stores them.
     IssueBatchTally batch;
-    for (const QString& line : kept) {
+    for (qsizetype at = 0; at < kept.size(); ++at) {
+        const QString& line = kept.at(at);
         Progress(done++, int(kept.size()));
         QString reasons;
         IssueLineValues values;
-        if (issueRecordType(line) == QLatin1String("I")) {
+        if (keptHeaders.at(at)) {
+            values.header = true;
             reasons = IssueHeaderRejects(line, dateFormat_);
             headerAccepted = reasons.isEmpty();
             batch = {};
@@ -460,7 +500,7 @@ IssueImportCheck IssueImport::Check(const QString& path)
         }
         if (reasons.isEmpty() && headerAccepted) {
             checked.keepers << line;
-            checked.keptValues << values;
+            checked.keptValues << std::move(values);
             ++checked.accepted;
         } else {
             checked.rejects << line + reasons;
@@ -490,8 +530,8 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     // The file goes once its batches are in, or once lines continuing a
     // batch taken before were rejected: nothing of it is then left to take.
     const bool takesAny = checked.continuing > 0
-        || std::any_of(keepers.cbegin(), keepers.cend(),
-            [](const QString& line) { return issueRecordType(line) != QLatin1String("I"); });
+        || std::any_of(checked.keptValues.cbegin(), checked.keptValues.cend(),
+            [](const IssueLineValues& values) { return !values.header; });
     if (takesAny)
         if (const QString refusal = file_->ChangeRefusal(); !refusal.isEmpty())
             throw Exception(QStringLiteral("The import file %1 could not be removed after the import (%2), so "
@@ -506,6 +546,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     GuardRecordErrors(lines, QStringLiteral("icissue"), { { "icissue", "issue line" } });
     batches.Open();
     lines.Open();
+    const ImportedIssueFields stored(lines);
     IssueAccountMemo accounts;
     // The lines written leave the items' costs and the locations' stock as they were.
     IssuePricingMemo pricing;
@@ -524,7 +565,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
         for (qsizetype kept = 0; kept < keepers.size(); ++kept) {
             const QString& line = keepers.at(kept);
             Progress(done++, int(keepers.size()));
-            if (issueRecordType(line) == QLatin1String("I")) {
+            if (checked.keptValues.at(kept).header) {
                 header = &line;
                 batch = 0;
                 continue;
@@ -550,18 +591,18 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             const double quantity = values.quantity;
             const double factor = values.factor;
             lines.Append();
-            setImportedIssue(lines, "batch", batch);
-            setImportedIssue(lines, "location", location);
-            setImportedIssue(lines, "itemcode", item);
+            stored.batch.SetValue(batch);
+            stored.location.SetValue(location);
+            stored.itemcode.SetValue(item);
             // Of what choosing the item sets (description, unit, factor, credit
             // account, unit cost) the record keeps only the unit cost: the
             // rest is set again from the record below.
             const double unitCost = pricing.UnitCostOf(item, location);
-            setImportedIssue(lines, "unitcost", unitCost);
-            setImportedIssue(lines, "quantity", quantity);
-            setImportedIssue(lines, "uom", values.uom);
-            setImportedIssue(lines, "description", values.description);
-            setImportedIssue(lines, "conversionfactor", factor);
+            stored.unitcost.SetValue(unitCost);
+            stored.quantity.SetValue(quantity);
+            stored.uom.SetValue(values.uom);
+            stored.description.SetValue(values.description);
+            stored.conversionfactor.SetValue(factor);
             const QString& equipment = values.equipment;
             const QString& equipCostCode = values.equipCostCode;
             const QString& job = values.job;
@@ -570,17 +611,17 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             const QString& category = values.category;
             const bool toEquipment = EQPresent && !IsBlank(equipment) && IsBlank(job);
             if (toEquipment) {
-                setImportedIssue(lines, "equipment", equipment);
-                setImportedIssue(lines, "equipcostcode", equipCostCode);
+                stored.equipment.SetValue(equipment);
+                stored.equipcostcode.SetValue(equipCostCode);
             }
             const bool toJob = JCPresent && !IsBlank(job) && !IsBlank(costCode) && (!IsBlank(category) || !StdCategoriesExist);
             if (toJob) {
-                setImportedIssue(lines, "job", job);
-                setImportedIssue(lines, "extra", extra);
-                setImportedIssue(lines, "costcode", costCode);
-                setImportedIssue(lines, "category", category);
+                stored.job.SetValue(job);
+                stored.extra.SetValue(extra);
+                stored.costcode.SetValue(costCode);
+                stored.category.SetValue(category);
             }
-            setImportedIssue(lines, "requisitionno", values.requisition);
+            stored.requisitionno.SetValue(values.requisition);
             // Lines of one charge share their account: the ledger is asked once a run.
             const QString none;
             const QString& chargedJob = toJob ? job : none;
@@ -598,25 +639,25 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 debit = debitAccounts.insert(chargeKey,
                     DefaultGLAccount(chargedJob, chargedExtra, chargedCostCode, chargedCategory, chargedEquipment,
                         chargedEquipCostCode, item, location, QString()));
-            setImportedIssue(lines, "debitac", *debit);
+            stored.debitac.SetValue(*debit);
             // The credit account, the item's stock account at the location, is
             // set by the account rules below: a new line's is blank.
             if (TaxInUse()) {
                 openIfClosed(QZDM->Items);
                 QZDM->Items.Locate(QStringLiteral("itemcode"), item);
-                setImportedIssue(lines, "taxgroup",
+                stored.taxgroup.SetValue(
                     DefaultTaxGroup(job, extra, costCode, category, item, QString(), QString(), QString()));
             }
-            setImportedIssue(lines, "issuedate", values.issueDate.isValid() ? values.issueDate : today);
+            stored.issuedate.SetValue(values.issueDate.isValid() ? values.issueDate : today);
             // The values' recalculation on a new line (no mark-up): of it the
             // record keeps the extended cost, written when not 0; the import's
             // issue value is the unit cost's, unrounded.
             if (const double extendedCost
                 = RoundCurrency(factor * quantity * pricing.CostRateOf(item, location, AverageCostForm::BothAboveZero));
                 extendedCost != 0)
-                setImportedIssue(lines, "extendedcost", extendedCost);
+                stored.extendedcost.SetValue(extendedCost);
             const double issueValue = IssueValue(values, unitCost);
-            setImportedIssue(lines, "issuevalue", issueValue);
+            stored.issuevalue.SetValue(issueValue);
             SetIssueAccounts(lines, &accounts);
             lines.Post();
             auto& [entries, value] = tallies[batch];

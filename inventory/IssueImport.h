@@ -50,6 +50,8 @@ struct IssueLineValues {
     double quantity = 0;
     double factor = 1;
     QDate issueDate;
+    // A batch header's (its other values blank).
+    bool header = false;
 };
 
 struct IssueImportCheck {

@@ -95,7 +95,8 @@ const IssuePricingMemo::Item& IssuePricingMemo::ItemOf(const QString& item)
 
 const IssuePricingMemo::Location& IssuePricingMemo::LocationOf(const QString& item, const QString& location)
 {
-    const QString key = item + QChar(0x1f) + location;
+    // Keyed by the pair as given: asked for each line, no key text is made.
+    const std::pair<QString, QString> key { item, location };
     if (const auto found = locations_.constFind(key); found != locations_.constEnd())
         return *found;
     Location figures;
@@ -204,7 +205,7 @@ const IssueAccountMemo::Facts& IssueAccountMemo::PrefixOf(const QString& account
 
 const QString& IssueAccountMemo::StockAccountOf(const QString& item, const QString& location)
 {
-    const QString key = item + QChar(0x1f) + location;
+    const std::pair<QString, QString> key { item, location };
     if (const auto found = stockAccounts_.constFind(key); found != stockAccounts_.constEnd())
         return *found;
     return *stockAccounts_.insert(key, ItemStockAccount(item, location));

@@ -11,6 +11,8 @@
 // data module (QZDM); the account rules through the host ledger modules.
 // Errors of the record manager reach the caller.
 
+#include <utility>
+
 #include <QHash>
 #include <QString>
 
@@ -35,7 +37,7 @@ public:
 
 private:
     QHash<QString, Facts> prefixes_;
-    QHash<QString, QString> stockAccounts_;
+    QHash<std::pair<QString, QString>, QString> stockAccounts_;
     QHash<QString, QString> formatted_;
 };
 
@@ -73,7 +75,7 @@ public:
 
 private:
     QHash<QString, Item> items_;
-    QHash<QString, Location> locations_;
+    QHash<std::pair<QString, QString>, Location> locations_;
 };
 
 // The average cost of the item at the location: value on hand over quantity

@@ -209,9 +209,11 @@ void InvoiceCostLayers::UnpostLineStock(const TDataSet& line)
             && LayerOpenedBy(t.layers, counter) >= 0) {
             if (number(t.layers, "currqty") != number(t.layers, "origqty"))
                 throw Exception(IssuedStockMessage());
-            t.layers.Delete();
+            t.layers.DeleteAt(t.layers.GetBookmark());
         }
-        t.stockTrans.Delete();
+        // By their bookmarks: Delete would read the record after each to
+        // stand on, and the next line finds its own by key.
+        t.stockTrans.DeleteAt(t.stockTrans.GetBookmark());
     }
     if (fieldOf(t.items, "nonstockitem").AsBoolean())
         return;
@@ -362,7 +364,8 @@ void InvoiceCostLayers::UnpostCostDifference(TDataSet& receiptLine)
             }
         }
         ReverseLayerRecords(t.layers, t.layersByItem, counter);
-        t.stockTrans.Delete();
+        // By its bookmark, as above.
+        t.stockTrans.DeleteAt(t.stockTrans.GetBookmark());
     }
     if (!editing(receiptLine))
         receiptLine.Edit();

@@ -52,6 +52,22 @@ TEST(CsvField, TheLineSplitOnceReadsEveryFieldAsCsvField)
     }
 }
 
+// The spans' trimmed field is the split field trimmed, whatever quotes and
+// blanks stand at its edges, and they count the fields as CsvFieldCount.
+TEST(CsvField, TheSpansTrimAsTheSplitFieldTrimmed)
+{
+    const QString lines[]
+        = { QString(), " ", "\"", "\" \"", "\"\"\"", " \" a \" , b ,\t", "\"a, b \" ,\" c\"\" \"",
+              "IL, MAIN ,IT100,4 ,EA,Issue,1,,,,,,,R1,12/03/2026", "x\",\"y,\"q\"\"\", " };
+    for (const QString& line : lines) {
+        const CsvFieldSpans spans(line);
+        EXPECT_EQ(spans.Count(), CsvFieldCount(line)) << line.toStdString();
+        for (int field = 0; field <= CsvFieldCount(line) + 1; ++field)
+            EXPECT_EQ(spans.Trimmed(field), SplitCsvField(line, field).trimmed())
+                << line.toStdString() << " #" << field;
+    }
+}
+
 TEST(CsvField, RightJustifiedKeysAndReplacedFields)
 {
     EXPECT_EQ(RightJustifyKey10(QStringLiteral("12-34")), QStringLiteral("      1234"));
