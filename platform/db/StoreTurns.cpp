@@ -34,8 +34,7 @@ namespace {
         sqlite3_file* real;
         // The store's name as opened (kept by the file layer for the process).
         const char* name;
-        // The folder's lock file, opened at the first turn; -2 when it cannot
-        // be, and the store takes no turns.
+        // The folder's lock file, opened at the first turn; -1 while not.
         int locks;
         qint64 turn;
         Turn held;
@@ -144,24 +143,20 @@ namespace {
         return taken;
     }
 
-    // The folder's lock file, opened when first needed; false when the
-    // folder has none and can be given none.
+    // The folder's lock file, opened when first needed; false while the
+    // folder has none (a table's opening makes it: a store's alone does not).
     bool openLocks(TurnsFile& file)
     {
         if (file.locks >= 0)
             return true;
-        if (file.locks == -2)
-            return false;
         const QByteArray whole(file.name);
         const qsizetype slash = whole.lastIndexOf('/');
         const int folder = ::open(
             slash <= 0 ? "/" : whole.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QString failure;
-        file.locks = folder < 0 ? -1 : OpenPlainFileAt(folder, DatabaseFolder::kLockFile, O_RDWR | O_CREAT, failure);
+        file.locks = folder < 0 ? -1 : OpenPlainFileAt(folder, DatabaseFolder::kLockFile, O_RDWR, failure);
         if (folder >= 0)
             ::close(folder);
-        if (file.locks < 0)
-            file.locks = -2;
         return file.locks >= 0;
     }
 
@@ -215,7 +210,7 @@ namespace {
         TurnsFile& turns = turnsOf(file);
         if (turns.locks >= 0)
             ::close(turns.locks);
-        turns.locks = -2;
+        turns.locks = -1;
         return turns.real->pMethods->xClose(turns.real);
     }
 

@@ -23,7 +23,7 @@
 // SQLITE_BUSY (status 84) as before. The bytes are locks of this process's
 // own open file description of the lock file, so the kernel frees them when
 // the process dies, however it dies. A store whose folder has no lock file
-// and can be given none (a read-only folder) takes no turns.
+// (no table opened there yet makes one) takes no turns.
 
 #include <chrono>
 
