@@ -10,7 +10,8 @@
 //                         SYSJRNLS: session rows and document claims are
 //                         written often and outside the documents'
 //                         transactions, so they never wait for them
-//   documents.qzdb-locks  file opens between processes
+//   documents.qzdb-locks  file opens and turns at the stores between
+//                         processes
 //   documents.qzdb-locks.d/00..15
 //                         record locks between processes, spread over 64
 //                         files (LockFile.h)
@@ -22,7 +23,9 @@
 // Between workstations: Edit and Delete lock the record (status 84 for the
 // others; a transaction holds a whole file at once while nobody else has one
 // of its records in hand, LockFile.h), a busy store fails a write with status
-// 84 after the database's busy timeout, and every open table holds its file open shared, so an exclusive
+// 84 after the database's busy timeout (waited for in turns, so that no
+// workstation is passed over: StoreTurns.h), and every open table holds its
+// file open shared, so an exclusive
 // open (status 85 otherwise) proves that no other program has the file open:
 // the "only workstation" test opens USERCURR exclusively, which works because
 // every running program keeps USERCURR open. All locks die with their process.
@@ -34,6 +37,7 @@
 //   Sqlite       connection, statements, SQLite errors -> EDatabaseError status
 //   FieldCodec   field values <-> columns, with the checks of each type
 //   Dictionary   the folder's files, fields and keys; FILE.DDF
+//   StoreTurns   the fair wait for a store another connection writes
 //   Store        one store file as one database component uses it
 //   LockFile     record locks and exclusive opens (Linux OFD byte locks)
 //   DataFolder   folder-level questions: does file X exist, create a file,

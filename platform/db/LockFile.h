@@ -20,7 +20,8 @@
 // still in hand when the transaction ends get their own locks first.
 //
 // Layout: the byte at the file's id in the lock file is the file's open lock,
-// the byte at kClaimsBase + the file's id its claims byte.
+// the byte at kClaimsBase + the file's id its claims byte; from
+// kStoreTurnsBase on, the stores' turn and queue bytes (StoreTurns.h).
 // A record's lock is the byte at (file id << 40) + record id in one of
 // kRecordShards files of the record-lock folder beside it, chosen by a hash of
 // that offset. The kernel keeps one list of locks per file and every new lock

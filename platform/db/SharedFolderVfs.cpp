@@ -25,6 +25,7 @@
 
 #include "platform/core/ShownNames.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/db/StoreTurns.h"
 #include "platform/os/DescriptorPaths.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/SharedFileModes.h"
@@ -426,9 +427,11 @@ namespace {
                 = wal.folder < 0 ? QString() : walRefusal(wal.folder, store, wal.shown.chopped(int(qstrlen("-wal"))));
             return refused(refusal.isEmpty() ? QStringLiteral("a WAL file %1 was opened beside it, which the program never makes").arg(ShownName(wal.shown)) : refusal);
         }
-        if (through != nullptr && (flags & SQLITE_OPEN_MAIN_DB) != 0)
+        if (through != nullptr && (flags & SQLITE_OPEN_MAIN_DB) != 0) {
             if (const int prepared = prepareStore(through, flags); prepared != SQLITE_OK)
                 return prepared;
+            return OpenStoreTakingTurns(underlying, through, file, flags, outFlags);
+        }
         return underlying->xOpen(underlying, through, file, flags, outFlags);
     }
 
@@ -494,7 +497,7 @@ void UseSharedFolderFileLayer()
         sharedFolderVfs = *underlying;
         sharedFolderVfs.pNext = nullptr;
         sharedFolderVfs.zName = "qz-shared-folders";
-        sharedFolderVfs.szOsFile = std::max(underlying->szOsFile, int(sizeof(JournalFile)));
+        sharedFolderVfs.szOsFile = std::max(StoreTurnsFileSize(*underlying), int(sizeof(JournalFile)));
         sharedFolderVfs.xOpen = openThroughFolder;
         sharedFolderVfs.xDelete = deleteThroughFolder;
         sharedFolderVfs.xAccess = accessThroughFolder;

@@ -10,6 +10,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/SharedFolderVfs.h"
+#include "platform/db/StoreTurns.h"
 #include "platform/os/LinkSafeFiles.h"
 
 namespace db {
@@ -326,8 +327,8 @@ SqlConnection::SqlConnection(const QString& path, Mode mode, int busyTimeoutMs)
                 + (refused.isEmpty() ? message : refused) + QLatin1Char(')'),
             refused.isEmpty() ? BtrieveStatus::FileNotFound : BtrieveStatus::IoError);
     }
-    sqlite3_busy_timeout(handle_, busyTimeoutMs);
     try {
+        wait_ = std::make_unique<StoreWait>(handle_, busyTimeoutMs);
         // Several processes write the same files: rollback journal with full
         // synchronous writes (WAL has a corruption race between writing
         // processes and fails on network folders), and no memory mapping.
@@ -387,7 +388,7 @@ int SqlConnection::changes() const
 
 void SqlConnection::setBusyTimeout(int milliseconds)
 {
-    sqlite3_busy_timeout(handle_, milliseconds);
+    wait_->setTimeout(milliseconds);
 }
 
 bool SqlConnection::inTransaction() const

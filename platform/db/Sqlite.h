@@ -20,6 +20,8 @@ struct sqlite3_stmt;
 
 namespace db {
 
+class StoreWait;
+
 // Throws the EDatabaseError for an SQLite result code. context names the file
 // or operation ("POHEADER.DAT") and starts the message.
 [[noreturn]] void throwSqliteError(sqlite3* handle, int resultCode, const QString& context);
@@ -106,7 +108,9 @@ public:
 
     // Opens path. OpenExisting fails with status 12 when the file is missing.
     // Every connection runs in rollback-journal mode with full synchronous
-    // writes, no memory mapping and a busy timeout of busyTimeoutMs.
+    // writes, no memory mapping and a busy timeout of busyTimeoutMs: the
+    // most a statement waits for the store, in turns with other
+    // connections where it waits for their writes (StoreTurns.h).
     SqlConnection(const QString& path, Mode mode, int busyTimeoutMs);
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
@@ -139,6 +143,7 @@ private:
     QString path_;
     QString context_;
     bool diskFull_ = false;
+    std::unique_ptr<StoreWait> wait_;
     std::unordered_map<QString, std::unique_ptr<SqlStatement>> statements_;
 };
 

@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -280,7 +284,10 @@ TEST_F(ImportReceiptsWalkThrough, TheBarAdvancesWithTheLinesAndEndsFull)
 }
 
 // A file just written is waited for until it stands still: meanwhile the
-// bar says so, and once the run is over it shows its share done again.
+// bar says so, and once the run is over it shows its share done again. Its
+// time is set ahead of the folder's clock, so the import waits a quiet
+// period from when it first sees the file however long the window took to
+// come up.
 TEST_F(ImportReceiptsWalkThrough, TheWaitForTheFileIsSaidOnTheBar)
 {
     const QString file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/young.csv");
@@ -289,6 +296,8 @@ TEST_F(ImportReceiptsWalkThrough, TheWaitForTheFileIsSaidOnTheBar)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("R-1,ACME,03/09/2026\r\n");
     }
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, { ::time(nullptr) + 3600, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
     OpenedImportFile::QuietPeriod = std::chrono::milliseconds(300);
     TImportReceipts window(*QZDM);
     window.show();

@@ -13,11 +13,16 @@
 //                                 could edit it, else the status)
 // db_test_peer <folder> hold-name <space> <name> (a name claim of the folder's
 //                                 lock file: READY when held, TAKEN when not)
+// db_test_peer <folder> write-back-to-back (short transactions one after
+//                                 another: READY after the first, DONE after
+//                                 the one during which a line came)
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
+
+#include <poll.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +34,13 @@
 namespace {
 
 void say(const char* text) { std::cout << text << std::endl; }
+
+// Whether a line (or the end of input) waits on stdin; does not wait.
+bool lineWaiting()
+{
+    struct pollfd input { 0, POLLIN, 0 };
+    return ::poll(&input, 1, 0) > 0;
+}
 
 std::string waitForLine()
 {
@@ -118,6 +130,21 @@ int run(const QStringList& args)
                 say(std::to_string(e.status()).c_str());
             }
         }
+    } else if (command == QLatin1String("write-back-to-back")) {
+        for (int round = 0;; ++round) {
+            database.StartTransaction();
+            for (int row = 0; row < 1000; ++row) {
+                table.Append();
+                table.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("B%1-%2").arg(round).arg(row));
+                table.Post();
+            }
+            database.Commit();
+            if (round == 0)
+                say("READY");
+            if (lineWaiting())
+                break;
+        }
+        say("DONE");
     } else if (command == QLatin1String("hold-all")) {
         database.StartTransaction();
         for (table.First(); !table.Eof(); table.Next()) {

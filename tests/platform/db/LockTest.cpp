@@ -417,6 +417,38 @@ TEST_F(LockTest, AWriteWaitingForAnotherTransactionFailsWithinTheBound)
     EXPECT_EQ(editStatus(), 0);
 }
 
+// A workstation writing short transactions one after another keeps no other
+// from the store: the other's write, on its own or in a transaction, gets
+// its turn when the transaction in hand ends, long before the wait limit.
+TEST_F(LockTest, AWriteBesideBackToBackTransactionsGetsItsTurnWhenOneEnds)
+{
+    Peer peer(folder, { QStringLiteral("write-back-to-back") });
+    ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
+    database.SetBusyTimeout(30000);
+    const struct {
+        const char* number;
+        bool inTransaction;
+    } cases[] = { { "P3", false }, { "P4", true } };
+    for (const auto& with : cases) {
+        // Each write a chance to be passed over.
+        for (int write = 0; write < 25; ++write) {
+            QElapsedTimer timer;
+            timer.start();
+            if (with.inTransaction)
+                database.StartTransaction();
+            orders.Append();
+            orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("%1-%2").arg(QLatin1String(with.number)).arg(write));
+            orders.Post();
+            if (with.inTransaction)
+                database.Commit();
+            EXPECT_LT(timer.elapsed(), 10000) << with.number;
+        }
+    }
+    // Still writing until told: the writes above went in between its transactions.
+    peer.tell("quit");
+    EXPECT_EQ(peer.readLine(), QStringLiteral("DONE"));
+}
+
 TEST_F(LockTest, OpeningAFileWhileTheStoreIsBusyElsewhereWaitsWhileTheDatabaseSaysSo)
 {
     Peer peer(folder, { QStringLiteral("hold-store") });

@@ -5,6 +5,7 @@
 
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/db/RecordMove.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
@@ -379,6 +380,85 @@ TEST_F(TransactionTest, ReadsInsideATransactionFollowTheProgramsOwnWrites)
     ASSERT_EQ(lines.FieldByName(QStringLiteral("polineno")).AsInteger(), 1);
     EXPECT_EQ(firstLineOf("KEEP"), 0);
     guard.Commit();
+}
+
+// What a data set read inside this process's write transaction is kept
+// across calls only while its table is not written since: every write path
+// marks the table written (Store::endWrite). A path that forgets to leaves
+// the walk below reading its kept rows again, as they were before the write.
+TEST_F(TransactionTest, EveryWritePathMarksItsTableSoKeptReadsSeeTheWrite)
+{
+    addOrder(QStringLiteral("MORE"), 2);
+    TtbTable writer(&database);
+    writer.SetTableName(QStringLiteral("LINES"));
+    writer.Open();
+    TtbTable notes(&database);
+    notes.SetTableName(QStringLiteral("NOTES"));
+    notes.Open();
+    const auto walk = [](TtbTable& table) {
+        QStringList seen;
+        for (table.First(); !table.Eof(); table.Next())
+            seen << table.FieldByName(QStringLiteral("ponumber")).AsString() + QLatin1Char('/')
+                    + table.FieldByName(QStringLiteral("polineno")).AsString() + QLatin1Char('/')
+                    + table.FieldByName(QStringLiteral("descr")).AsString();
+        return seen.join(u' ');
+    };
+    const auto findLine = [&writer](const char* number, int line) {
+        EXPECT_TRUE(writer.FindKey({ QString::fromLatin1(number), line }));
+    };
+    const struct {
+        const char* path;
+        std::function<void()> write;
+        const char* after;
+    } cases[] = {
+        { "an insert",
+            [&] {
+                writer.Append();
+                writer.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("KEEP"));
+                writer.FieldByName(QStringLiteral("polineno")).SetAsInteger(2);
+                writer.Post();
+            },
+            "KEEP/1/ KEEP/2/ MORE/1/ MORE/2/" },
+        { "an edit",
+            [&] {
+                findLine("MORE", 2);
+                writer.Edit();
+                writer.FieldByName(QStringLiteral("descr")).SetAsString(QStringLiteral("changed"));
+                writer.Post();
+            },
+            "KEEP/1/ MORE/1/ MORE/2/changed" },
+        { "a delete",
+            [&] {
+                findLine("MORE", 1);
+                writer.Delete();
+            },
+            "KEEP/1/ MORE/2/" },
+        { "a delete by key", [&] { writer.DeleteKey({ QStringLiteral("MORE") }); }, "KEEP/1/" },
+        { "a file emptied", [&] { writer.EmptyTable(); }, "" },
+        { "a move to another file",
+            [&] {
+                findLine("KEEP", 1);
+                RecordMove move(writer, notes);
+                move.Copy("ponumber", "ponumber");
+                move.Give("noteno");
+                move.Move(writer.GetBookmark(), { 1 });
+            },
+            "MORE/1/ MORE/2/" },
+    };
+    for (const auto& with : cases) {
+        database.StartTransaction();
+        // The transaction holds the store once it has written.
+        orders.FindKey({ QStringLiteral("KEEP") });
+        orders.Edit();
+        orders.FieldByName(QStringLiteral("amount")).SetAsFloat(1);
+        orders.Post();
+        ASSERT_EQ(walk(lines), QStringLiteral("KEEP/1/ MORE/1/ MORE/2/")) << with.path;
+        with.write();
+        EXPECT_EQ(walk(lines), QLatin1String(with.after)) << with.path;
+        database.Rollback();
+        lines.Refresh();
+        writer.Refresh();
+    }
 }
 
 TEST_F(TransactionTest, AnotherComponentSeesOnlyCommittedWork)
