@@ -15,6 +15,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/os/ByteLock.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/db/StoreFolder.h"
 
@@ -159,11 +160,7 @@ int LockFile::shard(int index) const
 
 bool LockFile::tryLock(int descriptor, qint64 offset, bool write)
 {
-    struct flock lock { };
-    lock.l_type = write ? F_WRLCK : F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = offset;
-    lock.l_len = 1;
+    struct flock lock = OneByteLock(write ? F_WRLCK : F_RDLCK, offset);
     if (::fcntl(descriptor, F_OFD_SETLK, &lock) == 0)
         return true;
     if (errno == EAGAIN || errno == EACCES)
@@ -175,11 +172,7 @@ bool LockFile::tryLock(int descriptor, qint64 offset, bool write)
 
 void LockFile::unlock(int descriptor, qint64 offset)
 {
-    struct flock lock { };
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = offset;
-    lock.l_len = 1;
+    struct flock lock = OneByteLock(F_UNLCK, offset);
     ::fcntl(descriptor, F_OFD_SETLK, &lock);
 }
 

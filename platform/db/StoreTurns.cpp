@@ -17,6 +17,7 @@
 #include <QByteArray>
 
 #include "platform/db/DatabaseFolder.h"
+#include "platform/os/ByteLock.h"
 #include "platform/os/LinkSafeFiles.h"
 
 namespace db {
@@ -61,11 +62,7 @@ namespace {
 
     bool lockNow(int descriptor, qint64 offset, short type)
     {
-        struct flock lock { };
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = offset;
-        lock.l_len = 1;
+        struct flock lock = OneByteLock(type, offset);
         return ::fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
     }
 
@@ -74,11 +71,7 @@ namespace {
     // Whether another open file description holds a lock on the byte.
     bool heldByOthers(int descriptor, qint64 offset)
     {
-        struct flock probe { };
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        probe.l_start = offset;
-        probe.l_len = 1;
+        struct flock probe = OneByteLock(F_WRLCK, offset);
         return ::fcntl(descriptor, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
     }
 
@@ -125,11 +118,7 @@ namespace {
         when.it_value = timespecOf(std::max(deadline - Clock::now(), Clock::duration(std::chrono::microseconds(1))));
         when.it_interval = timespecOf(std::chrono::milliseconds(10));
         ::timer_settime(timer, 0, &when, nullptr);
-        struct flock lock { };
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = offset;
-        lock.l_len = 1;
+        struct flock lock = OneByteLock(type, offset);
         bool taken = false;
         for (;;) {
             if (::fcntl(descriptor, F_OFD_SETLKW, &lock) == 0) {

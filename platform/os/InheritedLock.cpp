@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include "platform/core/Errors.h"
+#include "platform/os/ByteLock.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/os/SharedFolder.h"
 
@@ -53,15 +54,7 @@ int openIn(const QString& folder, const QString& name, int flags, QString& failu
 }
 
 // The whole file is one lock: its first byte.
-struct flock firstByte(short type)
-{
-    struct flock lock { };
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    return lock;
-}
+struct flock firstByte(short type) { return OneByteLock(type, 0); }
 
 }
 

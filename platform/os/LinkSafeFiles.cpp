@@ -21,6 +21,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/ShownNames.h"
+#include "platform/os/ByteLock.h"
 #include "platform/os/NameGivingFaults.h"
 #include "platform/os/SharedFileModes.h"
 #include "platform/os/SharedFolder.h"
@@ -145,11 +146,7 @@ constexpr off_t kHoldByte = std::numeric_limits<off_t>::max() - 1;
 // open file, without waiting; the answer of fcntl, errno set.
 int holdByte(int descriptor, short type)
 {
-    struct flock hold { };
-    hold.l_type = type;
-    hold.l_whence = SEEK_SET;
-    hold.l_start = kHoldByte;
-    hold.l_len = 1;
+    struct flock hold = OneByteLock(type, kHoldByte);
     return ::fcntl(descriptor, F_OFD_SETLK, &hold);
 }
 
